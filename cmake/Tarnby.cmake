@@ -1,0 +1,23 @@
+# Shared build helpers: the two libraries every area adds its sources to, and one test binary per area.
+
+set(TARNBY_PCH_HEADERS
+  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
+  <QtCore/QTimer> <QtCore/QHash> <QtCore/QList> <QtGui/QColor>
+  <string> <vector> <memory> <functional> <optional> <atomic> <mutex> <map> <unordered_map>)
+
+# tarnby_add_test_area(<area> SOURCES <files...> [SCREENS])
+# One executable per area keeps link time down; CTest runs each area as one test.
+function(tarnby_add_test_area area)
+  cmake_parse_arguments(ARG "SCREENS" "" "SOURCES" ${ARGN})
+  set(target tests_${area})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE tarnby_test_support GTest::gtest GTest::gmock)
+  if(ARG_SCREENS)
+    target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${TARNBY_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  add_test(NAME ${area} COMMAND ${target})
+  set_tests_properties(${area} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TARNBY_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    TIMEOUT 900)
+endfunction()

@@ -1,0 +1,45 @@
+# Shared by scripts/run and scripts/test: the Debian packages the build needs, installing what is
+# missing, and the build itself.
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins
+  nlohmann-json3-dev libplist-dev libplist++-dev libssl-dev libheif-dev
+  fonts-inter
+  libgtest-dev libgmock-dev libbenchmark-dev
+  pkexec xdg-utils
+  xvfb xauth trayer xdotool imagemagick
+)
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      printf '%s\n' "$p"
+    fi
+  done
+}
+
+ensure_packages() {
+  local missing
+  missing=$(missing_packages)
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are missing:" >&2
+    echo "$missing" | sed 's/^/  /' >&2
+    echo "Install them as root (apt-get install $(echo $missing)) and run this again." >&2
+    exit 1
+  fi
+  echo "Installing: $(echo $missing)"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  # shellcheck disable=SC2086
+  apt-get install -y -q --no-install-recommends $missing
+}
+
+BUILD_DIR=${BUILD_DIR:-build}
+
+build_all() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD_DIR"
+}

@@ -1,0 +1,30 @@
+// A point in time as seconds since 2001-01-01 00:00:00 UTC, the form stored files use.
+// Kept as a double so a stored date reads back and writes out to the same number.
+#pragma once
+
+#include <QDateTime>
+#include <compare>
+
+class Date {
+public:
+    static constexpr double kReferenceDateSince1970 = 978307200.0;
+
+    constexpr Date() = default;
+    static constexpr Date fromSecondsSinceReferenceDate(double s) { return Date(s); }
+    static constexpr Date fromSecondsSince1970(double s) { return Date(s - kReferenceDateSince1970); }
+    static Date fromQDateTime(const QDateTime& t);
+
+    constexpr double secondsSinceReferenceDate() const { return seconds_; }
+    constexpr double secondsSince1970() const { return seconds_ + kReferenceDateSince1970; }
+    QDateTime toQDateTime() const;
+
+    constexpr Date addingSeconds(double s) const { return Date(seconds_ + s); }
+    // Seconds from this date to `later` (negative when `later` is earlier).
+    constexpr double secondsUntil(Date later) const { return later.seconds_ - seconds_; }
+
+    constexpr auto operator<=>(const Date&) const = default;
+
+private:
+    constexpr explicit Date(double s) : seconds_(s) {}
+    double seconds_ = 0;
+};

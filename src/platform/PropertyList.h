@@ -1,0 +1,14 @@
+// Reads and writes property lists (XML or binary) as QVariant trees: integer (qint64), double,
+// bool, QString, QByteArray (data), QDateTime (date), QVariantList (array), QVariantMap (dict).
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+#include <optional>
+
+namespace PropertyList {
+// Either form; nullopt when the bytes are not a property list.
+std::optional<QVariant> parse(const QByteArray& bytes);
+QByteArray toXml(const QVariant& value);
+QByteArray toBinary(const QVariant& value);
+}  // namespace PropertyList

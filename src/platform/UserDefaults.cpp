@@ -1,0 +1,171 @@
+#include "platform/UserDefaults.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Paths.h"
+#include "foundation/SharedInstances.h"
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <cmath>
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcStorage, "com.tarnby.app.storage")
+
+UserDefaults::UserDefaults(std::string filePath, bool readOnly) : path_(std::move(filePath)), readOnly_(readOnly)
+{
+    load();
+}
+
+std::string UserDefaults::pathForDomain(const QString& domain)
+{
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) config = xdg;
+    else config = Paths::join(Paths::homeDirectory(), ".config");
+    return Paths::join(Paths::join(config, "tarnby"), domain.toStdString() + ".plist");
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    struct Holder {
+        std::unique_ptr<UserDefaults> defaults;
+    };
+    Holder& holder = SharedHolder<Holder>::get([] { return new Holder; });
+    const std::string path = pathForDomain(kAppDomain);
+    if (!holder.defaults || holder.defaults->filePath() != path) holder.defaults = std::make_unique<UserDefaults>(path);
+    return *holder.defaults;
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::foreignDomain(const QString& domain)
+{
+    const std::string path = Paths::join(Paths::join(Paths::homeDirectory(), "Library/Preferences"),
+                                         domain.toStdString() + ".plist");
+    return std::make_unique<UserDefaults>(path, true);
+}
+
+void UserDefaults::load()
+{
+    QFile file(QString::fromStdString(path_));
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcStorage).noquote() << (QStringLiteral("Cannot read settings %1").arg(file.fileName()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto parsed = PropertyList::parse(bytes);
+    if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
+        values_ = parsed->toMap();
+        return;
+    }
+    if (readOnly_) return;
+    // Keep what cannot be read rather than overwrite it with the next change.
+    const std::string aside = AtomicFile::setAside(path_);
+    qCCritical(lcStorage).noquote() << (QStringLiteral("Settings file %1 is unreadable; kept as %2")
+                                   .arg(file.fileName(), QString::fromStdString(aside)));
+}
+
+void UserDefaults::save()
+{
+    if (readOnly_) return;
+    QDir().mkpath(QString::fromStdString(Paths::parentPath(path_)));
+    lastWriteError_ = AtomicFile::write(path_, PropertyList::toXml(values_), 0600);
+    if (!lastWriteError_.isEmpty())
+        qCCritical(lcStorage).noquote() << (QStringLiteral("Cannot write settings %1: %2")
+                                       .arg(QString::fromStdString(path_), lastWriteError_));
+}
+
+QVariant UserDefaults::object(const QString& key) const
+{
+    std::lock_guard lock(mutex_);
+    return values_.value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    std::lock_guard lock(mutex_);
+    return values_.contains(key);
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const
+{
+    const QVariant v = object(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
+            return static_cast<qint64>(d);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong: return v.toDouble();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QString) return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QStringList> UserDefaults::stringArray(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList();
+    if (v.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QStringList out;
+    for (const QVariant& item : v.toList()) {
+        if (item.typeId() != QMetaType::QString) return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+    return std::nullopt;
+}
+
+void UserDefaults::set(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) return remove(key);
+    std::lock_guard lock(mutex_);
+    values_.insert(key, value);
+    save();
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    std::lock_guard lock(mutex_);
+    values_.remove(key);
+    save();
+}
+
+QString UserDefaults::lastWriteError() const
+{
+    std::lock_guard lock(mutex_);
+    return lastWriteError_;
+}

@@ -1,0 +1,57 @@
+// A per-user key-value preference store for one domain, kept as an XML property list
+// ($XDG_CONFIG_HOME/tarnby/<domain>.plist) whose values keep their kinds. Every change is written
+// to disk at once, atomically. Thread-safe.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class UserDefaults {
+public:
+    static inline const QString kAppDomain = QStringLiteral("com.tarnby.app");
+
+    // A store over one file. A read-only store never writes (another application's domain).
+    explicit UserDefaults(std::string filePath, bool readOnly = false);
+
+    // The application's own domain; follows $XDG_CONFIG_HOME so each test gets its own.
+    static UserDefaults& standard();
+    static std::string pathForDomain(const QString& domain);
+    // Another application's domain, read from ~/Library/Preferences/<domain>.plist when present.
+    static std::unique_ptr<UserDefaults> foreignDomain(const QString& domain);
+
+    const std::string& filePath() const { return path_; }
+
+    QVariant object(const QString& key) const;  // invalid when absent
+    bool contains(const QString& key) const;
+    // Typed reads: nullopt when absent or stored as another kind. An integer read accepts a whole
+    // double; a double read accepts an integer.
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    std::optional<QStringList> stringArray(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+
+    // Why the last write failed, or empty.
+    QString lastWriteError() const;
+
+private:
+    void load();
+    void save();
+
+    std::string path_;
+    bool readOnly_;
+    mutable std::mutex mutex_;
+    QVariantMap values_;
+    QString lastWriteError_;
+};
