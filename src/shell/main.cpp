@@ -1,11 +1,11 @@
 // Starts the application.
-#include <QApplication>
-#include <QMainWindow>
-#include <clocale>
-
-#include "foundation/AppSettings.h"
-#include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
+#include "shell/AppStyle.h"
+#include "shell/MainWindow.h"
+#include "shell/TarnbyApp.h"
+
+#include <QApplication>
+#include <clocale>
 
 int main(int argc, char* argv[])
 {
@@ -13,17 +13,12 @@ int main(int argc, char* argv[])
     // Qt adopts the user's locale for the C library; number texts must not depend on it.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Reradaz"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Mirel's Reradaz"));
+    QApplication::setDesktopFileName(QStringLiteral("reradaz"));
+    AppStyle::install();
     AppFonts::install();
-    AppSettings::shared();
 
-    QMainWindow window;
-    window.setWindowTitle(QString());
-    window.setMinimumSize(1000, 650);
-    window.resize(1200, 750);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0.06f, 0.06f, 0.1f));
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
-    window.show();
+    TarnbyApp tarnby;
+    tarnby.window().show();
     return app.exec();
 }

@@ -1,0 +1,44 @@
+// The main window's content once onboarding is over: the sidebar at the left and the screen of the
+// selected module. Owns the navigation state and the window's keyboard shortcuts; a module's screen
+// lives only while its module is selected, so leaving a module discards its view state.
+#pragma once
+
+#include "foundation/AppMode.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class KeyboardShortcutHandler;
+class QVBoxLayout;
+
+class MainView : public QWidget {
+    Q_OBJECT
+public:
+    static QColor contentBackground();
+
+    explicit MainView(QWidget* parent = nullptr);
+
+    AppMode appMode() const { return appMode_; }
+    // Builds the new module's screen and discards the old one; the same mode changes nothing.
+    void setAppMode(AppMode mode);
+    QWidget* currentScreen() const { return screen_; }
+    QWidget* sidebar() const { return sidebar_; }
+
+    // Scans the selected volume's mount point; nothing when no volume is selected.
+    void scanSelectedVolume(bool asAdmin);
+
+signals:
+    void appModeChanged(AppMode mode);
+
+private:
+    void showScreen();
+    void updateSidebarVisibility();
+
+    AppMode appMode_ = AppMode::dashboard;
+    QWidget* sidebar_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QWidget* contentArea_ = nullptr;
+    QVBoxLayout* contentLayout_ = nullptr;
+    QPointer<QWidget> screen_;
+    KeyboardShortcutHandler* shortcuts_ = nullptr;
+};

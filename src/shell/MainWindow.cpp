@@ -1,0 +1,66 @@
+#include "shell/MainWindow.h"
+
+#include "foundation/NotificationCenter.h"
+#include "shell/MainView.h"
+#include "shell/WindowConfigurator.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedLayout>
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QString());
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
+    configurator_ = new WindowConfigurator(this);
+    configurator_->configure(this);
+
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    titleStrip_ = new WindowTitleStrip(this);
+    buildMenus();
+}
+
+void MainWindow::buildMenus()
+{
+    struct Item {
+        const char* text;
+        QKeySequence shortcut;
+        QString notification;
+    };
+    auto addMenu = [this](const char* title, std::initializer_list<Item> items) {
+        QMenu* menu = titleStrip_->menuBar()->addMenu(QString::fromUtf8(title));
+        for (const Item& item : items) {
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setShortcut(item.shortcut);
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            const QString name = item.notification;
+            connect(action, &QAction::triggered, this, [name] { NotificationCenter::shared().post(name); });
+            addAction(action);
+        }
+        return menu;
+    };
+    scanMenu_ = addMenu("Scan", {{"Scan Startup Disk", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                                  Notifications::scanStartupDisk},
+                                 {"Rescan", QKeySequence(Qt::CTRL | Qt::Key_R), Notifications::rescan}});
+    navigateMenu_ = addMenu("Navigate", {{"Go Up", QKeySequence(Qt::CTRL | Qt::Key_Up), Notifications::navigateUp},
+                                         {"Go to Root", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
+                                          Notifications::navigateRoot}});
+}
+
+void MainWindow::setContent(QWidget* content)
+{
+    if (content_) {
+        stack_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = content;
+    stack_->addWidget(content);
+    stack_->setCurrentWidget(content);
+    titleStrip_->raise();
+}
+
+MainView* MainWindow::mainView() const { return qobject_cast<MainView*>(content_.data()); }

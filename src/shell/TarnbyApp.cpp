@@ -1,0 +1,80 @@
+#include "shell/TarnbyApp.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/Paths.h"
+#include "onboarding/OnboardingView.h"
+#include "platform/UserDefaults.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <unistd.h>
+
+TarnbyApp::TarnbyApp()
+{
+    hasFullDiskAccess_ = checkFullDiskAccess();
+    AppSettings& settings = AppSettings::shared();
+    window_ = std::make_unique<MainWindow>();
+    showContent();
+    connect(&settings, &AppSettings::changed, this, &TarnbyApp::updateTray);
+    updateTray();
+}
+
+TarnbyApp::~TarnbyApp() = default;
+
+bool TarnbyApp::checkFullDiskAccess()
+{
+    const std::string home = Paths::homeDirectory();
+    const std::string candidates[] = {home + "/Library/Safari", home + "/Library/Messages",
+                                      home + "/Library/Cookies", "/Library/Application Support/com.apple.TCC"};
+    for (const std::string& path : candidates)
+        if (::access(path.c_str(), R_OK) == 0) return true;
+    return false;
+}
+
+bool TarnbyApp::onboardingCompleted() const
+{
+    return UserDefaults::standard().boolean(kOnboardingCompletedKey).value_or(false);
+}
+
+void TarnbyApp::setOnboardingBinding(bool value)
+{
+    if (!value) return;
+    const bool wasShowingMain = onboardingBinding();
+    UserDefaults::standard().set(kOnboardingCompletedKey, QVariant(true));
+    hasFullDiskAccess_ = true;
+    if (!wasShowingMain) showContent();
+}
+
+void TarnbyApp::showContent()
+{
+    if (onboardingBinding()) {
+        window_->setContent(new MainView);
+    } else {
+        window_->setContent(new OnboardingView([this](bool v) { setOnboardingBinding(v); }));
+    }
+}
+
+bool TarnbyApp::menuBarInserted() const { return AppSettings::shared().showMenuBarWidget(); }
+
+void TarnbyApp::setMenuBarInserted(bool inserted)
+{
+    if (inserted == AppSettings::shared().showMenuBarWidget()) return;
+    AppSettings::shared().setShowMenuBarWidget(inserted);
+}
+
+void TarnbyApp::updateTray()
+{
+    const bool wanted = menuBarInserted();
+    if (wanted && !tray_) {
+        tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+        tray_->setToolTip(QStringLiteral("Mirel's Reradaz"));
+        tray_->show();
+    } else if (!wanted && tray_) {
+        tray_->hide();
+        tray_->deleteLater();
+        tray_.clear();
+    }
+}

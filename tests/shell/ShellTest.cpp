@@ -1,0 +1,196 @@
+#include "cleanmode/CleaningSessionState.h"
+#include "foundation/NotificationCenter.h"
+#include "onboarding/OnboardingView.h"
+#include "platform/UserDefaults.h"
+#include "shell/KeyboardShortcutHandler.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/TarnbyApp.h"
+#include "shell/WindowConfigurator.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(KeyboardShortcuts, KeyTable)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* text;  // nullptr: passes through
+        std::optional<AppMode::Case> mode;
+    } cases[] = {
+        {Qt::Key_0, Qt::ControlModifier, "0", AppMode::dashboard},
+        {Qt::Key_1, Qt::ControlModifier, "1", AppMode::scanner},
+        {Qt::Key_2, Qt::ControlModifier, "2", AppMode::cleaner},
+        {Qt::Key_3, Qt::ControlModifier, "3", AppMode::uninstaller},
+        {Qt::Key_4, Qt::ControlModifier, "4", AppMode::duplicates},
+        {Qt::Key_5, Qt::ControlModifier, "5", AppMode::quarantine},
+        {Qt::Key_Comma, Qt::ControlModifier, ",", AppMode::settings},
+        {Qt::Key_R, Qt::ControlModifier, "r", std::nullopt},
+        {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier, "1", AppMode::scanner},  // only Control counts
+        {Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, nullptr, std::nullopt},
+        {Qt::Key_6, Qt::ControlModifier, nullptr, std::nullopt},
+        {Qt::Key_S, Qt::ControlModifier, nullptr, std::nullopt},
+        {Qt::Key_1, Qt::NoModifier, nullptr, std::nullopt},
+        {Qt::Key_R, Qt::NoModifier, nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
+        const auto key = KeyboardShortcutHandler::shortcutKey(event);
+        if (!c.text) {
+            EXPECT_FALSE(key) << c.key;
+            continue;
+        }
+        ASSERT_TRUE(key) << c.key;
+        EXPECT_EQ(*key, QString::fromLatin1(c.text));
+        const auto mode = KeyboardShortcutHandler::modeForKey(*key);
+        EXPECT_EQ(mode.has_value(), c.mode.has_value());
+        if (mode && c.mode) EXPECT_EQ(mode->value(), *c.mode);
+    }
+}
+
+TEST(KeyboardShortcuts, ControlRRescansOnceAndNeverReachesTheMenuItem)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    int rescans = 0, menuFired = 0;
+    std::vector<AppMode> modes;
+    KeyboardShortcutHandler handler([&](AppMode m) { modes.push_back(m); }, [&] { ++rescans; });
+    auto* action = new QAction(&window);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    window.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++menuFired; });
+    window.show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(menuFired, 0);
+
+    QTest::keyClick(field, Qt::Key_3, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0], AppMode(AppMode::uninstaller));
+
+    // Keys that are not shortcuts go on to the focused field and the menu.
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    EXPECT_EQ(rescans, 1);
+}
+
+TEST(MainView, SwitchingModulesBuildsAFreshScreen)
+{
+    MainView view;
+    EXPECT_EQ(view.appMode(), AppMode(AppMode::dashboard));
+    QPointer<QWidget> first = view.currentScreen();
+    ASSERT_TRUE(first);
+    view.setAppMode(AppMode::dashboard);  // the same mode changes nothing
+    EXPECT_EQ(view.currentScreen(), first.data());
+
+    view.setAppMode(AppMode::largeFiles);
+    QPointer<QWidget> large = view.currentScreen();
+    view.setAppMode(AppMode::dashboard);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(large.isNull());
+    EXPECT_NE(view.currentScreen(), nullptr);
+}
+
+TEST(MainView, ACleanModeSessionRemovesTheSidebar)
+{
+    MainView view;
+    view.show();
+    EXPECT_TRUE(view.sidebar()->isVisible());
+    CleaningSessionState::shared().setSessionActive(true);
+    EXPECT_FALSE(view.sidebar()->isVisible());
+    CleaningSessionState::shared().setSessionActive(false);
+    EXPECT_TRUE(view.sidebar()->isVisible());
+}
+
+TEST(TarnbyApp, FullDiskAccessProbe)
+{
+    EXPECT_FALSE(TarnbyApp::checkFullDiskAccess());
+    TestEnvironment::writeFile(TestEnvironment::home() + "/Library/Cookies/Cookies.binarycookies", "x");
+    EXPECT_TRUE(TarnbyApp::checkFullDiskAccess());
+}
+
+TEST(TarnbyApp, OnboardingBindingSwitchesToTheMainViewAndStoresCompletion)
+{
+    TarnbyApp app;
+    ASSERT_FALSE(app.hasFullDiskAccess());
+    EXPECT_NE(qobject_cast<OnboardingView*>(app.window().content()), nullptr);
+    app.setOnboardingBinding(false);
+    EXPECT_NE(qobject_cast<OnboardingView*>(app.window().content()), nullptr);
+    EXPECT_FALSE(UserDefaults::standard().contains("onboardingCompleted"));
+
+    app.window().content()->findChild<QPushButton*>("onboardingContinue")->click();
+    EXPECT_NE(app.window().mainView(), nullptr);
+    EXPECT_EQ(UserDefaults::standard().boolean("onboardingCompleted"), true);
+    EXPECT_TRUE(app.onboardingBinding());
+}
+
+TEST(TarnbyApp, CompletedOnboardingOpensTheMainViewDirectly)
+{
+    UserDefaults::standard().set("onboardingCompleted", QVariant(true));
+    TarnbyApp app;
+    EXPECT_NE(app.window().mainView(), nullptr);
+    EXPECT_EQ(app.window().size(), MainWindow::kDefaultSize);
+    EXPECT_EQ(app.window().minimumSize(), MainWindow::kMinimumSize);
+}
+
+TEST(TarnbyApp, MenusPostTheirNotifications)
+{
+    TarnbyApp app;
+    QStringList posted;
+    QObject context;
+    for (const QString& name : {Notifications::scanStartupDisk, Notifications::rescan, Notifications::navigateUp,
+                                Notifications::navigateRoot})
+        NotificationCenter::shared().observe(name, &context, [&posted, name] { posted << name; });
+    QStringList texts;
+    for (QMenu* menu : {app.window().scanMenu(), app.window().navigateMenu()})
+        for (QAction* a : menu->actions()) {
+            texts << a->text() + " " + a->shortcut().toString();
+            a->trigger();
+        }
+    EXPECT_EQ(texts, (QStringList{"Scan Startup Disk Ctrl+Shift+S", "Rescan Ctrl+R", "Go Up Ctrl+Up",
+                                  "Go to Root Ctrl+Shift+Up"}));
+    EXPECT_EQ(posted, (QStringList{"scanStartupDisk", "rescan", "navigateUp", "navigateRoot"}));
+}
+
+TEST(TarnbyApp, TrayFollowsTheSettingAndWritesOnlyChanges)
+{
+    TarnbyApp app;
+    EXPECT_NE(app.trayIcon(), nullptr);
+    app.setMenuBarInserted(true);  // equal: nothing written
+    EXPECT_FALSE(UserDefaults::standard().contains("showMenuBarWidget"));
+    app.setMenuBarInserted(false);
+    EXPECT_EQ(UserDefaults::standard().boolean("showMenuBarWidget"), false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.trayIcon(), nullptr);
+}
+
+TEST(WindowConfigurator, ConfiguresOnceAndFindsResizeEdges)
+{
+    QWidget a, b;
+    WindowConfigurator c;
+    c.configure(&a);
+    c.configure(&b);
+    EXPECT_TRUE(a.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(b.windowFlags() & Qt::FramelessWindowHint);
+    const QSize size(100, 80);
+    EXPECT_EQ(WindowConfigurator::edgesAt(size, {50, 40}), Qt::Edges());
+    EXPECT_EQ(WindowConfigurator::edgesAt(size, {0, 0}), Qt::LeftEdge | Qt::TopEdge);
+    EXPECT_EQ(WindowConfigurator::edgesAt(size, {99, 40}), Qt::RightEdge);
+    EXPECT_EQ(WindowConfigurator::edgesAt(size, {50, 79}), Qt::BottomEdge);
+}
