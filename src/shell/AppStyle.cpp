@@ -3,13 +3,26 @@
 #include "foundation/ColorPalette.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QStyleFactory>
 
+// The resources live in a static library; naming them here keeps the linker from dropping them.
+// (Q_INIT_RESOURCE must be used outside any namespace.)
+static void initAppResources() { Q_INIT_RESOURCE(app); }
+
 namespace AppStyle {
+
+QIcon appIcon()
+{
+    static const QIcon icon(QStringLiteral(":/app/AppIcon.svg"));
+    return icon;
+}
 
 void install()
 {
+    initAppResources();
+    QApplication::setWindowIcon(appIcon());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
     const QColor window = QColor::fromRgbF(0.06f, 0.06f, 0.1f);

@@ -2,6 +2,10 @@
 // the desktop's theme, and the application icon.
 #pragma once
 
+#include <QIcon>
+
 namespace AppStyle {
 void install();
+// The application icon ("AppIcon"), drawn from its vector source at any size.
+QIcon appIcon();
 }
