@@ -1,0 +1,355 @@
+#include "foundation/DiskHealthService.h"
+
+#include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "foundation/SharedInstances.h"
+#include "platform/StorageReport.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <algorithm>
+#include <iterator>
+#include <dirent.h>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+struct FolderSpec {
+    const char* name;
+    const char* path;  // below home unless absolute
+    const char* icon;
+};
+
+constexpr FolderSpec kFolders[] = {
+    {"Applications", "/Applications", "app.fill"},
+    {"Downloads", "Downloads", "arrow.down.circle.fill"},
+    {"Documents", "Documents", "doc.text.fill"},
+    {"Desktop", "Desktop", "menubar.dock.rectangle"},
+    {"Pictures", "Pictures", "photo.fill"},
+    {"Movies", "Movies", "film.fill"},
+    {"Music", "Music", "music.note"},
+    {"Developer", "Developer", "hammer.fill"},
+    {"Library/Caches", "Library/Caches", "archivebox.fill"},
+};
+
+}  // namespace
+
+std::vector<DiskHealthService::FolderInfo> DiskHealthService::folderList()
+{
+    std::string home = Paths::homeDirectory();
+    while (!home.empty() && home.back() == '/') home.pop_back();
+    std::vector<DiskHealthService::FolderInfo> list;
+    for (const FolderSpec& spec : kFolders) {
+        const std::string path = spec.path[0] == '/' ? std::string(spec.path) : home + "/" + spec.path;
+        list.push_back({QUuid::createUuid(), QString::fromUtf8(spec.name), path, QString::fromUtf8(spec.icon), 0});
+    }
+    return list;
+}
+
+namespace {
+
+// Never destroyed: a folder walk may outlive the service, and leaving the program must not wait
+// for one.
+QThreadPool& workPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(static_cast<int>(std::size(kFolders)) + 1);
+        return p;
+    }();
+    return *pool;
+}
+
+// Hands a result from a worker to the main thread; dropped when the service is gone by then.
+template <class Apply>
+void postToMain(QPointer<DiskHealthService> guard, Apply apply)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(
+        app, [guard, apply = std::move(apply)]() mutable { if (guard) apply(*guard); }, Qt::QueuedConnection);
+}
+
+std::optional<DiskHealthService::SpaceFigures> statFileSystem(const std::string& path)
+{
+    struct statvfs s {};
+    if (::statvfs(path.c_str(), &s) != 0) return std::nullopt;
+    const uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
+    return DiskHealthService::SpaceFigures{uint64_t(s.f_blocks) * unit, uint64_t(s.f_bavail) * unit};
+}
+
+// One folder of the walk. Its descriptor may be closed while deeper folders are open, to keep the
+// count of descriptors bounded however deep the tree goes; it is reopened through ".." and
+// checked against the identity recorded here.
+struct Level {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+    std::vector<std::string> subfolders;
+    size_t next = 0;
+};
+
+constexpr size_t kMaxOpenLevels = 32;
+
+// Adds the sizes of the folder's regular files and lists its subfolders on the walk's device.
+void readLevel(Level& level, dev_t device, uint64_t& total)
+{
+    const int listFd = ::fcntl(level.fd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        if (e->d_type != DT_UNKNOWN && e->d_type != DT_REG && e->d_type != DT_DIR) continue;
+        struct stat st {};
+        if (::fstatat(level.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            total += static_cast<uint64_t>(st.st_size);
+        } else if (S_ISDIR(st.st_mode) && st.st_dev == device) {
+            level.subfolders.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+}
+
+void closeOldestOpenLevel(std::vector<Level>& stack)
+{
+    for (Level& l : stack) {
+        if (l.fd >= 0) {
+            ::close(l.fd);
+            l.fd = -1;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+DiskHealthService& DiskHealthService::shared()
+{
+    return SharedHolder<DiskHealthService>::get([] { return new DiskHealthService; });
+}
+
+DiskHealthService::DiskHealthService() : sources_(defaultSources())
+{
+    NotificationCenter::shared().observe(Notifications::diskSpaceChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { refreshFreeSpace(); }, Qt::QueuedConnection);
+    });
+}
+
+DiskHealthService::~DiskHealthService() = default;
+
+DiskHealthService::Sources DiskHealthService::defaultSources()
+{
+    return {statFileSystem, [] { return std::optional<std::string>(StorageReport::forRootDrive()); },
+            calculateFolderSize, [](std::function<void()> task) { workPool().start(std::move(task)); }};
+}
+
+uint64_t DiskHealthService::usedDiskSpace() const
+{
+    return freeDiskSpace_ >= totalDiskSpace_ ? 0 : totalDiskSpace_ - freeDiskSpace_;
+}
+
+double DiskHealthService::usagePercent() const
+{
+    if (totalDiskSpace_ == 0) return 0;
+    return static_cast<double>(usedDiskSpace()) / static_cast<double>(totalDiskSpace_) * 100.0;
+}
+
+void DiskHealthService::refreshFreeSpace()
+{
+    const std::optional<SpaceFigures> figures = sources_.fileSystemSpace("/");
+    if (!figures) return;
+    const uint64_t total = figures->total.value_or(totalDiskSpace_);
+    const uint64_t free = figures->free.value_or(freeDiskSpace_);
+    if (total == totalDiskSpace_ && free == freeDiskSpace_) return;
+    totalDiskSpace_ = total;
+    freeDiskSpace_ = free;
+    emit changed();
+}
+
+void DiskHealthService::refresh(bool force, QObject* context, std::function<void()> done)
+{
+    if (!force && lastRefresh_ && lastRefresh_->secondsUntil(Clock::shared().now()) < cacheDuration) {
+        if (done) done();
+        return;
+    }
+    const uint64_t generation = ++generation_;
+    if (done) waiters_.push_back({context, context != nullptr, std::move(done)});
+    isScanning_ = true;
+    const std::optional<SpaceFigures> figures = sources_.fileSystemSpace("/");
+    totalDiskSpace_ = figures ? figures->total.value_or(0) : 0;
+    freeDiskSpace_ = figures ? figures->free.value_or(0) : 0;
+    emit changed();
+    loadDriveInfo(generation);
+}
+
+void DiskHealthService::loadDriveInfo(uint64_t generation)
+{
+    sources_.runInBackground([guard = QPointer(this), report = sources_.storageReport, generation] {
+        std::optional<std::string> text = report ? report() : std::nullopt;
+        postToMain(guard, [generation, text = std::move(text)](DiskHealthService& s) {
+            s.applyDriveReport(generation, text);
+        });
+    });
+}
+
+void DiskHealthService::applyDriveReport(uint64_t generation, const std::optional<std::string>& report)
+{
+    if (generation != generation_) return;
+    if (!report) {
+        smartStatus_ = kUnknown;
+        emit changed();
+    } else if (const std::optional<DriveFacts> facts = parseStorageReport(*report)) {
+        driveName_ = facts->deviceName;
+        driveProtocol_ = facts->protocol;
+        smartStatus_ = facts->smartStatus;
+        isSSD_ = facts->isSSD;
+        emit changed();
+    }
+    loadFolderSizes(generation);
+}
+
+void DiskHealthService::loadFolderSizes(uint64_t generation)
+{
+    folderSizes_ = folderList();
+    foldersPending_ = folderSizes_.size();
+    emit changed();
+    for (size_t i = 0; i < folderSizes_.size(); ++i) {
+        sources_.runInBackground([guard = QPointer(this), measure = sources_.folderSize,
+                                  path = folderSizes_[i].path, generation, i] {
+            const uint64_t size = measure ? measure(path) : 0;
+            postToMain(guard, [generation, i, size](DiskHealthService& s) { s.applyFolderSize(generation, i, size); });
+        });
+    }
+}
+
+void DiskHealthService::applyFolderSize(uint64_t generation, size_t index, uint64_t size)
+{
+    if (generation != generation_) return;
+    if (index < folderSizes_.size()) {
+        folderSizes_[index].size = size;
+        emit changed();
+    }
+    if (--foldersPending_ > 0) return;
+    std::stable_sort(folderSizes_.begin(), folderSizes_.end(),
+                     [](const FolderInfo& a, const FolderInfo& b) { return a.size > b.size; });
+    finishRefresh();
+}
+
+void DiskHealthService::finishRefresh()
+{
+    lastRefresh_ = Clock::shared().now();
+    isScanning_ = false;
+    emit changed();
+    std::vector<Waiter> waiters = std::move(waiters_);
+    waiters_.clear();
+    for (Waiter& w : waiters) {
+        if (!w.hadContext || w.context) w.done();
+    }
+}
+
+std::optional<DiskHealthService::DriveFacts> DiskHealthService::parseStorageReport(std::string_view json)
+{
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    const auto list = doc.find(StorageReport::kDataType);
+    if (list == doc.end() || !list->is_array() || list->empty()) return std::nullopt;
+    if (!std::all_of(list->begin(), list->end(), [](const nlohmann::json& e) { return e.is_object(); }))
+        return std::nullopt;
+    const nlohmann::json& first = list->front();
+    const auto drive = first.find(StorageReport::kPhysicalDrive);
+    if (drive == first.end() || !drive->is_object()) return std::nullopt;
+
+    const auto text = [&](std::string_view key, const QString& fallback) {
+        const auto v = drive->find(key);
+        return v != drive->end() && v->is_string() ? QString::fromStdString(v->get<std::string>()) : fallback;
+    };
+    const QString solidState = QString::fromUtf8(StorageReport::kSolidState.data(),
+                                                 static_cast<qsizetype>(StorageReport::kSolidState.size()));
+    DriveFacts facts;
+    facts.deviceName = text(StorageReport::kDeviceName, kUnknown);
+    facts.protocol = text(StorageReport::kProtocol, kUnknown);
+    facts.smartStatus = text(StorageReport::kSmartStatus, kUnknown);
+    facts.isSSD = text(StorageReport::kMediumType, solidState).toLower() == solidState;
+    return facts;
+}
+
+uint64_t DiskHealthService::calculateFolderSize(const std::string& path)
+{
+    struct stat rootStat {};
+    if (::lstat(path.c_str(), &rootStat) != 0) return 0;
+    if (S_ISREG(rootStat.st_mode)) return static_cast<uint64_t>(rootStat.st_size);
+    if (!S_ISDIR(rootStat.st_mode)) return 0;  // a symbolic link is not followed, even at the top
+    const int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd < 0) return 0;
+    if (::fstat(rootFd, &rootStat) != 0) {
+        ::close(rootFd);
+        return 0;
+    }
+    const dev_t device = rootStat.st_dev;
+
+    uint64_t total = 0;
+    std::vector<Level> stack;
+    stack.push_back({rootFd, rootStat.st_dev, rootStat.st_ino, {}});
+    readLevel(stack.back(), device, total);
+    size_t openLevels = 1;
+
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next < top.subfolders.size()) {
+            const std::string& name = top.subfolders[top.next++];
+            const int fd = ::openat(top.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat st {};
+            // Checked again on the open folder: a mount may have appeared since it was listed.
+            if (::fstat(fd, &st) != 0 || st.st_dev != device) {
+                ::close(fd);
+                continue;
+            }
+            if (openLevels >= kMaxOpenLevels) {
+                closeOldestOpenLevel(stack);
+                --openLevels;
+            }
+            stack.push_back({fd, st.st_dev, st.st_ino, {}});
+            ++openLevels;
+            readLevel(stack.back(), device, total);
+            continue;
+        }
+
+        const int childFd = top.fd;
+        stack.pop_back();
+        bool lost = false;
+        if (!stack.empty() && stack.back().fd < 0) {
+            Level& parent = stack.back();
+            const int fd = ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == parent.dev && st.st_ino == parent.ino) {
+                parent.fd = fd;
+                ++openLevels;
+            } else {
+                // The tree was moved under us; what was counted so far stands.
+                if (fd >= 0) ::close(fd);
+                lost = true;
+            }
+        }
+        ::close(childFd);
+        --openLevels;
+        if (lost) {
+            for (const Level& l : stack) {
+                if (l.fd >= 0) ::close(l.fd);
+            }
+            break;
+        }
+    }
+    return total;
+}
