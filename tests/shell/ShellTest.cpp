@@ -51,7 +51,9 @@ TEST(KeyboardShortcuts, KeyTable)
         EXPECT_EQ(*key, QString::fromLatin1(c.text));
         const auto mode = KeyboardShortcutHandler::modeForKey(*key);
         EXPECT_EQ(mode.has_value(), c.mode.has_value());
-        if (mode && c.mode) EXPECT_EQ(mode->value(), *c.mode);
+        if (mode && c.mode) {
+            EXPECT_EQ(mode->value(), *c.mode);
+        }
     }
 }
 
