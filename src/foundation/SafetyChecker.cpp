@@ -1,0 +1,209 @@
+#include "foundation/SafetyChecker.h"
+
+#include "foundation/Paths.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_set>
+
+namespace {
+using namespace std::string_view_literals;
+using Level = SafetyChecker::SafetyLevel;
+
+const std::unordered_set<std::string_view>& dangerousExtensions()
+{
+    static const std::unordered_set<std::string_view> set{"keychain-db"sv, "keychain"sv, "keybag"sv};
+    return set;
+}
+
+const std::unordered_set<std::string_view>& blockedPaths()
+{
+    static const std::unordered_set<std::string_view> set{
+        "/System"sv, "/usr"sv, "/bin"sv, "/sbin"sv, "/private"sv, "/private/var"sv, "/private/etc"sv,
+        "/private/tmp"sv, "/cores"sv, "/dev"sv, "/etc"sv, "/tmp"sv, "/var"sv, "/Volumes"sv,
+        "/private/var/db"sv, "/private/var/db/SystemPolicyConfiguration"sv, "/private/var/db/dslocal"sv,
+        "/private/var/db/ConfigurationProfiles"sv, "/private/var/folders"sv, "/private/var/run"sv,
+        "/private/var/log"sv, "/private/var/audit"sv, "/private/var/protected"sv,
+        "/Library/Apple"sv, "/Library/Extensions"sv, "/Library/Frameworks"sv, "/Library/Sandbox"sv,
+        "/Library/Security"sv, "/Library/SystemProfiler"sv, "/Library/CoreMediaIO"sv,
+        "/Library/DirectoryServices"sv, "/Library/Filesystems"sv, "/Library/Keychains"sv,
+        "/Library/OpenDirectory"sv, "/Library/SystemMigration"sv,
+        "/System/Library/CoreServices/boot.efi"sv, "/Recovery"sv};
+    return set;
+}
+
+// Folders guarded by System Integrity Protection.
+constexpr std::array blockedPrefixes{
+    "/System/"sv, "/usr/bin/"sv, "/usr/sbin/"sv, "/usr/lib/"sv, "/usr/libexec/"sv, "/usr/share/"sv,
+    "/usr/standalone/"sv, "/bin/"sv, "/sbin/"sv, "/dev/"sv, "/private/var/db/"sv,
+    "/private/var/protected/"sv, "/private/var/audit/"sv, "/Library/Apple/"sv, "/Library/Extensions/"sv,
+    "/Library/Frameworks/"sv, "/Library/Keychains/"sv, "/Library/Security/"sv, "/Library/Sandbox/"sv};
+
+// Linux system folders, judged after the tables above.
+const std::unordered_set<std::string_view>& linuxBlockedPaths()
+{
+    static const std::unordered_set<std::string_view> set{
+        "/boot"sv, "/proc"sv, "/sys"sv, "/run"sv, "/lib"sv, "/lib32"sv, "/lib64"sv, "/libx32"sv,
+        "/root"sv, "/home"sv, "/srv"sv, "/opt"sv, "/snap"sv};
+    return set;
+}
+
+constexpr std::array linuxBlockedPrefixes{
+    "/boot/"sv, "/proc/"sv, "/sys/"sv, "/run/"sv, "/lib/"sv, "/lib32/"sv, "/lib64/"sv, "/libx32/"sv,
+    "/private/etc/"sv};
+
+// Home-relative; credentials.
+constexpr std::array homeBlockedPaths{
+    "Library/Keychains"sv, ".ssh"sv, ".gnupg"sv, ".aws"sv, ".kube"sv, "Library/Accounts"sv,
+    "Library/IdentityServices"sv, "Library/PersonalizationPortrait"sv, "Library/Biome"sv,
+    "Library/DoNotDisturb"sv};
+
+// Home-relative; personal data.
+constexpr std::array homeWarningPaths{
+    "Library/Mail"sv, "Library/Messages"sv, "Library/Calendars"sv, "Library/Contacts"sv, "Library/Notes"sv,
+    "Library/Safari"sv, "Library/Cookies"sv, "Library/Preferences"sv, "Library/Containers"sv,
+    "Library/Group Containers"sv, "Library/Saved Application State"sv,
+    "Pictures/Photos Library.photoslibrary"sv, "Library/Photos"sv, "Library/Music"sv, "Music/Music"sv,
+    "Library/Application Support/com.apple.sharedfilelist"sv, "Library/Application Support/AddressBook"sv,
+    "Library/Application Support/iCloud"sv, "Library/Application Support/com.apple.TCC"sv,
+    "Library/Application Support/Knowledge"sv, "Library/Fonts"sv, "Library/LaunchAgents"sv};
+
+constexpr std::array cautionPrefixes{
+    "/Library/Caches/"sv, "/Library/Application Support/"sv, "/Library/Preferences/"sv, "/Library/Fonts/"sv,
+    "/Library/LaunchAgents/"sv, "/Library/LaunchDaemons/"sv, "/Library/PrivilegedHelperTools/"sv,
+    "/Library/Audio/"sv, "/Library/Input Methods/"sv, "/Library/PreferencePanes/"sv, "/Library/Spotlight/"sv,
+    "/Library/QuickLook/"sv, "/Applications/"sv};
+
+constexpr std::string_view applicationSupport = "Library/Application Support/";
+
+const QString dangerousExtensionText =
+    QStringLiteral("This file (%1) contains encryption keys or passwords. Deleting it will cause irreversible data loss.");
+const QString systemCriticalText = QStringLiteral("'%1' is a system-critical directory. Deleting it will break macOS.");
+const QString protectedPrefixText =
+    QStringLiteral("Files in %1 are protected by System Integrity Protection (SIP). They cannot be deleted.");
+const QString installedApplicationText =
+    QStringLiteral("'%1' is an installed application. Uninstall properly to remove all associated data.");
+const QString credentialsText = QStringLiteral(
+    "'%1' contains security credentials (passwords, keys, tokens). Deleting it will lock you out of services.");
+const QString userDataText =
+    QStringLiteral("'%1' contains important user data. Deleting it may cause data loss. Make a backup first.");
+const QString applicationDataText =
+    QStringLiteral("Application data for '%1'. Deleting may reset the app or cause data loss.");
+const QString cautionPrefixText =
+    QStringLiteral("Files in %1 may affect system services or applications. Review before deleting.");
+const QString rootFolderText = QStringLiteral("'/' is the root of the file system. Deleting it will break the system.");
+const QString homeFolderText = QStringLiteral("'%1' is your home folder. Deleting it would remove all your files.");
+const QString linuxSystemCriticalText =
+    QStringLiteral("'%1' is a system-critical directory. Deleting it will break the system.");
+const QString linuxPrefixText = QStringLiteral("Files in %1 belong to the operating system. They cannot be deleted.");
+
+QString text(std::string_view bytes) { return Paths::display(bytes); }
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+template <class Table>
+const std::string_view* firstPrefix(const Table& table, std::string_view path)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](std::string_view p) { return startsWith(path, p); });
+    return it == table.end() ? nullptr : &*it;
+}
+
+// An entry matches the relative path itself or anything below it.
+template <class Table>
+const std::string_view* firstEntry(const Table& table, std::string_view relative)
+{
+    const auto it = std::find_if(table.begin(), table.end(), [&](std::string_view e) {
+        return relative == e || (startsWith(relative, e) && relative.size() > e.size() && relative[e.size()] == '/');
+    });
+    return it == table.end() ? nullptr : &*it;
+}
+
+std::string home() { return Paths::standardizePath(Paths::homeDirectory()); }
+
+// The text after the last "." of the name; empty when there is none.
+std::string lowerExtension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+// Standardisation may drop "/private"; the tables name the long forms.
+std::string withPrivateRestored(std::string path)
+{
+    for (std::string_view top : {"/var"sv, "/tmp"sv, "/etc"sv}) {
+        if (path == top || (startsWith(path, top) && path.size() > top.size() && path[top.size()] == '/'))
+            return "/private" + path;
+    }
+    return path;
+}
+}  // namespace
+
+SafetyChecker::SafetyLevel SafetyChecker::check(std::string_view input)
+{
+    const std::string path = withPrivateRestored(Paths::standardizePath(input));
+    const std::string name = Paths::lastComponent(path);
+
+    if (const std::string ext = lowerExtension(name); dangerousExtensions().contains(ext))
+        return Level::blocked(dangerousExtensionText.arg(text(ext)));
+    if (blockedPaths().contains(path)) return Level::blocked(systemCriticalText.arg(text(name)));
+    if (const auto* prefix = firstPrefix(blockedPrefixes, path))
+        return Level::blocked(protectedPrefixText.arg(text(*prefix)));
+
+    if (path == "/") return Level::blocked(rootFolderText);
+    if (linuxBlockedPaths().contains(path)) return Level::blocked(linuxSystemCriticalText.arg(text(name)));
+    if (const auto* prefix = firstPrefix(linuxBlockedPrefixes, path))
+        return Level::blocked(linuxPrefixText.arg(text(*prefix)));
+    // The home folder in the same long form, so a home below /var or /tmp is still recognised.
+    const std::string homePath = withPrivateRestored(home());
+    if (path == homePath) return Level::blocked(homeFolderText.arg(text(Paths::lastComponent(homePath))));
+
+    if (path.size() > 4 && path.ends_with(".app") && startsWith(path, "/Applications/"))
+        return Level::caution(installedApplicationText.arg(text(name)));
+
+    if (path.size() > homePath.size() + 1 && startsWith(path, homePath) && path[homePath.size()] == '/') {
+        const std::string_view relative = std::string_view(path).substr(homePath.size() + 1);
+        if (const auto* entry = firstEntry(homeBlockedPaths, relative))
+            return Level::blocked(credentialsText.arg(text(*entry)));
+        if (const auto* entry = firstEntry(homeWarningPaths, relative))
+            return Level::warning(userDataText.arg(text(*entry)));
+        if (startsWith(relative, applicationSupport)) {
+            std::string_view rest = relative.substr(applicationSupport.size());
+            while (startsWith(rest, "/")) rest.remove_prefix(1);
+            if (!rest.empty()) return Level::caution(applicationDataText.arg(text(rest.substr(0, rest.find('/')))));
+        }
+    }
+
+    if (const auto* prefix = firstPrefix(cautionPrefixes, path))
+        return Level::caution(cautionPrefixText.arg(text(*prefix)));
+    return Level::safe();
+}
+
+bool SafetyChecker::isCleanerSafe(std::string_view input)
+{
+    const std::string path = Paths::standardizePath(input);
+    const std::string homePath = home();
+
+    const std::string below[] = {
+        homePath + "/Library/Caches/", homePath + "/Library/Logs/", homePath + "/.Trash/", "/private/var/folders/",
+        homePath + "/Downloads/",
+        homePath + "/Library/Developer/Xcode/DerivedData/", homePath + "/Library/Developer/Xcode/Archives/",
+        homePath + "/Library/Developer/CoreSimulator/Caches/", homePath + "/Library/Caches/com.apple.dt.Xcode/",
+        homePath + "/Library/Caches/org.swift.swiftpm/"};
+    for (const std::string& prefix : below)
+        if (startsWith(path, prefix)) return true;
+
+    const std::string sameOrBelow[] = {
+        homePath + "/Library/Containers/com.apple.mail/Data/Library/Mail Downloads",
+        homePath + "/Library/Containers/com.docker.docker/Data",
+        homePath + "/Library/Application Support/MobileSync/Backup"};
+    for (const std::string& folder : sameOrBelow)
+        if (Paths::isSameOrBelow(path, folder)) return true;
+
+    const Level verdict = check(path);
+    return verdict.kind == Level::Kind::safe || verdict.kind == Level::Kind::caution;
+}
