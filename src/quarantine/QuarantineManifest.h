@@ -1,0 +1,27 @@
+// The quarantine store's manifest ".manifest.json": a compact JSON array of records, keys in a
+// fixed order, every "/" written as "\/", dates as seconds since 2001. Written by our own writer
+// (the exact form matters); read strictly. Used only by QuarantineService.
+#pragma once
+
+#include "quarantine/QuarantineItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace QuarantineManifest {
+inline const std::string kFileName = ".manifest.json";
+
+QByteArray encode(const std::vector<QuarantineItem>& items);
+
+// The records in file order, or nothing when any record breaks the format (a missing key, a
+// wrong kind, a size that is negative or fractional, a fractional purge period, an id that is
+// not a UUID); `why` then says what. Keys beyond the eight are ignored.
+std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QString* why = nullptr);
+
+// The number text of a date: the shortest digits that read back as the same double, in plain
+// decimal form (no ".0" on whole numbers), exponent form only beyond 1e16 or below 1e-4.
+std::string numberText(double value);
+}  // namespace QuarantineManifest

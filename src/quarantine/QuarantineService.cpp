@@ -1,0 +1,617 @@
+#include "quarantine/QuarantineService.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Clock.h"
+#include "foundation/FileStyleByteFormatter.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "foundation/SharedInstances.h"
+#include "quarantine/QuarantineManifest.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kManifestMode = 0600;
+constexpr int kStoredNameAttempts = 16;
+
+const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the quarantine folder, inside it or holds it");
+const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
+const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
+
+// Calls `step(i, next)` for each index in turn, the next one only once `next` has been called,
+// then `finish`. Lives as long as a pending step holds its continuation.
+struct Walk : std::enable_shared_from_this<Walk> {
+    size_t count = 0;
+    size_t next = 0;
+    std::function<void(size_t, std::function<void()>)> step;
+    std::function<void()> finish;
+
+    static void start(size_t count, std::function<void(size_t, std::function<void()>)> step, std::function<void()> finish)
+    {
+        auto walk = std::make_shared<Walk>();
+        walk->count = count;
+        walk->step = std::move(step);
+        walk->finish = std::move(finish);
+        walk->advance();
+    }
+    void advance()
+    {
+        if (next == count) {
+            finish();
+            return;
+        }
+        const size_t i = next++;
+        step(i, [self = shared_from_this()] { self->advance(); });
+    }
+};
+
+bool isValidUtf8(const std::string& bytes)
+{
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return text.toUtf8() == QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// A path the store can act on and record: absolute, UTF-8 (the manifest is JSON), naming an entry.
+bool isUsablePath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
+    const std::string last = Paths::lastComponent(path);
+    return last != "/" && last != "." && last != ".." && isValidUtf8(path);
+}
+
+bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string realPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+// Whether `path` is the store, lies inside it, or is a folder that holds it, by name and, for other
+// names of the same folders (links in the parents, bind mounts), by identity.
+bool touchesStore(const std::string& path, const std::string& store)
+{
+    const std::string lexical = Paths::standardizePath(path);
+    const std::string parent = Paths::parentPath(lexical);
+    std::vector<std::string> candidates{lexical};
+    if (const std::string real = realPath(parent); !real.empty())
+        candidates.push_back(Paths::join(real, Paths::lastComponent(lexical)));
+    std::vector<std::string> stores{store};
+    const std::string realStore = realPath(store);
+    if (!realStore.empty()) stores.push_back(realStore);
+    for (const std::string& c : candidates)
+        for (const std::string& s : stores)
+            if (Paths::isSameOrBelow(c, s) || Paths::isSameOrBelow(s, c)) return true;
+
+    struct stat storeSt;
+    if (::stat(store.c_str(), &storeSt) != 0) return false;
+    for (std::string p = parent; !p.empty(); p = Paths::parentPath(p)) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0 && sameEntry(st, storeSt)) return true;
+        if (p == "/") break;
+    }
+    struct stat pathSt;
+    if (::lstat(path.c_str(), &pathSt) == 0 && S_ISDIR(pathSt.st_mode) && !realStore.empty()) {
+        for (std::string a = realStore; !a.empty(); a = Paths::parentPath(a)) {
+            struct stat st;
+            if (::stat(a.c_str(), &st) == 0 && sameEntry(st, pathSt)) return true;
+            if (a == "/") break;
+        }
+    }
+    return false;
+}
+
+int readWhole(const std::string& path, QByteArray& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0) break;
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return 0;
+}
+
+int64_t byteCountForText(uint64_t bytes)
+{
+    return bytes > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                               : static_cast<int64_t>(bytes);
+}
+}  // namespace
+
+// What happened to one path given to quarantine().
+struct QuarantineService::MoveOutcome {
+    enum class Kind { handled, copiedSourceLeft, failed };
+    Kind kind = Kind::failed;
+    std::string originalPath;
+    std::string quarantinePath;  // empty when the path went to the Trash
+    uint64_t size = 0;
+};
+
+QuarantineService& QuarantineService::shared()
+{
+    return SharedHolder<QuarantineService>::get(
+        [] { return new QuarantineService(Paths::join(Paths::homeDirectory(), kFolderName)); });
+}
+
+QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<QuarantineFileSystem> files)
+    : quarantineDir_(Paths::standardizePath(quarantineDir)),
+      manifestPath_(Paths::join(quarantineDir_, QuarantineManifest::kFileName)),
+      files_(files ? std::move(files) : std::make_shared<QuarantineFileSystem>())
+{
+    // State is published on the main thread, whichever thread first asked for the store.
+    if (auto* app = QCoreApplication::instance(); app && thread() != app->thread()) moveToThread(app->thread());
+    // One worker: file work runs in the order it was asked for, never two moves of one item at once.
+    worker_.setMaxThreadCount(1);
+
+    if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
+        Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
+    loadManifest();
+    autoPurge();
+}
+
+QuarantineService::~QuarantineService() { worker_.waitForDone(); }
+
+int64_t QuarantineService::clampedPurgeDays(int64_t days) { return std::clamp(days, kMinPurgeDays, kMaxPurgeDays); }
+
+int64_t QuarantineService::purgePeriodDays() { return clampedPurgeDays(AppSettings::shared().quarantinePurgeDays()); }
+
+// --- Plumbing ------------------------------------------------------------------------------
+
+template <class Work, class Apply>
+void QuarantineService::runOffMain(Work work, Apply apply)
+{
+    worker_.start([this, work, apply]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            this, [apply, result]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
+    });
+}
+
+void QuarantineService::onMain(std::function<void()> f)
+{
+    if (QThread::currentThread() == thread()) f();
+    else QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+template <class T, class Start>
+QFuture<T> QuarantineService::startOnMain(Start start)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    if constexpr (std::is_void_v<T>) {
+        onMain([start, promise]() mutable { start([promise] { promise->finish(); }); });
+    } else {
+        onMain([start, promise]() mutable {
+            start([promise](T value) {
+                promise->addResult(std::move(value));
+                promise->finish();
+            });
+        });
+    }
+    return future;
+}
+
+bool QuarantineService::isTrustedStoredPath(const std::string& path) const
+{
+    if (path.find('\0') != std::string::npos || Paths::parentPath(path) != quarantineDir_) return false;
+    const std::string name = Paths::lastComponent(path);
+    return path == Paths::join(quarantineDir_, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName;
+}
+
+void QuarantineService::recalculateTotal()
+{
+    uint64_t total = 0;
+    for (const QuarantineItem& item : items_) total += item.size;
+    totalSize_ = total;
+}
+
+void QuarantineService::announceItems()
+{
+    recalculateTotal();
+    emit itemsChanged();
+    emit changed();
+}
+
+bool QuarantineService::removeItemsById(const QUuid& id)
+{
+    const auto removed = std::erase_if(items_, [&](const QuarantineItem& i) { return i.id == id; });
+    if (removed > 0) announceItems();
+    return removed > 0;
+}
+
+void QuarantineService::setProgress(std::optional<OperationProgress> progress)
+{
+    progress_ = std::move(progress);
+    emit progressChanged();
+    emit changed();
+}
+
+void QuarantineService::setLastResult(const QString& text, bool failed)
+{
+    lastResult_ = text;
+    lastResultFailed_ = failed;
+    emit lastResultChanged();
+    emit changed();
+}
+
+void QuarantineService::beginProcessing()
+{
+    if (processing_++ == 0) emit changed();
+}
+
+void QuarantineService::endProcessing()
+{
+    if (--processing_ == 0) emit changed();
+}
+
+QString QuarantineService::withFailures(QString sentence, int64_t failed, const QString& saveError)
+{
+    if (failed > 0) sentence += kFailedSuffixFormat.arg(failed);
+    if (!saveError.isEmpty()) sentence += kNotSavedSuffix;
+    return sentence;
+}
+
+// --- Manifest ------------------------------------------------------------------------------
+
+void QuarantineService::loadManifest()
+{
+    QByteArray bytes;
+    const int err = readWhole(manifestPath_, bytes);
+    if (err == ENOENT) return;
+    QString why = err ? QuarantineFileSystem::errnoText(err) : QString();
+    std::optional<std::vector<QuarantineItem>> decoded;
+    if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
+    if (!decoded) {
+        // Kept for the user instead of being replaced by the next save.
+        const std::string aside = AtomicFile::setAside(manifestPath_);
+        if (aside.empty()) {
+            saveBlocked_ = true;
+            Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1) and cannot be set aside; "
+                                                       "it will not be overwritten").arg(why));
+        } else {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1); set aside as %2")
+                                            .arg(why, Paths::display(aside)));
+        }
+        return;
+    }
+    ::chmod(manifestPath_.c_str(), kManifestMode);
+
+    const int64_t days = purgePeriodDays();
+    for (QuarantineItem& item : *decoded) {
+        if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) {
+            Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine record (not directly inside the quarantine folder, "
+                                                        "or no absolute original path): %1")
+                                             .arg(Paths::display(item.quarantinePath)));
+            continue;
+        }
+        if (!files_->exists(item.quarantinePath)) continue;
+        item.purgeDays = days;
+        items_.push_back(std::move(item));
+    }
+    recalculateTotal();
+}
+
+QString QuarantineService::saveManifest()
+{
+    QString error = saveBlocked_ ? QStringLiteral("an unreadable manifest is in the way") : QString();
+    if (error.isEmpty()) error = AtomicFile::write(manifestPath_, QuarantineManifest::encode(items_), kManifestMode);
+    if (!error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
+    return error;
+}
+
+// --- Automatic purge -----------------------------------------------------------------------
+
+void QuarantineService::autoPurge()
+{
+    const int64_t days = purgePeriodDays();
+    const Date cutoff = Clock::shared().now().addingSeconds(-static_cast<double>(days * 86400));
+    std::vector<std::string> expired;
+    for (const QuarantineItem& item : items_)
+        if (item.quarantineDate < cutoff) expired.push_back(item.quarantinePath);
+    if (expired.empty()) return;
+
+    runOffMain(
+        [files = files_, expired] {
+            std::set<std::string> removed;
+            for (const std::string& path : expired) {
+                if (const QString e = files->removeTree(path); e.isEmpty()) removed.insert(path);
+                else Log::error(Log::deletion(), QStringLiteral("Automatic purge: %1").arg(e));
+            }
+            return removed;
+        },
+        [this](std::set<std::string> removed) {
+            std::erase_if(items_, [&](const QuarantineItem& i) { return removed.count(i.quarantinePath) > 0; });
+            saveManifest();
+            announceItems();
+            Log::info(Log::deletion(), QStringLiteral("Automatic purge removed %1 items").arg(removed.size()));
+            NotificationCenter::shared().post(Notifications::diskSpaceChanged);
+        });
+}
+
+// --- Quarantine ----------------------------------------------------------------------------
+
+QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::vector<std::string> paths, QString categoryName)
+{
+    return startOnMain<QuarantineResult>([this, paths = std::move(paths), categoryName = std::move(categoryName)](auto done) {
+        quarantineNow(paths, categoryName, done);
+    });
+}
+
+void QuarantineService::quarantineNow(std::vector<std::string> paths, QString categoryName,
+                                      std::function<void(QuarantineResult)> done)
+{
+    beginProcessing();
+    runOffMain(
+        [files = files_, dir = quarantineDir_, paths] {
+            std::vector<MoveOutcome> outcomes;
+            for (const std::string& path : paths) {
+                MoveOutcome o;
+                o.originalPath = path;
+                if (!isUsablePath(path)) {
+                    Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(path)));
+                    outcomes.push_back(o);
+                    continue;
+                }
+                if (!files->exists(path)) continue;  // nothing to remove: not in any result
+                if (touchesStore(path, dir)) {
+                    Log::error(Log::deletion(), kRefusedText.arg(Paths::display(path)));
+                    outcomes.push_back(o);
+                    continue;
+                }
+                o.size = files->sizeOf(path);  // before anything moves
+                if (!files->onSameDevice(path, dir) && files->moveToTrash(path)) {
+                    o.kind = MoveOutcome::Kind::handled;
+                    Log::info(Log::deletion(), QStringLiteral("Moved to the Trash (other volume): %1").arg(Paths::display(path)));
+                    outcomes.push_back(o);
+                    continue;
+                }
+                const std::string name = Paths::lastComponent(path);
+                for (int attempt = 0; attempt < kStoredNameAttempts; ++attempt) {
+                    const std::string target = Paths::join(dir, files->newStoredNamePrefix() + "_" + name);
+                    const QuarantineFileSystem::MoveResult r = files->move(path, target);
+                    if (r.status == QuarantineFileSystem::MoveStatus::exists) continue;  // a new prefix
+                    if (r.status == QuarantineFileSystem::MoveStatus::moved) {
+                        o.kind = MoveOutcome::Kind::handled;
+                        o.quarantinePath = target;
+                    } else if (r.status == QuarantineFileSystem::MoveStatus::movedSourceLeft) {
+                        o.kind = MoveOutcome::Kind::copiedSourceLeft;
+                        o.quarantinePath = target;
+                    }
+                    if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+                    break;
+                }
+                outcomes.push_back(o);
+            }
+            return outcomes;
+        },
+        [this, categoryName, done](std::vector<MoveOutcome> outcomes) {
+            QuarantineResult result;
+            int64_t failed = 0;
+            const int64_t days = purgePeriodDays();
+            for (const MoveOutcome& o : outcomes) {
+                if (!o.quarantinePath.empty()) {
+                    // Also for a copy whose source could not be removed: the copy stays restorable.
+                    QuarantineItem item;
+                    item.id = QUuid::createUuid();
+                    item.originalPath = o.originalPath;
+                    item.quarantinePath = o.quarantinePath;
+                    item.size = o.size;
+                    item.quarantineDate = Clock::shared().now();
+                    item.categoryName = categoryName;
+                    item.fileName = Paths::display(Paths::lastComponent(o.originalPath));
+                    item.purgeDays = days;
+                    items_.push_back(std::move(item));
+                }
+                if (o.kind == MoveOutcome::Kind::handled) {
+                    ++result.moved;
+                    result.size += o.size;
+                    result.movedPaths.insert(o.originalPath);
+                } else {
+                    ++failed;
+                }
+            }
+            const QString saveError = saveManifest();
+            announceItems();
+            const QString sentence =
+                kQuarantinedFormat.arg(result.moved).arg(FileStyleByteFormatter::format(byteCountForText(result.size)));
+            setLastResult(withFailures(sentence, failed, saveError), failed > 0 || !saveError.isEmpty());
+            endProcessing();
+            done(std::move(result));
+        });
+}
+
+// --- Restore -------------------------------------------------------------------------------
+
+QFuture<bool> QuarantineService::restore(QuarantineItem item)
+{
+    return startOnMain<bool>([this, item = std::move(item)](auto done) { restoreNow(item, done); });
+}
+
+void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)> done)
+{
+    beginProcessing();
+    const bool trusted = isTrustedStoredPath(item.quarantinePath) && isUsablePath(item.originalPath);
+    runOffMain(
+        [files = files_, from = item.quarantinePath, to = item.originalPath, trusted] {
+            if (!trusted) return QuarantineFileSystem::MoveResult{QuarantineFileSystem::MoveStatus::failed,
+                                                                  kNotInStoreText.arg(Paths::display(from))};
+            files->makeFolder(Paths::parentPath(to));  // a failure shows in the move
+            return files->move(from, to);
+        },
+        [this, item, done](QuarantineFileSystem::MoveResult r) {
+            const bool ok = r.status == QuarantineFileSystem::MoveStatus::moved;
+            if (ok) {
+                removeItemsById(item.id);
+                const QString saveError = saveManifest();
+                setLastResult(withFailures(kRestoredPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
+            } else {
+                // Also when the file is back but its quarantined copy could not be removed: the
+                // record stays so the leftover can still be deleted or purged.
+                Log::error(Log::deletion(), QStringLiteral("Restore failed: %1").arg(r.error));
+                setLastResult(kRestoreFailedPrefix + r.error, true);
+            }
+            endProcessing();
+            done(ok);
+        });
+}
+
+// --- Delete --------------------------------------------------------------------------------
+
+QFuture<bool> QuarantineService::permanentlyDelete(QuarantineItem item)
+{
+    return startOnMain<bool>([this, item = std::move(item)](auto done) { deleteNow(item, done); });
+}
+
+void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)> done)
+{
+    beginProcessing();
+    const bool trusted = isTrustedStoredPath(item.quarantinePath);
+    runOffMain(
+        [files = files_, path = item.quarantinePath, trusted] {
+            return trusted ? files->removeTree(path) : kNotInStoreText.arg(Paths::display(path));
+        },
+        [this, item, done](QString error) {
+            const bool ok = error.isEmpty();
+            if (ok) {
+                removeItemsById(item.id);
+                const QString saveError = saveManifest();
+                setLastResult(withFailures(kDeletedPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
+                NotificationCenter::shared().post(Notifications::diskSpaceChanged);
+            } else {
+                Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(error));
+                setLastResult(kDeleteFailedPrefix + item.fileName, true);
+            }
+            endProcessing();
+            done(ok);
+        });
+}
+
+// --- Purge all -----------------------------------------------------------------------------
+
+QFuture<QuarantineService::PurgeResult> QuarantineService::purgeAll()
+{
+    return startOnMain<PurgeResult>([this](auto done) { purgeAllNow(done); });
+}
+
+void QuarantineService::walkWithProgress(const QString& label,
+                                         std::function<void(const QuarantineItem&, std::function<void(bool)>)> act,
+                                         std::function<void(const BatchTally&)> finish)
+{
+    const auto snapshot = std::make_shared<const std::vector<QuarantineItem>>(items_);
+    const auto total = static_cast<int64_t>(snapshot->size());
+    setProgress(OperationProgress{label, 0, total, 0});
+    const auto tally = std::make_shared<BatchTally>();
+    Walk::start(
+        snapshot->size(),
+        [this, label, act, snapshot, tally, total](size_t i, std::function<void()> next) {
+            const QuarantineItem item = (*snapshot)[i];
+            act(item, [this, label, item, tally, total, next](bool ok) {
+                if (ok) {
+                    ++tally->succeeded;
+                    tally->bytes += item.size;
+                } else {
+                    ++tally->failed;
+                }
+                setProgress(OperationProgress{label, ++tally->completed, total, tally->bytes});
+                next();
+            });
+        },
+        [tally, finish] { finish(*tally); });
+}
+
+void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
+{
+    beginProcessing();
+    walkWithProgress(
+        kDeletingLabel,
+        [this](const QuarantineItem& item, std::function<void(bool)> report) {
+            const bool trusted = isTrustedStoredPath(item.quarantinePath);
+            runOffMain(
+                [files = files_, path = item.quarantinePath, trusted] {
+                    return trusted ? files->removeTree(path) : kNotInStoreText.arg(Paths::display(path));
+                },
+                [this, id = item.id, report](QString error) {
+                    if (error.isEmpty()) removeItemsById(id);
+                    else Log::error(Log::deletion(), QStringLiteral("Purge: %1").arg(error));
+                    report(error.isEmpty());
+                });
+        },
+        [this, done](const BatchTally& tally) {
+            const QString saveError = saveManifest();
+            announceItems();
+            const QString sentence =
+                kPurgedFormat.arg(tally.succeeded).arg(FileStyleByteFormatter::format(byteCountForText(tally.bytes)));
+            setLastResult(withFailures(sentence, tally.failed, saveError), tally.failed > 0 || !saveError.isEmpty());
+            NotificationCenter::shared().post(Notifications::diskSpaceChanged);
+            endProcessing();
+            setProgress(std::nullopt);
+            done(PurgeResult{tally.succeeded, tally.bytes});
+        });
+}
+
+// --- Restore all and the selection batches -------------------------------------------------
+
+QFuture<void> QuarantineService::restoreAll()
+{
+    return startOnMain<void>([this](auto done) { restoreAllNow(done); });
+}
+
+void QuarantineService::restoreAllNow(std::function<void()> done)
+{
+    walkWithProgress(
+        kRestoringLabel, [this](const QuarantineItem& item, std::function<void(bool)> report) { restoreNow(item, report); },
+        [this, done](const BatchTally& tally) {
+            setLastResult(withFailures(kRestoredAllFormat.arg(tally.succeeded), tally.failed, {}), tally.failed > 0);
+            setProgress(std::nullopt);
+            done();
+        });
+}
+
+QFuture<void> QuarantineService::restoreEach(std::vector<QuarantineItem> items)
+{
+    return startOnMain<void>([this, items = std::move(items)](auto done) { eachNow(items, true, done); });
+}
+
+QFuture<void> QuarantineService::permanentlyDeleteEach(std::vector<QuarantineItem> items)
+{
+    return startOnMain<void>([this, items = std::move(items)](auto done) { eachNow(items, false, done); });
+}
+
+void QuarantineService::eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done)
+{
+    const auto list = std::make_shared<const std::vector<QuarantineItem>>(std::move(items));
+    Walk::start(
+        list->size(),
+        [this, list, restoring](size_t i, std::function<void()> next) {
+            auto then = [next](bool) { next(); };
+            if (restoring) restoreNow((*list)[i], then);
+            else deleteNow((*list)[i], then);
+        },
+        done);
+}

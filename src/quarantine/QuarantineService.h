@@ -1,0 +1,164 @@
+// The reversible-delete store of the whole program: cleanups hand it the paths they remove; it moves
+// them into the hidden folder ~/.Tarnby_Quarantine (or, for another volume, to the Trash), keeps a
+// record of each in ".manifest.json", and restores, deletes or purges them. One shared instance that
+// lives until the process ends; it owns its file work (a worker thread), so a batch started from a
+// screen runs on after the screen is gone. Published state changes on the main thread only.
+#pragma once
+
+#include "quarantine/QuarantineFileSystem.h"
+#include "quarantine/QuarantineItem.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QThreadPool>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QuarantineService : public QObject {
+    Q_OBJECT
+public:
+    static inline const std::string kFolderName = ".Tarnby_Quarantine";
+    static inline const QString kDeletingLabel = QStringLiteral("Deleting");
+    static inline const QString kRestoringLabel = QStringLiteral("Restoring");
+    // The result sentences ("%1" a count, "%2" a byte text); single-item ones are followed by a name.
+    static inline const QString kQuarantinedFormat = QStringLiteral("Quarantined %1 items (%2)");
+    static inline const QString kRestoredPrefix = QStringLiteral("Restored: ");
+    static inline const QString kRestoreFailedPrefix = QStringLiteral("Failed to restore: ");
+    static inline const QString kDeletedPrefix = QStringLiteral("Permanently deleted: ");
+    static inline const QString kDeleteFailedPrefix = QStringLiteral("Failed to delete: ");
+    static inline const QString kPurgedFormat = QStringLiteral("Purged %1 items (%2)");
+    static inline const QString kRestoredAllFormat = QStringLiteral("Restored %1 items");
+    static inline const QString kFailedSuffixFormat = QStringLiteral(" · %1 failed");
+    static inline const QString kNotSavedSuffix = QStringLiteral(" · the quarantine list could not be saved");
+    static constexpr int64_t kMinPurgeDays = 1;
+    static constexpr int64_t kMaxPurgeDays = 365;
+
+    // A whole-store batch (purge all, restore all) as the progress bar shows it.
+    struct OperationProgress {
+        QString label;
+        int64_t completed = 0;
+        int64_t total = 0;
+        uint64_t bytesProcessed = 0;
+        bool operator==(const OperationProgress&) const = default;
+    };
+    // What a quarantine call handled: every path moved into the folder or to the Trash.
+    struct QuarantineResult {
+        int64_t moved = 0;
+        uint64_t size = 0;
+        std::set<std::string> movedPaths;
+    };
+    struct PurgeResult {
+        int64_t purged = 0;
+        uint64_t size = 0;
+    };
+
+    // Built over $HOME/.Tarnby_Quarantine at first use.
+    static QuarantineService& shared();
+
+    // Creates the folder (0700), loads the manifest and starts the automatic purge. `files` lets
+    // tests replace the file work; by default the real one.
+    explicit QuarantineService(std::string quarantineDir, std::shared_ptr<QuarantineFileSystem> files = {});
+    ~QuarantineService() override;
+
+    // The purge period in use: the setting clamped to 1…365 days.
+    static int64_t purgePeriodDays();
+    static int64_t clampedPurgeDays(int64_t days);
+
+    const std::string& quarantineDir() const { return quarantineDir_; }
+    const std::string& manifestPath() const { return manifestPath_; }
+
+    // Published state.
+    const std::vector<QuarantineItem>& items() const { return items_; }
+    uint64_t totalSize() const { return totalSize_; }
+    bool isProcessing() const { return processing_ > 0; }
+    const std::optional<QString>& lastResult() const { return lastResult_; }
+    // True when `lastResult` reports a failure (a failed item, or a batch in which any item failed).
+    bool lastResultFailed() const { return lastResultFailed_; }
+    const std::optional<OperationProgress>& progress() const { return progress_; }
+
+    // Operations. Each may be called from any thread; it starts on the main thread, does its file
+    // work on the store's worker and publishes there; the future finishes once the state is
+    // published. The futures may be ignored: the work goes on either way.
+    QFuture<QuarantineResult> quarantine(std::vector<std::string> paths, QString categoryName);
+    QFuture<bool> restore(QuarantineItem item);
+    QFuture<bool> permanentlyDelete(QuarantineItem item);
+    QFuture<PurgeResult> purgeAll();
+    QFuture<void> restoreAll();
+    // The screen's selection batches: the given records one at a time, in the order given, each
+    // setting its own result; a failure does not stop the walk.
+    QFuture<void> restoreEach(std::vector<QuarantineItem> items);
+    QFuture<void> permanentlyDeleteEach(std::vector<QuarantineItem> items);
+
+signals:
+    void changed();
+    void itemsChanged();
+    void progressChanged();
+    // Every time an operation sets its sentence, also when it is the same text again.
+    void lastResultChanged();
+
+private:
+    struct MoveOutcome;
+    struct BatchTally {
+        int64_t succeeded = 0;
+        uint64_t bytes = 0;  // of the records that succeeded
+        int64_t completed = 0;
+        int64_t failed = 0;
+    };
+
+    void loadManifest();
+    void autoPurge();
+    // Empty on success; a failure is logged.
+    QString saveManifest();
+    void recalculateTotal();
+
+    void quarantineNow(std::vector<std::string> paths, QString categoryName,
+                       std::function<void(QuarantineResult)> done);
+    void restoreNow(QuarantineItem item, std::function<void(bool)> done);
+    void deleteNow(QuarantineItem item, std::function<void(bool)> done);
+    void purgeAllNow(std::function<void(PurgeResult)> done);
+    void restoreAllNow(std::function<void()> done);
+    // Walks a snapshot of `items` in turn under a progress record labelled `label`: `act` handles one
+    // record and reports whether it succeeded; `finish` gets the tally after the last one.
+    void walkWithProgress(const QString& label, std::function<void(const QuarantineItem&, std::function<void(bool)>)> act,
+                          std::function<void(const BatchTally&)> finish);
+    void eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done);
+
+    // Runs `work` on the worker and `apply` with its result on the main thread; `apply` is dropped
+    // when the store is gone by then.
+    template <class Work, class Apply>
+    void runOffMain(Work work, Apply apply);
+    // Runs `f` on the main thread: at once when already there.
+    void onMain(std::function<void()> f);
+    // A future for an operation that `start` begins on the main thread, handing it the function
+    // that finishes the future.
+    template <class T, class Start>
+    QFuture<T> startOnMain(Start start);
+
+    bool isTrustedStoredPath(const std::string& path) const;
+    bool removeItemsById(const QUuid& id);
+    void setProgress(std::optional<OperationProgress> progress);
+    void setLastResult(const QString& text, bool failed);
+    void beginProcessing();
+    void endProcessing();
+    void announceItems();
+    // " · N failed" when N > 0, and the suffix for a manifest that could not be saved.
+    static QString withFailures(QString sentence, int64_t failed, const QString& saveError);
+
+    std::string quarantineDir_;
+    std::string manifestPath_;
+    std::shared_ptr<QuarantineFileSystem> files_;
+    std::vector<QuarantineItem> items_;
+    uint64_t totalSize_ = 0;
+    int processing_ = 0;
+    std::optional<QString> lastResult_;
+    bool lastResultFailed_ = false;
+    std::optional<OperationProgress> progress_;
+    // Set when an unreadable manifest could not be moved aside: saving would overwrite it.
+    bool saveBlocked_ = false;
+    QThreadPool worker_;
+};

@@ -1,0 +1,544 @@
+#include "QuarantineTestSupport.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/FileStyleByteFormatter.h"
+#include "foundation/Paths.h"
+#include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineService.h"
+#include "support/LogCapture.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QRegularExpression>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace QuarantineTest;
+using TestEnvironment::writeFile;
+
+namespace {
+constexpr double kDay = 86400.0;
+
+class QuarantineStore : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setShared(&clock); }
+
+    std::string storeDir() const { return Paths::join(TestEnvironment::home(), QuarantineService::kFolderName); }
+    std::string manifest() const { return storeDir() + "/.manifest.json"; }
+
+    std::unique_ptr<QuarantineService> makeStore()
+    {
+        return std::make_unique<QuarantineService>(storeDir(), files);
+    }
+
+    static QString bytesText(uint64_t n) { return FileStyleByteFormatter::format(static_cast<int64_t>(n)); }
+
+    // Lets work queued before it finish: the store's worker and its results keep their order.
+    static void settle(QuarantineService& store) { await(store.quarantine({}, QString())); }
+
+    static std::string quarantineName(const QuarantineItem& item) { return Paths::lastComponent(item.quarantinePath); }
+
+    ManualClock clock{Date::fromSecondsSinceReferenceDate(800000000.25)};
+    std::shared_ptr<SeamFileSystem> files = std::make_shared<SeamFileSystem>();
+};
+}  // namespace
+
+TEST_F(QuarantineStore, FolderRoadMovesRecordsAndSavesTheManifest)
+{
+    PostCounter posts;
+    const std::string dir = TestEnvironment::scratch("docs");
+    writeFile(dir + "/report.pdf", std::string(1500, 'r'));
+    writeFile(dir + "/folder/a", std::string(10, 'a'));
+    writeFile(dir + "/folder/.secret", std::string(99, 's'));
+    auto store = makeStore();
+    EXPECT_EQ(modeOf(storeDir()), 0700u);
+
+    int changes = 0;
+    bool sawProcessing = false;
+    QObject::connect(store.get(), &QuarantineService::changed, [&] { ++changes; sawProcessing |= store->isProcessing(); });
+    const auto result = await(store->quarantine({dir + "/report.pdf", dir + "/folder", dir + "/missing"}, "Duplicates"));
+
+    EXPECT_EQ(result.moved, 2);
+    EXPECT_EQ(result.size, 1510u);
+    EXPECT_EQ(result.movedPaths, (std::set<std::string>{dir + "/report.pdf", dir + "/folder"}));
+    ASSERT_EQ(store->items().size(), 2u);
+    const QuarantineItem& first = store->items()[0];
+    EXPECT_EQ(first.originalPath, dir + "/report.pdf");
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}_report\\.pdf$").match(QString::fromStdString(quarantineName(first))).hasMatch());
+    EXPECT_EQ(Paths::parentPath(first.quarantinePath), storeDir());
+    EXPECT_EQ(first.size, 1500u);
+    EXPECT_EQ(first.quarantineDate, clock.now());
+    EXPECT_EQ(first.categoryName, QStringLiteral("Duplicates"));
+    EXPECT_EQ(first.fileName, QStringLiteral("report.pdf"));
+    EXPECT_EQ(first.purgeDays, 7);
+    EXPECT_EQ(store->items()[1].fileName, QStringLiteral("folder"));
+    EXPECT_EQ(readFile(store->items()[1].quarantinePath + "/.secret"), std::string(99, 's'));  // moved whole
+    EXPECT_EQ(store->totalSize(), 1510u);
+    EXPECT_FALSE(files->exists(dir + "/report.pdf"));
+
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+    EXPECT_EQ(modeOf(manifest()), 0600u);
+    EXPECT_EQ(*store->lastResult(), QuarantineService::kQuarantinedFormat.arg(2).arg(bytesText(1510)));
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Quarantined 2 items (2 KB)"));
+    EXPECT_FALSE(store->lastResultFailed());
+    EXPECT_TRUE(sawProcessing);
+    EXPECT_FALSE(store->isProcessing());
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(posts.count(), 0);
+}
+
+TEST_F(QuarantineStore, EmptyListStillSavesAndReports)
+{
+    auto store = makeStore();
+    const auto result = await(store->quarantine({}, "Duplicates"));
+    EXPECT_EQ(result.moved, 0);
+    EXPECT_EQ(result.size, 0u);
+    EXPECT_TRUE(result.movedPaths.empty());
+    EXPECT_EQ(readFile(manifest()), "[]");
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Quarantined 0 items (Zero KB)"));
+}
+
+TEST_F(QuarantineStore, AnotherVolumeGoesToTheTrashWithoutARecord)
+{
+    const std::string away = TestEnvironment::scratch("away");
+    files->sameDevice = [away](const std::string& p) { return !Paths::isSameOrBelow(p, away); };
+    writeFile(away + "/old.log", "12345");
+    auto store = makeStore();
+    const auto result = await(store->quarantine({away + "/old.log"}, "Startup Items"));
+
+    EXPECT_EQ(result.moved, 1);
+    EXPECT_EQ(result.size, 5u);
+    EXPECT_EQ(result.movedPaths, std::set<std::string>{away + "/old.log"});
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Quarantined 1 items (5 bytes)"));
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    EXPECT_EQ(readFile(trash + "/files/old.log"), "12345");
+    EXPECT_TRUE(files->exists(trash + "/info/old.log.trashinfo"));
+}
+
+TEST_F(QuarantineStore, TrashFailureFallsBackToACopyIntoTheFolderAndRestoresAcrossVolumes)
+{
+    const std::string other = anotherVolume(*files);
+    files->sameDevice = [other](const std::string& p) { return !Paths::isSameOrBelow(p, other); };
+    files->trash = [](const std::string&) { return false; };
+    writeFile(other + "/photos/a.jpg", "jpeg");
+    ::symlink("a.jpg", (other + "/photos/latest").c_str());
+    ::chmod((other + "/photos/a.jpg").c_str(), 0604);
+    auto store = makeStore();
+
+    const auto result = await(store->quarantine({other + "/photos"}, "Similar Photos"));
+    EXPECT_EQ(result.moved, 1);
+    ASSERT_EQ(store->items().size(), 1u);
+    const QuarantineItem item = store->items()[0];
+    EXPECT_FALSE(files->exists(other + "/photos"));
+    EXPECT_EQ(readFile(item.quarantinePath + "/a.jpg"), "jpeg");
+    EXPECT_EQ(linkTarget(item.quarantinePath + "/latest"), "a.jpg");
+    EXPECT_EQ(entriesOf(storeDir()), (std::vector<std::string>{".manifest.json", quarantineName(item)}));
+
+    EXPECT_TRUE(await(store->restore(item)));
+    EXPECT_EQ(readFile(other + "/photos/a.jpg"), "jpeg");
+    EXPECT_EQ(modeOf(other + "/photos/a.jpg"), 0604u);
+    EXPECT_TRUE(isLink(other + "/photos/latest"));
+    EXPECT_EQ(entriesOf(other), std::vector<std::string>{"photos"});
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Restored: photos"));
+}
+
+TEST_F(QuarantineStore, FailureMidCopyKeepsTheSourceAndIsReported)
+{
+    const std::string other = anotherVolume(*files);
+    files->sameDevice = [](const std::string&) { return false; };
+    files->trash = [](const std::string&) { return false; };
+    files->copyFails = [](const std::string&) { return QStringLiteral("Input/output error"); };
+    writeFile(other + "/big.iso", std::string(4096, 'i'));
+    auto store = makeStore();
+
+    const auto result = await(store->quarantine({other + "/big.iso"}, "Smart Clean"));
+    EXPECT_EQ(result.moved, 0);
+    EXPECT_TRUE(result.movedPaths.empty());
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_EQ(readFile(other + "/big.iso"), std::string(4096, 'i'));
+    EXPECT_EQ(entriesOf(storeDir()), std::vector<std::string>{".manifest.json"});
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Quarantined 0 items (Zero KB) · 1 failed"));
+    EXPECT_TRUE(store->lastResultFailed());
+}
+
+TEST_F(QuarantineStore, CopyWhoseSourceStaysIsRecordedButNotCountedAsRemoved)
+{
+    const std::string other = anotherVolume(*files);
+    files->trash = [](const std::string&) { return false; };
+    files->sourceRemoval = [](const std::string&) { return QStringLiteral("Permission denied"); };
+    writeFile(other + "/x.txt", "x");
+    auto store = makeStore();
+    const auto result = await(store->quarantine({other + "/x.txt"}, "Smart Clean"));
+    EXPECT_EQ(result.moved, 0);
+    ASSERT_EQ(store->items().size(), 1u);  // the complete copy stays restorable
+    EXPECT_EQ(readFile(store->items()[0].quarantinePath), "x");
+    EXPECT_TRUE(store->lastResultFailed());
+    EXPECT_TRUE(store->lastResult()->endsWith(QStringLiteral(" · 1 failed")));
+}
+
+TEST_F(QuarantineStore, CollidingStoredNameDrawsANewPrefix)
+{
+    files->prefixes = {"AAAAAAAA", "AAAAAAAA", "BBBBBBBB"};
+    writeFile(TestEnvironment::scratch("one") + "/same.txt", "one");
+    writeFile(TestEnvironment::scratch("two") + "/same.txt", "two");
+    auto store = makeStore();
+    const auto result = await(store->quarantine(
+        {TestEnvironment::scratch("one") + "/same.txt", TestEnvironment::scratch("two") + "/same.txt"}, "Duplicates"));
+    EXPECT_EQ(result.moved, 2);
+    ASSERT_EQ(store->items().size(), 2u);
+    EXPECT_EQ(quarantineName(store->items()[0]), "AAAAAAAA_same.txt");
+    EXPECT_EQ(quarantineName(store->items()[1]), "BBBBBBBB_same.txt");
+    EXPECT_EQ(readFile(store->items()[0].quarantinePath), "one");
+    EXPECT_EQ(readFile(store->items()[1].quarantinePath), "two");
+}
+
+TEST_F(QuarantineStore, RestoreNeverOverwritesAndRecreatesMissingFolders)
+{
+    PostCounter posts;
+    const std::string dir = TestEnvironment::scratch("work");
+    auto store = makeStore();
+    writeFile(dir + "/deep/note.txt", "first");
+    await(store->quarantine({dir + "/deep/note.txt"}, "Duplicates"));
+    writeFile(dir + "/deep/note.txt", "second");
+    await(store->quarantine({dir + "/deep/note.txt"}, "Duplicates"));
+    ASSERT_EQ(store->items().size(), 2u);
+    const auto items = store->items();
+    ::rmdir((dir + "/deep").c_str());
+
+    EXPECT_TRUE(await(store->restore(items[0])));
+    EXPECT_EQ(readFile(dir + "/deep/note.txt"), "first");
+    EXPECT_EQ(*store->lastResult(), QuarantineService::kRestoredPrefix + "note.txt");
+    EXPECT_FALSE(store->lastResultFailed());
+
+    EXPECT_FALSE(await(store->restore(items[1])));
+    EXPECT_EQ(readFile(dir + "/deep/note.txt"), "first");
+    EXPECT_EQ(readFile(items[1].quarantinePath), "second");
+    EXPECT_EQ(store->items(), std::vector<QuarantineItem>{items[1]});
+    EXPECT_TRUE(store->lastResult()->startsWith(QuarantineService::kRestoreFailedPrefix));
+    EXPECT_TRUE(store->lastResult()->contains(QStringLiteral("already exists")));
+    EXPECT_TRUE(store->lastResultFailed());
+
+    // A record already restored has no file left: the move fails and nothing changes.
+    EXPECT_FALSE(await(store->restore(items[0])));
+    EXPECT_EQ(store->items().size(), 1u);
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+    EXPECT_EQ(posts.count(), 0);
+}
+
+TEST_F(QuarantineStore, PermanentDeleteRemovesWithoutFollowingLinks)
+{
+    const std::string outside = TestEnvironment::scratch("outside");
+    writeFile(outside + "/precious", "keep");
+    const std::string dir = TestEnvironment::scratch("work");
+    writeFile(dir + "/cache/entry", "e");
+    ::symlink(outside.c_str(), (dir + "/cache/out").c_str());
+    auto store = makeStore();
+    await(store->quarantine({dir + "/cache"}, "Smart Clean"));
+    const QuarantineItem item = store->items().at(0);
+
+    PostCounter posts;
+    EXPECT_TRUE(await(store->permanentlyDelete(item)));
+    EXPECT_FALSE(files->exists(item.quarantinePath));
+    EXPECT_EQ(readFile(outside + "/precious"), "keep");
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_EQ(*store->lastResult(), QuarantineService::kDeletedPrefix + "cache");
+    EXPECT_EQ(readFile(manifest()), "[]");
+    EXPECT_EQ(posts.count(), 1);
+
+    EXPECT_FALSE(await(store->permanentlyDelete(item)));
+    EXPECT_EQ(*store->lastResult(), QuarantineService::kDeleteFailedPrefix + "cache");
+    EXPECT_TRUE(store->lastResultFailed());
+    EXPECT_EQ(posts.count(), 1);
+}
+
+TEST_F(QuarantineStore, RecordsOutsideTheStoreAreNeverActedOn)
+{
+    const std::string outside = writeFile(TestEnvironment::scratch("o") + "/victim", "v");
+    auto store = makeStore();
+    QuarantineItem forged;
+    forged.id = QUuid::createUuid();
+    forged.quarantinePath = outside;
+    forged.originalPath = TestEnvironment::scratch("o") + "/moved";
+    forged.fileName = "victim";
+    EXPECT_FALSE(await(store->permanentlyDelete(forged)));
+    EXPECT_FALSE(await(store->restore(forged)));
+    EXPECT_EQ(readFile(outside), "v");
+}
+
+TEST_F(QuarantineStore, PurgeAllDeletesWhatItCanAndCountsTheRest)
+{
+    const std::string dir = TestEnvironment::scratch("work");
+    auto store = makeStore();
+    writeFile(dir + "/a", std::string(1000, 'a'));
+    writeFile(dir + "/b", std::string(2000, 'b'));
+    writeFile(dir + "/c", std::string(4000, 'c'));
+    await(store->quarantine({dir + "/a", dir + "/b", dir + "/c"}, "Duplicates"));
+    ::unlink(store->items()[1].quarantinePath.c_str());  // gone behind the store's back
+
+    std::vector<std::optional<QuarantineService::OperationProgress>> seen;
+    QObject::connect(store.get(), &QuarantineService::progressChanged, [&] { seen.push_back(store->progress()); });
+    PostCounter posts;
+    const auto result = await(store->purgeAll());
+
+    EXPECT_EQ(result.purged, 2);
+    EXPECT_EQ(result.size, 5000u);
+    ASSERT_EQ(store->items().size(), 1u);
+    EXPECT_EQ(store->items()[0].originalPath, dir + "/b");
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Purged 2 items (5 KB) · 1 failed"));
+    EXPECT_TRUE(store->lastResultFailed());
+    EXPECT_EQ(posts.count(), 1);
+    EXPECT_FALSE(store->progress());
+    EXPECT_FALSE(store->isProcessing());
+    using P = QuarantineService::OperationProgress;
+    const std::vector<std::optional<P>> expected = {
+        P{"Deleting", 0, 3, 0}, P{"Deleting", 1, 3, 1000}, P{"Deleting", 2, 3, 1000}, P{"Deleting", 3, 3, 5000}, std::nullopt};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+
+    // An empty store reports and posts as well.
+    auto empty = std::make_unique<QuarantineService>(TestEnvironment::scratch("empty-store"), files);
+    const auto none = await(empty->purgeAll());
+    EXPECT_EQ(none.purged, 0);
+    EXPECT_EQ(*empty->lastResult(), QStringLiteral("Purged 0 items (Zero KB)"));
+    EXPECT_FALSE(empty->lastResultFailed());
+    EXPECT_EQ(posts.count(), 2);
+}
+
+TEST_F(QuarantineStore, RestoreAllWalksTheSnapshotAndSumsUp)
+{
+    const std::string dir = TestEnvironment::scratch("work");
+    auto store = makeStore();
+    writeFile(dir + "/a", "aa");
+    writeFile(dir + "/b", "bbb");
+    writeFile(dir + "/c", "c");
+    await(store->quarantine({dir + "/a", dir + "/b", dir + "/c"}, "Duplicates"));
+    writeFile(dir + "/b", "new b");  // its place is taken again
+
+    std::vector<std::optional<QuarantineService::OperationProgress>> seen;
+    QObject::connect(store.get(), &QuarantineService::progressChanged, [&] { seen.push_back(store->progress()); });
+    PostCounter posts;
+    waitFor(store->restoreAll());
+
+    EXPECT_EQ(readFile(dir + "/a"), "aa");
+    EXPECT_EQ(readFile(dir + "/b"), "new b");
+    EXPECT_EQ(readFile(dir + "/c"), "c");
+    ASSERT_EQ(store->items().size(), 1u);
+    EXPECT_EQ(store->items()[0].originalPath, dir + "/b");
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Restored 2 items · 1 failed"));
+    EXPECT_TRUE(store->lastResultFailed());
+    using P = QuarantineService::OperationProgress;
+    const std::vector<std::optional<P>> expected = {
+        P{"Restoring", 0, 3, 0}, P{"Restoring", 1, 3, 2}, P{"Restoring", 2, 3, 2}, P{"Restoring", 3, 3, 3}, std::nullopt};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(posts.count(), 0);
+
+    QuarantineService empty(TestEnvironment::scratch("empty-store"), files);
+    waitFor(empty.restoreAll());
+    EXPECT_EQ(*empty.lastResult(), QStringLiteral("Restored 0 items"));
+}
+
+TEST_F(QuarantineStore, SelectionBatchesGoInTheGivenOrderPastFailures)
+{
+    const std::string dir = TestEnvironment::scratch("work");
+    auto store = makeStore();
+    for (const char* n : {"a", "b", "c"}) writeFile(dir + "/" + n, n);
+    await(store->quarantine({dir + "/a", dir + "/b", dir + "/c"}, "Duplicates"));
+    const auto items = store->items();
+    writeFile(dir + "/a", "taken");
+
+    QStringList sentences;
+    QObject::connect(store.get(), &QuarantineService::lastResultChanged, [&] { sentences << *store->lastResult(); });
+    waitFor(store->restoreEach({items[2], items[0], items[1]}));
+    ASSERT_EQ(sentences.size(), 3);
+    EXPECT_EQ(sentences[0], QStringLiteral("Restored: c"));
+    EXPECT_TRUE(sentences[1].startsWith(QStringLiteral("Failed to restore: ")));
+    EXPECT_EQ(sentences[2], QStringLiteral("Restored: b"));
+
+    waitFor(store->permanentlyDeleteEach({items[0], items[1]}));
+    EXPECT_EQ(sentences.size(), 5);
+    EXPECT_EQ(sentences[3], QStringLiteral("Permanently deleted: a"));
+    EXPECT_EQ(sentences[4], QStringLiteral("Failed to delete: b"));
+    EXPECT_TRUE(store->items().empty());
+}
+
+TEST_F(QuarantineStore, AutoPurgeAtThePeriodsEdge)
+{
+    const std::string dir = TestEnvironment::scratch("work");
+    writeFile(dir + "/old", "o");
+    writeFile(dir + "/new", "n");
+    {
+        auto store = makeStore();
+        await(store->quarantine({dir + "/old"}, "Duplicates"));
+        clock.advance(kDay);
+        await(store->quarantine({dir + "/new"}, "Duplicates"));
+    }
+    clock.advance(6 * kDay);  // "old" is exactly 7 days old: kept
+    PostCounter posts;
+    {
+        auto store = makeStore();
+        settle(*store);
+        EXPECT_EQ(store->items().size(), 2u);
+        EXPECT_EQ(posts.count(), 0);
+    }
+    clock.advance(0.25);
+    auto store = makeStore();
+    const std::string oldPath = store->items().at(0).quarantinePath;
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store->items().size() == 1; }));
+    EXPECT_EQ(store->items()[0].originalPath, dir + "/new");
+    EXPECT_FALSE(files->exists(oldPath));
+    EXPECT_EQ(posts.count(), 1);
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+    EXPECT_FALSE(store->lastResult());  // the automatic purge leaves no sentence
+}
+
+TEST_F(QuarantineStore, PurgePeriodIsClampedWhereUsed)
+{
+    struct Case {
+        int64_t setting;
+        double age;
+        bool purged;
+        int64_t shown;
+    };
+    const Case cases[] = {
+        {0, 0.9 * kDay, false, 1}, {0, 1.1 * kDay, true, 1}, {-30, 0.5 * kDay, false, 1},
+        {1000, 364 * kDay, false, 365}, {1000, 366 * kDay, true, 365}, {30, 29 * kDay, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        AppSettings::shared().setQuarantinePurgeDays(c.setting);
+        const std::string dir = TestEnvironment::scratch("c");
+        writeFile(dir + "/f", "f");
+        const Date start = clock.now();
+        {
+            auto store = makeStore();
+            await(store->quarantine({dir + "/f"}, "Duplicates"));
+            EXPECT_EQ(store->items().at(0).purgeDays, c.shown);
+            EXPECT_EQ(QuarantineService::purgePeriodDays(), c.shown);
+        }
+        clock.setNow(start.addingSeconds(c.age));
+        auto store = makeStore();
+        settle(*store);
+        EXPECT_EQ(store->items().empty(), c.purged);
+        waitFor(store->purgeAll());
+        clock.setNow(start);
+    }
+    EXPECT_EQ(AppSettings::shared().quarantinePurgeDays(), 30);  // stored as given
+}
+
+TEST_F(QuarantineStore, ManifestReadsBackWithTheCurrentPeriodAndOnlyTrustedRecords)
+{
+    const std::string dir = TestEnvironment::scratch("work");
+    writeFile(dir + "/keep", "k");
+    writeFile(dir + "/gone", "g");
+    std::vector<QuarantineItem> written;
+    {
+        auto store = makeStore();
+        await(store->quarantine({dir + "/keep", dir + "/gone"}, "Uninstaller: Notes"));
+        written = store->items();
+    }
+    ::unlink(written[1].quarantinePath.c_str());
+    // Records pointing outside the folder, even through "..", are dropped.
+    std::vector<QuarantineItem> onDisk = written;
+    for (const std::string& path : {writeFile(dir + "/outside", "o"), storeDir() + "/../.bashrc", storeDir() + "/.manifest.json"}) {
+        QuarantineItem bad = written[0];
+        bad.id = QUuid::createUuid();
+        bad.quarantinePath = path;
+        onDisk.push_back(bad);
+    }
+    writeFile(manifest(), QuarantineManifest::encode(onDisk).toStdString());
+    AppSettings::shared().setQuarantinePurgeDays(30);
+
+    LogCapture log;
+    auto store = makeStore();
+    ASSERT_EQ(store->items().size(), 1u);
+    QuarantineItem expected = written[0];
+    expected.purgeDays = 30;
+    EXPECT_EQ(store->items()[0], expected);
+    EXPECT_EQ(store->totalSize(), 1u);
+    EXPECT_EQ(log.messages("com.tarnby.app.delete").filter("untrusted quarantine record").size(), 3);
+    EXPECT_EQ(readFile(dir + "/outside"), "o");
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(onDisk).toStdString());  // not written at load
+}
+
+TEST_F(QuarantineStore, UnreadableManifestIsSetAsideNotOverwritten)
+{
+    const std::string broken = "[{\"id\":\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"}]";
+    writeFile(manifest(), broken);
+    ::chmod(storeDir().c_str(), 0755);
+    LogCapture log;
+    auto store = makeStore();
+    EXPECT_EQ(modeOf(storeDir()), 0700u);  // tightened at start
+    EXPECT_TRUE(store->items().empty());
+
+    const auto entries = entriesOf(storeDir());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(QRegularExpression("^\\.manifest\\.json\\.unreadable-\\d{8}-\\d{6}$")
+                    .match(QString::fromStdString(entries[0])).hasMatch()) << entries[0];
+    EXPECT_EQ(readFile(storeDir() + "/" + entries[0]), broken);
+    EXPECT_FALSE(log.messages("com.tarnby.app.delete").filter("unreadable").isEmpty());
+
+    writeFile(TestEnvironment::scratch("w") + "/f", "f");
+    await(store->quarantine({TestEnvironment::scratch("w") + "/f"}, "Duplicates"));
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+    EXPECT_EQ(readFile(storeDir() + "/" + entries[0]), broken);
+}
+
+TEST_F(QuarantineStore, ManifestThatCannotBeSavedIsReportedAsAFailure)
+{
+    auto store = makeStore();
+    ::mkdir(manifest().c_str(), 0700);  // a folder in the way: the rename into place fails
+    writeFile(TestEnvironment::scratch("w") + "/f", "f");
+    LogCapture log;
+    const auto result = await(store->quarantine({TestEnvironment::scratch("w") + "/f"}, "Duplicates"));
+    EXPECT_EQ(result.moved, 1);
+    EXPECT_EQ(store->items().size(), 1u);
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Quarantined 1 items (1 byte)") + QuarantineService::kNotSavedSuffix);
+    EXPECT_TRUE(store->lastResultFailed());
+    EXPECT_FALSE(log.messages("com.tarnby.app.delete").filter("not saved").isEmpty());
+}
+
+TEST_F(QuarantineStore, RefusesItsOwnFolderItsContentsAndWhatHoldsIt)
+{
+    auto store = makeStore();
+    const std::string dir = TestEnvironment::scratch("work");
+    writeFile(dir + "/f", "f");
+    await(store->quarantine({dir + "/f"}, "Duplicates"));
+    const QuarantineItem item = store->items().at(0);
+    const std::string viaLink = TestEnvironment::home() + "/shortcut";
+    ::symlink(storeDir().c_str(), viaLink.c_str());
+
+    const std::vector<std::string> refused = {
+        storeDir(), manifest(), item.quarantinePath, TestEnvironment::home(), Paths::parentPath(TestEnvironment::home()),
+        viaLink + "/" + quarantineName(item), storeDir() + "/../.Tarnby_Quarantine", "relative/path", "/", dir + "/bad\xff",
+    };
+    std::ofstream(dir + "/bad\xff") << "x";  // bytes as they are, not through a text
+    const auto result = await(store->quarantine(refused, "Duplicates"));
+    EXPECT_EQ(result.moved, 0);
+    EXPECT_EQ(store->items(), std::vector<QuarantineItem>{item});
+    EXPECT_EQ(*store->lastResult(), QStringLiteral("Quarantined 0 items (Zero KB) · %1 failed").arg(refused.size()));
+    EXPECT_EQ(readFile(item.quarantinePath), "f");
+    EXPECT_EQ(readFile(dir + "/bad\xff"), "x");
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+
+    // The link itself is not the store: it can go.
+    EXPECT_EQ(await(store->quarantine({viaLink}, "Duplicates")).moved, 1);
+    EXPECT_TRUE(Paths::isDirectory(storeDir()));
+}
+
+TEST_F(QuarantineStore, SharedStoreLivesInTheHomeAndAcceptsCallsFromOtherThreads)
+{
+    QuarantineService& store = QuarantineService::shared();
+    EXPECT_EQ(store.quarantineDir(), storeDir());
+    EXPECT_EQ(store.manifestPath(), manifest());
+    const std::string path = writeFile(TestEnvironment::scratch("w") + "/f", "f");
+    QFuture<QuarantineService::QuarantineResult> future;
+    std::thread caller([&] { future = store.quarantine({path}, "Duplicates"); });
+    caller.join();
+    EXPECT_EQ(await(future).moved, 1);
+    EXPECT_EQ(store.items().size(), 1u);
+}
