@@ -1,0 +1,123 @@
+#include "kit/AnimatedValue.h"
+
+#include <cmath>
+
+namespace {
+bool gAnimationsEnabled = true;
+}
+
+// Forwards Qt's animation-clock time (milliseconds since start) to its value.
+class AnimatedValue::Driver : public QAbstractAnimation {
+public:
+    explicit Driver(AnimatedValue* owner) : QAbstractAnimation(owner), owner_(owner) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int ms) override { owner_->tick(ms / 1000.0); }
+
+private:
+    AnimatedValue* owner_;
+};
+
+AnimatedValue::AnimatedValue(double initial, QObject* parent)
+    : QObject(parent), value_(initial), target_(initial), driver_(new Driver(this))
+{
+}
+
+AnimatedValue::~AnimatedValue() = default;
+
+void AnimatedValue::setAnimationsEnabled(bool enabled) { gAnimationsEnabled = enabled; }
+bool AnimatedValue::animationsEnabled() { return gAnimationsEnabled; }
+
+bool AnimatedValue::isAnimating() const { return driver_->state() == QAbstractAnimation::Running; }
+
+void AnimatedValue::setValue(double v)
+{
+    if (v == value_) return;
+    value_ = v;
+    emit changed();
+}
+
+void AnimatedValue::jumpTo(double value)
+{
+    driver_->stop();
+    repeating_ = false;
+    velocity_ = 0.0;
+    target_ = value;
+    setValue(value);
+}
+
+void AnimatedValue::animateTo(double target, const Motion& motion)
+{
+    if (target == target_ && !repeating_) return;
+    if (!gAnimationsEnabled || (motion.kind() == Motion::Kind::Curve && motion.duration() <= 0)) {
+        jumpTo(target);
+        return;
+    }
+    if (repeating_ || motion.kind() == Motion::Kind::Curve) velocity_ = 0.0;
+    repeating_ = false;
+    motion_ = motion;
+    from_ = value_;
+    target_ = target;
+    lastTime_ = 0.0;
+    driver_->stop();
+    driver_->start();
+}
+
+void AnimatedValue::repeatForever(double from, double to, const Motion& motion, bool autoReverse)
+{
+    if (!gAnimationsEnabled || motion.kind() != Motion::Kind::Curve || motion.duration() <= 0) {
+        jumpTo(to);
+        return;
+    }
+    motion_ = motion;
+    from_ = from;
+    target_ = to;
+    repeating_ = true;
+    autoReverse_ = autoReverse;
+    velocity_ = 0.0;
+    lastTime_ = 0.0;
+    setValue(from);
+    driver_->stop();
+    driver_->start();
+}
+
+void AnimatedValue::seek(double seconds)
+{
+    if (driver_->state() != QAbstractAnimation::Running) return;
+    driver_->setCurrentTime(static_cast<int>(seconds * 1000.0));
+}
+
+void AnimatedValue::tick(double seconds)
+{
+    if (motion_.kind() == Motion::Kind::Spring) {
+        double dt = seconds - lastTime_;
+        lastTime_ = seconds;
+        if (dt < 0) dt = 0;
+        double x = value_;
+        motion_.stepSpring(target_, dt, x, velocity_);
+        const double scale = std::max(1e-3, std::abs(target_ - from_));
+        if (std::abs(x - target_) < scale * 1e-4 && std::abs(velocity_) < scale * 1e-3) {
+            driver_->stop();
+            velocity_ = 0.0;
+            x = target_;
+        }
+        setValue(x);
+        return;
+    }
+    const double d = motion_.duration();
+    if (repeating_) {
+        const double cycles = seconds / d;
+        const double whole = std::floor(cycles);
+        double t = cycles - whole;
+        if (autoReverse_ && static_cast<long long>(whole) % 2 == 1) t = 1.0 - t;
+        setValue(from_ + (target_ - from_) * motion_.curve().valueForProgress(t));
+        return;
+    }
+    if (seconds >= d) {
+        driver_->stop();
+        setValue(target_);
+        return;
+    }
+    setValue(from_ + (target_ - from_) * motion_.curve().valueForProgress(seconds / d));
+}

@@ -1,0 +1,53 @@
+// A number that travels to its target along a Motion, stepped by Qt's animation clock; widgets
+// own one per animated property and repaint on changed(). Retargeting a spring keeps its
+// velocity, as the platform's springs do. With animations off (tests, screenshots) every change
+// lands at once.
+#pragma once
+
+#include "kit/Motion.h"
+
+#include <QAbstractAnimation>
+#include <QObject>
+
+class AnimatedValue : public QObject {
+    Q_OBJECT
+public:
+    explicit AnimatedValue(double initial, QObject* parent = nullptr);
+    ~AnimatedValue() override;
+
+    double value() const { return value_; }
+    double target() const { return target_; }
+    bool isAnimating() const;
+
+    // Starts moving towards `target`; a value equal to the current target changes nothing.
+    void animateTo(double target, const Motion& motion);
+    // Sets the value at once, stopping any motion.
+    void jumpTo(double value);
+    // Runs from `from` to `to` and starts again from `from` (or back, when `autoReverse`),
+    // forever, until jumpTo() or animateTo() is called. Only timed curves repeat.
+    void repeatForever(double from, double to, const Motion& motion, bool autoReverse);
+    // Moves a running animation to `seconds` after its start (screenshots show a chosen moment).
+    void seek(double seconds);
+
+    // Process-wide switch: when off, animateTo and repeatForever jump to their end values.
+    static void setAnimationsEnabled(bool enabled);
+    static bool animationsEnabled();
+
+signals:
+    void changed();
+
+private:
+    class Driver;
+    void tick(double seconds);
+    void setValue(double v);
+
+    double value_;
+    double target_;
+    double velocity_ = 0.0;
+    double from_ = 0.0;
+    double lastTime_ = 0.0;
+    bool repeating_ = false;
+    bool autoReverse_ = false;
+    Motion motion_ = Motion::linear(0);
+    Driver* driver_;
+};
