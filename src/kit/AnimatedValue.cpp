@@ -67,7 +67,8 @@ void AnimatedValue::animateTo(double target, const Motion& motion)
 void AnimatedValue::repeatForever(double from, double to, const Motion& motion, bool autoReverse)
 {
     if (!gAnimationsEnabled || motion.kind() != Motion::Kind::Curve || motion.duration() <= 0) {
-        jumpTo(to);
+        // Without animations an endless motion rests at its start.
+        jumpTo(from);
         return;
     }
     motion_ = motion;

@@ -29,7 +29,8 @@ public:
     // Moves a running animation to `seconds` after its start (screenshots show a chosen moment).
     void seek(double seconds);
 
-    // Process-wide switch: when off, animateTo and repeatForever jump to their end values.
+    // Process-wide switch: when off, animateTo lands on its target at once and repeatForever
+    // rests at its start value.
     static void setAnimationsEnabled(bool enabled);
     static bool animationsEnabled();
 

@@ -1,12 +1,13 @@
 #include "kit/ProminentActionButton.h"
 
 #include "kit/AppFonts.h"
+#include "kit/ShadowPainter.h"
+#include "kit/ShapeShadowEffect.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
@@ -22,8 +23,7 @@ ProminentActionButton::ProminentActionButton(const QString& label, const QString
 {
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The shadow falls outside the button without taking layout space, as the platform's does;
-    // one effect per button is cheap (there are at most a couple on a screen).
+    // The shadow falls outside the button without taking layout space, as the platform's does.
     applyShadow();
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
@@ -51,15 +51,27 @@ QColor ProminentActionButton::shadowColor() const
 
 void ProminentActionButton::applyShadow()
 {
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+    auto* effect = qobject_cast<ShapeShadowEffect*>(graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsDropShadowEffect(this);
+        effect = new ShapeShadowEffect([this] { return shadowShape(); }, this);
         setGraphicsEffect(effect);
     }
-    // Qt's blur radius is about twice the platform's shadow radius for the same softness.
-    effect->setBlurRadius(kShadowRadius * 2.0);
-    effect->setOffset(0, kShadowOffsetY);
-    effect->setColor(shadowColor());
+    effect->setShadow(shadowColor(), kShadowRadius, {0, kShadowOffsetY});
+}
+
+QPainterPath ProminentActionButton::shadowShape() const
+{
+    // The whole label casts the shadow: the background where there is one, else symbol and text.
+    const QRectF r(rect());
+    if (!colors_.isEmpty()) return Shapes::continuousRoundedRect(r, kRadius);
+    const QFontMetricsF fm(labelFont());
+    const double symbol = Symbols::size(kSymbolSize).width();
+    const double x = r.left() + (r.width() - symbol - kSpacing - fm.horizontalAdvance(label_)) / 2.0;
+    const double cy = r.center().y();
+    QPainterPath p;
+    p.addEllipse(QRectF(x, cy - symbol / 2.0, symbol, symbol).adjusted(2, 2, -2, -2));
+    p.addText(QPointF(x + symbol + kSpacing, cy - fm.height() / 2.0 + fm.ascent()), labelFont(), label_);
+    return p;
 }
 
 QSize ProminentActionButton::sizeHint() const

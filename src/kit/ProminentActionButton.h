@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <functional>
 
 class ProminentActionButton : public QAbstractButton {
@@ -30,6 +31,7 @@ protected:
 
 private:
     void applyShadow();
+    QPainterPath shadowShape() const;
 
     QString label_, icon_;
     QList<QColor> colors_;

@@ -23,13 +23,14 @@ PulsingDot::PulsingDot(const QColor& color, QWidget* parent)
 void PulsingDot::showEvent(QShowEvent*)
 {
     // Set once, when first shown; never set back.
-    if (isPulsing_) return;
+    if (isPulsing_ || frozen_) return;
     isPulsing_ = true;
     pulse_->repeatForever(0.0, 1.0, Motion::easeInOut(kHalf), true);
 }
 
 void PulsingDot::freezeAt(double seconds)
 {
+    frozen_ = true;
     const double cycles = seconds / kHalf;
     const double whole = std::floor(cycles);
     double t = cycles - whole;

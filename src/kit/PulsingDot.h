@@ -32,5 +32,6 @@ protected:
 private:
     QColor color_;
     bool isPulsing_ = false;
+    bool frozen_ = false;
     AnimatedValue* pulse_;
 };

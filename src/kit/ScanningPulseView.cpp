@@ -49,21 +49,23 @@ double ScanningPulseView::ringOpacity() const { return 0.7 * (1.0 - ringPhase_->
 void ScanningPulseView::showEvent(QShowEvent*)
 {
     // Every showing starts both motions from their initial values.
+    if (frozen_) return;
     ringPhase_->jumpTo(0.0);
     rotation_->jumpTo(0.0);
-    if (!AnimatedValue::animationsEnabled()) return;
     ringPhase_->repeatForever(0.0, 1.0, Motion::easeOut(kRingPeriod), false);
     rotation_->repeatForever(0.0, 360.0, Motion::linear(kTurnPeriod), false);
 }
 
 void ScanningPulseView::hideEvent(QHideEvent*)
 {
+    if (frozen_) return;
     ringPhase_->jumpTo(0.0);
     rotation_->jumpTo(0.0);
 }
 
 void ScanningPulseView::freezeAt(double seconds)
 {
+    frozen_ = true;
     const double ring = std::fmod(seconds, kRingPeriod) / kRingPeriod;
     ringPhase_->jumpTo(Motion::easeOut(kRingPeriod).curve().valueForProgress(ring));
     rotation_->jumpTo(360.0 * std::fmod(seconds, kTurnPeriod) / kTurnPeriod);
@@ -115,8 +117,13 @@ void ScanningPulseView::paintEvent(QPaintEvent*)
         QPainterPath arc;
         arc.arcMoveTo(box, 0);
         arc.arcTo(box, 0, -360.0 * 0.72);
+        // Transparent to full accent once around. The last hundredth turns clear again so the
+        // round cap behind the tail (which reaches back past angle 0) does not pick up the full
+        // colour from the gradient's seam.
         const QConicalGradient g = ConicGradient::clockwise(
-            QPointF(0, 0), 0, {{0.0, SystemColors::opacity(accent_, 0.0)}, {1.0, accent_}});
+            QPointF(0, 0), 0,
+            {{0.0, SystemColors::opacity(accent_, 0.0)}, {0.98, SystemColors::opacity(accent_, 0.98)},
+             {0.99, SystemColors::opacity(accent_, 0.0)}, {1.0, SystemColors::opacity(accent_, 0.0)}});
         p.setPen(QPen(QBrush(g), 3, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawPath(arc);

@@ -43,4 +43,5 @@ private:
     QColor accent_;
     AnimatedValue* ringPhase_;  // 0 → 1: scale 0.6 → 1.35, opacity 0.7 → 0
     AnimatedValue* rotation_;   // degrees
+    bool frozen_ = false;
 };
