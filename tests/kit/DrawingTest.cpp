@@ -1,0 +1,113 @@
+// The drawing and motion helpers: springs, timed curves, the text roll, conic gradients,
+// continuous corners and the shadow cache.
+#include "kit/AnimatedValue.h"
+#include "kit/ConicGradient.h"
+#include "kit/Motion.h"
+#include "kit/NumericTextRoll.h"
+#include "kit/ShadowPainter.h"
+#include "kit/Shapes.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(Motion, SpringSettlesOnTargetAndOvershootsOnlyWhenUnderdamped)
+{
+    auto run = [](double damping, double& peak) {
+        const Motion m = Motion::spring(0.4, damping);
+        double x = 0, v = 0;
+        peak = 0;
+        for (int i = 0; i < 240; ++i) {  // 4 s at 60 frames a second
+            m.stepSpring(1.0, 1.0 / 60.0, x, v);
+            peak = std::max(peak, x);
+        }
+        return x;
+    };
+    double peak = 0;
+    EXPECT_NEAR(run(0.5, peak), 1.0, 1e-4);
+    EXPECT_GT(peak, 1.1);  // damping fraction 0.5 overshoots by about 16 %
+    EXPECT_NEAR(run(1.0, peak), 1.0, 1e-3);
+    EXPECT_LE(peak, 1.0 + 1e-9);
+    // Stiffness from the response: one undamped period per `response` seconds.
+    EXPECT_NEAR(Motion::spring(0.5, 1).stiffness(), std::pow(2 * M_PI / 0.5, 2), 1e-9);
+}
+
+TEST(AnimatedValue, WithAnimationsOffChangesLandAtOnce)
+{
+    AnimatedValue::setAnimationsEnabled(false);
+    AnimatedValue value(0.0);
+    value.animateTo(5.0, Motion::spring(0.4, 0.8));
+    EXPECT_DOUBLE_EQ(value.value(), 5.0);
+    value.repeatForever(1.0, 2.0, Motion::linear(1.0), false);
+    EXPECT_DOUBLE_EQ(value.value(), 1.0);
+    AnimatedValue::setAnimationsEnabled(true);
+
+    value.animateTo(3.0, Motion::easeOut(0.5));
+    EXPECT_TRUE(value.isAnimating());
+    value.seek(0.5);
+    EXPECT_DOUBLE_EQ(value.value(), 3.0);
+}
+
+TEST(NumericTextRoll, RollsOnlyOnChange)
+{
+    NumericTextRoll roll(QStringLiteral("12"));
+    roll.setText(QStringLiteral("12"), Motion::spring(0.4, 0.85));
+    EXPECT_FALSE(roll.isRolling());
+    roll.setText(QStringLiteral("15"), Motion::spring(0.4, 0.85));
+    EXPECT_TRUE(roll.isRolling());
+    EXPECT_EQ(roll.text(), QStringLiteral("15"));
+    roll.setTextImmediately(QStringLiteral("9"));
+    EXPECT_FALSE(roll.isRolling());
+}
+
+TEST(ConicGradient, RunsClockwiseOnScreen)
+{
+    // Black at the start (3 o'clock), white a quarter turn clockwise (6 o'clock on screen).
+    QImage image(101, 101, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.fillRect(image.rect(), ConicGradient::clockwise(QPointF(50.5, 50.5), 0,
+                                                          {{0.0, Qt::black}, {0.25, Qt::white}, {1.0, Qt::black}}));
+    }
+    const int below = qGray(image.pixel(50, 95));  // 6 o'clock
+    const int above = qGray(image.pixel(50, 5));   // 12 o'clock, three quarters round
+    EXPECT_GT(below, 230);
+    EXPECT_LT(above, 120);
+}
+
+TEST(Shapes, ContinuousCornersStayInsideAndBlendIn)
+{
+    const QRectF r(0, 0, 100, 60);
+    const QPainterPath path = Shapes::continuousRoundedRect(r, 10);
+    EXPECT_TRUE(r.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(path.boundingRect()));
+    // The corner starts further along the edge than a circular one (1.53 × radius).
+    EXPECT_TRUE(path.contains(QPointF(16, 0.5)));
+    EXPECT_FALSE(path.contains(QPointF(1.5, 1.5)));
+    EXPECT_TRUE(path.contains(QPointF(50, 30)));
+    // Too large a radius falls back to a capsule.
+    const QPainterPath capsule = Shapes::continuousRoundedRect(QRectF(0, 0, 100, 20), 40);
+    EXPECT_TRUE(capsule.contains(QPointF(50, 10)));
+    EXPECT_FALSE(capsule.contains(QPointF(1, 1)));
+}
+
+TEST(ShadowPainter, BlurredMasksAreReusedForMovedShapes)
+{
+    ShadowPainter::clearCache();
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QPainterPath a;
+    a.addEllipse(QPointF(40, 50), 10, 10);
+    ShadowPainter::drawShadow(p, a, Qt::black, 4);
+    ShadowPainter::drawShadow(p, a.translated(100, 0), QColor(255, 0, 0, 128), 4);
+    EXPECT_EQ(ShadowPainter::cachedCount(), 1);
+    ShadowPainter::drawShadow(p, a, Qt::black, 6);
+    EXPECT_EQ(ShadowPainter::cachedCount(), 2);
+    p.end();
+    // Soft edge: some light beyond the shape, fading out.
+    EXPECT_GT(qAlpha(image.pixel(40, 50 + 12)), 0);
+    EXPECT_LT(qAlpha(image.pixel(40, 50 + 12)), qAlpha(image.pixel(40, 50)));
+    EXPECT_EQ(qAlpha(image.pixel(40, 90)), 0);
+}

@@ -1,0 +1,126 @@
+// Card and column styles, and the segmented pills.
+#include "foundation/ColorPalette.h"
+#include "kit/ModuleCard.h"
+#include "kit/ModuleContentColumn.h"
+#include "kit/SegmentedPills.h"
+#include "kit/SystemColors.h"
+
+#include <QTest>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+QColor white(double opacity) { return SystemColors::opacity(Qt::white, opacity); }
+}
+
+TEST(ModuleCard, FillAndBorderByCase)
+{
+    struct Case {
+        std::optional<QColor> tint;
+        bool emphasized;
+        QColor fill, border;
+    };
+    const QColor tint = SystemColors::orange();
+    const Case cases[] = {
+        {std::nullopt, false, white(0.03), white(0.06)},
+        {tint, false, white(0.03), white(0.06)},  // tint ignored unless emphasized
+        {tint, true, SystemColors::opacity(tint, 0.06), SystemColors::opacity(tint, 0.25)},
+        {std::nullopt, true, white(0.06), white(0.25)},
+    };
+    for (const Case& c : cases) {
+        ModuleCard card(c.tint, c.emphasized);
+        EXPECT_EQ(card.fillColor(), c.fill);
+        EXPECT_EQ(card.borderColor(), c.border);
+    }
+    auto* content = new QWidget;
+    ModuleCard* card = moduleCard(content, std::nullopt, false);
+    card->resize(300, 100);
+    card->show();
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry(), QRect(14, 14, 300 - 28, 100 - 28));
+    delete card;
+}
+
+TEST(ModuleContentColumn, LimitedWidthCentredWithSideMargins)
+{
+    auto* content = new QWidget;
+    std::unique_ptr<QWidget> holder(moduleContentColumn(content, 700));
+    auto* column = static_cast<ModuleContentColumn*>(holder->layout());
+
+    EXPECT_EQ(column->columnRect(QRect(0, 0, 900, 400)), QRect(100, 0, 700, 400));
+    holder->resize(900, 400);
+    holder->show();
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry(), QRect(100 + 24, 0, 700 - 48, 400 - 16));
+
+    holder->resize(600, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(column->columnRect(QRect(0, 0, 600, 400)), QRect(0, 0, 600, 400));
+    EXPECT_EQ(content->geometry(), QRect(24, 0, 600 - 48, 400 - 16));
+
+    // Narrower content keeps to the column's leading edge.
+    content->setMaximumWidth(200);
+    holder->resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry().topLeft(), QPoint(124, 0));
+    EXPECT_EQ(content->width(), 200);
+}
+
+TEST(SegmentedPills, HighlightFollowsTheBindingAndTapsWriteThroughIt)
+{
+    QVariant selection = QStringLiteral("loose");
+    int writes = 0;
+    SegmentedPills::Binding binding{[&] { return selection; },
+                                    [&](const QVariant& v) {
+                                        selection = v;
+                                        ++writes;
+                                    }};
+    const QColor accent = SystemColors::purple();
+    SegmentedPills pills({{QStringLiteral("strict"), QStringLiteral("Strict")},
+                          {QStringLiteral("balanced"), QStringLiteral("Balanced")},
+                          {QStringLiteral("balanced"), QStringLiteral("Balanced again")}},
+                         binding, accent);
+    pills.resize(360, pills.sizeHint().height());
+    pills.show();
+
+    // A value matching no option highlights nothing.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(pills.isSelected(i));
+        EXPECT_EQ(pills.pillFill(i).alpha(), 0);
+        EXPECT_EQ(pills.textColor(i), ColorPalette::subtleText());
+    }
+    QTest::mouseClick(&pills, Qt::LeftButton, {}, pills.pillRect(1).center().toPoint());
+    EXPECT_EQ(selection, QVariant(QStringLiteral("balanced")));
+    // Both options with the selected value are highlighted.
+    EXPECT_TRUE(pills.isSelected(1));
+    EXPECT_TRUE(pills.isSelected(2));
+    EXPECT_FALSE(pills.isSelected(0));
+    EXPECT_EQ(pills.pillFill(1), SystemColors::opacity(accent, 0.28));
+    EXPECT_EQ(pills.pillStroke(1), SystemColors::opacity(accent, 0.5));
+    EXPECT_EQ(pills.textColor(1), accent);
+    EXPECT_EQ(pills.labelFont(1).weight(), QFont::DemiBold);
+    EXPECT_EQ(pills.labelFont(0).weight(), QFont::Medium);
+
+    // Tapping the selected pill writes the same value again.
+    QTest::mouseClick(&pills, Qt::LeftButton, {}, pills.pillRect(1).center().toPoint());
+    EXPECT_EQ(writes, 2);
+
+    // The pills share the width: 3 inside the track, 3 between pills.
+    EXPECT_DOUBLE_EQ(pills.pillRect(0).left(), 3.0);
+    EXPECT_DOUBLE_EQ(pills.pillRect(1).left() - pills.pillRect(0).right(), 3.0);
+    EXPECT_DOUBLE_EQ(pills.pillRect(2).right(), 360.0 - 3.0);
+}
+
+TEST(SegmentedPills, LongLabelShrinksTo85PercentAtMostAndEmptyListIsOnlyTheTrack)
+{
+    QVariant selection = 0;
+    SegmentedPills::Binding binding{[&] { return selection; }, [&](const QVariant& v) { selection = v; }};
+    SegmentedPills pills({{1, QStringLiteral("A label far too long to fit into a narrow pill at all")}}, binding,
+                         SystemColors::orange());
+    pills.resize(120, pills.sizeHint().height());
+    EXPECT_GE(pills.labelFont(0).pixelSize(), static_cast<int>(std::ceil(11 * 0.85)));
+    EXPECT_LT(pills.labelFont(0).pixelSize(), 11);
+
+    SegmentedPills empty({}, binding, SystemColors::orange());
+    EXPECT_EQ(empty.sizeHint(), QSize(6, 6));
+}

@@ -1,0 +1,132 @@
+// The operation progress bar's texts and fill, and the result toast's rules on a manual clock.
+#include "foundation/FileStyleByteFormatter.h"
+#include "kit/OperationProgressBar.h"
+#include "kit/ResultToastModifier.h"
+#include "kit/SystemColors.h"
+#include "support/ManualClock.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+TEST(OperationProgressBar, StatusTextAndBytes)
+{
+    EXPECT_EQ(OperationProgressBar::statusText(QStringLiteral("Deleting"), 1234, 5000),
+              QStringLiteral("Deleting 1234 of 5000\u2026"));  // no digit grouping
+    OperationProgressBar bar(QStringLiteral("Restoring"), 3, 10, 1'500'000, SystemColors::blue());
+    EXPECT_EQ(bar.statusText(), QStringLiteral("Restoring 3 of 10\u2026"));
+    EXPECT_EQ(bar.byteText(), FileStyleByteFormatter::format(1'500'000));
+    bar.setProgress(QStringLiteral("Restoring"), 4, 10, 2'000'000);
+    EXPECT_EQ(bar.statusText(), QStringLiteral("Restoring 4 of 10\u2026"));
+    EXPECT_EQ(bar.byteText(), FileStyleByteFormatter::format(2'000'000));
+    // Counts of 2^63 bytes or more show as the largest count the formatter takes.
+    bar.setProgress(QStringLiteral("Restoring"), 4, 10, UINT64_MAX);
+    EXPECT_EQ(bar.byteText(), FileStyleByteFormatter::format(INT64_MAX));
+}
+
+TEST(OperationProgressBar, FillFractionAndMinimumWidth)
+{
+    struct Case {
+        int64_t completed, total;
+        double width;
+    };
+    const Case cases[] = {
+        {0, 10, 4.0},     // nothing done: the 4 pt minimum
+        {5, 0, 4.0},      // no total: fraction 0
+        {5, -3, 4.0},     // a total below 1 counts as none
+        {1, 100, 4.0},    // 2 pt of 200 is below the minimum
+        {1, 2, 100.0},
+        {3, 2, 300.0},    // not capped at the track
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(OperationProgressBar::fillWidth(200, c.completed, c.total), c.width)
+            << c.completed << " of " << c.total;
+}
+
+TEST(OperationProgressBar, CompletedChangeSpringsTheBar)
+{
+    OperationProgressBar bar(QStringLiteral("Deleting"), 0, 10, 0, SystemColors::red());
+    bar.show();
+    bar.setProgress(QStringLiteral("Deleting"), 5, 10, 100);
+    // Moving towards one half, not there at once.
+    EXPECT_LT(bar.shownFraction(), 0.5);
+    bar.setProgress(QStringLiteral("Deleting"), 5, 20, 100);  // total alone: lands at once
+    EXPECT_DOUBLE_EQ(bar.shownFraction(), 0.25);
+}
+
+class ResultToast : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setShared(&clock);
+        content.resize(600, 300);
+    }
+    ManualClock clock;
+    QWidget content;
+};
+
+TEST_F(ResultToast, InitialMessageShowsNothing)
+{
+    ResultToastModifier toast(&content, QStringLiteral("Moved 3 items"), QStringLiteral("checkmark.circle.fill"),
+                              SystemColors::green());
+    EXPECT_FALSE(toast.visibleMessage());
+    toast.setMessage(QStringLiteral("Moved 3 items"));
+    EXPECT_FALSE(toast.visibleMessage());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(ResultToast, NewMessageShowsFor3Point5Seconds)
+{
+    ResultToastModifier toast(&content, std::nullopt, QStringLiteral("checkmark.circle.fill"), SystemColors::green());
+    toast.setMessage(QStringLiteral("Moved 3 items"));
+    ASSERT_TRUE(toast.visibleMessage());
+    EXPECT_EQ(*toast.visibleMessage(), QStringLiteral("Moved 3 items"));
+    // Floats 20 above the content's bottom edge.
+    EXPECT_DOUBLE_EQ(toast.toastRect().bottom(), 300.0 - 20.0);
+    clock.advance(3.49);
+    EXPECT_TRUE(toast.visibleMessage());
+    clock.advance(0.02);
+    EXPECT_FALSE(toast.visibleMessage());
+}
+
+TEST_F(ResultToast, SameTextDoesNotRestartAbsentIsIgnored)
+{
+    ResultToastModifier toast(&content, std::nullopt, QStringLiteral("checkmark.circle.fill"), SystemColors::green());
+    toast.setMessage(QStringLiteral("Done"));
+    clock.advance(2.0);
+    toast.setMessage(QStringLiteral("Done"));  // unchanged: timer keeps running
+    clock.advance(1.6);
+    EXPECT_FALSE(toast.visibleMessage());
+
+    toast.setMessage(QStringLiteral("Again"));
+    clock.advance(1.0);
+    toast.setMessage(std::nullopt);  // absent: the shown toast stays until its own time
+    EXPECT_TRUE(toast.visibleMessage());
+    clock.advance(2.6);
+    EXPECT_FALSE(toast.visibleMessage());
+
+    // The same text again after a change in between shows once more.
+    toast.setMessage(QStringLiteral("Again"));
+    EXPECT_TRUE(toast.visibleMessage());
+}
+
+TEST_F(ResultToast, SecondMessageReplacesTheFirstAndRestartsTheTime)
+{
+    ResultToastModifier toast(&content, std::nullopt, QStringLiteral("checkmark.circle.fill"), SystemColors::green());
+    toast.setMessage(QStringLiteral("First"));
+    clock.advance(2.0);
+    toast.setMessage(QStringLiteral("Second"));
+    EXPECT_EQ(*toast.visibleMessage(), QStringLiteral("Second"));
+    clock.advance(3.4);  // 5.4 s after the first
+    EXPECT_TRUE(toast.visibleMessage());
+    clock.advance(0.2);  // 5.6 s after the first, 3.6 after the second
+    EXPECT_FALSE(toast.visibleMessage());
+}
+
+TEST_F(ResultToast, FollowsItsContentsSize)
+{
+    ResultToastModifier toast(&content, std::nullopt, QStringLiteral("checkmark.circle.fill"), SystemColors::green());
+    content.show();
+    content.resize(800, 500);
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(toast.geometry(), QRect(0, 0, 800, 500));
+}
