@@ -277,7 +277,6 @@ QWidget* pillsPage()
         dot->freezeAt(t);
     }
     endRow(r);
-    static QVariant strict = QStringLiteral("balanced");
     const QList<SegmentedPills::Option> sensitivity = {{QStringLiteral("strict"), QStringLiteral("Strict")},
                                                        {QStringLiteral("balanced"), QStringLiteral("Balanced")},
                                                        {QStringLiteral("loose"), QStringLiteral("Loose")}};
