@@ -18,6 +18,7 @@
 
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "shell/AppStyle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -90,7 +91,9 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // The application's own font and look, as main() installs them.
     AppFonts::install();
+    AppStyle::install();
     AnimatedValue::setAnimationsEnabled(false);
 
     QWidget* widget = chosen->make();
