@@ -4,6 +4,7 @@
 #include "foundation/ActivityTracker.h"
 #include "shell/KeyboardShortcutHandler.h"
 #include "shell/ModuleScreens.h"
+#include "shell/Sidebar.h"
 #include "shell/WindowConfigurator.h"
 
 #include <QHBoxLayout>
@@ -18,9 +19,8 @@ MainView::MainView(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    sidebar_ = new QWidget(this);
-    sidebar_->setObjectName(QStringLiteral("Sidebar"));
-    sidebar_->setFixedWidth(220);
+    sidebar_ = new Sidebar([] { return false; }, this);
+    connect(sidebar_, &Sidebar::modeClicked, this, &MainView::setAppMode);
     row->addWidget(sidebar_);
 
     divider_ = new QWidget(this);
@@ -56,6 +56,7 @@ void MainView::setAppMode(AppMode mode)
 {
     if (mode == appMode_) return;
     appMode_ = mode;
+    sidebar_->setAppMode(mode);
     showScreen();
     emit appModeChanged(mode);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class KeyboardShortcutHandler;
+class Sidebar;
 class QVBoxLayout;
 
 class MainView : public QWidget {
@@ -22,7 +23,7 @@ public:
     // Builds the new module's screen and discards the old one; the same mode changes nothing.
     void setAppMode(AppMode mode);
     QWidget* currentScreen() const { return screen_; }
-    QWidget* sidebar() const { return sidebar_; }
+    Sidebar* sidebar() const { return sidebar_; }
 
     // Scans the selected volume's mount point; nothing when no volume is selected.
     void scanSelectedVolume(bool asAdmin);
@@ -35,7 +36,7 @@ private:
     void updateSidebarVisibility();
 
     AppMode appMode_ = AppMode::dashboard;
-    QWidget* sidebar_ = nullptr;
+    Sidebar* sidebar_ = nullptr;
     QWidget* divider_ = nullptr;
     QWidget* contentArea_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;

@@ -1,10 +1,15 @@
 #include "cleanmode/CleaningSessionState.h"
+#include "foundation/ActivityTracker.h"
+#include "foundation/ColorPalette.h"
+#include "kit/SystemColors.h"
 #include "foundation/NotificationCenter.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/UserDefaults.h"
 #include "shell/KeyboardShortcutHandler.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
+#include "shell/Sidebar.h"
+#include "shell/SidebarModeButton.h"
 #include "shell/TarnbyApp.h"
 #include "shell/WindowConfigurator.h"
 #include "support/TestEnvironment.h"
@@ -195,4 +200,70 @@ TEST(WindowConfigurator, ConfiguresOnceAndFindsResizeEdges)
     EXPECT_EQ(WindowConfigurator::edgesAt(size, {0, 0}), Qt::LeftEdge | Qt::TopEdge);
     EXPECT_EQ(WindowConfigurator::edgesAt(size, {99, 40}), Qt::RightEdge);
     EXPECT_EQ(WindowConfigurator::edgesAt(size, {50, 79}), Qt::BottomEdge);
+}
+
+TEST(Sidebar, ActivityDotsFollowTheRegistryAndNeverShowOnTheSelectedRow)
+{
+    bool scanning = false;
+    Sidebar sidebar([&] { return scanning; });
+    SidebarModeButton* clean = sidebar.modeButton(AppMode::cleaner);
+    SidebarModeButton* dupes = sidebar.modeButton(AppMode::duplicates);
+    SidebarModeButton* photos = sidebar.modeButton(AppMode::similarPhotos);
+    EXPECT_FALSE(clean->showsActivityDot());
+
+    ActivityTracker::shared().setActive("Smart Clean");
+    ActivityTracker::shared().setActive("Similar Photos");
+    EXPECT_TRUE(clean->showsActivityDot());
+    EXPECT_FALSE(dupes->showsActivityDot());
+    EXPECT_FALSE(photos->showsActivityDot());
+
+    sidebar.setAppMode(AppMode::cleaner);
+    EXPECT_FALSE(clean->showsActivityDot());
+    EXPECT_TRUE(clean->showsSelectionDot());
+    sidebar.setAppMode(AppMode::dashboard);
+    EXPECT_TRUE(clean->showsActivityDot());
+
+    ActivityTracker::shared().setInactive("Smart Clean");
+    ActivityTracker::shared().setActive("Duplicates");
+    EXPECT_FALSE(clean->showsActivityDot());
+    EXPECT_TRUE(dupes->showsActivityDot());
+
+    scanning = true;
+    sidebar.refreshActivity();
+    EXPECT_TRUE(sidebar.modeButton(AppMode::scanner)->showsActivityDot());
+}
+
+TEST(Sidebar, AccentsHeadersAndOrder)
+{
+    EXPECT_EQ(Sidebar::modeAccentColor(AppMode::scanner), ColorPalette::accent());
+    EXPECT_EQ(Sidebar::modeAccentColor(AppMode::healthCheck), SystemColors::mint());
+    const QColor grey = Sidebar::modeAccentColor(AppMode::settings);
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+    EXPECT_EQ(Sidebar::sectionHeaderText("Privacy & Care"), QStringLiteral("PRIVACY & CARE"));
+
+    Sidebar sidebar([] { return false; });
+    sidebar.resize(Sidebar::kWidth, 2000);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    // Rows are laid out in sidebar order, top to bottom.
+    int lastY = -1;
+    for (AppMode::NavSection s : AppMode::NavSection::allCases())
+        for (AppMode m : s.modes()) {
+            const int y = sidebar.modeButton(m)->mapTo(&sidebar, QPoint(0, 0)).y();
+            EXPECT_GT(y, lastY) << m.rawValue().toStdString();
+            lastY = y;
+        }
+}
+
+TEST(Sidebar, ClickingARowSelectsItsModule)
+{
+    MainView view;
+    view.resize(1200, 750);
+    view.show();
+    SidebarModeButton* quarantine = view.sidebar()->modeButton(AppMode::quarantine);
+    QTest::mouseClick(quarantine, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(view.appMode(), AppMode(AppMode::quarantine));
+    EXPECT_TRUE(quarantine->isSelected());
+    EXPECT_FALSE(view.sidebar()->modeButton(AppMode::dashboard)->isSelected());
 }
