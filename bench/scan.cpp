@@ -1,12 +1,12 @@
 // scan PATH [--reader]: one DiskScanner walk from start to exit, for the speed and memory budgets.
-// Prints key=value lines. With --reader a second thread reads the partial tree the way a screen
-// paints it, throughout the walk, and the longest wait for the tree's lock is printed too.
+// Prints key=value lines. With --reader a second thread reads the partial tree after every report
+// and every 20 ms, the way screens paint it, and the longest wait for the tree's lock is printed.
 #include "scan/DiskScanner.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,29 +39,35 @@ int main(int argc, char** argv)
     const bool withReader = argc > 2 && std::strcmp(argv[2], "--reader") == 0;
 
     std::mutex latestMutex;
+    std::condition_variable reported;
     std::optional<FileNode> latest;
-    std::atomic<bool> done{false};
+    uint64_t reports = 0;
+    bool done = false;
     double maxWaitMs = 0;
     uint64_t reads = 0;
     std::thread reader;
     if (withReader)
         reader = std::thread([&] {
-            while (!done.load()) {
+            uint64_t painted = 0;
+            for (;;) {
                 std::optional<FileNode> root;
                 {
-                    std::lock_guard lock(latestMutex);
+                    std::unique_lock lock(latestMutex);
+                    // After every report, and every 20 ms besides (hover, resizing), so the
+                    // final recalculation and sort are read across too.
+                    reported.wait_for(lock, std::chrono::milliseconds(20), [&] { return done || reports != painted; });
+                    if (done) return;
+                    painted = reports;
                     root = latest;
                 }
-                if (root) {
-                    const auto before = std::chrono::steady_clock::now();
-                    auto lock = root->readLock();
-                    const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
-                    maxWaitMs = std::max(maxWaitMs, waited);
-                    volatile uint64_t sink = paint(*root);
-                    (void)sink;
-                    ++reads;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (!root) continue;
+                const auto before = std::chrono::steady_clock::now();
+                auto lock = root->readLock();
+                const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+                maxWaitMs = std::max(maxWaitMs, waited);
+                volatile uint64_t sink = paint(*root);
+                (void)sink;
+                ++reads;
             }
         });
 
@@ -73,9 +79,15 @@ int main(int argc, char** argv)
         if (!withReader || !p.partialTree) return;
         std::lock_guard lock(latestMutex);
         latest = p.partialTree;
+        ++reports;
+        reported.notify_all();
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    done.store(true);
+    {
+        std::lock_guard lock(latestMutex);
+        done = true;
+        reported.notify_all();
+    }
     if (reader.joinable()) reader.join();
     if (!outcome.root) {
         std::fprintf(stderr, "scan: %s\n", qPrintable(outcome.error->description()));

@@ -416,10 +416,14 @@ void DiskScanner::Walk::leaveFolder()
 {
     Frame& f = frames_[depth_ - 1];
     beginEntry(path_, {});
-    {
+    if (!pending_.empty()) {
         auto lock = tree_->writeLock();
         flushUnlocked();
-        tree_->totalFolderUnlocked(f.node);
+    }
+    const FileTree::Totals totals = tree_->childTotals(f.node);
+    {
+        auto lock = tree_->writeLock();
+        tree_->setTotalsUnlocked(f.node, totals);
     }
     if (depth_ >= 2) ensureOpen(depth_ - 2, f.fd);
     if (f.fd >= 0) ::close(f.fd);

@@ -258,19 +258,25 @@ void FileTree::addToAncestorsUnlocked(Index from, uint64_t amount)
     for (Index at = from; at != kNone; at = nodes_[at].parent) nodes_[at].size += amount;
 }
 
-void FileTree::totalFolderUnlocked(Index i)
+FileTree::Totals FileTree::childTotals(Index i) const
+{
+    Totals t;
+    const Folder* f = folder(i);
+    if (!f) return t;
+    for (Index c = f->first; c != kNone; c = nodes_[c].next) {
+        t.size += nodes_[c].size;
+        const Folder* cf = folder(c);
+        t.fileCount += cf ? cf->fileCount : 1;
+    }
+    return t;
+}
+
+void FileTree::setTotalsUnlocked(Index i, Totals totals)
 {
     Folder* f = folder(i);
     if (!f) return;
-    uint64_t size = 0;
-    int64_t files = 0;
-    for (Index c = f->first; c != kNone; c = nodes_[c].next) {
-        size += nodes_[c].size;
-        const Folder* cf = folder(c);
-        files += cf ? cf->fileCount : 1;
-    }
-    nodes_[i].size = size;
-    f->fileCount = files;
+    nodes_[i].size = totals.size;
+    f->fileCount = totals.fileCount;
     setFlag(i, kSorted, false);
 }
 
@@ -283,8 +289,9 @@ void FileTree::recalculate(Index start)
         for (Index c = folder(order[k])->first; c != kNone; c = nodes_[c].next)
             if (folder(c)) order.push_back(c);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Totals totals = childTotals(*it);
         WriteLock lock(mutex_);
-        totalFolderUnlocked(*it);
+        setTotalsUnlocked(*it, totals);
     }
 }
 
@@ -305,6 +312,8 @@ void FileTree::sortBySize(Index start)
         bySize.clear();
         for (Index c = f->first; c != kNone; c = nodes_[c].next) bySize.emplace_back(nodes_[c].size, c);
         std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [size, c] : bySize)
+            if (!folder(c)) setFlag(c, kSorted, true);  // an atomic bit: no lock needed
         {
             WriteLock lock(mutex_);
             Index prev = kNone;
@@ -312,7 +321,6 @@ void FileTree::sortBySize(Index start)
                 if (prev == kNone) f->first = c;
                 else nodes_[prev].next = c;
                 prev = c;
-                if (!folder(c)) setFlag(c, kSorted, true);
             }
             if (prev != kNone) nodes_[prev].next = kNone;
             f->last = prev;

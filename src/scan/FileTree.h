@@ -105,8 +105,14 @@ public:
     bool appendChildUnlocked(Index parent, Index child);
     // Adds `amount` to the size of `from` and of every folder above it.
     void addToAncestorsUnlocked(Index from, uint64_t amount);
-    // A folder's size and file count from its direct children, which must be final already.
-    void totalFolderUnlocked(Index folder);
+    // A folder's size and file count from its direct children, which must be final already:
+    // summed by the writer without the lock, then stored under it.
+    struct Totals {
+        uint64_t size = 0;
+        int64_t fileCount = 0;
+    };
+    Totals childTotals(Index folder) const;
+    void setTotalsUnlocked(Index folder, Totals totals);
 
     // The two finishing operations of every builder (see FileNode); they take the write lock
     // folder by folder.
