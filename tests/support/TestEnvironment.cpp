@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/SharedInstances.h"
+#include "platform/VolumeSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,7 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         QCoreApplication::processEvents();
         SharedInstances::resetAll();
         Clock::setShared(nullptr);
+        VolumeSource::setShared(nullptr);
         QCoreApplication::processEvents();
         // Permission tests may leave folders without write access; open them so they can go.
         if (g_dir) {

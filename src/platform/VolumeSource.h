@@ -1,0 +1,42 @@
+// Where VolumeEnumerator reads volumes from: the mount table and the facts of the volume behind a
+// path. The system source reads Linux (statvfs, /proc/self/mountinfo, /dev/disk/by-label and
+// by-uuid, sysfs); tests install a fixture with setShared().
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VolumeSource {
+public:
+    struct Mount {
+        std::string device;  // the mount table's source ("/dev/sda1", "tmpfs")
+        std::string mountPoint;
+        std::string fileSystemType;
+    };
+    // What the system reports for a volume; an absent fact takes the enumerator's default.
+    struct Facts {
+        std::optional<QString> name;
+        std::optional<uint64_t> totalCapacity;
+        std::optional<uint64_t> availableCapacity;  // blocks available to the user
+        std::optional<bool> isRemovable;
+        std::optional<bool> isInternal;
+        std::optional<QString> uuid;
+        std::optional<QString> formatDescription;
+    };
+
+    virtual ~VolumeSource() = default;
+    // Every mounted file system in mount order; absent when the table cannot be read.
+    virtual std::optional<std::vector<Mount>> mounts() const = 0;
+    // The facts of the volume holding `path`; absent when the request fails.
+    virtual std::optional<Facts> facts(const std::string& path) const = 0;
+    // The destination of a symbolic link; absent for anything else.
+    virtual std::optional<std::string> symbolicLinkTarget(const std::string& path) const = 0;
+
+    static VolumeSource& system();
+    static VolumeSource& shared();
+    // Tests install a fixture here; nullptr puts the system source back.
+    static void setShared(VolumeSource* source);
+};
