@@ -16,8 +16,16 @@ function(tarnby_add_test_area area)
     target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
   endif()
   target_precompile_headers(${target} PRIVATE ${TARNBY_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  tarnby_autogen_follows_sources(${target})
   add_test(NAME ${area} COMMAND ${target})
   set_tests_properties(${area} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TARNBY_BUILD_DIR=${CMAKE_BINARY_DIR}"
     TIMEOUT 900)
+endfunction()
+
+# Ninja reruns moc only when a file it scanned before changes, so a newly added Q_OBJECT header is
+# missed in an existing build. Every reconfigure (which adding a source causes) drops the stamp, so
+# moc looks again; it regenerates only what changed.
+function(tarnby_autogen_follows_sources target)
+  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
 endfunction()

@@ -10,6 +10,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
+#include "shell/SidebarVolumes.h"
 #include "shell/TarnbyApp.h"
 #include "shell/WindowConfigurator.h"
 #include "support/TestEnvironment.h"
@@ -266,4 +267,81 @@ TEST(Sidebar, ClickingARowSelectsItsModule)
     EXPECT_EQ(view.appMode(), AppMode(AppMode::quarantine));
     EXPECT_TRUE(quarantine->isSelected());
     EXPECT_FALSE(view.sidebar()->modeButton(AppMode::dashboard)->isSelected());
+}
+
+namespace {
+DiskInfo volume(const char* name, const char* mount, uint64_t total, uint64_t free)
+{
+    DiskInfo d;
+    d.name = QString::fromLatin1(name);
+    d.mountPoint = mount;
+    d.totalSize = total;
+    d.freeSize = free;
+    return d;
+}
+}  // namespace
+
+TEST(SidebarVolumes, UsageBarsAndSymbols)
+{
+    const struct {
+        uint64_t total, free;
+        double fraction;
+        QColor color;
+    } cases[] = {
+        {1000, 100, 0.9, ColorPalette::warning()},   // exactly 90 % is still warning
+        {1000, 99, 0.901, ColorPalette::danger()},
+        {1000, 250, 0.75, ColorPalette::accent()},   // exactly 75 % is still accent
+        {1000, 249, 0.751, ColorPalette::warning()},
+        {0, 0, 0, ColorPalette::accent()},
+        {100, 500, 0, ColorPalette::accent()},        // more free than total counts as unused
+    };
+    for (const auto& c : cases) {
+        const double f = SidebarVolumeRow::usedFraction(volume("v", "/mnt/v", c.total, c.free));
+        EXPECT_DOUBLE_EQ(f, c.fraction);
+        EXPECT_EQ(SidebarVolumeRow::usageColor(f), c.color) << c.total << " " << c.free;
+    }
+    DiskInfo root = volume("Root", "/", 1, 1);
+    root.isRemovable = true;
+    root.isInternal = false;
+    EXPECT_EQ(SidebarVolumeRow::driveSymbol(root), QStringLiteral("internaldrive.fill"));
+    DiskInfo stick = volume("Stick", "/media/stick", 1, 1);
+    stick.isRemovable = true;
+    EXPECT_EQ(SidebarVolumeRow::driveSymbol(stick), QStringLiteral("externaldrive.fill"));
+    stick.isRemovable = false;
+    EXPECT_EQ(SidebarVolumeRow::driveSymbol(stick), QStringLiteral("internaldrive.fill"));
+    stick.isInternal = false;
+    EXPECT_EQ(SidebarVolumeRow::driveSymbol(stick), QStringLiteral("externaldrive.fill"));
+}
+
+TEST(SidebarVolumes, CardsFollowTheResult)
+{
+    SidebarVolumesBlock block;
+    EXPECT_TRUE(block.rows().isEmpty());
+    EXPECT_EQ(block.infoCard(), nullptr);
+
+    const DiskInfo a = volume("A", "/", 100, 50), b = volume("B", "/mnt/b", 100, 50);
+    ScanResult result;
+    result.totalFilesScanned = 1234567;
+    result.scanDuration = 2.5;
+    block.update({a, b}, b, result);
+    ASSERT_EQ(block.rows().size(), 2);
+    int selected = 0;
+    for (SidebarVolumeRow* row : block.rows()) selected += row->isSelected() ? 1 : 0;
+    EXPECT_EQ(selected, 1);
+    ASSERT_NE(block.infoCard(), nullptr);
+    EXPECT_EQ(block.infoCard()->filesText(), QStringLiteral("1234567"));  // no grouping
+    EXPECT_EQ(block.hiddenCard(), nullptr);
+
+    // A selection whose id matches no row (an older reading) highlights nothing.
+    result.hiddenSpaceBytes = 5;
+    block.update({a, b}, volume("B", "/mnt/b", 100, 50), result);
+    for (SidebarVolumeRow* row : block.rows()) EXPECT_FALSE(row->isSelected());
+    EXPECT_NE(block.hiddenCard(), nullptr);
+
+    std::optional<DiskInfo> clicked;
+    QObject::connect(&block, &SidebarVolumesBlock::volumeClicked, [&](const DiskInfo& v) { clicked = v; });
+    block.resize(196, 400);
+    block.show();
+    QTest::mouseClick(block.rows().at(0), Qt::LeftButton);
+    ASSERT_TRUE(clicked);
 }
