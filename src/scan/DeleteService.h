@@ -54,7 +54,8 @@ public:
     std::optional<QString> permanentDelete(const std::string& path);
 
 signals:
-    void changed();  // the pending list
+    // The pending list changed, and with it the marks of the nodes that came or went.
+    void changed();
 
 private:
     static Outcome deleteFiles(const std::vector<std::string>& paths, FileSystemProviding& fileSystem);

@@ -6,6 +6,7 @@
 #include "foundation/Paths.h"
 #include "scan/ScanViewModel.h"
 #include "support/FakeAdminRunner.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -240,6 +241,29 @@ TEST_F(ScanViewModelTest, RestartingDuringAScanPublishesNothingOfTheOldWalk)
     for (const std::string& r : roots) EXPECT_EQ(r, second);
     EXPECT_EQ(vm.rootNode()->path(), second);
     EXPECT_EQ(vm.scanResult()->rootNode.size(), 42u);
+}
+
+TEST_F(ScanViewModelTest, AWalkReplacedBeforeItBeganStopsAtItsFirstReport)
+{
+    LogCapture logs;
+    const std::string held = makeTree(TestEnvironment::scratch("held"), {{"a/1", 1}});
+    const std::string skipped = makeTree(TestEnvironment::scratch("skipped"), {{"b/1", 1}, {"b/2", 1}, {"b/3", 1}});
+    const std::string last = makeTree(TestEnvironment::scratch("last"), {{"c", 7}});
+    GateClock clock;
+    ScanViewModel vm(std::make_unique<DiskScanner>(&clock));
+    OpenGateAtEnd guard{clock};
+    vm.startScan(held);
+    ASSERT_TRUE(clock.waitHeld());
+    // The second walk waits behind the first, so the stop that replaces it comes before it starts
+    // and its start clears the scanner's cancel flag.
+    vm.startScan(skipped);
+    vm.startScan(last);
+    clock.open();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return vm.scanState() == State::completed; }));
+    EXPECT_EQ(vm.rootNode()->path(), last);
+    const QStringList lines = logs.messages(QStringLiteral("com.tarnby.app.scanner"));
+    EXPECT_EQ(lines.filter(QStringLiteral("Scan complete")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("Scan started")).size(), 3);
 }
 
 TEST_F(ScanViewModelTest, StoppingEndsInIdleAndTheStoppedWalkChangesNothingAfterwards)
