@@ -2,9 +2,12 @@
 
 #include "cleanmode/CleaningSessionState.h"
 #include "foundation/ActivityTracker.h"
+#include "foundation/NotificationCenter.h"
+#include "scan/ScanViewModel.h"
 #include "shell/KeyboardShortcutHandler.h"
 #include "shell/ModuleScreens.h"
 #include "shell/Sidebar.h"
+#include "shell/SidebarVolumes.h"
 #include "shell/WindowConfigurator.h"
 
 #include <QHBoxLayout>
@@ -12,16 +15,34 @@
 
 QColor MainView::contentBackground() { return QColor::fromRgbF(0.06f, 0.07f, 0.11f, 1.0f); }
 
-MainView::MainView(QWidget* parent) : QWidget(parent)
+MainView::MainView(std::unique_ptr<ScanViewModel> viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel ? std::move(viewModel) : std::make_unique<ScanViewModel>())
 {
     setMinimumSize(900, 550);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    sidebar_ = new Sidebar([] { return false; }, this);
+    // Only a normal scan lights the scanner's activity dot, not an administrator scan.
+    sidebar_ = new Sidebar([this] { return viewModel_->scanState() == ScanViewModel::ScanState::scanning; }, this);
     connect(sidebar_, &Sidebar::modeClicked, this, &MainView::setAppMode);
     row->addWidget(sidebar_);
+    volumesBlock_ = new SidebarVolumesBlock(sidebar_);
+    sidebar_->scrollContentLayout()->addWidget(volumesBlock_);
+    sidebar_->scrollContentLayout()->addStretch(1);
+    connect(volumesBlock_, &SidebarVolumesBlock::volumeClicked, this,
+            [this](const DiskInfo& v) { viewModel_->setSelectedVolume(v); });
+    scanButtons_ = new SidebarScanButtons(sidebar_);
+    sidebar_->bottomLayout()->addWidget(scanButtons_);
+    connect(scanButtons_, &SidebarScanButtons::scanRequested, this, &MainView::scanSelectedVolume);
+    for (auto signal : {&ScanViewModel::volumesChanged, &ScanViewModel::selectedVolumeChanged, &ScanViewModel::resultChanged})
+        connect(viewModel_.get(), signal, this, &MainView::updateVolumes);
+    connect(viewModel_.get(), &ScanViewModel::stateChanged, this, [this] {
+        sidebar_->refreshActivity();
+        updateScanButtons();
+    });
+    updateVolumes();
+    updateScanButtons();
 
     divider_ = new QWidget(this);
     divider_->setFixedWidth(1);
@@ -49,7 +70,51 @@ MainView::MainView(QWidget* parent) : QWidget(parent)
     connect(&CleaningSessionState::shared(), &CleaningSessionState::changed, this,
             &MainView::updateSidebarVisibility);
     updateSidebarVisibility();
+    observeMenuCommands();
     showScreen();
+}
+
+MainView::~MainView()
+{
+    // Screens read the view model; they go first.
+    delete screen_;
+}
+
+void MainView::updateVolumes()
+{
+    volumesBlock_->update(viewModel_->volumes(), viewModel_->selectedVolume(), viewModel_->scanResult());
+}
+
+void MainView::updateScanButtons()
+{
+    scanButtons_->setVisible(viewModel_->scanState() == ScanViewModel::ScanState::completed);
+}
+
+void MainView::observeMenuCommands()
+{
+    // The menu items must not silently do nothing, so the main window acts on what they post.
+    NotificationCenter& center = NotificationCenter::shared();
+    center.observe(Notifications::scanStartupDisk, this, [this] {
+        setAppMode(AppMode::scanner);
+        for (const DiskInfo& v : viewModel_->volumes())
+            if (v.mountPoint == "/") {
+                viewModel_->setSelectedVolume(v);
+                viewModel_->startScan(v.mountPoint);
+                return;
+            }
+    });
+    center.observe(Notifications::rescan, this, [this] { scanSelectedVolume(false); });
+    center.observe(Notifications::navigateUp, this, [this] { viewModel_->drillUp(); });
+    center.observe(Notifications::navigateRoot, this, [this] {
+        const auto& root = viewModel_->rootNode();
+        if (!root) return;
+        // Up the chain one step at a time, as the screens animate each step.
+        while (viewModel_->focusedNode() && !(*viewModel_->focusedNode() == *root)) {
+            const auto before = viewModel_->focusedNode();
+            viewModel_->drillUp();
+            if (viewModel_->focusedNode() == before) break;
+        }
+    });
 }
 
 void MainView::setAppMode(AppMode mode)
@@ -82,6 +147,8 @@ void MainView::updateSidebarVisibility()
 
 void MainView::scanSelectedVolume(bool asAdmin)
 {
-    // Wired to the scan view model when it lands.
-    Q_UNUSED(asAdmin);
+    const auto& volume = viewModel_->selectedVolume();
+    if (!volume) return;
+    if (asAdmin) viewModel_->scanAsAdmin(volume->mountPoint);
+    else viewModel_->startScan(volume->mountPoint);
 }

@@ -6,9 +6,13 @@
 #include "foundation/AppMode.h"
 
 #include <QPointer>
+#include <memory>
 #include <QWidget>
 
 class KeyboardShortcutHandler;
+#include "scan/ScanViewModel.h"
+class SidebarScanButtons;
+class SidebarVolumesBlock;
 class Sidebar;
 class QVBoxLayout;
 
@@ -17,7 +21,12 @@ class MainView : public QWidget {
 public:
     static QColor contentBackground();
 
-    explicit MainView(QWidget* parent = nullptr);
+    // The view model can be given (tests); by default MainView makes its own and keeps it for
+    // its life, so a scan goes on while other modules are shown.
+    explicit MainView(std::unique_ptr<ScanViewModel> viewModel = nullptr, QWidget* parent = nullptr);
+    ~MainView() override;
+
+    ScanViewModel& viewModel() const { return *viewModel_; }
 
     AppMode appMode() const { return appMode_; }
     // Builds the new module's screen and discards the old one; the same mode changes nothing.
@@ -34,6 +43,13 @@ signals:
 private:
     void showScreen();
     void updateSidebarVisibility();
+    void updateVolumes();
+    void updateScanButtons();
+    void observeMenuCommands();
+
+    std::unique_ptr<ScanViewModel> viewModel_;
+    SidebarVolumesBlock* volumesBlock_ = nullptr;
+    SidebarScanButtons* scanButtons_ = nullptr;
 
     AppMode appMode_ = AppMode::dashboard;
     Sidebar* sidebar_ = nullptr;
