@@ -5,7 +5,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 
-#include <QPointer>
+#include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <unordered_set>
@@ -71,12 +71,20 @@ void DeleteService::executeDeletion(CompletionHandler done)
     FileSystemProviding* fileSystem = &fileSystem_;
     QtConcurrent::run([paths, fileSystem] { return deleteFiles(paths, *fileSystem); })
         .then(this, [this, done = std::move(done)](Outcome outcome) {
-            const std::unordered_set<std::string> failed(outcome.failed.begin(), outcome.failed.end());
-            std::erase_if(pendingItems_, [&](const FileNode& n) { return !failed.contains(n.path()); });
-            emit changed();
-            if (outcome.deleted > 0) NotificationCenter::shared().post(Notifications::diskSpaceChanged);
-            if (done) done(std::move(outcome));
+            // Work that ended before the continuation was attached answers inside this call; the
+            // event loop keeps the end after executeDeletion() has returned.
+            QMetaObject::invokeMethod(this, [this, done, outcome] { finishDeletion(outcome, done); },
+                                      Qt::QueuedConnection);
         });
+}
+
+void DeleteService::finishDeletion(Outcome outcome, const CompletionHandler& done)
+{
+    const std::unordered_set<std::string> failed(outcome.failed.begin(), outcome.failed.end());
+    std::erase_if(pendingItems_, [&](const FileNode& n) { return !failed.contains(n.path()); });
+    emit changed();
+    if (outcome.deleted > 0) NotificationCenter::shared().post(Notifications::diskSpaceChanged);
+    if (done) done(std::move(outcome));
 }
 
 DeleteService::Outcome DeleteService::deleteFiles(const std::vector<std::string>& paths, FileSystemProviding& fileSystem)

@@ -58,6 +58,7 @@ signals:
     void changed();
 
 private:
+    void finishDeletion(Outcome outcome, const CompletionHandler& done);
     static Outcome deleteFiles(const std::vector<std::string>& paths, FileSystemProviding& fileSystem);
 
     FileSystemProviding& fileSystem_;

@@ -170,7 +170,11 @@ void PrivilegedScanner::scanAsAdmin(const std::string& path, std::optional<FileN
                 return ShellRunner::outputOrThrow(helperPath, ShellRunner::execute(helperPath, {path}, stopper.get()));
             });
         },
-        this, [this, run](const ShellRunner::Result& result) { helperEnded(run, result); });
+        this, [this, run](const ShellRunner::Result& result) {
+            // A helper that ended before the continuation was attached answers inside this call;
+            // going through the event loop keeps every run's end after scanAsAdmin() has returned.
+            QMetaObject::invokeMethod(this, [this, run, result] { helperEnded(run, result); }, Qt::QueuedConnection);
+        });
 }
 
 void PrivilegedScanner::helperEnded(const std::shared_ptr<Run>& run, const ShellRunner::Result& result)

@@ -19,13 +19,6 @@ namespace {
 const QString kScanner = QStringLiteral("com.tarnby.app.scanner");
 const QString kPerf = QStringLiteral("com.tarnby.app.performance");
 
-std::string entry(const std::string& path, uint64_t size, bool dir, const std::string& parent)
-{
-    const std::string name = path.substr(path.rfind('/') + 1);
-    return "{\"path\":\"" + path + "\",\"name\":\"" + name + "\",\"size\":" + std::to_string(size) +
-           ",\"isDir\":" + (dir ? "true" : "false") + ",\"parentPath\":\"" + parent + "\"}";
-}
-
 std::string joined(const std::vector<std::string>& lines, const std::string& end)
 {
     std::string out;
@@ -35,12 +28,12 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
 
 // The helper's output for a root /Library with a folder A holding B and a file.
 const std::vector<std::string> kLibrary = {
-    entry("/Library", 0, true, "/"),
-    entry("/Library/A", 0, true, "/Library"),
-    entry("/Library/A/B", 0, true, "/Library/A"),
-    entry("/Library/A/B/f", 70, false, "/Library/A/B"),
-    entry("/Library/A/g", 30, false, "/Library/A"),
-    entry("/Library/big", 500, false, "/Library"),
+    helperLine("/Library", 0, true, "/"),
+    helperLine("/Library/A", 0, true, "/Library"),
+    helperLine("/Library/A/B", 0, true, "/Library/A"),
+    helperLine("/Library/A/B/f", 70, false, "/Library/A/B"),
+    helperLine("/Library/A/g", 30, false, "/Library/A"),
+    helperLine("/Library/big", 500, false, "/Library"),
 };
 
 PrivilegedScanner::Parsed parse(std::string_view output, const std::string& rootPath,
@@ -96,7 +89,7 @@ TEST(AdminScanParse, AnyLineEndGivesTheSameNewTree)
 TEST(AdminScanParse, LinesThatAreNotEntriesAreSkipped)
 {
     const std::vector<std::string> lines = {
-        entry("/r/ok", 5, false, "/r"),
+        helperLine("/r/ok", 5, false, "/r"),
         R"({"path":"/r/neg","name":"neg","size":-1,"isDir":false,"parentPath":"/r"})",
         R"({"path":"/r/frac","name":"frac","size":1.5,"isDir":false,"parentPath":"/r"})",
         R"({"path":"/r/text","name":"text","size":"5","isDir":false,"parentPath":"/r"})",
@@ -138,10 +131,10 @@ TEST(AdminScanParse, AnExistingTreeGetsOnlyWhatItLacks)
 TEST(AdminScanParse, AMissingParentIsMadeUp)
 {
     const std::vector<std::string> lines = {
-        entry("/r/a", 0, true, "/r"),
-        entry("/r/a/hidden/x", 7, false, "/r/a/hidden"),  // its parent's line never came
-        entry("/r/a/hidden/y", 3, false, "/r/a/hidden"),  // the made-up folder is found again
-        entry("/far/away/z", 100, false, "/far/away"),    // neither parent nor grandparent known
+        helperLine("/r/a", 0, true, "/r"),
+        helperLine("/r/a/hidden/x", 7, false, "/r/a/hidden"),  // its parent's line never came
+        helperLine("/r/a/hidden/y", 3, false, "/r/a/hidden"),  // the made-up folder is found again
+        helperLine("/far/away/z", 100, false, "/far/away"),    // neither parent nor grandparent known
     };
     const auto parsed = parse(joined(lines, "\n"), "/r");
     EXPECT_EQ(dump(parsed.root), "/r/a/ 10\n"

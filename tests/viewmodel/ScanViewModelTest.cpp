@@ -418,13 +418,9 @@ TEST_F(ScanViewModelTest, AnAdministratorScanMergesIntoTheTreeShownAndCompletes)
     scanAndWait(vm, root);
     const FileNode tree = *vm.rootNode();
 
-    auto line = [](const std::string& path, const std::string& name, uint64_t size, bool dir, const std::string& parent) {
-        return "{\"path\":\"" + path + "\",\"name\":\"" + name + "\",\"size\":" + std::to_string(size) +
-               ",\"isDir\":" + (dir ? "true" : "false") + ",\"parentPath\":\"" + parent + "\"}\n";
-    };
-    runner.succeed(line(root, "t", 0, true, Paths::parentPath(root)) + line(root + "/f", "f", 9, false, root) +
-                   line(root + "/locked", "locked", 0, true, root) +
-                   line(root + "/locked/secret", "secret", 100, false, root + "/locked"));
+    runner.succeed(helperLine(root, 0, true, Paths::parentPath(root)) + "\n" + helperLine(root + "/f", 9, false, root) +
+                   "\n" + helperLine(root + "/locked", 0, true, root) + "\n" +
+                   helperLine(root + "/locked/secret", 100, false, root + "/locked") + "\n");
     vm.scanAsAdmin(root);
     EXPECT_EQ(vm.rootNode(), tree);  // the tree stays shown while the administrator scan runs
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return vm.scanState() == State::completed; }));

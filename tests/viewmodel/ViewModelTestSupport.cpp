@@ -71,6 +71,13 @@ std::string makeTree(const std::string& root, const std::vector<std::pair<std::s
     return root;
 }
 
+std::string helperLine(const std::string& path, uint64_t size, bool isDir, const std::string& parentPath)
+{
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return "{\"path\":\"" + path + "\",\"name\":\"" + name + "\",\"size\":" + std::to_string(size) +
+           ",\"isDir\":" + (isDir ? "true" : "false") + ",\"parentPath\":\"" + parentPath + "\"}";
+}
+
 namespace {
 void dumpInto(const FileNode& node, std::string& out)
 {

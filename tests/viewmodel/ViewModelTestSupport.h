@@ -66,6 +66,9 @@ inline constexpr uint64_t kGB = 1000ull * 1000 * 1000;
 // Writes files of the given sizes (relative path, bytes) below `root`; returns `root`.
 std::string makeTree(const std::string& root, const std::vector<std::pair<std::string, size_t>>& files);
 
+// One line of the administrator helper's output for `path` (its name is the last component).
+std::string helperLine(const std::string& path, uint64_t size, bool isDir, const std::string& parentPath);
+
 // "path size" for every node below `node`, in list order, one per line; folders end with "/".
 std::string dump(const FileNode& node);
 
