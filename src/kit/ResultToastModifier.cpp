@@ -58,6 +58,13 @@ void ResultToastModifier::setMessage(const std::optional<QString>& message)
     update();
 }
 
+void ResultToastModifier::setAppearance(const QString& icon, const QColor& tint)
+{
+    icon_ = icon;
+    tint_ = tint;
+    update();
+}
+
 QRectF ResultToastModifier::toastRect() const
 {
     const QFontMetricsF fm(textFont());

@@ -19,6 +19,10 @@ public:
 
     // The caller passes its service's outcome text on every change (or redraw).
     void setMessage(const std::optional<QString>& message);
+    // The symbol and its tint for the sentences that follow (a screen may mark failures apart).
+    void setAppearance(const QString& icon, const QColor& tint);
+    const QString& icon() const { return icon_; }
+    const QColor& tint() const { return tint_; }
     // The sentence on screen; absent means no toast.
     const std::optional<QString>& visibleMessage() const { return visibleMessage_; }
     static constexpr double kHideDelay = 3.5;

@@ -1,5 +1,6 @@
 #include "shell/ModuleScreens.h"
 
+#include "quarantine/QuarantineView.h"
 #include "shell/MainView.h"
 #include "shell/ModulePlaceholderView.h"
 
@@ -8,6 +9,7 @@ namespace ModuleScreens {
 QWidget* create(AppMode mode, MainView& mainView)
 {
     switch (mode.value()) {
+    case AppMode::quarantine: return new QuarantineView;
     default: return new ModulePlaceholderView(mode);
     }
 }

@@ -1,0 +1,93 @@
+// The quarantine list derives its rows (filter + stable sort) on every store change and keystroke,
+// and paints only the rows in view: both must stay far below a frame with tens of thousands of records.
+#include <benchmark/benchmark.h>
+
+#include "kit/AppFonts.h"
+#include "quarantine/QuarantineListView.h"
+#include "quarantine/QuarantineService.h"
+#include "quarantine/QuarantineView.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <random>
+
+namespace {
+std::vector<QuarantineItem> records(int64_t count)
+{
+    static const char* categories[] = {"Duplicates", "Similar Photos", "User Caches", "Startup Items", "Large Files"};
+    std::mt19937 random(7);
+    std::vector<QuarantineItem> out;
+    for (int64_t i = 0; i < count; ++i) {
+        QuarantineItem item;
+        item.id = QUuid::createUuid();
+        item.fileName = QStringLiteral("Document %1 copy.pdf").arg(random() % 100000);
+        item.originalPath = "/Users/alex/Documents/Projects/" + item.fileName.toStdString();
+        item.quarantinePath = "/home/alex/.Tarnby_Quarantine/0000_" + item.fileName.toStdString();
+        item.categoryName = QString::fromLatin1(categories[random() % 5]);
+        item.size = random() % 10'000'000;
+        item.quarantineDate = Date::fromSecondsSinceReferenceDate(800000000.0 + random() % 600000);
+        item.purgeDays = 7;
+        out.push_back(item);
+    }
+    return out;
+}
+}  // namespace
+
+// What a keystroke or a click on a sort option costs the screen: the order of the rows, with the
+// names already lower-cased and collated (the screen keeps both per store change).
+static void BM_ListOrder(benchmark::State& state)
+{
+    const auto items = records(state.range(0));
+    const auto order = static_cast<QuarantineView::SortOrder>(state.range(1));
+    const bool filtered = state.range(2) != 0;
+    std::vector<QString> names;
+    for (const QuarantineItem& item : items) names.push_back(item.fileName.toLower());
+    const auto keys = QuarantineView::nameSortKeys(items);
+    const QString needle = QStringLiteral("cop");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuarantineView::listOrder(
+            items, order, [&](size_t i) { return !filtered || names[i].contains(needle); }, &keys));
+    state.SetLabel(QuarantineView::rawValue(order).toStdString() + (filtered ? " filtered" : ""));
+}
+BENCHMARK(BM_ListOrder)->ArgsProduct({{10'000, 50'000}, {0, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The public form, which copies the records it returns and lower-cases every name each time.
+static void BM_FilteredItems(benchmark::State& state)
+{
+    const auto items = records(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuarantineView::filteredItems(items, QStringLiteral("cop"), QuarantineView::SortOrder::dateDesc));
+}
+BENCHMARK(BM_FilteredItems)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// What choosing "Name" costs once per store change.
+static void BM_NameSortKeys(benchmark::State& state)
+{
+    const auto items = records(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(QuarantineView::nameSortKeys(items));
+}
+BENCHMARK(BM_NameSortKeys)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+static void BM_PaintVisibleRows(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QuarantineService store(dir.filePath(QStringLiteral("store")).toStdString());
+    QuarantineListView list(store);
+    list.resize(980, 600);
+    auto all = std::make_shared<const std::vector<QuarantineItem>>(records(state.range(0)));
+    list.setRows(all, QuarantineView::listOrder(*all, QuarantineView::SortOrder::dateDesc, [](size_t) { return true; }), false);
+    QPixmap canvas(list.size());
+    for (auto _ : state) list.render(&canvas);
+}
+BENCHMARK(BM_PaintVisibleRows)->Arg(100)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppFonts::install();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

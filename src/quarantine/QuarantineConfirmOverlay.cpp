@@ -1,0 +1,168 @@
+#include "quarantine/QuarantineConfirmOverlay.h"
+
+#include "foundation/ColorPalette.h"
+#include "kit/AppFonts.h"
+#include "kit/ShadowPainter.h"
+#include "kit/Shapes.h"
+#include "kit/Symbols.h"
+#include "kit/SystemColors.h"
+#include "quarantine/QuarantineTextBlock.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr double kPad = 24, kSpacing = 16, kRadius = 14, kCircle = 48, kIconSize = 20, kMessageLineSpacing = 2;
+constexpr double kButtonPadH = 18, kButtonPadV = 8, kButtonRadius = 7, kButtonSpacing = 10;
+// How the platform's plain button style dims its label while pressed.
+constexpr double kPressedOpacity = 0.7;
+QFont titleFont() { return AppFonts::font(15, QFont::Bold); }
+QFont messageFont() { return AppFonts::font(12); }
+// The platform's default button font.
+QFont buttonFont() { return AppFonts::font(13); }
+QColor cardFill() { return QColor::fromRgbF(0.1f, 0.1f, 0.16f); }
+}  // namespace
+
+QuarantineConfirmOverlay::QuarantineConfirmOverlay(const QString& icon, const QColor& iconColor, const QString& title,
+                                                   const QString& message, const QString& confirmLabel,
+                                                   const QColor& confirmColor, std::function<void()> onConfirm,
+                                                   std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent), icon_(icon), iconColor_(iconColor), title_(title), message_(message), confirmLabel_(confirmLabel),
+      confirmColor_(confirmColor), onConfirm_(std::move(onConfirm)), onCancel_(std::move(onCancel))
+{
+    // Covers the whole screen and follows its size.
+    if (parent) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
+}
+
+bool QuarantineConfirmOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuarantineConfirmOverlay::setMessage(const QString& message)
+{
+    if (message == message_) return;
+    message_ = message;
+    update();
+}
+
+double QuarantineConfirmOverlay::cardWidth() const { return std::min(kMaxCardWidth, static_cast<double>(width())); }
+
+double QuarantineConfirmOverlay::messageHeight() const
+{
+    return QuarantineTextBlock::size(message_, messageFont(), cardWidth() - 2 * kPad, kMessageLineSpacing).height();
+}
+
+QSizeF QuarantineConfirmOverlay::buttonSize(const QString& label) const
+{
+    const QFontMetricsF fm(buttonFont());
+    return {kButtonPadH + fm.horizontalAdvance(label) + kButtonPadH, kButtonPadV + fm.height() + kButtonPadV};
+}
+
+QRectF QuarantineConfirmOverlay::cardRect() const
+{
+    const double titleH = QFontMetricsF(titleFont()).height();
+    const double h = kPad + kCircle + kSpacing + titleH + kSpacing + messageHeight() + kSpacing +
+                     buttonSize(kCancelTitle).height() + kPad;
+    const double w = cardWidth();
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+QRectF QuarantineConfirmOverlay::cancelButtonRect() const
+{
+    const QRectF card = cardRect();
+    const QSizeF cancel = buttonSize(kCancelTitle), confirm = buttonSize(confirmLabel_);
+    const double rowW = cancel.width() + kButtonSpacing + confirm.width();
+    return {card.center().x() - rowW / 2, card.bottom() - kPad - cancel.height(), cancel.width(), cancel.height()};
+}
+
+QRectF QuarantineConfirmOverlay::confirmButtonRect() const
+{
+    const QRectF cancel = cancelButtonRect();
+    const QSizeF confirm = buttonSize(confirmLabel_);
+    return {cancel.right() + kButtonSpacing, cancel.top(), confirm.width(), confirm.height()};
+}
+
+QuarantineConfirmOverlay::Target QuarantineConfirmOverlay::targetAt(const QPointF& pos) const
+{
+    if (cancelButtonRect().contains(pos)) return Target::cancel;
+    if (confirmButtonRect().contains(pos)) return Target::confirm;
+    if (cardRect().contains(pos)) return Target::card;
+    return rect().contains(pos.toPoint()) ? Target::backdrop : Target::none;
+}
+
+void QuarantineConfirmOverlay::mousePressEvent(QMouseEvent* e)
+{
+    pressed_ = e->button() == Qt::LeftButton ? targetAt(e->position()) : Target::none;
+    update();
+}
+
+void QuarantineConfirmOverlay::mouseReleaseEvent(QMouseEvent* e)
+{
+    const Target target = targetAt(e->position());
+    const bool same = e->button() == Qt::LeftButton && target == pressed_;
+    pressed_ = Target::none;
+    update();
+    if (!same) return;
+    // The callbacks may delete this overlay: nothing touches it after them.
+    if (target == Target::confirm) onConfirm_();
+    else if (target == Target::cancel || target == Target::backdrop) onCancel_();
+}
+
+void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
+
+    const QRectF card = cardRect();
+    const QPainterPath shape = Shapes::continuousRoundedRect(card, kRadius);
+    ShadowPainter::drawShadow(p, shape, SystemColors::opacity(Qt::black, 0.4), 24);
+    p.fillPath(shape, cardFill());
+    p.setPen(QPen(SystemColors::opacity(Qt::white, 0.06), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), kRadius - 0.5));
+
+    double y = card.top() + kPad;
+    const QPointF circleCenter(card.center().x(), y + kCircle / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(SystemColors::opacity(iconColor_, 0.1));
+    p.drawEllipse(circleCenter, kCircle / 2, kCircle / 2);
+    Symbols::paint(p, circleCenter, icon_, kIconSize, iconColor_);
+    y += kCircle + kSpacing;
+
+    const double titleH = QFontMetricsF(titleFont()).height();
+    p.setFont(titleFont());
+    p.setPen(ColorPalette::primaryText());
+    p.drawText(QRectF(card.left() + kPad, y, card.width() - 2 * kPad, titleH), Qt::AlignCenter | Qt::TextSingleLine, title_);
+    y += titleH + kSpacing;
+
+    QuarantineTextBlock::paint(p, QRectF(card.left() + kPad, y, card.width() - 2 * kPad, messageHeight()), message_,
+                               messageFont(), ColorPalette::subtleText(), kMessageLineSpacing);
+
+    const struct {
+        QRectF rect;
+        const QString& label;
+        QColor text, fill;
+        Target target;
+    } buttons[] = {
+        {cancelButtonRect(), kCancelTitle, ColorPalette::primaryText(), SystemColors::opacity(Qt::white, 0.06), Target::cancel},
+        {confirmButtonRect(), confirmLabel_, confirmColor_, SystemColors::opacity(confirmColor_, 0.15), Target::confirm},
+    };
+    p.setFont(buttonFont());
+    for (const auto& b : buttons) {
+        p.save();
+        if (pressed_ == b.target) p.setOpacity(kPressedOpacity);
+        p.fillPath(Shapes::continuousRoundedRect(b.rect, kButtonRadius), b.fill);
+        p.setPen(b.text);
+        p.drawText(b.rect, Qt::AlignCenter | Qt::TextSingleLine, b.label);
+        p.restore();
+    }
+}

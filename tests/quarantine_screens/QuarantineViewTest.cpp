@@ -1,0 +1,377 @@
+// The quarantine screen over a temporary store: the two layouts, the real purge period, filtering
+// and sorting through its controls, the selection batches, the confirmations, the progress tint
+// and the toast, with time on a manual clock.
+#include "foundation/AppSettings.h"
+#include "foundation/ColorPalette.h"
+#include "foundation/FileStyleByteFormatter.h"
+#include "foundation/Paths.h"
+#include "kit/AnimatedValue.h"
+#include "kit/ResultToastModifier.h"
+#include "kit/SystemColors.h"
+#include "quarantine/QuarantineActionButton.h"
+#include "quarantine/QuarantineBottomBar.h"
+#include "quarantine/QuarantineConfirmOverlay.h"
+#include "quarantine/QuarantineEmptyState.h"
+#include "quarantine/QuarantineFilterBar.h"
+#include "quarantine/QuarantineListView.h"
+#include "quarantine/QuarantineProgressSlot.h"
+#include "quarantine/QuarantineService.h"
+#include "quarantine/QuarantineSortSelector.h"
+#include "quarantine/QuarantineStatPill.h"
+#include "quarantine/QuarantineStatsBar.h"
+#include "quarantine/QuarantineView.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using TestEnvironment::waitUntil;
+using TestEnvironment::writeFile;
+
+namespace {
+constexpr double kDay = 86400.0;
+
+class QuarantineScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setShared(&clock);
+        AnimatedValue::setAnimationsEnabled(false);
+        source = TestEnvironment::scratch("originals");
+    }
+    void TearDown() override { AnimatedValue::setAnimationsEnabled(true); }
+
+    QuarantineService& store()
+    {
+        if (!store_) store_ = std::make_unique<QuarantineService>(Paths::join(TestEnvironment::home(), QuarantineService::kFolderName));
+        return *store_;
+    }
+
+    // Quarantines a new file of `size` bytes, dated `daysAgo` before the clock's start.
+    QuarantineItem add(const std::string& name, size_t size, const QString& category = QStringLiteral("Duplicates"),
+                       double daysAgo = 0)
+    {
+        const std::string path = writeFile(Paths::join(source, name), std::string(size, 'x'));
+        clock.setNow(start.addingSeconds(-daysAgo * kDay));
+        auto future = store().quarantine({path}, category);
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
+        clock.setNow(start);
+        return store().items().back();
+    }
+
+    static void show(QuarantineView& view)
+    {
+        view.resize(980, 722);
+        view.show();
+        QApplication::processEvents();
+    }
+
+    // Lets the screen draw store changes it put off (they come at most every 40 ms).
+    static void settle(QuarantineView& view) { EXPECT_TRUE(waitUntil([&] { return !view.hasPendingRefresh(); })); }
+
+    static void clickRow(QuarantineView& view, int index)
+    {
+        QuarantineListView* list = view.listView();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(index).center().toPoint());
+    }
+
+    static void clickAt(QWidget* widget, const QPointF& pos) { QTest::mouseClick(widget, Qt::LeftButton, {}, pos.toPoint()); }
+
+    static QStringList shownNames(QuarantineView& view)
+    {
+        QStringList out;
+        for (int i = 0; i < view.listView()->rowCount(); ++i) out << view.listView()->row(i).fileName;
+        return out;
+    }
+
+    // Every outcome sentence the store sets from now on.
+    QStringList& recordResults()
+    {
+        QObject::connect(&store(), &QuarantineService::lastResultChanged, &context,
+                         [this] { results << store().lastResult().value_or(QString()); });
+        return results;
+    }
+
+    const Date start = Date::fromSecondsSinceReferenceDate(800000000.0);
+    ManualClock clock{start};
+    std::string source;
+    QStringList results;
+    QObject context;
+    std::unique_ptr<QuarantineService> store_;
+};
+}  // namespace
+
+TEST_F(QuarantineScreen, EmptyStoreShowsTheRealClampedPurgePeriod)
+{
+    struct Case {
+        std::optional<int64_t> setting;
+        const char* period;
+    };
+    const Case cases[] = {{std::nullopt, "7 days"}, {1, "1 day"}, {0, "1 day"}, {-4, "1 day"}, {30, "30 days"}, {400, "365 days"}};
+    for (const Case& c : cases) {
+        if (c.setting) AppSettings::shared().setQuarantinePurgeDays(*c.setting);
+        QuarantineView view(store());
+        show(view);
+        EXPECT_FALSE(view.showsList());
+        EXPECT_TRUE(view.emptyState()->isVisible());
+        EXPECT_EQ(view.emptyState()->message(), QStringLiteral("Files cleaned from Smart Clean will appear here.\n"
+                                                               "You have %1 to restore before permanent deletion.")
+                                                    .arg(QString::fromUtf8(c.period)));
+        EXPECT_EQ(view.statsBar()->autoPurgePill()->value(), QString::fromUtf8(c.period));
+    }
+    // A change of the setting while the screen is shown reaches both places.
+    QuarantineView view(store());
+    AppSettings::shared().setQuarantinePurgeDays(3);
+    EXPECT_EQ(view.statsBar()->autoPurgePill()->value(), QStringLiteral("3 days"));
+    EXPECT_TRUE(view.emptyState()->message().endsWith(QStringLiteral("You have 3 days to restore before permanent deletion.")));
+}
+
+TEST_F(QuarantineScreen, ListFollowsTheStoreTheFilterAndTheSortSelector)
+{
+    QuarantineView view(store());
+    show(view);
+    add("old.log", 3000, QStringLiteral("System Logs"), 3);
+    add("dupe-photo.jpg", 1000, QStringLiteral("Similar Photos"), 1);
+    add("Report.pdf", 2000, QStringLiteral("Duplicates"), 2);
+    settle(view);
+
+    // The first record replaced the empty state with the list column.
+    EXPECT_TRUE(view.showsList());
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_EQ(view.statsBar()->itemsPill()->value(), QStringLiteral("3"));
+    EXPECT_EQ(view.statsBar()->totalPill()->value(), FileStyleByteFormatter::format(6000));
+    EXPECT_EQ(shownNames(view), (QStringList{"dupe-photo.jpg", "Report.pdf", "old.log"}));  // "Newest"
+
+    // Each keystroke filters at once; the totals keep counting every record.
+    QTest::keyClicks(view.filterBar()->field(), QStringLiteral("DUP"));
+    EXPECT_EQ(view.searchText(), QStringLiteral("DUP"));
+    EXPECT_EQ(shownNames(view), (QStringList{"dupe-photo.jpg", "Report.pdf"}));
+    EXPECT_EQ(view.statsBar()->itemsPill()->value(), QStringLiteral("3"));
+    QTest::keyClicks(view.filterBar()->field(), QStringLiteral("zzz"));
+    EXPECT_TRUE(shownNames(view).isEmpty());
+    EXPECT_TRUE(view.showsList());  // an empty result is an empty list, not the empty state
+    view.filterBar()->field()->clear();
+
+    QuarantineSortSelector* sort = view.filterBar()->sortSelector();
+    EXPECT_EQ(sort->current(), QuarantineView::SortOrder::dateDesc);
+    const QStringList expected[] = {{"dupe-photo.jpg", "Report.pdf", "old.log"},
+                                    {"old.log", "Report.pdf", "dupe-photo.jpg"},
+                                    {"old.log", "Report.pdf", "dupe-photo.jpg"},
+                                    {"dupe-photo.jpg", "old.log", "Report.pdf"}};
+    for (int i = 3; i >= 0; --i) {
+        clickAt(sort, sort->optionRect(i).center());
+        EXPECT_EQ(view.sortOrder(), QuarantineView::allSortOrders()[static_cast<size_t>(i)]);
+        EXPECT_EQ(sort->current(), view.sortOrder());
+        EXPECT_EQ(shownNames(view), expected[i]) << i;
+    }
+}
+
+TEST_F(QuarantineScreen, RestoreWorksThroughTheSelectionInStoreOrderAfterClearingIt)
+{
+    const QuarantineItem a = add("a.txt", 10, QStringLiteral("Duplicates"), 3);
+    const QuarantineItem b = add("b.txt", 10, QStringLiteral("Duplicates"), 2);
+    const QuarantineItem c = add("c.txt", 10, QStringLiteral("Duplicates"), 1);
+    QuarantineView view(store());
+    show(view);
+    ASSERT_EQ(shownNames(view), (QStringList{"c.txt", "b.txt", "a.txt"}));
+    EXPECT_FALSE(view.bottomBar()->isVisible());
+
+    clickRow(view, 0);  // c, by its body
+    clickAt(view.listView()->viewport(), QuarantineRow(a, false, 0, start).selectionBoxRect(view.listView()->rowRect(2)).center());
+    EXPECT_EQ(view.selectedItems(), (QSet<QUuid>{a.id, c.id}));
+    EXPECT_TRUE(view.bottomBar()->isVisible());
+    EXPECT_EQ(view.bottomBar()->text(), QStringLiteral("2 selected"));
+    clickRow(view, 1);
+    clickRow(view, 1);  // b on and off again
+    EXPECT_EQ(view.selectedItems().size(), 2);
+
+    // A selected record hidden by the filter still counts and goes with the others.
+    QTest::keyClicks(view.filterBar()->field(), QStringLiteral("c."));
+    EXPECT_EQ(shownNames(view), QStringList{"c.txt"});
+    EXPECT_EQ(view.bottomBar()->text(), QStringLiteral("2 selected"));
+
+    QStringList& results = recordResults();
+    view.bottomBar()->restoreButton()->click();
+    // The selection and the bar are gone before the first record is touched.
+    EXPECT_TRUE(view.selectedItems().isEmpty());
+    EXPECT_FALSE(view.bottomBar()->isVisible());
+    EXPECT_EQ(store().items().size(), 3u);
+    EXPECT_TRUE(results.isEmpty());
+
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, (QStringList{"Restored: a.txt", "Restored: c.txt"}));  // store order, not the list's
+    ASSERT_EQ(store().items().size(), 1u);
+    EXPECT_EQ(store().items()[0].id, b.id);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(a.originalPath)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(c.originalPath)));
+}
+
+TEST_F(QuarantineScreen, DeleteAsksNothingAndSkipsRecordsAlreadyGone)
+{
+    const QuarantineItem a = add("a.txt", 10, QStringLiteral("Duplicates"), 3);
+    const QuarantineItem b = add("b.txt", 10, QStringLiteral("Duplicates"), 2);
+    const QuarantineItem c = add("c.txt", 10, QStringLiteral("Duplicates"), 1);
+    QuarantineView view(store());
+    show(view);
+    QStringList& results = recordResults();
+    clickRow(view, 0);  // c
+    clickRow(view, 1);  // b
+    clickRow(view, 2);  // a
+
+    // b leaves through its own row button: hover shows the buttons, a click restores it.
+    QuarantineListView* list = view.listView();
+    const QRectF bRow = list->rowRect(1);
+    QTest::mouseMove(list->viewport(), bRow.center().toPoint());
+    EXPECT_EQ(list->hoveredItem(), b.id);
+    clickAt(list->viewport(), QuarantineRow(b, true, 1, start).restoreButtonRect(bRow).center());
+    ASSERT_TRUE(waitUntil([&] { return store().items().size() == 2; }));
+    EXPECT_EQ(results, QStringList{"Restored: b.txt"});
+    // Its id still counts until the selection is cleared.
+    EXPECT_EQ(view.bottomBar()->text(), QStringLiteral("3 selected"));
+
+    view.bottomBar()->deleteButton()->click();
+    EXPECT_FALSE(view.purgeConfirmOverlay());
+    EXPECT_TRUE(view.selectedItems().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return store().items().empty(); }));
+    EXPECT_EQ(results, (QStringList{"Restored: b.txt", "Permanently deleted: a.txt", "Permanently deleted: c.txt"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(a.quarantinePath)));
+    // The last record gone, the empty state is back.
+    settle(view);
+    EXPECT_FALSE(view.showsList());
+    EXPECT_TRUE(view.emptyState()->isVisible());
+}
+
+TEST_F(QuarantineScreen, PurgeConfirmationTextsCancelAndConfirm)
+{
+    const QuarantineItem only = add("big.iso", 1'500'000);
+    QuarantineView view(store());
+    show(view);
+    clickRow(view, 0);
+
+    view.statsBar()->purgeAllButton()->click();
+    QuarantineConfirmOverlay* overlay = view.purgeConfirmOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->icon(), QStringLiteral("trash.fill"));
+    EXPECT_EQ(overlay->iconColor(), SystemColors::red());
+    EXPECT_EQ(overlay->title(), QStringLiteral("Permanently Delete All?"));
+    // One record: the word stays "items".
+    EXPECT_EQ(overlay->message(), QStringLiteral("1 items (%1) will be permanently removed. This cannot be undone.")
+                                      .arg(FileStyleByteFormatter::format(1'500'000)));
+    EXPECT_EQ(overlay->confirmLabel(), QStringLiteral("Delete All"));
+    EXPECT_EQ(overlay->confirmColor(), SystemColors::red());
+    EXPECT_EQ(overlay->geometry(), view.rect());
+
+    clickAt(overlay, overlay->cardRect().topLeft() + QPointF(10, 10));  // the card itself does nothing
+    EXPECT_EQ(view.purgeConfirmOverlay(), overlay);
+    clickAt(overlay, QPointF(5, 5));  // the backdrop cancels
+    EXPECT_FALSE(view.purgeConfirmOverlay());
+    clickAt(view.statsBar()->purgeAllButton(), QPointF(5, 5));
+    overlay = view.purgeConfirmOverlay();
+    ASSERT_TRUE(overlay);
+    clickAt(overlay, overlay->cancelButtonRect().center());
+    EXPECT_FALSE(view.purgeConfirmOverlay());
+    EXPECT_EQ(store().items().size(), 1u);
+
+    // While the purge runs the bar is tinted in the danger colour.
+    std::vector<QColor> tints;
+    QObject::connect(&store(), &QuarantineService::progressChanged, &context, [&] {
+        if (store().progress() && view.progressSlot()->isPresent()) tints.push_back(view.progressSlot()->tint());
+    });
+    view.statsBar()->purgeAllButton()->click();
+    overlay = view.purgeConfirmOverlay();
+    clickAt(overlay, overlay->confirmButtonRect().center());
+    EXPECT_FALSE(view.purgeConfirmOverlay());
+    ASSERT_TRUE(waitUntil([&] { return !store().progress() && store().items().empty(); }));
+    ASSERT_FALSE(tints.empty());
+    for (const QColor& tint : tints) EXPECT_EQ(tint, ColorPalette::danger());
+    EXPECT_FALSE(view.progressSlot()->isPresent());
+    // The selection is cleared when the purge has ended.
+    ASSERT_TRUE(waitUntil([&] { return view.selectedItems().isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(only.quarantinePath)));
+}
+
+TEST_F(QuarantineScreen, RestoreAllConfirmationIsBlueAndLiesAboveThePurgeOne)
+{
+    add("a.txt", 10);
+    add("b.txt", 10);
+    QuarantineView view(store());
+    show(view);
+
+    view.statsBar()->restoreAllButton()->click();
+    view.statsBar()->purgeAllButton()->click();
+    QuarantineConfirmOverlay* restoreAll = view.restoreAllConfirmOverlay();
+    QuarantineConfirmOverlay* purge = view.purgeConfirmOverlay();
+    ASSERT_TRUE(restoreAll && purge);
+    EXPECT_EQ(restoreAll->icon(), QStringLiteral("arrow.uturn.backward.circle.fill"));
+    EXPECT_EQ(restoreAll->iconColor(), SystemColors::blue());
+    EXPECT_EQ(restoreAll->title(), QStringLiteral("Restore All Files?"));
+    EXPECT_EQ(restoreAll->message(), QStringLiteral("2 items will be restored to their original locations."));
+    EXPECT_EQ(restoreAll->confirmLabel(), QStringLiteral("Restore All"));
+    EXPECT_EQ(restoreAll->confirmColor(), SystemColors::blue());
+    // Stacking: purge, then restore-all, then the toast above both.
+    const QObjectList& children = view.children();
+    EXPECT_LT(children.indexOf(purge), children.indexOf(restoreAll));
+    EXPECT_LT(children.indexOf(restoreAll), children.indexOf(view.toast()));
+
+    // An open confirmation follows the store's figures.
+    add("c.txt", 10);
+    settle(view);
+    EXPECT_EQ(restoreAll->message(), QStringLiteral("3 items will be restored to their original locations."));
+    clickAt(purge, QPointF(5, 5));  // (the restore-all overlay is on top; the purge one is dismissed directly)
+    EXPECT_FALSE(view.purgeConfirmOverlay());
+
+    std::vector<QColor> tints;
+    QObject::connect(&store(), &QuarantineService::progressChanged, &context, [&] {
+        if (store().progress()) tints.push_back(view.progressSlot()->tint());
+    });
+    QStringList& results = recordResults();
+    clickAt(restoreAll, restoreAll->confirmButtonRect().center());
+    ASSERT_TRUE(waitUntil([&] { return !store().progress() && store().items().empty(); }));
+    ASSERT_FALSE(tints.empty());
+    for (const QColor& tint : tints) EXPECT_EQ(tint, SystemColors::blue());
+    EXPECT_EQ(results.last(), QStringLiteral("Restored 3 items"));
+    EXPECT_FALSE(view.showsList());
+}
+
+TEST_F(QuarantineScreen, ToastShowsNewSentencesAndMarksFailures)
+{
+    const QuarantineItem a = add("a.txt", 10);
+    add("b.txt", 10);
+    // A sentence the store produced before the screen opened is not shown.
+    QuarantineView view(store());
+    show(view);
+    ResultToastModifier* toast = view.toast();
+    EXPECT_FALSE(toast->visibleMessage());
+
+    // Something is back at a's old place: the restore fails and the toast says so in red.
+    writeFile(a.originalPath, "new");
+    auto failed = store().restore(a);
+    ASSERT_TRUE(waitUntil([&] { return failed.isFinished(); }));
+    ASSERT_TRUE(store().lastResultFailed());
+    ASSERT_TRUE(toast->visibleMessage());
+    EXPECT_TRUE(toast->visibleMessage()->startsWith(QStringLiteral("Failed to restore: ")));
+    EXPECT_EQ(toast->icon(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(toast->tint(), ColorPalette::danger());
+    clock.advance(3.6);
+    EXPECT_FALSE(toast->visibleMessage());
+
+    auto deleted = store().permanentlyDelete(store().items()[1]);
+    ASSERT_TRUE(waitUntil([&] { return deleted.isFinished(); }));
+    EXPECT_EQ(toast->visibleMessage(), QStringLiteral("Permanently deleted: b.txt"));
+    EXPECT_EQ(toast->icon(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(toast->tint(), SystemColors::green());
+}
+
+TEST_F(QuarantineScreen, ProgressTintByLabel)
+{
+    EXPECT_EQ(QuarantineProgressSlot::tintFor(QStringLiteral("Deleting")), ColorPalette::danger());
+    EXPECT_EQ(QuarantineProgressSlot::tintFor(QStringLiteral("Restoring")), SystemColors::blue());
+    QuarantineView view(store());
+    add("a.txt", 10);
+    EXPECT_FALSE(view.progressSlot()->isPresent());
+    EXPECT_FALSE(view.progressSlot()->isVisibleTo(&view));
+}

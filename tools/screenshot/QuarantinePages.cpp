@@ -1,0 +1,140 @@
+// Pages of the quarantine screen, over a store built in a temporary folder (the user's own
+// quarantine and settings are never touched).
+#include "ScreenshotPages.h"
+
+#include "foundation/Clock.h"
+#include "foundation/ColorPalette.h"
+#include "foundation/Paths.h"
+#include "kit/ResultToastModifier.h"
+#include "quarantine/QuarantineListView.h"
+#include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineProgressSlot.h"
+#include "quarantine/QuarantineService.h"
+#include "quarantine/QuarantineStatsBar.h"
+#include "quarantine/QuarantineActionButton.h"
+#include "quarantine/QuarantineView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+constexpr double kDay = 86400;
+const QSize kContentSize(980, 722);
+
+struct Sample {
+    const char* name;
+    const char* category;
+    const char* folder;
+    uint64_t size;
+    double daysAgo;
+};
+
+const Sample kSamples[] = {
+    {"Xcode_15.2.xip.zip", "Large Files", "/Users/alex/Downloads", 3'400'000'000, 0.2},
+    {"IMG_4821.HEIC", "Similar Photos", "/Users/alex/Pictures/Photos Library/Masters/2023/08/14", 4'200'000, 0.6},
+    {"Install Reradaz Helper.pkg", "Uninstaller: Reradaz Helper", "/Users/alex/Library/Application Support/Helper", 18'500'000, 1.4},
+    {"Quarterly report (copy).pdf", "Duplicates", "/Users/alex/Documents/Work/Finance/2024/Q2/Drafts", 2'310'000, 2.5},
+    {"com.vendor.updater.plist", "Startup Items", "/Users/alex/Library/LaunchAgents", 1'200, 3.1},
+    {"Caches", "User Caches", "/Users/alex/Library/Caches/com.example.browser", 512'000'000, 4.7},
+    {"holiday-trip.mov", "Large Files", "/Users/alex/Movies", 1'870'000'000, 5.3},
+    {"system.log", "System Logs", "/Users/alex/Library/Logs", 96'000, 6.2},
+    {"ubuntu-24.04-desktop-amd64.iso", "Large Files", "/Users/alex/Downloads/Images", 6'100'000'000, 6.7},
+};
+
+// Keeps the temporary store for the life of the tool.
+struct Fixture {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QuarantineService> store;
+};
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// A store holding `count` of the samples, dated back from now.
+QuarantineService& sampleStore(size_t count)
+{
+    Fixture& f = fixture();
+    f.dir = std::make_unique<QTemporaryDir>();
+    // Settings come from the temporary folder too: the period shown is the default one.
+    qputenv("XDG_CONFIG_HOME", f.dir->filePath(QStringLiteral("config")).toUtf8());
+    const std::string folder = f.dir->filePath(QStringLiteral("store")).toStdString();
+    std::vector<QuarantineItem> items;
+    const Date now = Clock::shared().now();
+    for (size_t i = 0; i < count && i < std::size(kSamples); ++i) {
+        const Sample& s = kSamples[i];
+        QuarantineItem item;
+        item.id = QUuid::createUuid();
+        item.originalPath = std::string(s.folder) + "/" + s.name;
+        item.quarantinePath = Paths::join(folder, "0000000" + std::to_string(i) + "_" + s.name);
+        item.size = s.size;
+        item.quarantineDate = now.addingSeconds(-s.daysAgo * kDay);
+        item.categoryName = QString::fromUtf8(s.category);
+        item.fileName = QString::fromUtf8(s.name);
+        item.purgeDays = 7;
+        items.push_back(item);
+    }
+    QDir().mkpath(QString::fromStdString(folder));
+    for (const QuarantineItem& item : items) {
+        QFile file(QString::fromStdString(item.quarantinePath));
+        file.open(QIODevice::WriteOnly);
+    }
+    QFile manifest(QString::fromStdString(Paths::join(folder, QuarantineManifest::kFileName)));
+    manifest.open(QIODevice::WriteOnly);
+    manifest.write(QuarantineManifest::encode(items));
+    manifest.close();
+    f.store = std::make_unique<QuarantineService>(folder);
+    return *f.store;
+}
+
+// The list with the third row hovered and the second and fifth ticked.
+QuarantineView* listPage()
+{
+    auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
+    QuarantineListView* list = view->listView();
+    emit list->toggleRequested(list->row(1).id);
+    emit list->toggleRequested(list->row(4).id);
+    list->setHoveredItem(list->row(2).id);
+    return view;
+}
+
+// A batch under way as the store publishes it, with a toast over the list.
+QuarantineView* progressPage(const QString& label, int64_t completed, uint64_t bytes, bool failed, const QString& toast)
+{
+    auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
+    view->progressSlot()->setProgress(QuarantineService::OperationProgress{label, completed, 9, bytes});
+    if (failed) view->toast()->setAppearance(QuarantineView::kFailureIcon, ColorPalette::danger());
+    view->toast()->setMessage(toast);
+    return view;
+}
+}  // namespace
+
+SCREENSHOT_PAGE("quarantine-empty", "The quarantine screen with an empty store", kContentSize,
+                [] { return new QuarantineView(sampleStore(0)); });
+
+SCREENSHOT_PAGE("quarantine-list", "Nine records, one hovered, two selected", kContentSize, [] { return listPage(); });
+
+SCREENSHOT_PAGE("quarantine-purge", "The purge confirmation over the list", kContentSize, [] {
+    auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
+    view->statsBar()->purgeAllButton()->click();
+    return view;
+});
+
+SCREENSHOT_PAGE("quarantine-restore-all", "The restore-all confirmation over the list", kContentSize, [] {
+    auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
+    view->statsBar()->restoreAllButton()->click();
+    return view;
+});
+
+SCREENSHOT_PAGE("quarantine-progress", "A purge under way, with a failure toast", kContentSize, [] {
+    return progressPage(QuarantineService::kDeletingLabel, 3, 3'404'201'200, true,
+                        QuarantineService::kDeleteFailedPrefix + QStringLiteral("system.log"));
+});
+
+SCREENSHOT_PAGE("quarantine-restoring", "A restore-all under way, with a toast", kContentSize, [] {
+    return progressPage(QuarantineService::kRestoringLabel, 5, 1'870'512'000, false,
+                        QuarantineService::kRestoredPrefix + QStringLiteral("holiday-trip.mov"));
+});
