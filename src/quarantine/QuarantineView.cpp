@@ -339,44 +339,47 @@ void QuarantineView::deleteSelected()
     service_.permanentlyDeleteEach(std::move(chosen));
 }
 
-void QuarantineView::setShowPurgeConfirm(bool show)
+void QuarantineView::showConfirm(QPointer<QuarantineConfirmOverlay>& overlay, bool show,
+                                 const std::function<QuarantineConfirmOverlay*()>& make)
 {
-    if (show == static_cast<bool>(purgeOverlay_)) return;
-    if (!show) {
-        purgeOverlay_->hide();
-        purgeOverlay_->deleteLater();
-        purgeOverlay_ = nullptr;
+    if (show == static_cast<bool>(overlay)) return;
+    if (show) {
+        overlay = make();
+        overlay->show();
         return;
     }
-    purgeOverlay_ = new QuarantineConfirmOverlay(
-        kPurgeIcon, SystemColors::red(), kPurgeTitle, purgeMessage(), kPurgeConfirmLabel, SystemColors::red(),
-        [this] {
-            setShowPurgeConfirm(false);
-            // Clears the whole selection when the purge ends, if the screen is still there.
-            service_.purgeAll().then(this, [this](QuarantineService::PurgeResult) { clearSelection(); });
-        },
-        [this] { setShowPurgeConfirm(false); }, this);
-    // The restore-all confirmation stays on top when both are open.
-    if (restoreAllOverlay_) purgeOverlay_->stackUnder(restoreAllOverlay_);
-    purgeOverlay_->show();
+    overlay->hide();
+    overlay->deleteLater();  // its own button may be what closes it
+    overlay = nullptr;
+}
+
+void QuarantineView::setShowPurgeConfirm(bool show)
+{
+    showConfirm(purgeOverlay_, show, [this] {
+        auto* overlay = new QuarantineConfirmOverlay(
+            kPurgeIcon, SystemColors::red(), kPurgeTitle, purgeMessage(), kPurgeConfirmLabel, SystemColors::red(),
+            [this] {
+                setShowPurgeConfirm(false);
+                // Clears the whole selection when the purge ends, if the screen is still there.
+                service_.purgeAll().then(this, [this](QuarantineService::PurgeResult) { clearSelection(); });
+            },
+            [this] { setShowPurgeConfirm(false); }, this);
+        // The restore-all confirmation stays on top when both are open.
+        if (restoreAllOverlay_) overlay->stackUnder(restoreAllOverlay_);
+        return overlay;
+    });
 }
 
 void QuarantineView::setShowRestoreAllConfirm(bool show)
 {
-    if (show == static_cast<bool>(restoreAllOverlay_)) return;
-    if (!show) {
-        restoreAllOverlay_->hide();
-        restoreAllOverlay_->deleteLater();
-        restoreAllOverlay_ = nullptr;
-        return;
-    }
-    restoreAllOverlay_ = new QuarantineConfirmOverlay(
-        kRestoreAllIcon, SystemColors::blue(), kRestoreAllTitle, restoreAllMessage(), QuarantineStatsBar::kRestoreAllTitle,
-        SystemColors::blue(),
-        [this] {
-            setShowRestoreAllConfirm(false);
-            service_.restoreAll().then(this, [this] { clearSelection(); });
-        },
-        [this] { setShowRestoreAllConfirm(false); }, this);
-    restoreAllOverlay_->show();
+    showConfirm(restoreAllOverlay_, show, [this] {
+        return new QuarantineConfirmOverlay(
+            kRestoreAllIcon, SystemColors::blue(), kRestoreAllTitle, restoreAllMessage(),
+            QuarantineStatsBar::kRestoreAllTitle, SystemColors::blue(),
+            [this] {
+                setShowRestoreAllConfirm(false);
+                service_.restoreAll().then(this, [this] { clearSelection(); });
+            },
+            [this] { setShowRestoreAllConfirm(false); }, this);
+    });
 }

@@ -121,6 +121,8 @@ private:
     std::vector<QuarantineItem> selectedInStoreOrder() const;
     void restoreSelected();
     void deleteSelected();
+    void showConfirm(QPointer<QuarantineConfirmOverlay>& overlay, bool show,
+                     const std::function<QuarantineConfirmOverlay*()>& make);
     void setShowPurgeConfirm(bool show);
     void setShowRestoreAllConfirm(bool show);
 

@@ -25,8 +25,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
 
 using TestEnvironment::waitUntil;
@@ -69,6 +71,9 @@ protected:
         view.show();
         QApplication::processEvents();
     }
+
+    // a.txt, b.txt and c.txt in store order, each a day newer than the one before.
+    std::array<QuarantineItem, 3> addThree() { return {add("a.txt", 10, {}, 3), add("b.txt", 10, {}, 2), add("c.txt", 10, {}, 1)}; }
 
     // Lets the screen draw store changes it put off (they come at most every 40 ms).
     static void settle(QuarantineView& view) { EXPECT_TRUE(waitUntil([&] { return !view.hasPendingRefresh(); })); }
@@ -172,9 +177,7 @@ TEST_F(QuarantineScreen, ListFollowsTheStoreTheFilterAndTheSortSelector)
 
 TEST_F(QuarantineScreen, RestoreWorksThroughTheSelectionInStoreOrderAfterClearingIt)
 {
-    const QuarantineItem a = add("a.txt", 10, QStringLiteral("Duplicates"), 3);
-    const QuarantineItem b = add("b.txt", 10, QStringLiteral("Duplicates"), 2);
-    const QuarantineItem c = add("c.txt", 10, QStringLiteral("Duplicates"), 1);
+    const auto [a, b, c] = addThree();
     QuarantineView view(store());
     show(view);
     ASSERT_EQ(shownNames(view), (QStringList{"c.txt", "b.txt", "a.txt"}));
@@ -212,9 +215,7 @@ TEST_F(QuarantineScreen, RestoreWorksThroughTheSelectionInStoreOrderAfterClearin
 
 TEST_F(QuarantineScreen, DeleteAsksNothingAndSkipsRecordsAlreadyGone)
 {
-    const QuarantineItem a = add("a.txt", 10, QStringLiteral("Duplicates"), 3);
-    const QuarantineItem b = add("b.txt", 10, QStringLiteral("Duplicates"), 2);
-    const QuarantineItem c = add("c.txt", 10, QStringLiteral("Duplicates"), 1);
+    const auto [a, b, c] = addThree();
     QuarantineView view(store());
     show(view);
     QStringList& results = recordResults();
@@ -225,7 +226,10 @@ TEST_F(QuarantineScreen, DeleteAsksNothingAndSkipsRecordsAlreadyGone)
     // b leaves through its own row button: hover shows the buttons, a click restores it.
     QuarantineListView* list = view.listView();
     const QRectF bRow = list->rowRect(1);
-    QTest::mouseMove(list->viewport(), bRow.center().toPoint());
+    // Sent straight to the list: the offscreen window system may report the pointer elsewhere.
+    QMouseEvent move(QEvent::MouseMove, bRow.center(), list->viewport()->mapToGlobal(bRow.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
     EXPECT_EQ(list->hoveredItem(), b.id);
     clickAt(list->viewport(), QuarantineRow(b, true, 1, start).restoreButtonRect(bRow).center());
     ASSERT_TRUE(waitUntil([&] { return store().items().size() == 2; }));
