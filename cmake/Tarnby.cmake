@@ -1,9 +1,4 @@
-# Shared build helpers: the two libraries every area adds its sources to, and one test binary per area.
-
-set(TARNBY_PCH_HEADERS
-  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
-  <QtCore/QTimer> <QtCore/QHash> <QtCore/QList> <QtGui/QColor>
-  <string> <vector> <memory> <functional> <optional> <atomic> <mutex> <map> <unordered_map>)
+# Shared build helpers: one test binary per area, and keeping moc in step with the sources.
 
 # tarnby_add_test_area(<area> SOURCES <files...> [SCREENS])
 # One executable per area keeps link time down; CTest runs each area as one test.
@@ -15,7 +10,6 @@ function(tarnby_add_test_area area)
   if(ARG_SCREENS)
     target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
   endif()
-  target_precompile_headers(${target} PRIVATE ${TARNBY_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   tarnby_autogen_follows_sources(${target})
   add_test(NAME ${area} COMMAND ${target})
   set_tests_properties(${area} PROPERTIES
