@@ -1,5 +1,7 @@
 #include "foundation/AppMode.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 TEST(AppMode, TitlesLookUpExactly)
