@@ -325,6 +325,29 @@ QString QuarantineService::saveManifest()
     return error;
 }
 
+QString QuarantineService::saveManifestAfterRecord()
+{
+    if (batchDepth_ == 0) return saveManifest();
+    manifestDirty_ = true;
+    const double now = Clock::shared().monotonicSeconds();
+    if (now - lastBatchSave_ < 1.0) return {};
+    lastBatchSave_ = now;
+    manifestDirty_ = false;
+    return saveManifest();
+}
+
+void QuarantineService::beginBatch()
+{
+    if (batchDepth_++ == 0) lastBatchSave_ = Clock::shared().monotonicSeconds();
+}
+
+QString QuarantineService::endBatch()
+{
+    if (--batchDepth_ > 0 || !manifestDirty_) return {};
+    manifestDirty_ = false;
+    return saveManifest();
+}
+
 // --- Automatic purge -----------------------------------------------------------------------
 
 void QuarantineService::autoPurge()
@@ -468,7 +491,7 @@ void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)
             const bool ok = r.status == QuarantineFileSystem::MoveStatus::moved;
             if (ok) {
                 removeItemsById(item.id);
-                const QString saveError = saveManifest();
+                const QString saveError = saveManifestAfterRecord();
                 setLastResult(withFailures(kRestoredPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
             } else {
                 // Also when the file is back but its quarantined copy could not be removed: the
@@ -500,7 +523,7 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
             const bool ok = error.isEmpty();
             if (ok) {
                 removeItemsById(item.id);
-                const QString saveError = saveManifest();
+                const QString saveError = saveManifestAfterRecord();
                 setLastResult(withFailures(kDeletedPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
                 NotificationCenter::shared().post(Notifications::diskSpaceChanged);
             } else {
@@ -584,10 +607,13 @@ QFuture<void> QuarantineService::restoreAll()
 
 void QuarantineService::restoreAllNow(std::function<void()> done)
 {
+    beginBatch();
     walkWithProgress(
         kRestoringLabel, [this](const QuarantineItem& item, std::function<void(bool)> report) { restoreNow(item, report); },
         [this, done](const BatchTally& tally) {
-            setLastResult(withFailures(kRestoredAllFormat.arg(tally.succeeded), tally.failed, {}), tally.failed > 0);
+            const QString saveError = endBatch();
+            setLastResult(withFailures(kRestoredAllFormat.arg(tally.succeeded), tally.failed, saveError),
+                          tally.failed > 0 || !saveError.isEmpty());
             setProgress(std::nullopt);
             done();
         });
@@ -606,6 +632,7 @@ QFuture<void> QuarantineService::permanentlyDeleteEach(std::vector<QuarantineIte
 void QuarantineService::eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done)
 {
     const auto list = std::make_shared<const std::vector<QuarantineItem>>(std::move(items));
+    beginBatch();
     Walk::start(
         list->size(),
         [this, list, restoring](size_t i, std::function<void()> next) {
@@ -613,5 +640,9 @@ void QuarantineService::eachNow(std::vector<QuarantineItem> items, bool restorin
             if (restoring) restoreNow((*list)[i], then);
             else deleteNow((*list)[i], then);
         },
-        done);
+        [this, done] {
+            if (const QString saveError = endBatch(); !saveError.isEmpty() && lastResult_)
+                setLastResult(withFailures(*lastResult_, 0, saveError), true);
+            done();
+        });
 }

@@ -114,6 +114,13 @@ private:
     void autoPurge();
     // Empty on success; a failure is logged.
     QString saveManifest();
+    // Inside a batch the manifest is written at most once a second and once at the end, not after
+    // every record (each write is a flushed copy of the whole list). Records left behind by a crash
+    // mid-batch only name files that are already back or gone; nothing is lost.
+    QString saveManifestAfterRecord();
+    void beginBatch();
+    // Empty on success; the pending write's failure otherwise.
+    QString endBatch();
     void recalculateTotal();
 
     void quarantineNow(std::vector<std::string> paths, QString categoryName,
@@ -160,5 +167,8 @@ private:
     std::optional<OperationProgress> progress_;
     // Set when an unreadable manifest could not be moved aside: saving would overwrite it.
     bool saveBlocked_ = false;
+    int batchDepth_ = 0;
+    bool manifestDirty_ = false;
+    double lastBatchSave_ = 0;
     QThreadPool worker_;
 };

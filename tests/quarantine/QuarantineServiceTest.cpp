@@ -542,3 +542,34 @@ TEST_F(QuarantineStore, SharedStoreLivesInTheHomeAndAcceptsCallsFromOtherThreads
     EXPECT_EQ(await(future).moved, 1);
     EXPECT_EQ(store.items().size(), 1u);
 }
+
+TEST_F(QuarantineStore, BatchesWriteTheManifestOnceASecondAndAtTheEnd)
+{
+    const std::string dir = TestEnvironment::scratch("work");
+    auto store = makeStore();
+    for (const char* n : {"a", "b", "c", "d"}) writeFile(dir + "/" + n, n);
+    await(store->quarantine({dir + "/a", dir + "/b", dir + "/c", dir + "/d"}, "Duplicates"));
+    const auto items = store->items();
+    auto storedCount = [&] {
+        std::ifstream in(manifest());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return QuarantineManifest::decode(QByteArray::fromStdString(text))->size();
+    };
+
+    std::vector<size_t> seen;
+    QObject::connect(store.get(), &QuarantineService::lastResultChanged, [&] {
+        seen.push_back(storedCount());
+        if (seen.size() == 2) clock.advance(1.5);  // the next record's write is due
+    });
+    waitFor(store->restoreEach({items[0], items[1], items[2], items[3]}));
+    // Records 1 and 2 leave the manifest as it was; record 3 comes after a second and writes.
+    EXPECT_EQ(seen, (std::vector<size_t>{4, 4, 1, 1}));
+    EXPECT_EQ(storedCount(), 0u);  // the end of the batch writes the rest
+    EXPECT_TRUE(store->items().empty());
+
+    // A single restore still writes at once.
+    writeFile(dir + "/e", "e");
+    await(store->quarantine({dir + "/e"}, "Duplicates"));
+    waitFor(store->restore(store->items()[0]));
+    EXPECT_EQ(storedCount(), 0u);
+}
