@@ -9,6 +9,7 @@
 #include "scan/AdminHelperScript.h"
 
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <unordered_map>
 
@@ -112,13 +113,18 @@ struct PrivilegedScanner::Run {
     CompletionHandler done;
     double startSeconds = 0;
     std::shared_ptr<ShellRunner::Stopper> stopper = std::make_shared<ShellRunner::Stopper>();
+    // Read by the parse on its worker, which may outlive the scanner.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 PrivilegedScanner::PrivilegedScanner(Clock* clock, QObject* parent) : QObject(parent), clock_(clock) {}
 
 PrivilegedScanner::~PrivilegedScanner()
 {
-    if (run_) run_->stopper->stop();
+    if (run_) {
+        run_->cancelled->store(true);
+        run_->stopper->stop();
+    }
 }
 
 void PrivilegedScanner::setHelperLocator(HelperLocator locator) { locator_ = std::move(locator); }
@@ -203,8 +209,16 @@ void PrivilegedScanner::helperEnded(const std::shared_ptr<Run>& run, const Shell
     std::optional<FileNode> target;
     if (run->existingRoot && withoutTrailingSlash(run->existingRoot->path()) == withoutTrailingSlash(run->path))
         target = run->existingRoot;
-    const auto parsed = parseOutput(result.output(), run->path, target, [this] { return isCancelled_.value(); });
-    if (!parsed) {
+    // A whole volume's output takes seconds to turn into a tree; the window stays responsive. The
+    // tree is changed under its own lock, as a walk changes it, so the screens may read it meanwhile.
+    QtConcurrent::run([output = result.output(), path = run->path, target, cancelled = run->cancelled] {
+        return parseOutput(output, path, target, [cancelled] { return cancelled->load(); });
+    }).then(this, [this, run](std::optional<Parsed> parsed) { parseEnded(run, std::move(parsed)); });
+}
+
+void PrivilegedScanner::parseEnded(const std::shared_ptr<Run>& run, std::optional<Parsed> parsed)
+{
+    if (!parsed || isCancelled_.value()) {
         finish(run, Outcome{std::nullopt, AdminScanError::cancelled(), std::nullopt});
         return;
     }
@@ -228,7 +242,10 @@ void PrivilegedScanner::finish(const std::shared_ptr<Run>& run, Outcome outcome)
 void PrivilegedScanner::cancel()
 {
     isCancelled_.setValue(true);
-    if (run_) run_->stopper->stop();
+    if (run_) {
+        run_->cancelled->store(true);
+        run_->stopper->stop();
+    }
     Log::notice(Log::scanner(), QString::fromLatin1(kCancelledLog));
 }
 

@@ -112,6 +112,7 @@ signals:
 private:
     struct Run;
     void helperEnded(const std::shared_ptr<Run>& run, const ShellRunner::Result& result);
+    void parseEnded(const std::shared_ptr<Run>& run, std::optional<Parsed> parsed);
     void finish(const std::shared_ptr<Run>& run, Outcome outcome);
     void setProgress(const char* label);
 
