@@ -1,6 +1,9 @@
 #include "foundation/NotificationCenter.h"
 #include "scan/ScanViewModel.h"
+#include "platform/UserDefaults.h"
 #include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/TarnbyApp.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
 #include "shell/SidebarVolumes.h"
@@ -8,6 +11,7 @@
 #include "support/TestEnvironment.h"
 #include "viewmodel/ViewModelTestSupport.h"
 
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,4 +143,26 @@ TEST(MainViewScan, MenuCommandsAct)
     view.viewModel().drillDown(folder);
     NotificationCenter::shared().post(Notifications::navigateRoot);
     EXPECT_EQ(*view.viewModel().focusedNode(), root);
+}
+
+TEST(MainViewScan, ControlRInTheRealWindowNeverFiresTheMenuItem)
+{
+    Machine machine;
+    UserDefaults::standard().set("onboardingCompleted", QVariant(true));
+    TarnbyApp app;
+    MainView* view = app.window().mainView();
+    ASSERT_NE(view, nullptr);
+    int menuPosts = 0;
+    QObject context;
+    NotificationCenter::shared().observe(Notifications::rescan, &context, [&] { ++menuPosts; });
+    app.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+    press(app.window(), Qt::Key_R);
+    EXPECT_EQ(menuPosts, 0);
+    EXPECT_EQ(view->viewModel().scanState(), State::scanning);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->viewModel().scanState() == State::completed; }));
+
+    // Chosen with the pointer, the item still posts (and the window rescans).
+    app.window().scanMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(menuPosts, 1);
 }
