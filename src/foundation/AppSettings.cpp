@@ -36,41 +36,19 @@ AppSettings::AppSettings(UserDefaults& defaults, Clock& clock) : defaults_(defau
     setLastPhysicalCleanDate(last);
 }
 
-void AppSettings::setQuarantinePurgeDays(int64_t days)
+template <class T>
+void AppSettings::assign(T& field, T value, const QString& key, const QVariant& stored)
 {
-    quarantinePurgeDays_ = days;
-    defaults_.set(kQuarantinePurgeDays, QVariant::fromValue<qlonglong>(days));
+    field = std::move(value);
+    defaults_.set(key, stored);
     emit changed();
 }
 
-void AppSettings::setCleanModeKeyCode(uint16_t code)
-{
-    cleanModeKeyCode_ = code;
-    defaults_.set(kCleanModeKeyCode, QVariant::fromValue<qlonglong>(code));
-    emit changed();
-}
-
-void AppSettings::setCleanModeKeyName(const QString& name)
-{
-    cleanModeKeyName_ = name;
-    defaults_.set(kCleanModeKeyName, name);
-    emit changed();
-}
-
-void AppSettings::setCleanModeHoldDuration(double seconds)
-{
-    cleanModeHoldDuration_ = seconds;
-    defaults_.set(kCleanModeHoldDuration, QVariant(seconds));
-    emit changed();
-}
-
-void AppSettings::setCleaningReminderDays(int64_t days)
-{
-    cleaningReminderDays_ = days;
-    defaults_.set(kCleaningReminderDays, QVariant::fromValue<qlonglong>(days));
-    emit changed();
-}
-
+void AppSettings::setQuarantinePurgeDays(int64_t days) { assign(quarantinePurgeDays_, days, kQuarantinePurgeDays, QVariant::fromValue<qlonglong>(days)); }
+void AppSettings::setCleanModeKeyCode(uint16_t code) { assign(cleanModeKeyCode_, code, kCleanModeKeyCode, QVariant::fromValue<qlonglong>(code)); }
+void AppSettings::setCleanModeKeyName(const QString& name) { assign(cleanModeKeyName_, name, kCleanModeKeyName, name); }
+void AppSettings::setCleanModeHoldDuration(double seconds) { assign(cleanModeHoldDuration_, seconds, kCleanModeHoldDuration, QVariant(seconds)); }
+void AppSettings::setCleaningReminderDays(int64_t days) { assign(cleaningReminderDays_, days, kCleaningReminderDays, QVariant::fromValue<qlonglong>(days)); }
 void AppSettings::setLastPhysicalCleanDate(std::optional<Date> date)
 {
     lastPhysicalCleanDate_ = date;
@@ -79,54 +57,13 @@ void AppSettings::setLastPhysicalCleanDate(std::optional<Date> date)
     emit changed();
 }
 
-void AppSettings::setUseBinaryUnits(bool on)
-{
-    useBinaryUnits_ = on;
-    defaults_.set(kUseBinaryUnits, QVariant(on));
-    emit changed();
-}
-
-void AppSettings::setShowHiddenFiles(bool on)
-{
-    showHiddenFiles_ = on;
-    defaults_.set(kShowHiddenFiles, QVariant(on));
-    emit changed();
-}
-
-void AppSettings::setLaunchAtLogin(bool on)
-{
-    launchAtLogin_ = on;
-    defaults_.set(kLaunchAtLogin, QVariant(on));
-    emit changed();
-}
-
-void AppSettings::setOldFileAgeDays(int64_t days)
-{
-    oldFileAgeDays_ = days;
-    defaults_.set(kOldFileAgeDays, QVariant::fromValue<qlonglong>(days));
-    emit changed();
-}
-
-void AppSettings::setShowMenuBarWidget(bool on)
-{
-    showMenuBarWidget_ = on;
-    defaults_.set(kShowMenuBarWidget, QVariant(on));
-    emit changed();
-}
-
-void AppSettings::setLowDiskThresholdPercent(int64_t percent)
-{
-    lowDiskThresholdPercent_ = percent;
-    defaults_.set(kLowDiskThresholdPercent, QVariant::fromValue<qlonglong>(percent));
-    emit changed();
-}
-
-void AppSettings::setExcludedPaths(const QStringList& paths)
-{
-    excludedPaths_ = paths;
-    defaults_.set(kExcludedPaths, QVariant(paths));
-    emit changed();
-}
+void AppSettings::setUseBinaryUnits(bool on) { assign(useBinaryUnits_, on, kUseBinaryUnits, QVariant(on)); }
+void AppSettings::setShowHiddenFiles(bool on) { assign(showHiddenFiles_, on, kShowHiddenFiles, QVariant(on)); }
+void AppSettings::setLaunchAtLogin(bool on) { assign(launchAtLogin_, on, kLaunchAtLogin, QVariant(on)); }
+void AppSettings::setOldFileAgeDays(int64_t days) { assign(oldFileAgeDays_, days, kOldFileAgeDays, QVariant::fromValue<qlonglong>(days)); }
+void AppSettings::setShowMenuBarWidget(bool on) { assign(showMenuBarWidget_, on, kShowMenuBarWidget, QVariant(on)); }
+void AppSettings::setLowDiskThresholdPercent(int64_t percent) { assign(lowDiskThresholdPercent_, percent, kLowDiskThresholdPercent, QVariant::fromValue<qlonglong>(percent)); }
+void AppSettings::setExcludedPaths(const QStringList& paths) { assign(excludedPaths_, paths, kExcludedPaths, QVariant(paths)); }
 
 std::optional<int64_t> AppSettings::daysSinceLastCleaning() const
 {

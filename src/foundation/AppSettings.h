@@ -74,6 +74,10 @@ signals:
     void changed();
 
 private:
+    // Every assignment is stored, also when the value did not change.
+    template <class T>
+    void assign(T& field, T value, const QString& key, const QVariant& stored);
+
     UserDefaults& defaults_;
     Clock& clock_;
 
