@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileRevealer.h"
 #include "platform/VolumeSource.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         SharedInstances::resetAll();
         Clock::setShared(nullptr);
         VolumeSource::setShared(nullptr);
+        FileRevealer::setShared(nullptr);
         QCoreApplication::processEvents();
         // Permission tests may leave folders without write access; open them so they can go.
         if (g_dir) {
