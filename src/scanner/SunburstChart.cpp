@@ -12,7 +12,10 @@
 #include "scanner/HoverFades.h"
 #include "scanner/SunburstRenderer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,12 +68,25 @@ SunburstChart::SunburstChart(ScanViewModel& viewModel, SunburstLayout::Parameter
         hover_->setHovered(hovered ? std::optional<uint64_t>(hovered->id()) : std::nullopt);
     });
     if (const auto& hovered = viewModel_.hoveredNode()) hover_->setHovered(hovered->id());
+    watcher_ = new QFutureWatcher<Pictures>(this);
+    connect(watcher_, &QFutureWatcherBase::finished, this, [this] {
+        // A newer picture than the one shown, even when a newer one still is on its way.
+        Pictures done = watcher_->result();
+        if (done.key == requestedKey_) requestedKey_.reset();
+        install(std::move(done));
+        startNextJob();
+        update();
+    });
     const auto& focused = viewModel_.focusedNode();
     if (focused) focusedId_ = focused->id();
     relayout();
 }
 
-SunburstChart::~SunburstChart() = default;
+SunburstChart::~SunburstChart()
+{
+    // A picture still being painted is dropped with the chart (its job holds no part of it).
+    watcher_->disconnect(this);
+}
 
 double SunburstChart::revealProgress() const { return revealProgress_->value(); }
 
@@ -101,6 +117,12 @@ void SunburstChart::startRevealAnimation()
     }
     revealProgress_->animateTo(1.0, Motion::easeOut(kLabelRevealSeconds));
     update();
+}
+
+void SunburstChart::seekReveal(double seconds)
+{
+    for (AnimatedValue* ring : ringReveal_) ring->seek(seconds);
+    revealProgress_->seek(seconds);
 }
 
 void SunburstChart::showEvent(QShowEvent*)
@@ -157,17 +179,17 @@ QPointF SunburstChart::pointOnSegment(size_t index) const
 
 bool SunburstChart::overlapsLaterSegment(size_t index) const
 {
+    // Rings are painted with their whole sweeps.
     const SunburstSegmentData& s = segments_[index];
-    const double end = s.startAngle + s.sweepAngle * ringProgress(s.depth);
     for (size_t j = index + 1; j < segments_.size(); ++j) {
         const SunburstSegmentData& t = segments_[j];
         if (std::abs(t.depth - s.depth) > 1) continue;
-        if (anglesMeet(s.startAngle, end, t.startAngle, t.startAngle + t.sweepAngle * ringProgress(t.depth))) return true;
+        if (anglesMeet(s.startAngle, s.startAngle + s.sweepAngle, t.startAngle, t.startAngle + t.sweepAngle)) return true;
     }
     return false;
 }
 
-void SunburstChart::paintPicture(QImage& image, double ratio, const std::vector<size_t>& indices, bool withHover)
+std::vector<SunburstRenderer::Shape> SunburstChart::shapesFor(const std::vector<size_t>& indices, bool withHover) const
 {
     const auto g = SunburstLayout::geometry(size());
     std::vector<SunburstRenderer::Shape> shapes;
@@ -175,24 +197,68 @@ void SunburstChart::paintPicture(QImage& image, double ratio, const std::vector<
     for (size_t i : indices) {
         const SunburstSegmentData& s = segments_[i];
         const auto radii = layout_.radii(s.depth, g.maxRadius);
-        const double shown = s.sweepAngle * ringProgress(s.depth);
-        if (!(radii.inner < radii.outer) || !(radii.inner < g.maxRadius) || !(shown > kMinimumShownSweep)) continue;
+        if (!(radii.inner < radii.outer) || !(radii.inner < g.maxRadius) || !(s.sweepAngle > kMinimumShownSweep)) continue;
         const double hovered = withHover ? hover_->amount(s.id) : 0.0;
         const double expansion = 3.0 * hovered;
         SunburstRenderer::Shape shape;
         shape.inner = std::max(radii.inner - expansion, 1.0);
         shape.outer = std::min(radii.outer + expansion, g.maxRadius + 10.0);
         shape.startAngle = s.startAngle;
-        shape.sweep = shown;
+        shape.sweep = s.sweepAngle;
         shape.fill = SystemColors::opacity(SunburstLayout::segmentColor(s.colorIndex, s.depth), 0.7 + 0.25 * hovered);
         shape.stroke = SystemColors::opacity(Qt::white, 0.08 + 0.42 * hovered);
         shape.strokeWidth = 0.5 + 1.0 * hovered;
         shape.group = hovered > 0 ? -1 : s.depth;
         shapes.push_back(shape);
     }
-    const SunburstRenderer::Stats stats = SunburstRenderer::paint(image, ratio, g.center, shapes);
-    lastPaint_.painted += stats.painted;
-    lastPaint_.rimOnly += stats.rimOnly;
+    return shapes;
+}
+
+SunburstChart::Pictures SunburstChart::paintPictures(const PictureJob& job, std::vector<QImage> images)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Pictures out;
+    out.key = job.key;
+    out.focus = job.focus;
+    images.resize(job.rings.size());
+    for (size_t d = 0; d < job.rings.size(); ++d) {
+        QImage& picture = images[d];
+        if (picture.size() != job.pixels) picture = QImage(job.pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        const SunburstRenderer::Stats stats = SunburstRenderer::paint(picture, job.ratio, job.center, job.rings[d]);
+        picture.setDevicePixelRatio(job.ratio);
+        out.painted += stats.painted;
+        out.rimOnly += stats.rimOnly;
+    }
+    out.images = std::move(images);
+    out.milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    return out;
+}
+
+void SunburstChart::install(Pictures pictures)
+{
+    pictures_ = std::move(pictures);
+    ++picturesInstalled_;
+}
+
+bool SunburstChart::pictureIsCurrent() const
+{
+    return pictures_.focus == focusedId_ && pictures_.key.layoutGeneration == layoutGeneration_;
+}
+
+void SunburstChart::startNextJob()
+{
+    if (!pendingJob_ || watcher_->isRunning()) return;
+    PictureJob job = std::move(*pendingJob_);
+    pendingJob_.reset();
+    // Its own thread, so the renderer's bands can fill the shared pool without waiting on it.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    watcher_->setFuture(QtConcurrent::run(pool, [job = std::move(job)] { return paintPictures(job, {}); }));
 }
 
 void SunburstChart::paintEvent(QPaintEvent*)
@@ -202,9 +268,10 @@ void SunburstChart::paintEvent(QPaintEvent*)
     lastPaint_ = {};
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath clip = Shapes::continuousRoundedRect(QRectF(rect()), kCornerRadius);
-    p.fillPath(clip, chartBackground());
-    p.setClipPath(clip);
+    // Everything drawn lies inside the rounded background, so no clip path (slow to paint through)
+    // is needed.
+    p.fillPath(Shapes::continuousRoundedRect(QRectF(rect()), kCornerRadius), chartBackground());
+    p.setClipRect(rect());
 
     // Hovered segments go over the cached picture when nothing painted after them overlaps them;
     // otherwise they are painted in their place in the picture.
@@ -215,34 +282,67 @@ void SunburstChart::paintEvent(QPaintEvent*)
     std::sort(lit.begin(), lit.end());
     const bool onTop = std::none_of(lit.begin(), lit.end(), [&](size_t i) { return overlapsLaterSegment(i); });
 
+    // Each ring is painted whole into a picture of its own and fades in with its reveal.
     const double ratio = devicePixelRatioF();
-    PictureKey key{layoutGeneration_, size(), ratio, ringReveal(), {}, {}};
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const int rings = layout_.parameters().maxDepth + 1;
+    PictureKey key{layoutGeneration_, size(), ratio, {}, {}};
     for (size_t i : lit) {
         if (onTop) key.left.push_back(segments_[i].id);
         else key.hover.emplace_back(segments_[i].id, hover_->amount(segments_[i].id));
     }
-    if (key != pictureKey_) {
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (picture_.size() != pixels) picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture_.fill(Qt::transparent);
-        std::vector<size_t> all;
-        all.reserve(segments_.size());
+    if (key != pictures_.key && key != requestedKey_) {
+        PictureJob job{key, focusedId_, std::vector<std::vector<SunburstRenderer::Shape>>(static_cast<size_t>(rings)), pixels,
+                       ratio, SunburstLayout::geometry(size()).center};
+        std::vector<std::vector<size_t>> byRing(static_cast<size_t>(rings));
         for (size_t i = 0; i < segments_.size(); ++i)
-            if (!onTop || !std::binary_search(lit.begin(), lit.end(), i)) all.push_back(i);
-        paintPicture(picture_, ratio, all, !onTop);
-        picture_.setDevicePixelRatio(ratio);
-        pictureKey_ = key;
-        lastPaint_.redrewPicture = true;
+            if (!onTop || !std::binary_search(lit.begin(), lit.end(), i)) byRing[size_t(segments_[i].depth)].push_back(i);
+        size_t count = 0;
+        for (int d = 0; d < rings; ++d) {
+            job.rings[size_t(d)] = shapesFor(byRing[size_t(d)], !onTop);
+            count += job.rings[size_t(d)].size();
+        }
+        // A ring of many segments is painted on a worker while the last picture stays on screen;
+        // a small one (or any, when nothing animates) at once, reusing the buffers.
+        if (count <= kSegmentsPaintedAtOnce || !AnimatedValue::animationsEnabled()) {
+            install(paintPictures(job, std::move(pictures_.images)));
+            requestedKey_.reset();
+        } else {
+            requestedKey_ = key;
+            pendingJob_ = std::move(job);
+            startNextJob();
+        }
     }
-    p.drawImage(QPointF(0, 0), picture_);
-    if (onTop && !lit.empty()) {
-        if (overlay_.size() != picture_.size()) overlay_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+    // A picture of another focus is never shown, not even faintly.
+    const bool current = pictures_.focus == focusedId_ && !pictures_.images.empty();
+    for (int d = 0; current && d < rings && size_t(d) < pictures_.images.size(); ++d) {
+        const double reveal = std::clamp(ringProgress(d), 0.0, 1.0);
+        if (reveal <= 0) continue;
+        p.setOpacity(reveal);
+        p.drawImage(QPointF(0, 0), pictures_.images[size_t(d)]);
+        if (!onTop) continue;
+        std::vector<size_t> ringLit;
+        for (size_t i : lit)
+            if (segments_[i].depth == d) ringLit.push_back(i);
+        if (ringLit.empty()) continue;
+        if (overlay_.size() != pixels) overlay_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        overlay_.setDevicePixelRatio(1.0);
         overlay_.fill(Qt::transparent);
-        paintPicture(overlay_, ratio, lit, true);
+        const SunburstRenderer::Stats stats =
+            SunburstRenderer::paint(overlay_, ratio, SunburstLayout::geometry(size()).center, shapesFor(ringLit, true));
+        lastPaint_.painted += stats.painted;
         overlay_.setDevicePixelRatio(ratio);
         p.drawImage(QPointF(0, 0), overlay_);
     }
+    p.setOpacity(1.0);
     paintCenterLabel(p);
+    if (picturesInstalled_ != picturesPainted_) {
+        picturesPainted_ = picturesInstalled_;
+        lastPaint_.redrewPicture = true;
+        lastPaint_.pictureMilliseconds = pictures_.milliseconds;
+        lastPaint_.painted += pictures_.painted;
+        lastPaint_.rimOnly += pictures_.rimOnly;
+    }
     lastPaint_.milliseconds = double(timer.nsecsElapsed()) / 1e6;
 }
 

@@ -4,11 +4,15 @@
 // Reads the view model's tree on every report tick, focus and hover change, and keeps only what
 // it paints: the laid-out segments and a cached picture of them, redrawn when the segments, the
 // size or the reveal change (a hovered segment is laid over the picture when nothing drawn after
-// it overlaps it). The reveal restarts whenever the focused node's id changes.
+// it overlaps it). Each ring is painted whole and fades in with its reveal, which restarts whenever
+// the focused node's id changes. A ring of many segments is painted on a worker thread, so report
+// ticks and drill-downs never hold the main thread for it.
 #pragma once
 
 #include "scanner/SunburstLayout.h"
+#include "scanner/SunburstRenderer.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QWidget>
 #include <optional>
@@ -34,6 +38,8 @@ public:
     std::vector<double> ringReveal() const;
     double ringProgress(int depth) const { return SunburstLayout::ringProgress(ringReveal(), depth); }
     void startRevealAnimation();
+    // Moves a running reveal to `seconds` after its start (pictures and the benchmark show a moment).
+    void seekReveal(double seconds);
 
     // The centre button's rectangle; empty when there is none.
     QRectF centerButtonRect() const;
@@ -43,11 +49,16 @@ public:
     // What the last repaint cost (for the benchmark).
     struct PaintFigures {
         double milliseconds = 0;
-        bool redrewPicture = false;
+        bool redrewPicture = false;  // a new picture of the rings came in with this repaint
+        double pictureMilliseconds = 0;  // what painting that picture took, wherever it was painted
         size_t painted = 0;
         size_t rimOnly = 0;
     };
+    // Rings of more segments are painted on a worker thread while the animations run.
+    static constexpr size_t kSegmentsPaintedAtOnce = 400;
     const PaintFigures& lastPaint() const { return lastPaint_; }
+    // Whether the picture on screen shows the focused folder's current layout.
+    bool pictureIsCurrent() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -63,7 +74,6 @@ private:
     void pointAt(const QPointF& position);
     std::optional<size_t> segmentAt(const QPointF& position) const;
     bool overlapsLaterSegment(size_t index) const;
-    void paintPicture(QImage& image, double ratio, const std::vector<size_t>& indices, bool withHover);
     void paintCenterLabel(QPainter& painter);
 
     ScanViewModel& viewModel_;
@@ -83,18 +93,44 @@ private:
     QString sizeText_;
     QString nameText_;
 
-    QImage picture_;
-    QImage overlay_;
     struct PictureKey {
         uint64_t layoutGeneration = 0;
         QSize size;
         double ratio = 0;
-        std::vector<double> rings;
         std::vector<std::pair<uint64_t, double>> hover;  // hovered segments painted into the picture
         std::vector<uint64_t> left;                       // hovered segments laid over it instead
         bool operator==(const PictureKey&) const = default;
     };
-    std::optional<PictureKey> pictureKey_;
+    // What a picture is painted from: values only, so a worker can paint it.
+    struct PictureJob {
+        PictureKey key;
+        std::optional<uint64_t> focus;
+        std::vector<std::vector<SunburstRenderer::Shape>> rings;
+        QSize pixels;
+        double ratio = 1;
+        QPointF center;
+    };
+    struct Pictures {
+        PictureKey key;
+        std::optional<uint64_t> focus;
+        std::vector<QImage> images;  // one per ring
+        double milliseconds = 0;
+        size_t painted = 0;
+        size_t rimOnly = 0;
+    };
+    std::vector<SunburstRenderer::Shape> shapesFor(const std::vector<size_t>& indices, bool withHover) const;
+    // Any thread; `images` are buffers to reuse.
+    static Pictures paintPictures(const PictureJob& job, std::vector<QImage> images);
+    void install(Pictures pictures);
+    void startNextJob();
+
+    Pictures pictures_;
+    uint64_t picturesInstalled_ = 0;
+    uint64_t picturesPainted_ = 0;
+    QImage overlay_;
+    std::optional<PictureKey> requestedKey_;
+    std::optional<PictureJob> pendingJob_;
+    QFutureWatcher<Pictures>* watcher_ = nullptr;
     bool pressedOnButton_ = false;
     PaintFigures lastPaint_;
 };

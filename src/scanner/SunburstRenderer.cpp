@@ -173,19 +173,29 @@ size_t paintSector(const Target& image, const Sector& s, double cx, double cy, b
     const float u0x = float(s.u0x), u0y = float(s.u0y), u1x = float(s.u1x), u1y = float(s.u1y);
     const float umx = float(s.umx), umy = float(s.umy);
     const uint32_t keep = 255u - qAlpha(s.fill);
+    // Everything the sector paints lies inside its outline's outer edge.
+    const float grow = s.hasStroke ? hw : 0.0f;
+    // Between these radii no arc is near: every radial coverage is 1 and no root is needed.
+    const float clearFrom = std::max(0.0f, ri + grow + 0.5f), clearTo = ro - grow - 0.5f;
+    const float clearFrom2 = clearFrom * clearFrom, clearTo2 = clearTo > 0 ? clearTo * clearTo : -1.0f;
     auto edgePixel = [&](uint32_t& pixel, float dx, float dy) {
-        const float r = std::sqrt(dx * dx + dy * dy);
         const float d0 = u0x * dy - u0y * dx;
         const float d1 = u1y * dx - u1x * dy;
         const float front = umx * dx + umy * dy;
-        // Everything the sector paints lies inside its outline's outer edge.
-        const float grow = s.hasStroke ? hw : 0.0f;
-        const float outer = s.wedge(d0, d1, front, grow) * band(r, ri - grow, ro + grow);
+        const float r2 = dx * dx + dy * dy;
+        float bandOuter = 1, bandFill = 1, bandInner = 1;
+        if (r2 < clearFrom2 || r2 > clearTo2) {
+            const float r = std::sqrt(r2);
+            bandOuter = band(r, ri - grow, ro + grow);
+            bandFill = band(r, ri, ro);
+            bandInner = band(r, ri + hw, ro - hw);
+        }
+        const float outer = s.wedge(d0, d1, front, grow) * bandOuter;
         if (outer <= 0) return;
-        const float fill = s.wedge(d0, d1, front, 0.0f) * band(r, ri, ro);
+        const float fill = s.wedge(d0, d1, front, 0.0f) * bandFill;
         if (fill > 0) blend(pixel, s.fill, fill);
         if (!s.hasStroke) return;
-        const float inner = s.wedge(d0, d1, front, -hw) * band(r, ri + hw, ro - hw);
+        const float inner = s.wedge(d0, d1, front, -hw) * bandInner;
         if (outer > inner) blend(pixel, s.stroke, outer - inner);
     };
 

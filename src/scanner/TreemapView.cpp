@@ -56,6 +56,8 @@ TreemapView::TreemapView(ScanViewModel& viewModel, QWidget* parent)
 
 double TreemapView::animationProgress() const { return animationProgress_->value(); }
 
+void TreemapView::seekGrowIn(double seconds) { animationProgress_->seek(seconds); }
+
 void TreemapView::showEvent(QShowEvent*)
 {
     if (shownOnce_) return;
@@ -127,9 +129,10 @@ void TreemapView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath clip = Shapes::continuousRoundedRect(QRectF(rect()), kCornerRadius);
-    p.fillPath(clip, chartBackground());
-    p.setClipPath(clip);
+    // Everything drawn lies inside the rounded background, so no clip path (slow to paint through)
+    // is needed.
+    p.fillPath(Shapes::continuousRoundedRect(QRectF(rect()), kCornerRadius), chartBackground());
+    p.setClipRect(rect());
     if (items_.empty()) return;
     // Names are read from the tree: under its lock while a walk may still write it.
     auto lock = items_.front().node.readLock();
@@ -167,7 +170,7 @@ void TreemapView::paintTile(QPainter& p, size_t index)
     p.strokePath(tile, outline);
 
     // The label stays inside its tile.
-    p.setClipPath(tile, Qt::IntersectClip);
+    p.setClipRect(r, Qt::IntersectClip);
     const double fontSize = TreemapLayout::labelFontSize(r);
     const QString name = Paths::display(item.node.name());
     switch (TreemapLayout::label(r)) {

@@ -25,6 +25,8 @@ public:
     // The layout rectangles of the display items, in the chart's coordinates.
     const std::vector<QRectF>& layoutRects() const { return rects_; }
     double animationProgress() const;
+    // Moves a running grow-in to `seconds` after its start (pictures and the benchmark show a moment).
+    void seekGrowIn(double seconds);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -5,6 +5,7 @@
 #include "scan/ScanViewModel.h"
 #include "scanner/SunburstChart.h"
 #include "scanner/TreemapView.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +178,33 @@ TEST(TreemapView, PointerAndClicksReachTheViewModel)
     EXPECT_FALSE(vm.selectedNode());
     leave(&chart);
     EXPECT_FALSE(vm.hoveredNode());
+}
+
+// A ring of many segments is painted on a worker: the frame after a drill-down does not wait for
+// it, and until it arrives the chart shows no ring rather than the previous folder's.
+TEST(SunburstChart, ALargeRingIsPaintedOffTheMainThread)
+{
+    ScanViewModel vm;
+    FileNode root = FileNode::create("r", "/data/r", true, 0);
+    FileNode first = addFolder(root, "first", std::vector<uint64_t>(1000, 7));
+    FileNode second = addFolder(root, "second", std::vector<uint64_t>(1000, 9));
+    root.recalculateSize();
+    vm.drillDown(first);
+    SunburstChart chart(vm);
+    chart.resize(500, 500);
+    chart.show();
+    chart.grab();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return chart.pictureIsCurrent(); }));
+
+    vm.drillDown(second);
+    chart.seekReveal(10);  // the reveal at its end: a picture would show at full strength
+    const QImage frame = chart.grab().toImage();
+    if (!chart.pictureIsCurrent()) {
+        const QPoint onRing = (chart.pointOnSegment(0) * frame.devicePixelRatio()).toPoint();
+        EXPECT_EQ(frame.pixelColor(onRing).rgb(), QColor::fromRgbF(0.06f, 0.06f, 0.10f).rgb());
+    }
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return chart.pictureIsCurrent(); }));
+    const QImage painted = chart.grab().toImage();
+    const QPoint onRing = (chart.pointOnSegment(0) * painted.devicePixelRatio()).toPoint();
+    EXPECT_NE(painted.pixelColor(onRing).rgb(), QColor::fromRgbF(0.06f, 0.06f, 0.10f).rgb());
 }
