@@ -7,6 +7,8 @@
 #include "scan/ScanViewModel.h"
 #include "scanner/ChartPhaseView.h"
 #include "scanner/ScannerContentView.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,4 +187,16 @@ SCREENSHOT_PAGE("scanner-error", "A scan that failed", kContentArea, [] {
     page->viewModel->startScan("");
     runUntil([&] { return page->viewModel->scanState() != ScanViewModel::ScanState::scanning; });
     return page;
+});
+
+SCREENSHOT_PAGE("main-window-scanner", "The main window on the Space Scanner after a completed scan", MainWindow::kDefaultSize, [] {
+    static PictureVolumes volumes;
+    VolumeSource::setShared(&volumes);
+    auto* window = new MainWindow;
+    auto* view = new MainView;
+    window->setContent(view);
+    view->setAppMode(AppMode::scanner);
+    view->viewModel().startScan(scanPath("/usr/share"));
+    runUntil([&] { return view->viewModel().scanState() == ScanViewModel::ScanState::completed; });
+    return window;
 });
