@@ -12,12 +12,8 @@
 
 CompletedStatsBar::CompletedStatsBar(ScanViewModel& viewModel, QWidget* parent) : QWidget(parent), viewModel_(viewModel)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(StatsBarStyle::kPadding);
-    row->setSpacing(StatsBarStyle::kSpacing);
     figures_ = new StatsFigures(this);
-    row->addWidget(figures_);
-    row->addStretch(1);
+    QHBoxLayout* row = StatsBarStyle::row(*this, figures_);
     rescan_ = new PlainSymbolButton(QStringLiteral("arrow.clockwise"), QString::fromLatin1(kRescan),
                                     StatsBarStyle::buttonLook(ColorPalette::accent()), [this] {
                                         if (const auto& volume = viewModel_.selectedVolume())

@@ -3,6 +3,7 @@
 #include "foundation/Paths.h"
 #include "platform/FileRevealer.h"
 #include "scan/ScanViewModel.h"
+#include "scanner/ChartPointer.h"
 #include "scanner/ChildOrder.h"
 
 #include <QCursor>
@@ -202,6 +203,5 @@ void FolderRowList::click(const QPointF& position)
             return;
         }
     }
-    if (row.isDirectory()) viewModel_.drillDown(row.node());  // which refuses the synthetic "__" folders
-    else viewModel_.setSelectedNode(row.node());
+    ChartPointer::click(viewModel_, row.node());
 }

@@ -10,6 +10,7 @@
 #include "scanner/FolderRowList.h"
 #include "scanner/StatsBarStyle.h"
 #include "scanner/SymbolView.h"
+#include "scanner/TextLabel.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -88,12 +89,7 @@ LiveFolderTree::LiveFolderTree(ScanViewModel& viewModel, QWidget* parent) : QWid
     row->addWidget(new SymbolView(QStringLiteral("folder.fill"), 12, ColorPalette::accent(), header));
     title_ = new TitleText(header);
     row->addWidget(title_, 1);
-    size_ = new QLabel(header);
-    size_->setTextFormat(Qt::PlainText);
-    size_->setFont(AppFonts::font(12, QFont::Bold));
-    QPalette sizePalette = size_->palette();
-    sizePalette.setColor(QPalette::WindowText, ColorPalette::accent());
-    size_->setPalette(sizePalette);
+    size_ = textLabel(QString(), AppFonts::font(12, QFont::Bold), ColorPalette::accent(), header);
     row->addWidget(size_);
     column->addWidget(header);
 

@@ -13,12 +13,8 @@
 
 LiveStatsBar::LiveStatsBar(ScanViewModel& viewModel, QWidget* parent) : QWidget(parent), viewModel_(viewModel)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(StatsBarStyle::kPadding);
-    row->setSpacing(StatsBarStyle::kSpacing);
     figures_ = new StatsFigures(this);
-    row->addWidget(figures_);
-    row->addStretch(1);
+    QHBoxLayout* row = StatsBarStyle::row(*this, figures_);
     pause_ = new PlainSymbolButton(QStringLiteral("pause.fill"), QString::fromLatin1(kPause),
                                    StatsBarStyle::buttonLook(ColorPalette::accent()),
                                    [this] { viewModel_.setPaused(!viewModel_.isPaused()); }, this);

@@ -4,25 +4,12 @@
 #include "kit/AppFonts.h"
 #include "scanner/PlainSymbolButton.h"
 #include "scanner/SymbolView.h"
+#include "scanner/TextLabel.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
-#include <cmath>
 #include <QVBoxLayout>
-
-namespace {
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
-}
-}  // namespace
+#include <cmath>
 
 ScanErrorView::ScanErrorView(const QString& message, std::function<void()> onRetry, QWidget* parent) : QWidget(parent)
 {
@@ -32,9 +19,9 @@ ScanErrorView::ScanErrorView(const QString& message, std::function<void()> onRet
     column->addStretch(1);
     column->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 36, ColorPalette::warning(), this), 0,
                       Qt::AlignHCenter);
-    column->addWidget(label(QString::fromLatin1(kTitle), AppFonts::font(18, QFont::DemiBold), ColorPalette::primaryText(), this),
+    column->addWidget(textLabel(QString::fromLatin1(kTitle), AppFonts::font(18, QFont::DemiBold), ColorPalette::primaryText(), this),
                       0, Qt::AlignHCenter);
-    message_ = label(message, AppFonts::font(12), ColorPalette::subtleText(), this);
+    message_ = textLabel(message, AppFonts::font(12), ColorPalette::subtleText(), this);
     message_->setWordWrap(true);
     // As wide as the sentence, at most 360; longer sentences wrap onto centred lines.
     const double natural = QFontMetricsF(message_->font()).horizontalAdvance(message);

@@ -2,7 +2,9 @@
 
 #include "kit/AppFonts.h"
 #include "kit/SystemColors.h"
+#include "scanner/StatsFigures.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QWidget>
 
@@ -22,6 +24,16 @@ PlainSymbolButton::Look buttonLook(const QColor& color)
     look.fill = SystemColors::opacity(color, 0.1);
     look.cornerRadius = 5;
     return look;
+}
+
+QHBoxLayout* row(QWidget& bar, StatsFigures* figures)
+{
+    auto* layout = new QHBoxLayout(&bar);
+    layout->setContentsMargins(kPadding);
+    layout->setSpacing(kSpacing);
+    layout->addWidget(figures);
+    layout->addStretch(1);
+    return layout;
 }
 
 void paintBackground(QWidget& bar)

@@ -7,8 +7,10 @@
 #include <QColor>
 #include <QMargins>
 
+class QHBoxLayout;
 class QPainter;
 class QWidget;
+class StatsFigures;
 
 namespace StatsBarStyle {
 inline constexpr QMargins kPadding{12, 6, 12, 6};
@@ -17,4 +19,7 @@ inline constexpr int kSpacing = 12;
 QColor background();
 PlainSymbolButton::Look buttonLook(const QColor& color);
 void paintBackground(QWidget& bar);
+// Lays `bar` out as a row: its figures at the left, then a flexible space; the bar adds its
+// buttons to the returned row.
+QHBoxLayout* row(QWidget& bar, StatsFigures* figures);
 }  // namespace StatsBarStyle

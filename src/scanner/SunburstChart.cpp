@@ -9,6 +9,7 @@
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "scan/ScanViewModel.h"
+#include "scanner/ChartPointer.h"
 #include "scanner/HoverFades.h"
 #include "scanner/SunburstRenderer.h"
 
@@ -388,13 +389,7 @@ void SunburstChart::paintCenterLabel(QPainter& p)
 void SunburstChart::pointAt(const QPointF& position)
 {
     const std::optional<size_t> index = segmentAt(position);
-    std::optional<FileNode> node;
-    if (index) node = segments_[*index].node;
-    const auto& hovered = viewModel_.hoveredNode();
-    const bool same = node ? (hovered && hovered->id() == node->id()) : !hovered;
-    if (same) return;
-    viewModel_.setHoveredNode(node);
-    if (node) viewModel_.setSelectedNode(node);
+    ChartPointer::pointAt(viewModel_, index ? std::optional<FileNode>(segments_[*index].node) : std::nullopt);
 }
 
 void SunburstChart::mouseMoveEvent(QMouseEvent* event) { pointAt(event->position()); }
@@ -418,6 +413,5 @@ void SunburstChart::mouseReleaseEvent(QMouseEvent* event)
     if (!index) return;
     // Copied: drilling rebuilds the segments.
     const FileNode node = segments_[*index].node;
-    if (node.isDirectory()) viewModel_.drillDown(node);  // which ignores the synthetic "__" folders
-    else viewModel_.setSelectedNode(node);
+    ChartPointer::click(viewModel_, node);
 }

@@ -8,6 +8,7 @@
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "scan/ScanViewModel.h"
+#include "scanner/ChartPointer.h"
 #include "scanner/HoverFades.h"
 
 #include <QFontMetricsF>
@@ -223,13 +224,7 @@ void TreemapView::paintTile(QPainter& p, size_t index)
 void TreemapView::mouseMoveEvent(QMouseEvent* event)
 {
     const std::optional<size_t> index = TreemapLayout::hitTest(rects_, event->position());
-    std::optional<FileNode> node;
-    if (index) node = items_[*index].node;
-    const auto& hovered = viewModel_.hoveredNode();
-    const bool same = node ? (hovered && hovered->id() == node->id()) : !hovered;
-    if (same) return;
-    viewModel_.setHoveredNode(node);
-    if (node) viewModel_.setSelectedNode(node);
+    ChartPointer::pointAt(viewModel_, index ? std::optional<FileNode>(items_[*index].node) : std::nullopt);
 }
 
 void TreemapView::leaveEvent(QEvent*)
@@ -242,7 +237,7 @@ void TreemapView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) return;
     const std::optional<size_t> index = TreemapLayout::hitTest(rects_, event->position());
     if (!index) return;
+    // Copied: drilling lays the tiles out again. "Other" and every "__" folder stay shut.
     const FileNode node = items_[*index].node;
-    if (node.isDirectory()) viewModel_.drillDown(node);  // which ignores "Other" and every "__" folder
-    else viewModel_.setSelectedNode(node);
+    ChartPointer::click(viewModel_, node);
 }

@@ -4,6 +4,7 @@
 #include "kit/AppFonts.h"
 #include "scan/ScanViewModel.h"
 #include "scanner/SymbolView.h"
+#include "scanner/TextLabel.h"
 #include "scanner/VolumeCard.h"
 
 #include <QLabel>
@@ -11,18 +12,6 @@
 
 namespace {
 constexpr int kStandardInset = 16;
-
-QLabel* heading(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
-}
 }  // namespace
 
 VolumePickerView::VolumePickerView(ScanViewModel& viewModel, QWidget* parent) : QWidget(parent), viewModel_(viewModel)
@@ -35,9 +24,9 @@ VolumePickerView::VolumePickerView(ScanViewModel& viewModel, QWidget* parent) : 
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
     header->addWidget(new SymbolView(QStringLiteral("internaldrive.fill"), 36, ColorPalette::accent(), this), 0, Qt::AlignHCenter);
-    header->addWidget(heading(QString::fromLatin1(kTitle), AppFonts::font(18, QFont::DemiBold), ColorPalette::primaryText(), this), 0,
+    header->addWidget(textLabel(QString::fromLatin1(kTitle), AppFonts::font(18, QFont::DemiBold), ColorPalette::primaryText(), this), 0,
                       Qt::AlignHCenter);
-    header->addWidget(heading(QString::fromLatin1(kSubtitle), AppFonts::font(12), ColorPalette::subtleText(), this), 0,
+    header->addWidget(textLabel(QString::fromLatin1(kSubtitle), AppFonts::font(12), ColorPalette::subtleText(), this), 0,
                       Qt::AlignHCenter);
     column->addLayout(header);
 
