@@ -10,6 +10,7 @@
 #include "scanner/FolderRowList.h"
 #include "scanner/LiveFolderTree.h"
 #include "scanner/ScannerContentView.h"
+#include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,8 @@ TEST(FolderList, RevealAndStageActOnlyThroughTheirIcons)
 // staged, a warned one is.
 TEST(FolderList, StagingVerdictsShowAsAToast)
 {
+    ManualClock clock;
+    Clock::setShared(&clock);
     const std::string disk = makeTree(TestEnvironment::scratch("disk"), {{"a", 10}});
     ScanViewModel vm;
     ScannerContentView screen(vm);
@@ -191,12 +194,23 @@ TEST(FolderList, StagingVerdictsShowAsAToast)
     const auto blocked = SafetyChecker::check("/System/Library");
     ASSERT_EQ(blocked.kind, SafetyChecker::SafetyLevel::Kind::blocked);
     EXPECT_EQ(toast->visibleMessage(), blocked.message);
+    EXPECT_EQ(toast->icon(), QStringLiteral("xmark.circle.fill"));
     EXPECT_FALSE(system.markedForDeletion());
 
     stage(1);
     const auto warned = SafetyChecker::check(home + "/Library/Mail/x");
     ASSERT_EQ(warned.kind, SafetyChecker::SafetyLevel::Kind::warning);
     EXPECT_EQ(toast->visibleMessage(), warned.message);
+    EXPECT_EQ(toast->icon(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_TRUE(mail.markedForDeletion());
+    // The same sentence twice in a row is shown anew: its hide delay starts over.
+    stage(0);
+    clock.advance(3.0);
+    stage(0);
+    clock.advance(3.0);
+    EXPECT_EQ(toast->visibleMessage(), blocked.message);
+    clock.advance(1.0);
+    EXPECT_FALSE(toast->visibleMessage());
+    EXPECT_EQ(vm.deleteService().pendingItems().size(), 2u);
     EXPECT_EQ(vm.deleteService().pendingItems(), (std::vector<FileNode>{plain, mail}));
 }
