@@ -85,7 +85,9 @@ TEST(SunburstChart, TheRevealRestartsWhenTheFocusMoves)
     for (QWidget* chart : std::initializer_list<QWidget*>{&sunburst, &treemap}) chart->resize(400, 400);
     // Before it is shown nothing is drawn and nothing can be hit.
     EXPECT_TRUE(sunburst.ringReveal().empty());
-    pointAt(&sunburst, sunburst.pointOnSegment(0));
+    const SunburstSegmentData& first = sunburst.segments()[0];
+    const double middle = (first.startAngle + first.sweepAngle / 2.0) * M_PI / 180.0;
+    pointAt(&sunburst, QPointF(200 + 100 * std::cos(middle), 200 + 100 * std::sin(middle)));
     EXPECT_FALSE(vm.hoveredNode());
     {
         AnimationsOff still;

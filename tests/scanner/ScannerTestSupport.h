@@ -6,6 +6,7 @@
 #include "scan/FileNode.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <cstdint>
@@ -19,9 +20,12 @@ struct AnimationsOff {
     ~AnimationsOff() { AnimatedValue::setAnimationsEnabled(true); }
 };
 
+// Delivered straight to the widget: the application drops a move to where the pointer already
+// was, which an earlier test may have left it.
 inline void pointAt(QWidget* widget, const QPointF& position)
 {
-    QTest::mouseMove(widget, position.toPoint());
+    QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
     QCoreApplication::processEvents();
 }
 
