@@ -195,11 +195,22 @@ void FolderRowList::click(const QPointF& position)
     if (hovered && hovered->id() == row.node().id()) {
         const FolderTreeRow::Actions actions = row.actions(rowRect(*index), row.node().markedForDeletion());
         if (actions.reveal.contains(position)) {
-            FileRevealer::shared().reveal(row.node().path());
+            std::string path;
+            {
+                auto lock = row.node().readLock();
+                path = row.node().path();
+            }
+            FileRevealer::shared().reveal(path);
             return;
         }
         if (actions.trash.contains(position)) {
-            emit staged(viewModel_.deleteService().stageForDeletion(row.node()));
+            // The service reads the node's path and size, which a running walk may be writing.
+            SafetyChecker::SafetyLevel verdict;
+            {
+                auto lock = row.node().readLock();
+                verdict = viewModel_.deleteService().stageForDeletion(row.node());
+            }
+            emit staged(verdict);
             return;
         }
     }
