@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -497,8 +498,15 @@ void DiskScanner::waitWhilePaused(double seconds)
     wake_.wait_for(lock, std::chrono::duration<double>(seconds));
 }
 
+namespace {
+constexpr int kWalkNiceness = 5;
+}  // namespace
+
 void DiskScanner::workerLoop()
 {
+    // The window paints the growing tree while the walk runs; on a machine with few cores the
+    // walk must not take the main thread's turns, so it runs a little nicer than the process.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWalkNiceness);
     for (;;) {
         Job job;
         {
