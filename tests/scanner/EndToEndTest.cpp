@@ -1,7 +1,7 @@
 // The whole road: the main window's scanner module, a volume card, a real scan of a generated
 // folder through the real view model and scanner, and the results.
 #include "ScannerTestSupport.h"
-#include "viewmodel/ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "scan/ScanViewModel.h"
 #include "scanner/CompletedPhaseView.h"

@@ -1,6 +1,6 @@
 // The folder list on the real view model: header, order, hover, clicks, reveal and staging.
 #include "ScannerTestSupport.h"
-#include "viewmodel/ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "foundation/Paths.h"
 #include "kit/ResultToastModifier.h"

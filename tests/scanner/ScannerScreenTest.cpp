@@ -1,7 +1,7 @@
 // The scanner screen on the real view model: its presentation through every scan state, the
 // toolbar's status, Pause/Resume and Stop, retry and rescan, and the staging toast.
 #include "ScannerTestSupport.h"
-#include "viewmodel/ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "foundation/ColorPalette.h"
 #include "kit/ResultToastModifier.h"

@@ -1,6 +1,6 @@
 // The statistics bars' texts and the volume picker's cards.
 #include "ScannerTestSupport.h"
-#include "viewmodel/ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "foundation/ColorPalette.h"
 #include "scan/ScanViewModel.h"

@@ -9,7 +9,7 @@
 #include "shell/SidebarVolumes.h"
 #include "support/FakeAdminRunner.h"
 #include "support/TestEnvironment.h"
-#include "viewmodel/ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include <QMenu>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Deletion staging: verdicts and marks, the pending list, and deletion through a fake file system
 // and the real one (Trash, permanent removal that never follows a link out of the item).
-#include "ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "foundation/NotificationCenter.h"
 #include "scan/DefaultFileSystem.h"

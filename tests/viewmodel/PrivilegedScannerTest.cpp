@@ -1,6 +1,6 @@
 // The administrator scan: the parse of the helper's lines into a new or an existing tree, and the
 // scan's steps, errors and logs through a fake administrator runner and the real helper.
-#include "ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "foundation/Clock.h"
 #include "scan/DiskScanner.h"

@@ -1,6 +1,6 @@
 // The scan view model on the event loop: volumes and their refresh, normal and administrator
 // scans through the real scanner (and a fake administrator runner), stale scans, focus moves.
-#include "ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"

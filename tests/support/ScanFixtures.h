@@ -1,5 +1,5 @@
-// Fixtures shared by the view model area's tests: a machine's volumes described by hand, and
-// folder trees generated on disk.
+// Fixtures of the scan tests (view model, shell, scanner screen): a machine's volumes described
+// by hand, and folder trees generated on disk.
 #pragma once
 
 #include "foundation/Clock.h"

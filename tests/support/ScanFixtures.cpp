@@ -1,4 +1,4 @@
-#include "ViewModelTestSupport.h"
+#include "support/ScanFixtures.h"
 
 #include "support/TestEnvironment.h"
 
