@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,11 +44,22 @@ double PulsingDot::coreOpacity() const { return lerp(0.4, 0.9, pulse()); }
 double PulsingDot::glowOpacity() const { return lerp(0.1, 0.6, pulse()); }
 double PulsingDot::glowRadius() const { return lerp(1.0, 4.0, pulse()); }
 
+void PulsingDot::setPresence(double presence)
+{
+    presence_ = std::max(0.0, presence);
+    update();
+}
+
 void PulsingDot::paintEvent(QPaintEvent*)
 {
+    if (presence_ <= 0.0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(kSize / 2.0, kSize / 2.0);
+    p.translate(c);
+    p.scale(presence_, presence_);
+    p.translate(-c);
+    p.setOpacity(std::min(1.0, presence_));
     p.setPen(Qt::NoPen);
     p.setBrush(SystemColors::opacity(color_, haloOpacity()));
     p.drawEllipse(c, 6.0, 6.0);

@@ -22,6 +22,10 @@ public:
     double glowRadius() const;
     // Stops the breathing at `seconds` after it started (pictures show a chosen moment).
     void freezeAt(double seconds);
+    // How far the dot has appeared, 0 to 1: it grows from its centre and fades in with it
+    // (callers animate this when the dot comes and goes).
+    void setPresence(double presence);
+    double presence() const { return presence_; }
 
     static constexpr int kSize = 12;
 
@@ -33,5 +37,6 @@ private:
     QColor color_;
     bool isPulsing_ = false;
     bool frozen_ = false;
+    double presence_ = 1.0;
     AnimatedValue* pulse_;
 };

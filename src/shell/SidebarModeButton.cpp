@@ -36,8 +36,15 @@ SidebarModeButton::SidebarModeButton(AppMode mode, QColor accent, QWidget* paren
     selection_ = new AnimatedValue(0, this);
     hover_ = new AnimatedValue(0, this);
     selectionDot_ = new AnimatedValue(0, this);
+    activityPresence_ = new AnimatedValue(0, this);
     for (AnimatedValue* v : {selection_, hover_, selectionDot_})
         connect(v, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
+    connect(activityPresence_, &AnimatedValue::changed, this, [this] {
+        if (!activityDot_) return;
+        activityDot_->setPresence(activityPresence_->value());
+        // Gone once it has shrunk away.
+        if (activityPresence_->target() == 0 && activityPresence_->value() <= 0.001) delete activityDot_;
+    });
 }
 
 void SidebarModeButton::setSelected(bool selected)
@@ -67,15 +74,17 @@ void SidebarModeButton::setHasActivity(bool activity)
 
 void SidebarModeButton::updateTrailing()
 {
+    // Both dots grow from their centre and fade in as they come, and shrink away as they go.
     const bool wantDot = hasActivity_ && !selected_;
     if (wantDot && !activityDot_) {
         activityDot_ = new PulsingDot(accent_, this);
         activityDot_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        activityDot_->setPresence(activityPresence_->value());
         resizeEvent(nullptr);
         activityDot_->show();
-    } else if (!wantDot && activityDot_) {
-        delete activityDot_;
     }
+    activityPresence_->animateTo(wantDot ? 1 : 0, Motion::spring(0.3, 0.7));
+    if (!wantDot && activityDot_ && activityPresence_->value() <= 0.001) delete activityDot_;
 }
 
 void SidebarModeButton::resizeEvent(QResizeEvent*)

@@ -25,7 +25,7 @@ public:
     bool isSelected() const { return selected_; }
     bool isHovered() const { return hovered_; }
     // What the row shows at its trailing edge: the activity light only when not selected.
-    bool showsActivityDot() const { return activityDot_ != nullptr; }
+    bool showsActivityDot() const { return hasActivity_ && !selected_; }
     bool showsSelectionDot() const { return selected_; }
 
     QSize sizeHint() const override { return {196, 46}; }
@@ -54,5 +54,6 @@ private:
     AnimatedValue* selection_;  // 0 → 1
     AnimatedValue* hover_;      // 0 → 1
     AnimatedValue* selectionDot_;
+    AnimatedValue* activityPresence_;
     QPointer<PulsingDot> activityDot_;
 };

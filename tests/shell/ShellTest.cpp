@@ -1,6 +1,7 @@
 #include "cleanmode/CleaningSessionState.h"
 #include "foundation/ActivityTracker.h"
 #include "foundation/ColorPalette.h"
+#include "kit/PulsingDot.h"
 #include "kit/SystemColors.h"
 #include "foundation/NotificationCenter.h"
 #include "onboarding/OnboardingView.h"
@@ -344,4 +345,20 @@ TEST(SidebarVolumes, CardsFollowTheResult)
     block.show();
     QTest::mouseClick(block.rows().at(0), Qt::LeftButton);
     ASSERT_TRUE(clicked);
+}
+
+TEST(Sidebar, TheActivityLightGrowsInAndShrinksAway)
+{
+    Sidebar sidebar([] { return false; });
+    sidebar.show();
+    SidebarModeButton* clean = sidebar.modeButton(AppMode::cleaner);
+    auto dot = [&] { return clean->findChild<PulsingDot*>(); };
+    ActivityTracker::shared().setActive("Smart Clean");
+    ASSERT_NE(dot(), nullptr);
+    EXPECT_LT(dot()->presence(), 0.5);  // starts small
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dot()->presence() > 0.99; }, 3000));
+
+    ActivityTracker::shared().setInactive("Smart Clean");
+    EXPECT_NE(dot(), nullptr);  // still shrinking
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dot() == nullptr; }, 3000));
 }
