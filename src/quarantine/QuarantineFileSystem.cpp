@@ -1,8 +1,8 @@
 #include "quarantine/QuarantineFileSystem.h"
 
 #include "foundation/Paths.h"
+#include "platform/FreedesktopTrash.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QUuid>
 #include <cerrno>
@@ -145,10 +145,9 @@ bool QuarantineFileSystem::onSameDevice(const std::string& path, const std::stri
 
 bool QuarantineFileSystem::moveToTrash(const std::string& path) const
 {
-    // QFile::moveToTrash picks the Trash of the item's own volume ($topdir/.Trash-$uid) when it is
-    // not on the home volume; when no Trash there can be used it fails with EXDEV and leaves the
-    // item where it was, so the caller's fallback still has it.
-    return QFile::moveToTrash(QString::fromStdString(path));
+    // The Trash of the item's own volume ($topdir/.Trash-$uid) when it is not on the home volume;
+    // when no Trash there can be used the item stays where it was, so the caller's fallback still has it.
+    return FreedesktopTrash::moveToTrash(path).isEmpty();
 }
 
 std::string QuarantineFileSystem::newStoredNamePrefix() const

@@ -1,10 +1,8 @@
 #include "scan/DefaultFileSystem.h"
 
 #include "foundation/SharedInstances.h"
+#include "platform/FreedesktopTrash.h"
 #include "quarantine/QuarantineFileSystem.h"
-
-#include <QFile>
-#include <cerrno>
 
 DefaultFileSystem& DefaultFileSystem::shared()
 {
@@ -13,12 +11,10 @@ DefaultFileSystem& DefaultFileSystem::shared()
 
 std::optional<QString> DefaultFileSystem::trashItem(const std::string& path)
 {
-    const QString text = QFile::decodeName(QByteArray::fromStdString(path));
-    if (QFile::encodeName(text).toStdString() != path) return QuarantineFileSystem::errnoText(EILSEQ);
     // The item itself is renamed into the Trash: a link goes as a link, a folder's links are not followed.
-    QFile file(text);
-    if (file.moveToTrash()) return std::nullopt;
-    return file.errorString();
+    QString error = FreedesktopTrash::moveToTrash(path);
+    if (error.isEmpty()) return std::nullopt;
+    return error;
 }
 
 std::optional<QString> DefaultFileSystem::removeItem(const std::string& path)

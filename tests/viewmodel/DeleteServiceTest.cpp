@@ -198,17 +198,23 @@ TEST(DefaultFileSystem, TheTrashTakesTheItemAndLeavesLinkTargetsAlone)
     EXPECT_TRUE(present(trashed + "/to-outside"));
 }
 
-TEST(DefaultFileSystem, ANameTheTrashCannotCarryIsRefusedNotRenamed)
+TEST(DefaultFileSystem, ANameThatIsNotUtf8GoesToTheTrashUnderItsOwnBytes)
 {
     const std::string odd = TestEnvironment::home() + "/caf\xe9";  // Latin-1, not UTF-8
     const int fd = ::open(odd.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
     DefaultFileSystem& files = DefaultFileSystem::shared();
-    EXPECT_TRUE(files.trashItem(odd).has_value());
-    EXPECT_TRUE(present(odd));
-    EXPECT_TRUE(QDir(QString::fromStdString(TestEnvironment::home() + "/.local/share/Trash/files")).isEmpty());
-    // The removal works on the bytes themselves.
-    EXPECT_EQ(files.removeItem(odd), std::nullopt);
+    EXPECT_EQ(files.trashItem(odd), std::nullopt);
     EXPECT_FALSE(present(odd));
+    const std::string trash = TestEnvironment::home() + "/.local/share/Trash";
+    EXPECT_TRUE(present(trash + "/files/caf\xe9"));
+    // The info names the bytes, escaped.
+    const int infoFd = ::open((trash + "/info/caf\xe9.trashinfo").c_str(), O_RDONLY);
+    ASSERT_GE(infoFd, 0);
+    char buf[512] = {};
+    const ssize_t n = ::read(infoFd, buf, sizeof buf - 1);
+    ::close(infoFd);
+    EXPECT_GT(n, 0);
+    EXPECT_NE(std::string(buf).find("Path=" + TestEnvironment::home() + "/caf%E9\n"), std::string::npos) << buf;
 }

@@ -1,0 +1,257 @@
+#include "platform/FreedesktopTrash.h"
+
+#include "foundation/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FreedesktopTrash {
+
+namespace {
+const QString kNoTrashText = QStringLiteral("no Trash of the user's own can be used on the volume of %1");
+const QString kFailedText = QStringLiteral("%1 %2: %3");
+
+// Trashed names longer than this are cut, so the info file's name still fits.
+constexpr size_t kMaxStem = 200;
+constexpr int kMaxAttempts = 10000;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    void reset()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+};
+
+QString failure(const char* what, const std::string& path, int err)
+{
+    char buf[256];
+    return kFailedText.arg(QLatin1String(what), Paths::display(path), QString::fromLocal8Bit(::strerror_r(err, buf, sizeof buf)));
+}
+
+std::string dataHome()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
+    return Paths::join(Paths::homeDirectory(), ".local/share");
+}
+
+// Creates `folder` and the parents it lacks; the folders it makes are private.
+bool makeFolders(const std::string& folder)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    return Paths::isDirectory(folder);
+}
+
+// Opens (making it when missing, private) the folder `name` in `parentFd` as one of the user's
+// Trash folders: a folder, not a link, owned by the user and not writable by everyone.
+Fd openOwnFolder(int parentFd, const std::string& name)
+{
+    if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
+    Fd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return fd;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH)) {
+        errno = EPERM;
+        return Fd();
+    }
+    return fd;
+}
+
+std::string realPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+// The top folder of the volume that holds `folder` (a real path on device `device`).
+std::string topOfVolume(std::string folder, dev_t device)
+{
+    while (folder != "/") {
+        const std::string up = Paths::parentPath(folder);
+        struct stat st;
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        folder = up;
+    }
+    return folder;
+}
+
+// The volume's Trash of the user: an administrator's sticky $topdir/.Trash with a folder of the
+// user's own in it, else $topdir/.Trash-$uid.
+Fd volumeTrash(const std::string& top)
+{
+    Fd topFd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!topFd.valid()) return Fd();
+    const std::string uid = std::to_string(::geteuid());
+    struct stat st;
+    if (::fstatat(topFd.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        Fd shared(::openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (shared.valid())
+            if (Fd own = openOwnFolder(shared.get(), uid); own.valid()) return own;
+    }
+    return openOwnFolder(topFd.get(), ".Trash-" + uid);
+}
+
+// The Path value of an info file: the bytes escaped as in a URL, "/" kept.
+std::string escaped(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || std::strchr("-_.~/", b)) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 0xf]);
+        }
+    }
+    return out;
+}
+
+std::string infoText(const std::string& originalPath)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return "[Trash Info]\nPath=" + escaped(originalPath) + "\nDeletionDate=" + date + "\n";
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Renames without replacing; on a file system that cannot promise that, only after a look.
+int renameInto(const std::string& from, int toDir, const std::string& toName)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    struct stat st;
+    if (::fstatat(toDir, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(AT_FDCWD, from.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
+}
+
+std::string stemOf(std::string name)
+{
+    if (name.size() <= kMaxStem) return name;
+    name.resize(kMaxStem);
+    // Not in the middle of a UTF-8 sequence.
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    return name;
+}
+}  // namespace
+
+QString moveToTrash(const std::string& path)
+{
+    const std::string name = Paths::lastComponent(path);
+    const std::string parent = Paths::parentPath(path);
+    if (path.empty() || path[0] != '/' || name == "/" || name == "." || name == ".." || path.find('\0') != std::string::npos)
+        return failure("cannot move to the Trash", path, EINVAL);
+
+    Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat parentSt, itemSt;
+    if (!parentFd.valid() || ::fstat(parentFd.get(), &parentSt) != 0) return failure("cannot open", parent, errno);
+    if (::fstatat(parentFd.get(), name.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot move to the Trash", path, errno);
+
+    // The home Trash for the home volume, the volume's own Trash elsewhere.
+    const std::string data = dataHome();
+    if (!makeFolders(data)) return failure("cannot create", data, errno);
+    struct stat dataSt;
+    if (::stat(data.c_str(), &dataSt) != 0) return failure("cannot open", data, errno);
+    Fd trash;
+    std::string originalPath = path;
+    if (dataSt.st_dev == parentSt.st_dev) {
+        Fd dataFd(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dataFd.valid()) trash = openOwnFolder(dataFd.get(), "Trash");
+        if (!trash.valid()) return failure("cannot use the Trash in", data, errno);
+    } else {
+        const std::string realParent = realPath(parent);
+        if (realParent.empty()) return failure("cannot open", parent, errno);
+        const std::string top = topOfVolume(realParent, parentSt.st_dev);
+        trash = volumeTrash(top);
+        if (!trash.valid()) return kNoTrashText.arg(Paths::display(path));
+        // Named from the top of the volume, so it still reads right where the volume is mounted elsewhere.
+        originalPath = Paths::join(realParent, name).substr(top == "/" ? 1 : top.size() + 1);
+    }
+    const Fd files = openOwnFolder(trash.get(), "files");
+    if (!files.valid()) return failure("cannot use the Trash for", path, errno);
+    const Fd info = openOwnFolder(trash.get(), "info");
+    if (!info.valid()) return failure("cannot use the Trash for", path, errno);
+
+    // The info file comes first and is made exclusively: it claims the name.
+    const std::string stem = stemOf(name);
+    const std::string text = infoText(originalPath);
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        const std::string trashedName = attempt == 1 ? stem : stem + "." + std::to_string(attempt);
+        const std::string infoName = trashedName + ".trashinfo";
+        Fd infoFile(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFile.valid()) {
+            if (errno == EEXIST) continue;
+            return failure("cannot write the Trash information for", path, errno);
+        }
+        struct stat st;
+        if (::fstatat(files.get(), trashedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            ::unlinkat(info.get(), infoName.c_str(), 0);
+            continue;
+        }
+        if (!writeAll(infoFile.get(), text) || ::fsync(infoFile.get()) != 0) {
+            const int err = errno;
+            ::unlinkat(info.get(), infoName.c_str(), 0);
+            return failure("cannot write the Trash information for", path, err);
+        }
+        const int err = renameInto(path, files.get(), trashedName);
+        if (err == 0) {
+            ::fsync(files.get());
+            return {};
+        }
+        ::unlinkat(info.get(), infoName.c_str(), 0);
+        if (err != EEXIST) return failure("cannot move to the Trash", path, err);
+    }
+    return failure("cannot move to the Trash", path, EEXIST);
+}
+
+}  // namespace FreedesktopTrash

@@ -1,0 +1,15 @@
+// The user's freedesktop Trash (Trash specification 1.0), as the cleanups move items into it: the
+// home Trash for items on the home volume, else the volume's own $topdir/.Trash/$uid or
+// $topdir/.Trash-$uid. Only Trash folders the user owns and others cannot write are used, none is
+// reached through a link, names keep their own bytes, and every failure returns at once. Stateless;
+// called from the workers of DefaultFileSystem and QuarantineFileSystem.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace FreedesktopTrash {
+// Moves the item at the absolute `path` (a link goes as a link) into the Trash, its info file
+// written first. Empty on success; otherwise why the item stayed where it was.
+QString moveToTrash(const std::string& path);
+}  // namespace FreedesktopTrash
