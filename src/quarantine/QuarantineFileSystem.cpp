@@ -75,6 +75,16 @@ QString applyAttributes(int dirFd, const std::string& entry, const struct stat& 
     return {};
 }
 
+// Whether the open folder is the root of a mount, a bind mount of the same file system included.
+bool isMountRoot(int dirFd, int parentFd)
+{
+    struct statx sx;
+    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat dir, parent;  // older kernels: another file system at least
+    return ::fstat(dirFd, &dir) == 0 && ::fstat(parentFd, &parent) == 0 && dir.st_dev != parent.st_dev;
+}
+
 QString removeAt(int parentFd, const std::string& entry, const std::string& path)
 {
     struct stat st;
@@ -88,6 +98,8 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
         // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
         Fd dir(::openat(parentFd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.valid()) return failure("cannot open", path, errno);
+        // What is mounted here lives elsewhere: it is not emptied with the item.
+        if (isMountRoot(dir.get(), parentFd)) return failure("will not empty the mount point", path, EBUSY);
         std::vector<std::string> names;
         if (!listNames(dir.get(), names)) first = failure("cannot list", path, errno);
         for (const std::string& n : names) {

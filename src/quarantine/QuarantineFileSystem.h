@@ -1,7 +1,8 @@
 // The file work of the quarantine store: moves that never replace anything (across volumes by a
-// copy that cannot half-happen), removal that never follows a link, sizes that do not follow links,
-// and the Trash. One object without state, shared by QuarantineService with its worker thread;
-// the virtual calls are the seams tests use to fake a device boundary or make a step fail.
+// copy that cannot half-happen), removal that never follows a link or enters a mount, sizes that
+// do not follow links, and the Trash. One object without state, shared by QuarantineService with
+// its worker thread; the virtual calls are the seams tests use to fake a device boundary or make a
+// step fail.
 #pragma once
 
 #include <QString>
@@ -30,8 +31,9 @@ public:
     // links as links, modes, owners and times, renames the copy into place and then removes the source.
     MoveResult move(const std::string& from, const std::string& to) const;
 
-    // Removes a file, a link or a folder with everything in it, never following a link. Empty on
-    // success; otherwise the first failure (what could be removed is removed).
+    // Removes a file, a link or a folder with everything in it, never following a link nor
+    // entering a mount point. Empty on success; otherwise the first failure (what could be removed
+    // is removed).
     QString removeTree(const std::string& path) const;
 
     // Bytes of a file or link (its own size), or the sum over the non-hidden files and links below a
