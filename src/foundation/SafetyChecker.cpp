@@ -95,6 +95,7 @@ const QString cautionPrefixText =
     QStringLiteral("Files in %1 may affect system services or applications. Review before deleting.");
 const QString rootFolderText = QStringLiteral("'/' is the root of the file system. Deleting it will break the system.");
 const QString homeFolderText = QStringLiteral("'%1' is your home folder. Deleting it would remove all your files.");
+const QString holdsHomeText = QStringLiteral("'%1' holds your home folder. Deleting it would remove all your files.");
 const QString linuxSystemCriticalText =
     QStringLiteral("'%1' is a system-critical directory. Deleting it will break the system.");
 const QString linuxPrefixText = QStringLiteral("Files in %1 belong to the operating system. They cannot be deleted.");
@@ -161,6 +162,7 @@ SafetyChecker::SafetyLevel SafetyChecker::check(std::string_view input)
     // The home folder in the same long form, so a home below /var or /tmp is still recognised.
     const std::string homePath = withPrivateRestored(home());
     if (path == homePath) return Level::blocked(homeFolderText.arg(text(Paths::lastComponent(homePath))));
+    if (Paths::isSameOrBelow(homePath, path)) return Level::blocked(holdsHomeText.arg(text(name)));
 
     if (path.size() > 4 && path.ends_with(".app") && startsWith(path, "/Applications/"))
         return Level::caution(installedApplicationText.arg(text(name)));
