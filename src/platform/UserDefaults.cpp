@@ -48,16 +48,16 @@ void UserDefaults::load()
 {
     QFile file(QString::fromStdString(path_));
     if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        const auto parsed = PropertyList::parse(bytes);
+        if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
+            values_ = parsed->toMap();
+            return;
+        }
+    } else {
         qCCritical(lcStorage).noquote() << (QStringLiteral("Cannot read settings %1").arg(file.fileName()));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const auto parsed = PropertyList::parse(bytes);
-    if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
-        values_ = parsed->toMap();
-        return;
     }
     if (readOnly_) return;
     // Keep what cannot be read rather than overwrite it with the next change.
