@@ -26,6 +26,9 @@ bool isSameOrBelow(std::string_view path, std::string_view folder);
 
 bool exists(const std::string& path);  // follows symbolic links, like the platform's exists test
 bool isDirectory(const std::string& path);
+// The path with every link, "." and ".." resolved by the file system (realpath), or empty when it
+// cannot be resolved.
+std::string resolved(const std::string& path);
 
 // Display text for a path or name; bytes that are not UTF-8 become replacement characters.
 QString display(std::string_view bytes);

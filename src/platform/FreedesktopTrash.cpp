@@ -88,15 +88,6 @@ Fd openOwnFolder(int parentFd, const std::string& name)
     return fd;
 }
 
-std::string realPath(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string out(real);
-    std::free(real);
-    return out;
-}
-
 // The top folder of the volume that holds `folder` (a real path on device `device`).
 std::string topOfVolume(std::string folder, dev_t device)
 {
@@ -209,7 +200,7 @@ QString moveToTrash(const std::string& path)
         if (dataFd.valid()) trash = openOwnFolder(dataFd.get(), "Trash");
         if (!trash.valid()) return failure("cannot use the Trash in", data, errno);
     } else {
-        const std::string realParent = realPath(parent);
+        const std::string realParent = Paths::resolved(parent);
         if (realParent.empty()) return failure("cannot open", parent, errno);
         const std::string top = topOfVolume(realParent, parentSt.st_dev);
         trash = volumeTrash(top);

@@ -15,7 +15,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -73,15 +72,6 @@ bool isUsablePath(const std::string& path)
 
 bool sameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string realPath(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string out(real);
-    std::free(real);
-    return out;
-}
-
 // Whether `path` is the store, lies inside it, or is a folder that holds it, by name and, for other
 // names of the same folders (links in the parents, bind mounts), by identity.
 bool touchesStore(const std::string& path, const std::string& store)
@@ -89,10 +79,10 @@ bool touchesStore(const std::string& path, const std::string& store)
     const std::string lexical = Paths::standardizePath(path);
     const std::string parent = Paths::parentPath(lexical);
     std::vector<std::string> candidates{lexical};
-    if (const std::string real = realPath(parent); !real.empty())
+    if (const std::string real = Paths::resolved(parent); !real.empty())
         candidates.push_back(Paths::join(real, Paths::lastComponent(lexical)));
     std::vector<std::string> stores{store};
-    const std::string realStore = realPath(store);
+    const std::string realStore = Paths::resolved(store);
     if (!realStore.empty()) stores.push_back(realStore);
     for (const std::string& c : candidates)
         for (const std::string& s : stores)
