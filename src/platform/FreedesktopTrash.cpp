@@ -74,11 +74,12 @@ bool makeFolders(const std::string& folder)
 }
 
 // Opens (making it when missing, private) the folder `name` in `parentFd` as one of the user's
-// Trash folders: a folder, not a link, owned by the user and not writable by everyone.
-Fd openOwnFolder(int parentFd, const std::string& name)
+// Trash folders: a folder, not a link unless `mayBeLink`, owned by the user and not writable by
+// everyone.
+Fd openOwnFolder(int parentFd, const std::string& name, bool mayBeLink = false)
 {
     if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
-    Fd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | (mayBeLink ? 0 : O_NOFOLLOW) | O_CLOEXEC));
     if (!fd.valid()) return fd;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH)) {
@@ -86,6 +87,16 @@ Fd openOwnFolder(int parentFd, const std::string& name)
         return Fd();
     }
     return fd;
+}
+
+// The home Trash. Only the user can change the data folder, so a link there is the user's own
+// choice (a Trash kept on a larger disk) and is followed.
+Fd homeTrash(const std::string& data)
+{
+    if (!makeFolders(data)) return Fd();
+    Fd dataFd(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dataFd.valid()) return Fd();
+    return openOwnFolder(dataFd.get(), "Trash", true);
 }
 
 // The top folder of the volume that holds `folder` (a real path on device `device`).
@@ -186,20 +197,18 @@ QString moveToTrash(const std::string& path)
     Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat parentSt, itemSt;
     if (!parentFd.valid() || ::fstat(parentFd.get(), &parentSt) != 0) return failure("cannot open", parent, errno);
-    if (::fstatat(parentFd.get(), name.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot move to the Trash", path, errno);
+    if (::fstatat(parentFd.get(), name.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure("cannot move to the Trash", path, errno);
 
-    // The home Trash for the home volume, the volume's own Trash elsewhere.
+    // The home Trash when the item can be renamed into it, else the Trash of the item's own volume.
     const std::string data = dataHome();
-    if (!makeFolders(data)) return failure("cannot create", data, errno);
-    struct stat dataSt;
-    if (::stat(data.c_str(), &dataSt) != 0) return failure("cannot open", data, errno);
-    Fd trash;
+    Fd trash = homeTrash(data);
+    const int homeError = trash.valid() ? EXDEV : errno;
     std::string originalPath = path;
-    if (dataSt.st_dev == parentSt.st_dev) {
-        Fd dataFd(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dataFd.valid()) trash = openOwnFolder(dataFd.get(), "Trash");
-        if (!trash.valid()) return failure("cannot use the Trash in", data, errno);
-    } else {
+    struct stat st;
+    if (!trash.valid() || ::fstat(trash.get(), &st) != 0 || st.st_dev != parentSt.st_dev) {
+        if (::stat(data.c_str(), &st) == 0 && st.st_dev == parentSt.st_dev)
+            return failure("cannot use the Trash in", data, homeError);
         const std::string realParent = Paths::resolved(parent);
         if (realParent.empty()) return failure("cannot open", parent, errno);
         const std::string top = topOfVolume(realParent, parentSt.st_dev);
@@ -224,8 +233,8 @@ QString moveToTrash(const std::string& path)
             if (errno == EEXIST) continue;
             return failure("cannot write the Trash information for", path, errno);
         }
-        struct stat st;
-        if (::fstatat(files.get(), trashedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        struct stat existing;
+        if (::fstatat(files.get(), trashedName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             ::unlinkat(info.get(), infoName.c_str(), 0);
             continue;
         }

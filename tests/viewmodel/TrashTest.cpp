@@ -121,6 +121,16 @@ TEST(FreedesktopTrash, AMissingDataFolderIsCreatedNotReplacedByTheWorkingFolder)
     EXPECT_TRUE(QDir(QString::fromStdString(cwd)).isEmpty());
 }
 
+TEST(FreedesktopTrash, AHomeTrashTheUserKeepsElsewhereByALinkIsUsed)
+{
+    const std::string kept = TestEnvironment::scratch("kept-trash");
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    ASSERT_EQ(::symlink(kept.c_str(), (data + "/Trash").c_str()), 0);
+    const std::string item = TestEnvironment::writeFile(TestEnvironment::home() + "/old.txt", "old");
+    EXPECT_EQ(DefaultFileSystem::shared().trashItem(item), std::nullopt);
+    EXPECT_EQ(readAll(kept + "/files/old.txt"), "old");
+}
+
 TEST(FreedesktopTrash, AnotherVolumesTrashIsUsedOnlyWhenTheUserOwnsIt)
 {
     struct stat shm, home;
