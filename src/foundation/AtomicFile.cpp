@@ -47,6 +47,11 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode)
         ::unlink(tmp.c_str());
         return QStringLiteral("cannot rename into place: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
     }
+    // The rename itself lives in the folder; flush it too, so a crash cannot bring the old file back.
+    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return {};
 }
 
