@@ -279,6 +279,7 @@ std::string ShellRunner::run(const std::string& executable, const std::vector<st
                              Stopper* stopper)
 {
     if (const Fake fake = currentFake()) return fake(executable, arguments).value();
+    if (const SystemTools::StandIn standIn = SystemTools::standIn(executable)) return standIn(arguments);
     const std::string program = SystemTools::resolve(executable);
     if (program.empty()) throw LaunchError(executable, ENOENT);
     return outputOrThrow(executable, execute(program, arguments, stopper));

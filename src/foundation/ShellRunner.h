@@ -95,8 +95,8 @@ public:
 
     using Callback = std::function<void(const Result&)>;
 
-    // Runs `executable` (resolved through the system-tool table) with `arguments`, each passed as
-    // one argument. Returns its standard output, exactly as written (empty when it is not UTF-8).
+    // Runs `executable` (resolved through the system-tool table, or answered by its in-process
+    // stand-in there) with `arguments`, each passed as one argument. Returns its standard output, exactly as written (empty when it is not UTF-8).
     // Throws CommandError for a non-zero exit status, LaunchError when it cannot be started.
     static std::string run(const std::string& executable, const std::vector<std::string>& arguments,
                            Stopper* stopper = nullptr);

@@ -1,5 +1,7 @@
 #include "platform/SystemTools.h"
 
+#include "platform/ThumbnailCache.h"
+
 #include <string_view>
 #include <unistd.h>
 
@@ -17,6 +19,10 @@ const Tool table[] = {
     {"/usr/bin/pkexec", {"/usr/bin/pkexec", "/bin/pkexec"}},
     {"/usr/bin/sqlite3", {"/usr/bin/sqlite3"}},
     {"/usr/bin/npm", {"/usr/bin/npm", "/usr/local/bin/npm"}},
+    {"/usr/local/bin/docker", {"/usr/local/bin/docker", "/usr/bin/docker"}},
+    {"/usr/local/bin/brew", {"/usr/local/bin/brew", "/home/linuxbrew/.linuxbrew/bin/brew"}},
+    {"/usr/bin/resolvectl", {"/usr/bin/resolvectl"}},
+    {"/usr/bin/update-desktop-database", {"/usr/bin/update-desktop-database"}},
     {"/bin/launchctl", {}},
     {"/usr/bin/tmutil", {}},
     {"/usr/sbin/system_profiler", {}},
@@ -24,6 +30,9 @@ const Tool table[] = {
     {"/usr/bin/qlmanage", {}},
     {"/usr/bin/xcrun", {}},
     {"/usr/bin/swiftc", {}},
+    {"/usr/bin/mdutil", {}},
+    {"/usr/bin/dscacheutil", {}},
+    {"/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister", {}},
 };
 }  // namespace
 
@@ -40,4 +49,12 @@ std::string resolve(const std::string& tool)
     }
     return tool;
 }
+
+StandIn standIn(const std::string& tool)
+{
+    if (tool == "/usr/bin/qlmanage") return ThumbnailCache::answerQlmanage;
+    return nullptr;
+}
+
+bool isAvailable(const std::string& tool) { return standIn(tool) || !resolve(tool).empty(); }
 }  // namespace SystemTools

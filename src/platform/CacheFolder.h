@@ -1,0 +1,20 @@
+// Emptying another program's cache folder in place (the thumbnail cache, a tool's download cache):
+// only a real folder is emptied, every entry goes through the safe removal, and the folder itself
+// stays. Stateless; callable from any thread.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace CacheFolder {
+inline const QString kLinkedText = QStringLiteral("Not cleaned — the cache folder is a symbolic link");
+
+enum class State { missing, folder, link, other };
+// What is at `path` itself (a link is not followed).
+State stateOf(const std::string& path);
+
+// Removes the entries of the real folder `folder`, in listing order; with `keepSubfolders` real
+// sub-folders are emptied the same way and kept, and a folder of another file system is left
+// alone. Stops at the first failure and returns its text; empty when everything went.
+QString empty(const std::string& folder, bool keepSubfolders);
+}  // namespace CacheFolder
