@@ -9,6 +9,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkexec xdg-utils
   xvfb xauth trayer xdotool imagemagick
+  # privacy: the download-record trace is emptied with the sqlite3 tool, and a test drives the real one
+  sqlite3
 )
 
 missing_packages() {
