@@ -1,0 +1,323 @@
+#include "devcleanup/DevCleanupService.h"
+
+#include "foundation/ByteFormatter.h"
+#include "foundation/Clock.h"
+#include "foundation/DiskHealthService.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "foundation/SharedInstances.h"
+#include "platform/CacheFolder.h"
+#include "platform/LinuxPlacesSeam.h"
+#include "platform/SystemTools.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+using Kind = DevCleanupService::Kind;
+
+constexpr const char* kXcrun = "/usr/bin/xcrun";
+constexpr const char* kSimulatorFolder = "/Library/Developer/CoreSimulator";
+constexpr const char* kSimulatorDevices = "/Library/Developer/CoreSimulator/Devices";
+const QString kSeparator = QStringLiteral(" · ");
+
+// The lines of a text that hold more than white space, trimmed.
+QStringList contentLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (const QString t = line.trimmed(); !t.isEmpty()) lines << t;
+    return lines;
+}
+
+uint64_t sizeOfAll(const std::vector<std::string>& folders)
+{
+    uint64_t total = 0;
+    for (const std::string& folder : folders) total += DiskHealthService::calculateFolderSize(folder);
+    return total;
+}
+
+std::vector<std::string> cleanArguments(Kind kind)
+{
+    switch (kind) {
+    case Kind::docker: return {"system", "prune", "-f"};
+    case Kind::homebrew: return {"cleanup"};
+    case Kind::npm: return {"cache", "clean", "--force"};
+    case Kind::simulators: return {"simctl", "delete", "unavailable"};
+    }
+    return {};
+}
+}  // namespace
+
+struct DevCleanupService::Pass {
+    std::function<void()> done;
+};
+
+const std::array<Kind, 4>& DevCleanupService::allKinds()
+{
+    static const std::array<Kind, 4> all = {Kind::docker, Kind::homebrew, Kind::npm, Kind::simulators};
+    return all;
+}
+
+QString DevCleanupService::rawValue(Kind kind)
+{
+    switch (kind) {
+    case Kind::docker: return QStringLiteral("docker");
+    case Kind::homebrew: return QStringLiteral("homebrew");
+    case Kind::npm: return QStringLiteral("npm");
+    case Kind::simulators: return QStringLiteral("simulators");
+    }
+    return {};
+}
+
+DevCleanupService::Sources DevCleanupService::defaultSources()
+{
+    Sources sources;
+    sources.programCandidates = [](Kind kind) -> std::vector<std::string> {
+        switch (kind) {
+        case Kind::docker:
+            return {"/usr/local/bin/docker", "/opt/homebrew/bin/docker", "/Applications/Docker.app/Contents/Resources/bin/docker"};
+        case Kind::homebrew: return {"/opt/homebrew/bin/brew", "/usr/local/bin/brew"};
+        case Kind::npm: return {"/opt/homebrew/bin/npm", "/usr/local/bin/npm", "/usr/bin/npm"};
+        case Kind::simulators: return {kXcrun};
+        }
+        return {};
+    };
+    return sources;
+}
+
+DevCleanupService& DevCleanupService::shared()
+{
+    return SharedHolder<DevCleanupService>::get([] { return new DevCleanupService; });
+}
+
+DevCleanupService::DevCleanupService() : sources_(defaultSources())
+{
+    for (Kind kind : allKinds()) tools_.push_back(Tool{kind});
+}
+
+DevCleanupService::~DevCleanupService() = default;
+
+const DevCleanupService::Tool& DevCleanupService::tool(Kind kind) const
+{
+    return *std::find_if(tools_.begin(), tools_.end(), [kind](const Tool& t) { return t.kind == kind; });
+}
+
+DevCleanupService::Tool& DevCleanupService::mutableTool(Kind kind) { return const_cast<Tool&>(tool(kind)); }
+
+// --- Helpers -------------------------------------------------------------------------------
+
+std::vector<std::string> DevCleanupService::cacheFolders(Kind kind)
+{
+    const std::string home = Paths::homeDirectory();
+    switch (kind) {
+    case Kind::homebrew: {
+        std::vector<std::string> folders = {home + "/Library/Caches/Homebrew"};
+        if (const std::string cache = LinuxPlaces::place(LinuxPlaces::Kind::cache); !cache.empty()) {
+            const std::string xdgFolder = Paths::join(cache, "Homebrew");
+            if (Paths::standardizePath(xdgFolder) != Paths::standardizePath(folders.front())) folders.push_back(xdgFolder);
+        }
+        return folders;
+    }
+    case Kind::npm: return {home + "/.npm/_cacache"};
+    case Kind::docker:
+    case Kind::simulators: break;
+    }
+    return {};
+}
+
+std::optional<std::string> DevCleanupService::firstExisting(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        const std::string program = SystemTools::resolve(path);
+        if (!program.empty() && Paths::exists(program)) return program;
+    }
+    return std::nullopt;
+}
+
+QString DevCleanupService::cacheDetail(uint64_t cacheSize, bool hasBinary)
+{
+    if (cacheSize == 0) return kCacheClean;
+    if (hasBinary) return kDownloadCachePrefix + ByteFormatter::format(cacheSize);
+    return kLeftoverCacheFormat.arg(ByteFormatter::format(cacheSize));
+}
+
+QString DevCleanupService::summarize(const QString& text)
+{
+    const QStringList lines = contentLines(text);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (it->contains(QStringLiteral("reclaimed"), Qt::CaseInsensitive) ||
+            it->contains(QStringLiteral("freed"), Qt::CaseInsensitive))
+            return *it;
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 2)).join(kSeparator);
+}
+
+QString DevCleanupService::dockerDetail(const std::string& probeOutput)
+{
+    const QStringList lines = contentLines(QString::fromStdString(probeOutput));
+    return lines.isEmpty() ? kDockerRunning : kDockerReclaimablePrefix + lines.join(kSeparator);
+}
+
+QString DevCleanupService::clearCacheDirectory(const std::vector<std::string>& folders)
+{
+    // A linked cache folder would have us empty wherever it points.
+    for (const std::string& folder : folders)
+        if (CacheFolder::stateOf(folder) == CacheFolder::State::link) throw CacheError(CacheFolder::kLinkedText);
+    const uint64_t size = sizeOfAll(folders);
+    if (size == 0) return kCacheAlreadyEmpty;
+    for (const std::string& folder : folders) {
+        if (CacheFolder::stateOf(folder) == CacheFolder::State::missing) continue;
+        if (const QString error = CacheFolder::empty(folder, false); !error.isEmpty()) throw CacheError(error);
+    }
+    return kRemovedFormat.arg(ByteFormatter::format(size));
+}
+
+uint64_t DevCleanupService::quickReclaimableEstimate()
+{
+    return sizeOfAll(cacheFolders(Kind::homebrew)) + sizeOfAll(cacheFolders(Kind::npm));
+}
+
+void DevCleanupService::runBounded(const std::string& executable, const std::vector<std::string>& arguments,
+                                   double seconds, std::function<void(const ShellRunner::Result&)> done)
+{
+    auto stopper = std::make_shared<ShellRunner::Stopper>();
+    auto timedOut = std::make_shared<std::atomic<bool>>(false);
+    const ScheduledToken deadline = Clock::shared().schedule(seconds, this, [stopper, timedOut] {
+        timedOut->store(true);
+        stopper->stop();
+    });
+    ShellRunner::runAsync(executable, arguments, this,
+                          [executable, deadline, timedOut, done = std::move(done)](const ShellRunner::Result& result) {
+                              deadline.cancel();
+                              if (!result.ok() && timedOut->load())
+                                  done(ShellRunner::Result::failure(
+                                      std::make_shared<ShellRunner::CommandError>(executable, kTimedOut.toStdString())));
+                              else
+                                  done(result);
+                          },
+                          stopper);
+}
+
+// --- Detection -----------------------------------------------------------------------------
+
+void DevCleanupService::detect(std::function<void()> done)
+{
+    ++detecting_;
+    emit changed();
+    auto pass = std::make_shared<Pass>();
+    pass->done = std::move(done);
+    detectStep(pass, 0);
+}
+
+void DevCleanupService::detectStep(const std::shared_ptr<Pass>& pass, size_t index)
+{
+    if (index >= tools_.size()) {
+        --detecting_;
+        emit changed();
+        if (pass->done) pass->done();
+        return;
+    }
+    const Kind kind = tools_[index].kind;
+    auto next = [this, pass, index] { detectStep(pass, index + 1); };
+    switch (kind) {
+    case Kind::docker: {
+        const auto program = firstExisting(sources_.programCandidates(kind));
+        if (!program) return next();
+        mutableTool(kind).isInstalled = true;
+        emit changed();
+        runBounded(*program, {"system", "df", "--format", "{{.Type}}: {{.Reclaimable}}"}, kProbeTimeout,
+                   [this, kind, next](const ShellRunner::Result& result) {
+                       mutableTool(kind).detail = result.ok() ? dockerDetail(result.output()) : kDockerNotRunning;
+                       emit changed();
+                       next();
+                   });
+        return;
+    }
+    case Kind::homebrew:
+    case Kind::npm:
+        QtConcurrent::run([folders = cacheFolders(kind)] { return sizeOfAll(folders); })
+            .then(this, [this, kind, next](uint64_t size) {
+                const bool hasProgram = firstExisting(sources_.programCandidates(kind)).has_value();
+                Tool& t = mutableTool(kind);
+                // A tool found once stays listed, so its detail follows what is left.
+                if (hasProgram || size > 0 || t.isInstalled) {
+                    t.isInstalled = true;
+                    t.detail = cacheDetail(size, hasProgram);
+                    emit changed();
+                }
+                next();
+            });
+        return;
+    case Kind::simulators: {
+        const std::string home = Paths::homeDirectory();
+        if (!firstExisting(sources_.programCandidates(kind)) || !Paths::exists(home + kSimulatorFolder)) return next();
+        mutableTool(kind).isInstalled = true;
+        emit changed();
+        QtConcurrent::run([devices = home + kSimulatorDevices] { return DiskHealthService::calculateFolderSize(devices); })
+            .then(this, [this, kind, next](uint64_t size) {
+                mutableTool(kind).detail = kSimulatorsPrefix + ByteFormatter::format(size);
+                emit changed();
+                next();
+            });
+        return;
+    }
+    }
+}
+
+// --- Cleaning ------------------------------------------------------------------------------
+
+void DevCleanupService::prune(Kind kind, std::function<void()> done)
+{
+    Tool& t = mutableTool(kind);
+    if (t.isRunning) {
+        if (done) done();
+        return;
+    }
+    t.isRunning = true;
+    t.lastOutput.reset();
+    t.lastFailed = false;
+    emit changed();
+
+    // The simulators' program is not looked up: the clean always starts it.
+    const auto program = kind == Kind::simulators ? std::optional<std::string>(kXcrun)
+                                                  : firstExisting(sources_.programCandidates(kind));
+    if (!program && kind == Kind::docker) {
+        t.isRunning = false;
+        emit changed();
+        if (done) done();
+        return;
+    }
+    auto finished = [this, kind, done = std::move(done)](const ShellRunner::Result& result) mutable {
+        finishClean(kind, result, std::move(done));
+    };
+    if (program) return runBounded(*program, cleanArguments(kind), kCleanTimeout, std::move(finished));
+    QtConcurrent::run([folders = cacheFolders(kind)] {
+        try {
+            return ShellRunner::Result::success(clearCacheDirectory(folders).toStdString());
+        } catch (const CacheError& e) {
+            return ShellRunner::Result::failure(std::make_shared<CacheError>(e));
+        }
+    }).then(this, std::move(finished));
+}
+
+void DevCleanupService::finishClean(Kind kind, const ShellRunner::Result& result, std::function<void()> done)
+{
+    Tool& t = mutableTool(kind);
+    if (result.ok()) {
+        const QString text = QString::fromStdString(result.output()).trimmed();
+        t.lastOutput = text.isEmpty() ? kNothingToRemove : summarize(text);
+        NotificationCenter::shared().post(Notifications::diskSpaceChanged);
+    } else {
+        const auto* commandError = result.commandError();
+        t.lastFailed = true;
+        t.lastOutput = commandError ? QString::fromStdString(commandError->output) : result.error()->description();
+    }
+    emit changed();
+    detect([this, kind, done = std::move(done)] {
+        mutableTool(kind).isRunning = false;
+        emit changed();
+        if (done) done();
+    });
+}
