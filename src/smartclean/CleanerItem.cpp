@@ -1,0 +1,48 @@
+#include "smartclean/CleanerItem.h"
+
+#include "foundation/Paths.h"
+
+#include <sys/stat.h>
+
+std::optional<CleanerItem::DiskIdentity> CleanerItem::DiskIdentity::of(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    DiskIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.kind = st.st_mode & S_IFMT;
+    id.size = st.st_size;
+    id.mtimeSeconds = st.st_mtim.tv_sec;
+    id.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    return id;
+}
+
+bool CleanerItem::DiskIdentity::isRegularFile() const { return kind == S_IFREG; }
+bool CleanerItem::DiskIdentity::isDirectory() const { return kind == S_IFDIR; }
+
+CleanerItem::CleanerItem(QString name, std::string path, uint64_t size, bool isDirectory, QString iconName,
+                         std::optional<QString> appBundleIdentifier)
+    : name_(std::move(name)),
+      path_(std::move(path)),
+      size_(size),
+      isDirectory_(isDirectory),
+      iconName_(std::move(iconName)),
+      appBundleIdentifier_(std::move(appBundleIdentifier))
+{
+}
+
+std::shared_ptr<CleanerItem> CleanerItem::make(const Found& found)
+{
+    auto item = std::make_shared<CleanerItem>(found.name, found.path, found.size, found.isDirectory, found.iconName);
+    item->identity_ = found.identity;
+    return item;
+}
+
+QString CleanerItem::displayPath() const { return Paths::display(path_); }
+
+void CleanerItem::setSelected(bool selected)
+{
+    isSelected_ = selected;
+    emit changed();
+}

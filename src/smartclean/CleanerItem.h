@@ -1,0 +1,83 @@
+// One junk file or folder that a Smart Clean scanner found. The engine's category lists and the
+// screens share the same instance (held by shared pointer); only the selection changes after
+// creation. Main thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class CleanerItem : public QObject {
+    Q_OBJECT
+public:
+    // What the scan saw of the entry itself (lstat, never through a link), so that a cleanup can
+    // tell an item that was replaced or rewritten since the preview.
+    struct DiskIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        mode_t kind = 0;  // the S_IFMT bits
+        int64_t size = 0;  // st_size: meaningful for a regular file
+        int64_t mtimeSeconds = 0;
+        int64_t mtimeNanoseconds = 0;
+        bool operator==(const DiskIdentity&) const = default;
+
+        double modifiedSince1970() const { return double(mtimeSeconds) + double(mtimeNanoseconds) * 1e-9; }
+
+        // The entry at `path` as it is now; nullopt when it cannot be read.
+        static std::optional<DiskIdentity> of(const std::string& path);
+        bool isRegularFile() const;
+        bool isDirectory() const;
+    };
+
+    // A scanner's finding as a plain value: scanners run off the main thread and the engine makes
+    // the shared items from these on the main thread.
+    struct Found {
+        QString name;
+        std::string path;
+        uint64_t size = 0;
+        bool isDirectory = false;
+        QString iconName;
+        std::optional<DiskIdentity> identity;
+    };
+
+    CleanerItem(QString name, std::string path, uint64_t size, bool isDirectory, QString iconName,
+                std::optional<QString> appBundleIdentifier = std::nullopt);
+    static std::shared_ptr<CleanerItem> make(const Found& found);
+
+    const QUuid& id() const { return id_; }
+    const QString& name() const { return name_; }
+    const std::string& path() const { return path_; }
+    QString displayPath() const;
+    uint64_t size() const { return size_; }
+    bool isDirectory() const { return isDirectory_; }
+    const QString& iconName() const { return iconName_; }
+    const std::optional<QString>& appBundleIdentifier() const { return appBundleIdentifier_; }
+
+    bool isSelected() const { return isSelected_; }
+    // Every write is announced, also one that keeps the value.
+    void setSelected(bool selected);
+
+    const std::optional<DiskIdentity>& identity() const { return identity_; }
+    void setIdentity(std::optional<DiskIdentity> identity) { identity_ = identity; }
+
+signals:
+    void changed();
+
+private:
+    QUuid id_ = QUuid::createUuid();
+    QString name_;
+    std::string path_;
+    uint64_t size_ = 0;
+    bool isDirectory_ = false;
+    QString iconName_;
+    std::optional<QString> appBundleIdentifier_;
+    bool isSelected_ = false;
+    std::optional<DiskIdentity> identity_;
+};
+
+using CleanerItemPtr = std::shared_ptr<CleanerItem>;
