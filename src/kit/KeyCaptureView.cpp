@@ -1,8 +1,15 @@
 #include "kit/KeyCaptureView.h"
 
+#include "foundation/Log.h"
 #include "kit/KeyCodes.h"
 
 #include <QKeyEvent>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(keysCategory, "com.tarnby.app.keys")
+const QString kNoCodeLog = QStringLiteral("Key without a key code not recorded (Qt key 0x%1, scan code %2); still recording");
+}  // namespace
 
 KeyCaptureView::KeyCaptureView(QWidget* parent) : QWidget(parent)
 {
@@ -17,9 +24,14 @@ void KeyCaptureView::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    // Modifier keys alone are no key press here; everything else stops at this view, also keys
-    // the table does not know (reported by nothing) and presses without a callback.
+    // Everything stops at this view while recording. A modifier alone is no key press; a key
+    // without a code is left unrecorded, since any number stored for it would name another key.
     event->accept();
     const auto code = KeyCodes::virtualKeyCode(*event);
-    if (code && onKeyDown) onKeyDown(*code);
+    if (!code) {
+        if (!KeyCodes::isModifier(event->key()))
+            Log::info(keysCategory(), kNoCodeLog.arg(event->key(), 0, 16).arg(event->nativeScanCode()));
+        return;
+    }
+    if (onKeyDown) onKeyDown(*code);
 }

@@ -8,13 +8,17 @@ namespace KeyCodes {
 
 namespace {
 struct Key {
-    int qtKey;
+    int qtKey;          // 0: known by its scan code only
     uint32_t scanCode;  // X11 keycode (evdev + 8)
     uint16_t code;      // macOS virtual key code
+    bool keypad = false;
 };
 
-// Positions of the ANSI keyboard.
+// Every key that has a macOS virtual code, by its place on the keyboard. Keys without one
+// (Print, Scroll Lock, Pause, F21 and up) are left out on purpose: any number stored for
+// them would name another key.
 constexpr Key kKeys[] = {
+    // The ANSI main block.
     {Qt::Key_A, 38, 0},          {Qt::Key_S, 39, 1},         {Qt::Key_D, 40, 2},       {Qt::Key_F, 41, 3},
     {Qt::Key_H, 43, 4},          {Qt::Key_G, 42, 5},         {Qt::Key_Z, 52, 6},       {Qt::Key_X, 53, 7},
     {Qt::Key_C, 54, 8},          {Qt::Key_V, 55, 9},         {Qt::Key_B, 56, 11},      {Qt::Key_Q, 24, 12},
@@ -27,13 +31,32 @@ constexpr Key kKeys[] = {
     {Qt::Key_L, 46, 37},         {Qt::Key_J, 44, 38},        {Qt::Key_Apostrophe, 48, 39}, {Qt::Key_K, 45, 40},
     {Qt::Key_Semicolon, 47, 41}, {Qt::Key_Backslash, 51, 42}, {Qt::Key_Comma, 59, 43}, {Qt::Key_Slash, 61, 44},
     {Qt::Key_N, 57, 45},         {Qt::Key_M, 58, 46},        {Qt::Key_Period, 60, 47}, {Qt::Key_Tab, 23, 48},
-    {Qt::Key_Space, 65, 49},     {Qt::Key_QuoteLeft, 49, 50}, {Qt::Key_Backspace, 22, 51}, {Qt::Key_Enter, 104, 76},
-    {Qt::Key_Escape, 9, 53},     {Qt::Key_F5, 71, 96},       {Qt::Key_F6, 72, 97},     {Qt::Key_F7, 73, 98},
-    {Qt::Key_F3, 69, 99},        {Qt::Key_F8, 74, 100},      {Qt::Key_F9, 75, 101},    {Qt::Key_F11, 95, 103},
-    {Qt::Key_F10, 76, 109},      {Qt::Key_F12, 96, 111},     {Qt::Key_Home, 110, 115}, {Qt::Key_PageUp, 112, 116},
-    {Qt::Key_Delete, 119, 117},  {Qt::Key_F4, 70, 118},      {Qt::Key_End, 115, 119},  {Qt::Key_F2, 68, 120},
-    {Qt::Key_PageDown, 117, 121}, {Qt::Key_F1, 67, 122},     {Qt::Key_Left, 113, 123}, {Qt::Key_Right, 114, 124},
-    {Qt::Key_Down, 116, 125},    {Qt::Key_Up, 111, 126},
+    {Qt::Key_Backtab, 23, 48},   {Qt::Key_Space, 65, 49},    {Qt::Key_QuoteLeft, 49, 50}, {Qt::Key_Backspace, 22, 51},
+    {Qt::Key_Escape, 9, 53},
+    // The ISO key beside the left Shift, and the JIS keys.
+    {Qt::Key_section, 94, 10},   {Qt::Key_yen, 132, 93},     {0, 97, 94},              {0, 131, 102},
+    {0, 130, 104},
+    // Function keys.
+    {Qt::Key_F1, 67, 122},       {Qt::Key_F2, 68, 120},      {Qt::Key_F3, 69, 99},     {Qt::Key_F4, 70, 118},
+    {Qt::Key_F5, 71, 96},        {Qt::Key_F6, 72, 97},       {Qt::Key_F7, 73, 98},     {Qt::Key_F8, 74, 100},
+    {Qt::Key_F9, 75, 101},       {Qt::Key_F10, 76, 109},     {Qt::Key_F11, 95, 103},   {Qt::Key_F12, 96, 111},
+    {Qt::Key_F13, 191, 105},     {Qt::Key_F14, 192, 107},    {Qt::Key_F15, 193, 113},  {Qt::Key_F16, 194, 106},
+    {Qt::Key_F17, 195, 64},      {Qt::Key_F18, 196, 79},     {Qt::Key_F19, 197, 80},   {Qt::Key_F20, 198, 90},
+    // Navigation; Insert sits where the Help key is.
+    {Qt::Key_Insert, 118, 114},  {Qt::Key_Help, 146, 114},   {Qt::Key_Home, 110, 115}, {Qt::Key_PageUp, 112, 116},
+    {Qt::Key_Delete, 119, 117},  {Qt::Key_End, 115, 119},    {Qt::Key_PageDown, 117, 121}, {Qt::Key_Menu, 135, 110},
+    {Qt::Key_Left, 113, 123},    {Qt::Key_Right, 114, 124},  {Qt::Key_Down, 116, 125}, {Qt::Key_Up, 111, 126},
+    // Volume keys.
+    {Qt::Key_VolumeUp, 123, 72}, {Qt::Key_VolumeDown, 122, 73}, {Qt::Key_VolumeMute, 121, 74},
+    // The keypad; Num Lock sits where Clear is.
+    {Qt::Key_Period, 91, 65, true},   {Qt::Key_Comma, 91, 65, true},  {Qt::Key_Asterisk, 63, 67, true},
+    {Qt::Key_Plus, 86, 69, true},     {Qt::Key_Clear, 77, 71, true},  {Qt::Key_NumLock, 77, 71, true},
+    {Qt::Key_Slash, 106, 75, true},   {Qt::Key_Enter, 104, 76, true}, {Qt::Key_Minus, 82, 78, true},
+    {Qt::Key_Equal, 125, 81, true},   {0, 103, 95, true},
+    {Qt::Key_0, 90, 82, true},        {Qt::Key_1, 87, 83, true},      {Qt::Key_2, 88, 84, true},
+    {Qt::Key_3, 89, 85, true},        {Qt::Key_4, 83, 86, true},      {Qt::Key_5, 84, 87, true},
+    {Qt::Key_6, 85, 88, true},        {Qt::Key_7, 79, 89, true},      {Qt::Key_8, 80, 91, true},
+    {Qt::Key_9, 81, 92, true},
 };
 
 // The names shown for recorded keys.
@@ -63,6 +86,13 @@ const QHash<uint16_t, QString>& names()
 
 const QString kUnknownPrefix = QStringLiteral("Key ");
 
+bool platformGivesScanCodes()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+}  // namespace
+
 bool isModifier(int qtKey)
 {
     switch (qtKey) {
@@ -74,18 +104,16 @@ bool isModifier(int qtKey)
     }
 }
 
-bool platformGivesScanCodes()
+std::optional<uint16_t> fromQtKey(int qtKey, bool keypad)
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-}
-}  // namespace
-
-std::optional<uint16_t> fromQtKey(int qtKey)
-{
-    for (const Key& k : kKeys)
-        if (k.qtKey == qtKey) return k.code;
-    return std::nullopt;
+    // A keypad digit or operator has its own code; the same Qt key from the main block another.
+    std::optional<uint16_t> other;
+    for (const Key& k : kKeys) {
+        if (k.qtKey == 0 || k.qtKey != qtKey) continue;
+        if (k.keypad == keypad) return k.code;
+        if (!other) other = k.code;
+    }
+    return other;
 }
 
 std::optional<uint16_t> fromNativeScanCode(uint32_t scanCode)
@@ -102,7 +130,14 @@ std::optional<uint16_t> virtualKeyCode(const QKeyEvent& event)
         if (auto code = fromNativeScanCode(event.nativeScanCode())) return code;
     }
     // Shifted punctuation and letters arrive as their own Qt keys; letters are already upper case.
-    return fromQtKey(event.key());
+    return fromQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
+}
+
+bool isProducible(uint16_t code)
+{
+    for (const Key& k : kKeys)
+        if (k.code == code) return true;
+    return false;
 }
 
 QString name(uint16_t code)
