@@ -76,8 +76,8 @@ MainView::MainView(std::unique_ptr<ScanViewModel> viewModel, QWidget* parent)
 
 MainView::~MainView()
 {
-    // Screens read the view model; they go first.
-    delete screen_;
+    // Screens read the view model; they go first, also one whose deletion is still pending.
+    qDeleteAll(contentArea_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void MainView::updateVolumes()
@@ -129,8 +129,11 @@ void MainView::setAppMode(AppMode mode)
 void MainView::showScreen()
 {
     if (screen_) {
+        // The old screen may be running the click that switched modules (a quick action, a
+        // tip): it goes once that click has returned.
         contentLayout_->removeWidget(screen_);
-        delete screen_;
+        screen_->hide();
+        screen_->deleteLater();
     }
     screen_ = ModuleScreens::create(appMode_, *this);
     screen_->setParent(contentArea_);

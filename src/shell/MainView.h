@@ -29,7 +29,8 @@ public:
     ScanViewModel& viewModel() const { return *viewModel_; }
 
     AppMode appMode() const { return appMode_; }
-    // Builds the new module's screen and discards the old one; the same mode changes nothing.
+    // Builds the new module's screen and discards the old one on the next turn of the event loop;
+    // the same mode changes nothing.
     void setAppMode(AppMode mode);
     QWidget* currentScreen() const { return screen_; }
     Sidebar* sidebar() const { return sidebar_; }

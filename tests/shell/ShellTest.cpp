@@ -110,10 +110,34 @@ TEST(MainView, SwitchingModulesBuildsAFreshScreen)
     view.setAppMode(AppMode::largeFiles);
     QPointer<QWidget> large = view.currentScreen();
     view.setAppMode(AppMode::dashboard);
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(large.isNull());
     EXPECT_NE(view.currentScreen(), nullptr);
+}
+
+TEST(MainView, AButtonThatSwitchesModulesOutlivesItsClick)
+{
+    // A quick action or a tip inside a screen switches modules from its own click handler.
+    MainView view;
+    view.show();
+    QPointer<QWidget> dashboard = view.currentScreen();
+    QPointer<QPushButton> button = new QPushButton(QStringLiteral("Open Space Scanner"), dashboard);
+    button->show();
+    bool aliveAfterSwitch = false;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        view.setAppMode(AppMode::scanner);
+        aliveAfterSwitch = !button.isNull() && button->text() == QStringLiteral("Open Space Scanner");
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(aliveAfterSwitch);
+    EXPECT_EQ(view.appMode(), AppMode(AppMode::scanner));
+    EXPECT_NE(view.currentScreen(), dashboard.data());
+    EXPECT_FALSE(dashboard->isVisible());
+    // Gone once the click has returned to the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dashboard.isNull());
+    EXPECT_TRUE(button.isNull());
 }
 
 TEST(MainView, ACleanModeSessionRemovesTheSidebar)
