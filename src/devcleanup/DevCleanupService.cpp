@@ -7,7 +7,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/CacheFolder.h"
-#include "platform/LinuxPlacesSeam.h"
+#include "platform/LinuxPlaces.h"
 #include "platform/SystemTools.h"
 
 #include <QFuture>

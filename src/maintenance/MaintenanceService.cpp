@@ -5,7 +5,7 @@
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
 #include "platform/AdminRunner.h"
-#include "platform/LinuxPlacesSeam.h"
+#include "platform/LinuxPlaces.h"
 #include "platform/SystemTools.h"
 
 #include <QRegularExpression>

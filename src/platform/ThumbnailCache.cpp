@@ -3,7 +3,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
 #include "platform/CacheFolder.h"
-#include "platform/LinuxPlacesSeam.h"
+#include "platform/LinuxPlaces.h"
 #include "quarantine/QuarantineFileSystem.h"
 
 #include <cerrno>

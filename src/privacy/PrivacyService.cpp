@@ -4,7 +4,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
-#include "platform/LinuxPlacesSeam.h"
+#include "platform/LinuxPlaces.h"
 #include "quarantine/QuarantineFileSystem.h"
 
 #include <QClipboard>

@@ -1,0 +1,251 @@
+#include "platform/DesktopEntry.h"
+
+#include "foundation/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// The general escapes of string values; an unknown escape stays as written, so the Exec rules
+// still see "\"" and "\$". With `listSeparators`, an unescaped ";" ends an element instead.
+std::vector<std::string> unescape(std::string_view raw, bool listSeparators)
+{
+    std::vector<std::string> out(1);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == ';' && listSeparators) {
+            out.emplace_back();
+            continue;
+        }
+        if (c != '\\' || i + 1 == raw.size()) {
+            out.back().push_back(c);
+            continue;
+        }
+        const char next = raw[++i];
+        switch (next) {
+        case 's': out.back().push_back(' '); break;
+        case 'n': out.back().push_back('\n'); break;
+        case 't': out.back().push_back('\t'); break;
+        case 'r': out.back().push_back('\r'); break;
+        case '\\': out.back().push_back('\\'); break;
+        case ';':
+            if (!listSeparators) out.back().push_back('\\');
+            out.back().push_back(';');
+            break;
+        default:
+            out.back().push_back('\\');
+            out.back().push_back(next);
+        }
+    }
+    return out;
+}
+
+// Field codes stand for files, URLs, the icon, the name or the entry's own location at launch.
+// Nothing is launched here, so each one expands to nothing; "%%" is a literal "%".
+std::string withoutFieldCodes(std::string_view word, bool& hadCode)
+{
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            out.push_back(word[i]);
+        } else if (i + 1 < word.size() && word[i + 1] == '%') {
+            out.push_back('%');
+            ++i;
+        } else {
+            hadCode = true;
+            if (i + 1 < word.size()) ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<DesktopEntry> DesktopEntry::read(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::string contents;
+    bool ok = false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= maxFileSize) {
+        // The size may have grown since fstat: read one byte past the cap to notice.
+        contents.resize(maxFileSize + 1);
+        size_t filled = 0;
+        ok = true;
+        while (filled < contents.size()) {
+            const ssize_t n = ::read(fd, contents.data() + filled, contents.size() - filled);
+            if (n == 0) break;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            filled += static_cast<size_t>(n);
+        }
+        ok = ok && filled <= maxFileSize;
+        contents.resize(filled);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return parse(contents);
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view contents)
+{
+    if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
+    DesktopEntry entry;
+    Group* current = nullptr;
+    while (!contents.empty()) {
+        const size_t end = contents.find('\n');
+        const std::string_view line = trimmed(contents.substr(0, end));
+        contents = end == std::string_view::npos ? std::string_view() : contents.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3) {
+                current = nullptr;  // a broken header: its keys belong to no group
+                continue;
+            }
+            const std::string_view name = line.substr(1, line.size() - 2);
+            current = nullptr;
+            for (Group& group : entry.m_groups)
+                if (group.name == name) current = &group;
+            if (!current) current = &entry.m_groups.emplace_back(Group{std::string(name), {}});
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!current || equals == std::string_view::npos) continue;
+        const std::string key(trimmed(line.substr(0, equals)));
+        const std::string value(trimmed(line.substr(equals + 1)));
+        if (key.empty()) continue;
+        bool replaced = false;
+        for (auto& [k, v] : current->entries) {
+            if (k == key) {
+                v = value;
+                replaced = true;
+            }
+        }
+        if (!replaced) current->entries.emplace_back(key, value);
+    }
+    for (const Group& group : entry.m_groups)
+        if (group.name == mainGroup) return entry;
+    return std::nullopt;
+}
+
+const std::string* DesktopEntry::raw(std::string_view key, std::string_view group) const
+{
+    for (const Group& g : m_groups) {
+        if (g.name != group) continue;
+        for (const auto& [k, v] : g.entries)
+            if (k == key) return &v;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> DesktopEntry::value(std::string_view key, std::string_view group) const
+{
+    const std::string* found = raw(key, group);
+    if (!found) return std::nullopt;
+    return unescape(*found, false).front();
+}
+
+QString DesktopEntry::text(std::string_view key, std::string_view group) const
+{
+    const std::optional<std::string> found = value(key, group);
+    return found ? Paths::display(*found) : QString();
+}
+
+std::vector<std::string> DesktopEntry::list(std::string_view key, std::string_view group) const
+{
+    const std::string* found = raw(key, group);
+    if (!found || found->empty()) return {};
+    std::vector<std::string> out = unescape(*found, true);
+    if (out.back().empty()) out.pop_back();
+    return out;
+}
+
+std::optional<bool> DesktopEntry::boolean(std::string_view key, std::string_view group) const
+{
+    const std::string* found = raw(key, group);
+    if (!found) return std::nullopt;
+    if (*found == "true" || *found == "1") return true;
+    if (*found == "false" || *found == "0") return false;
+    return std::nullopt;
+}
+
+std::vector<std::string> DesktopEntry::groups() const
+{
+    std::vector<std::string> out;
+    for (const Group& g : m_groups) out.push_back(g.name);
+    return out;
+}
+
+std::optional<std::vector<std::string>> DesktopEntry::execArguments() const
+{
+    const std::optional<std::string> command = value("Exec");
+    if (!command) return std::nullopt;
+    return splitExec(*command);
+}
+
+std::string DesktopEntry::program() const
+{
+    const auto arguments = execArguments();
+    return arguments && !arguments->empty() ? arguments->front() : std::string();
+}
+
+std::optional<std::vector<std::string>> DesktopEntry::splitExec(std::string_view command)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (true) {
+        while (i < command.size() && (command[i] == ' ' || command[i] == '\t' || command[i] == '\n')) ++i;
+        if (i == command.size()) break;
+        std::string word;
+        bool quoted = false;
+        bool hadCode = false;
+        while (i < command.size() && command[i] != ' ' && command[i] != '\t' && command[i] != '\n') {
+            if (command[i] == '"') {
+                // Inside quotes a backslash escapes '"', '`', '$' and '\'; any other backslash is
+                // literal. Field codes may not appear in a quoted word, but "%%" there is still "%".
+                quoted = true;
+                std::string inside;
+                ++i;
+                while (i < command.size() && command[i] != '"') {
+                    if (command[i] == '\\' && i + 1 < command.size() &&
+                        (command[i + 1] == '"' || command[i + 1] == '`' || command[i + 1] == '$' || command[i + 1] == '\\'))
+                        ++i;
+                    inside.push_back(command[i++]);
+                }
+                if (i == command.size()) return std::nullopt;  // no closing quote
+                ++i;
+                word += withoutFieldCodes(inside, hadCode);
+                continue;
+            }
+            // Outside quotes the specification allows no reserved character; files that use a
+            // backslash anyway mean the next character itself.
+            const size_t start = i;
+            while (i < command.size() && command[i] != ' ' && command[i] != '\t' && command[i] != '\n' &&
+                   command[i] != '"') {
+                if (command[i] == '\\' && i + 1 < command.size()) ++i;
+                ++i;
+            }
+            std::string plain;
+            for (size_t j = start; j < i; ++j) {
+                if (command[j] == '\\' && j + 1 < i) ++j;
+                plain.push_back(command[j]);
+            }
+            word += withoutFieldCodes(plain, hadCode);
+        }
+        // A word that was only field codes stands for arguments we do not have.
+        if (!word.empty() || (quoted && !hadCode)) words.push_back(std::move(word));
+    }
+    return words;
+}
