@@ -1,0 +1,291 @@
+#include "platform/InstalledAppSource.h"
+
+#include "foundation/Paths.h"
+#include "platform/DesktopEntry.h"
+#include "platform/LinuxPlaces.h"
+
+#include <QStandardPaths>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+constexpr std::string_view kDesktopSuffix = ".desktop";
+constexpr std::string_view kAppImageSuffix = ".AppImage";
+constexpr int kMaxFolderDepth = 4;
+
+// Entry names of a folder, sorted bytewise so the order does not depend on the file system.
+std::vector<std::string> sortedNames(const std::string& folder, bool* readable = nullptr)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (readable) *readable = dir != nullptr;
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The desktop files below `folder` as (desktop-file ID, path); false when `folder` cannot be listed.
+bool collectDesktopFiles(const std::string& root, const std::string& folder, int depth,
+                         std::vector<std::pair<std::string, std::string>>& out)
+{
+    bool readable = false;
+    for (const std::string& name : sortedNames(folder, &readable)) {
+        const std::string path = Paths::join(folder, name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth < kMaxFolderDepth) collectDesktopFiles(root, path, depth + 1, out);
+        } else if (name.size() > kDesktopSuffix.size() && name.ends_with(kDesktopSuffix)) {
+            out.emplace_back(InstalledAppSource::desktopFileId(root, path), path);
+        }
+    }
+    return readable;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+
+uint64_t ownSize(const std::string& path, bool followLink)
+{
+    struct stat st;
+    const int rc = followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    return rc == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& InstalledAppSource::neverListedNames()
+{
+    static const std::set<std::string, std::less<>> names = {
+        "applications", "autostart", "icons",   "mime",    "menus",          "themes",
+        "fonts",        "fontconfig", "Trash",  "keyrings", "dconf",         "systemd",
+        "flatpak",      "mimeapps.list", "user-dirs.dirs", "recently-used.xbel",
+    };
+    return names;
+}
+
+InstalledAppSource::Roots InstalledAppSource::Roots::standard()
+{
+    Roots roots;
+    roots.home = Paths::standardizePath(Paths::homeDirectory());
+    const std::string dataHome = LinuxPlaces::place(LinuxPlaces::Kind::dataHome);
+    std::vector<std::string> dataFolders;
+    if (!dataHome.empty()) dataFolders.push_back(dataHome);
+    for (const std::string& folder : LinuxPlaces::dataDirs()) dataFolders.push_back(folder);
+    if (!dataHome.empty()) roots.flatpakInstallations.push_back(Paths::join(dataHome, "flatpak"));
+    roots.flatpakInstallations.push_back("/var/lib/flatpak");
+    for (const std::string& installation : roots.flatpakInstallations)
+        dataFolders.push_back(Paths::join(installation, "exports/share"));
+    for (const std::string& folder : dataFolders) {
+        const std::string applications = Paths::join(folder, "applications");
+        if (std::find(roots.applicationFolders.begin(), roots.applicationFolders.end(), applications) ==
+            roots.applicationFolders.end())
+            roots.applicationFolders.push_back(applications);
+    }
+    roots.snapDesktopFolder = "/var/lib/snapd/desktop/applications";
+    roots.applicationFolders.push_back(roots.snapDesktopFolder);
+    roots.snapMount = "/snap";
+    roots.snapFiles = "/var/lib/snapd/snaps";
+    roots.dpkgInfo = "/var/lib/dpkg/info";
+    roots.dpkgStatus = "/var/lib/dpkg/status";
+    return roots;
+}
+
+InstalledAppSource::InstalledAppSource(Roots roots) : m_roots(std::move(roots)) {}
+
+std::string InstalledAppSource::desktopFileId(std::string_view folder, std::string_view path)
+{
+    std::string id(path.substr(std::min(path.size(), folder.size() + 1)));
+    std::replace(id.begin(), id.end(), '/', '-');
+    return id;
+}
+
+void InstalledAppSource::load()
+{
+    if (m_loaded) return;
+    m_loaded = true;
+    std::set<std::string> seen;
+    for (const std::string& folder : m_roots.applicationFolders) {
+        std::vector<std::pair<std::string, std::string>> files;
+        if (!collectDesktopFiles(folder, folder, 0, files)) continue;
+        m_anyReadable = true;
+        for (const auto& [id, path] : files) {
+            // The first file of an ID decides, also when it hides the application.
+            if (!seen.insert(id).second) continue;
+            const std::optional<DesktopEntry> desktop = DesktopEntry::read(path);
+            if (!desktop || desktop->type() != QLatin1String("Application") || desktop->noDisplay() || desktop->hidden())
+                continue;
+            Entry entry;
+            entry.desktopId = id;
+            entry.entryPath = path;
+            entry.name = desktop->name();
+            entry.icon = desktop->icon();
+            entry.program = desktop->program();
+            entry.flatpakId = desktop->value("X-Flatpak").value_or(std::string());
+            entry.snapName = desktop->value("X-SnapInstanceName").value_or(std::string());
+            if (entry.snapName.empty() && !m_roots.snapDesktopFolder.empty() &&
+                Paths::isSameOrBelow(path, m_roots.snapDesktopFolder)) {
+                // Snap's own entries are named "<snap>_<app>.desktop".
+                const size_t underscore = id.find('_');
+                if (underscore != std::string::npos && underscore > 0) entry.snapName = id.substr(0, underscore);
+            }
+            if (!entry.flatpakId.empty()) entry.identifier = entry.flatpakId;
+            else if (!entry.snapName.empty()) entry.identifier = entry.snapName;
+            else entry.identifier = id.substr(0, id.size() - kDesktopSuffix.size());
+            if (entry.name.isEmpty()) entry.name = Paths::display(entry.identifier);
+            m_entries.push_back(std::move(entry));
+        }
+    }
+}
+
+const std::vector<InstalledAppSource::Entry>& InstalledAppSource::entries()
+{
+    load();
+    return m_entries;
+}
+
+std::set<std::string> InstalledAppSource::listedIdentifiers()
+{
+    std::set<std::string> out;
+    for (const Entry& entry : entries()) out.insert(entry.identifier);
+    return out;
+}
+
+bool InstalledAppSource::anyFolderReadable()
+{
+    load();
+    return m_anyReadable;
+}
+
+InstalledAppSource::Installation InstalledAppSource::installation(const Entry& entry, const FolderSize& folderSize)
+{
+    if (!entry.flatpakId.empty())
+        if (auto flatpak = asFlatpak(entry, folderSize)) return *flatpak;
+    if (!entry.snapName.empty()) return asSnap(entry);
+    if (auto appImage = asAppImage(entry)) return *appImage;
+    if (auto package = debianPackageOf(entry.entryPath))
+        return {Kind::debianPackage, entry.entryPath, debianInstalledSize(*package)};
+
+    Installation other{Kind::other, entry.entryPath, 0};
+    std::string program = entry.program;
+    if (!program.empty() && program.find('/') == std::string::npos)
+        program = Paths::fromDisplay(QStandardPaths::findExecutable(Paths::display(program)));
+    if (!program.empty() && program[0] == '/') other.appSize = ownSize(program, true);
+    return other;
+}
+
+std::optional<InstalledAppSource::Installation> InstalledAppSource::asAppImage(const Entry& entry) const
+{
+    // Only a file of the user's own, below the home folder, reached through no link: that is what
+    // may go to the Trash.
+    const std::string& program = entry.program;
+    if (program.empty() || program[0] != '/' || !endsWith(program, kAppImageSuffix)) return std::nullopt;
+    struct stat st;
+    if (::lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return std::nullopt;
+    const std::string real = Paths::resolved(program);
+    const std::string home = Paths::resolved(m_roots.home);
+    if (real.empty() || home.empty() || real == home || !Paths::isSameOrBelow(real, home)) return std::nullopt;
+    if (real != Paths::standardizePath(program)) return std::nullopt;
+    return Installation{Kind::appImage, real, static_cast<uint64_t>(st.st_size)};
+}
+
+std::optional<InstalledAppSource::Installation> InstalledAppSource::asFlatpak(const Entry& entry,
+                                                                             const FolderSize& folderSize) const
+{
+    // The installation whose exports hold the entry, else the first that has the app.
+    std::vector<std::string> candidates;
+    for (const std::string& installation : m_roots.flatpakInstallations)
+        if (Paths::isSameOrBelow(entry.entryPath, Paths::join(installation, "exports")))
+            candidates.push_back(installation);
+    for (const std::string& installation : m_roots.flatpakInstallations) candidates.push_back(installation);
+    for (const std::string& installation : candidates) {
+        const std::string appFolder = Paths::join(Paths::join(installation, "app"), entry.flatpakId);
+        if (!Paths::isDirectory(appFolder)) continue;
+        // current -> <arch>/<branch>, whose active -> the deployed commit.
+        const std::string active = Paths::resolved(Paths::join(appFolder, "current/active"));
+        const bool inside = !active.empty() && Paths::isSameOrBelow(active, Paths::resolved(appFolder));
+        return Installation{Kind::flatpak, appFolder, inside && folderSize ? folderSize(active) : 0};
+    }
+    return std::nullopt;
+}
+
+InstalledAppSource::Installation InstalledAppSource::asSnap(const Entry& entry) const
+{
+    Installation snap{Kind::snap, Paths::join(m_roots.snapMount, entry.snapName), 0};
+    // /snap/<name>/current -> <revision>; the squashfs behind it is <name>_<revision>.snap.
+    char target[256];
+    const std::string current = Paths::join(snap.appPath, "current");
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        const std::string revision = Paths::lastComponent(std::string_view(target, static_cast<size_t>(n)));
+        snap.appSize = ownSize(Paths::join(m_roots.snapFiles, entry.snapName + "_" + revision + ".snap"), false);
+    }
+    return snap;
+}
+
+std::optional<std::string> InstalledAppSource::debianPackageOf(const std::string& entryPath)
+{
+    if (!m_packageOfFile) {
+        m_packageOfFile.emplace();
+        for (const std::string& name : sortedNames(m_roots.dpkgInfo)) {
+            if (!endsWith(name, ".list")) continue;
+            std::ifstream list(Paths::join(m_roots.dpkgInfo, name));
+            const std::string package = name.substr(0, name.size() - 5);
+            for (std::string line; std::getline(list, line);)
+                if (endsWith(line, kDesktopSuffix)) m_packageOfFile->emplace(line, package);
+        }
+    }
+    const auto found = m_packageOfFile->find(entryPath);
+    if (found == m_packageOfFile->end()) return std::nullopt;
+    return found->second;
+}
+
+uint64_t InstalledAppSource::debianInstalledSize(const std::string& package)
+{
+    if (!m_installedSize) {
+        // One paragraph per package; "Installed-Size" is in KiB. A package of several
+        // architectures is also known as "<name>:<arch>", as its list file is.
+        m_installedSize.emplace();
+        std::ifstream status(m_roots.dpkgStatus);
+        std::string name, arch;
+        uint64_t kib = 0;
+        bool hasSize = false;
+        auto finish = [&] {
+            if (!name.empty() && hasSize) {
+                m_installedSize->emplace(name, kib * 1024);
+                if (!arch.empty()) m_installedSize->emplace(name + ":" + arch, kib * 1024);
+            }
+            name.clear();
+            arch.clear();
+            kib = 0;
+            hasSize = false;
+        };
+        for (std::string line; std::getline(status, line);) {
+            if (line.empty()) {
+                finish();
+            } else if (line.starts_with("Package: ")) {
+                name = line.substr(9);
+            } else if (line.starts_with("Architecture: ")) {
+                arch = line.substr(14);
+            } else if (line.starts_with("Installed-Size: ")) {
+                try {
+                    kib = std::stoull(line.substr(16));
+                    hasSize = true;
+                } catch (...) {
+                }
+            }
+        }
+        finish();
+    }
+    const auto found = m_installedSize->find(package);
+    return found == m_installedSize->end() ? 0 : found->second;
+}
