@@ -1,0 +1,333 @@
+#include "uninstaller/AppUninstallerService.h"
+
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "platform/InstalledAppSource.h"
+#include "platform/PropertyList.h"
+#include "quarantine/QuarantineService.h"
+#include "scan/DefaultFileSystem.h"
+
+#include <QAbstractFileIconProvider>
+#include <QFileInfo>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kMaxInfoPlistSize = 1024 * 1024;
+constexpr std::string_view kBundleSuffix = ".app";
+constexpr std::string_view kAppImageSuffix = ".AppImage";
+
+// A bundle's identifier from its Contents/Info.plist (at most 1 MiB); empty when there is none.
+QString bundleIdentifier(const std::string& bundle)
+{
+    const std::string plist = bundle + "/Contents/Info.plist";
+    const int fd = ::open(plist.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {};
+    QByteArray bytes;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxInfoPlistSize) {
+        bytes.resize(static_cast<qsizetype>(kMaxInfoPlistSize) + 1);
+        qsizetype filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+            if (n <= 0) break;
+            filled += n;
+        }
+        bytes.resize(filled > static_cast<qsizetype>(kMaxInfoPlistSize) ? 0 : filled);
+    }
+    ::close(fd);
+    const std::optional<QVariant> parsed = PropertyList::parse(bytes);
+    if (!parsed || parsed->typeId() != QMetaType::QVariantMap) return {};
+    const QVariant id = parsed->toMap().value(QStringLiteral("CFBundleIdentifier"));
+    return id.typeId() == QMetaType::QString ? id.toString() : QString();
+}
+
+// Entry names in the order the listing gives them; nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> listing(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+InstalledApp::Kind appKind(InstalledAppSource::Kind kind)
+{
+    switch (kind) {
+    case InstalledAppSource::Kind::appImage: return InstalledApp::Kind::appImage;
+    case InstalledAppSource::Kind::debianPackage: return InstalledApp::Kind::debianPackage;
+    case InstalledAppSource::Kind::flatpak: return InstalledApp::Kind::flatpak;
+    case InstalledAppSource::Kind::snap: return InstalledApp::Kind::snap;
+    case InstalledAppSource::Kind::other: return InstalledApp::Kind::other;
+    }
+    return InstalledApp::Kind::other;
+}
+
+QIcon iconFor(const InstalledApp& app, const QString& iconName)
+{
+    if (app.kind == InstalledApp::Kind::bundle)
+        return QAbstractFileIconProvider().icon(QFileInfo(Paths::display(app.appPath)));
+    if (iconName.isEmpty()) return {};
+    if (iconName.startsWith(QLatin1Char('/'))) return QFileInfo(iconName).isFile() ? QIcon(iconName) : QIcon();
+    return QIcon::fromTheme(iconName);
+}
+
+}  // namespace
+
+struct AppUninstallerService::Found {
+    InstalledApp app;
+    QString iconName;  // a desktop entry's Icon
+};
+
+AppUninstallerService::Sources AppUninstallerService::defaultSources()
+{
+    Sources sources;
+    sources.home = Paths::standardizePath(Paths::homeDirectory());
+    sources.bundleRoots = {"/Applications", Paths::join(sources.home, "Applications")};
+    sources.desktopApps = [] { return std::make_unique<InstalledAppSource>(); };
+    sources.quarantine = []() -> QuarantineService& { return QuarantineService::shared(); };
+    sources.fileSystem = []() -> FileSystemProviding& { return DefaultFileSystem::shared(); };
+    return sources;
+}
+
+std::shared_ptr<AppUninstallerService> AppUninstallerService::create(Sources sources)
+{
+    return std::shared_ptr<AppUninstallerService>(new AppUninstallerService(std::move(sources)));
+}
+
+AppUninstallerService::AppUninstallerService(Sources sources) : m_sources(std::move(sources)) {}
+
+AppUninstallerService::~AppUninstallerService() = default;
+
+QString AppUninstallerService::appName(const std::string& bundleFileName)
+{
+    std::string_view name = bundleFileName;
+    if (name.ends_with(kBundleSuffix)) name.remove_suffix(kBundleSuffix.size());
+    return Paths::display(name);
+}
+
+void AppUninstallerService::scanInstalledApps()
+{
+    const uint64_t generation = ++m_generation;
+    m_scanning = true;
+    m_apps.clear();
+    m_scanProgress = kScanningApplications;
+    emit changed();
+
+    // The worker holds the service only once it runs, and gives it back on the main thread.
+    (void)QtConcurrent::run([weak = weak_from_this(), sources = m_sources, generation] {
+        std::shared_ptr<AppUninstallerService> self = weak.lock();
+        if (!self) return;
+        AppUninstallerService* service = self.get();
+        auto found = std::make_shared<std::optional<std::vector<Found>>>(discover(sources, [service, generation](QString text) {
+            QMetaObject::invokeMethod(
+                service, [service, generation, text] { service->setScanProgress(generation, text); }, Qt::QueuedConnection);
+        }));
+        QMetaObject::invokeMethod(
+            service, [self = std::move(self), generation, found]() mutable {
+                self->publish(generation, std::move(*found));
+                // Released here, so the service never ends on the worker.
+                self.reset();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::discover(
+    const Sources& sources, const std::function<void(QString)>& progress)
+{
+    bool anyReadable = false;
+    std::vector<std::pair<std::string, std::string>> bundles;  // folder, entry name
+    for (const std::string& root : sources.bundleRoots) {
+        const auto names = listing(root);
+        if (!names) continue;
+        anyReadable = true;
+        for (const std::string& name : *names)
+            if (name.ends_with(kBundleSuffix)) bundles.emplace_back(root, name);
+    }
+
+    std::vector<Found> found;
+    std::vector<std::vector<LeftoverFinder::Claim>> claims;
+    std::vector<std::string> appPaths;  // parallel to `claims`; empty for a bundle that only claims
+    std::vector<size_t> claimIndexOfFound;
+    const QString total = QString::number(bundles.size());
+    for (size_t k = 0; k < bundles.size(); ++k) {
+        const auto& [root, name] = bundles[k];
+        progress(kScanningEntryFormat.arg(Paths::display(name), QString::number(k + 1), total));
+        const std::string path = Paths::join(root, name);
+        const QString id = bundleIdentifier(path);
+        if (id.isEmpty()) continue;
+        InstalledApp app;
+        app.name = appName(name);
+        app.bundleId = id;
+        claims.push_back(LeftoverFinder::claims({id, app.name, {}}, sources.home));
+        // Apple's own bundles are not listed, but what they claim is not anyone else's either.
+        if (id.startsWith(QLatin1String("com.apple."))) {
+            appPaths.emplace_back();
+            continue;
+        }
+        app.appPath = path;
+        app.appSize = LeftoverFinder::calcDirectorySize(path);
+        app.kind = InstalledApp::Kind::bundle;
+        appPaths.push_back(path);
+        claimIndexOfFound.push_back(claims.size() - 1);
+        found.push_back({std::move(app), {}});
+    }
+
+    if (sources.desktopApps) {
+        if (const std::unique_ptr<InstalledAppSource> desktop = sources.desktopApps()) {
+            anyReadable = anyReadable || desktop->anyFolderReadable();
+            const auto& entries = desktop->entries();
+            const QString count = QString::number(entries.size());
+            for (size_t k = 0; k < entries.size(); ++k) {
+                const InstalledAppSource::Entry& entry = entries[k];
+                progress(kScanningEntryFormat.arg(Paths::display(Paths::lastComponent(entry.entryPath)),
+                                                  QString::number(k + 1), count));
+                const auto installation = desktop->installation(entry, &LeftoverFinder::calcDirectorySize);
+                InstalledApp app;
+                app.name = entry.name;
+                app.bundleId = Paths::display(entry.identifier);
+                app.appPath = installation.appPath;
+                app.appSize = installation.appSize;
+                app.kind = appKind(installation.kind);
+                claims.push_back(LeftoverFinder::claims({app.bundleId, app.name, entry.desktopId}, sources.home));
+                appPaths.push_back(app.appPath);
+                claimIndexOfFound.push_back(claims.size() - 1);
+                found.push_back({std::move(app), entry.icon});
+            }
+        }
+    }
+    if (!anyReadable) return std::nullopt;
+
+    std::vector<std::vector<RelatedFile>> owned = LeftoverFinder::settleOwnership(claims, appPaths);
+    for (size_t i = 0; i < found.size(); ++i) found[i].app.relatedPaths = std::move(owned[claimIndexOfFound[i]]);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.app.totalSize() > b.app.totalSize(); });
+    return found;
+}
+
+void AppUninstallerService::setScanProgress(uint64_t generation, const QString& text)
+{
+    if (generation != m_generation || !m_scanning) return;
+    m_scanProgress = text;
+    emit changed();
+}
+
+void AppUninstallerService::publish(uint64_t generation, std::optional<std::vector<Found>> found)
+{
+    if (generation != m_generation) return;
+    if (!found) {
+        // Nothing could be listed: the scan ends with the list empty and the line as it was.
+        m_scanning = false;
+        emit changed();
+        return;
+    }
+    std::vector<InstalledApp> apps;
+    apps.reserve(found->size());
+    for (Found& f : *found) {
+        f.app.icon = iconFor(f.app, f.iconName);
+        apps.push_back(std::move(f.app));
+    }
+    m_apps = std::move(apps);
+    m_scanning = false;
+    m_scanProgress.clear();
+    emit changed();
+}
+
+void AppUninstallerService::removeApp(const QUuid& id)
+{
+    const auto it = std::remove_if(m_apps.begin(), m_apps.end(), [&](const InstalledApp& app) { return app.id == id; });
+    if (it == m_apps.end()) return;
+    m_apps.erase(it, m_apps.end());
+    emit changed();
+}
+
+QString AppUninstallerService::trashRefusal(const std::string& path) const
+{
+    const std::string standard = Paths::standardizePath(path);
+    const std::string name = Paths::lastComponent(standard);
+    struct stat st;
+    if (standard.empty() || ::lstat(standard.c_str(), &st) != 0) return kTrashRefused;
+    if (name.ends_with(kBundleSuffix) && S_ISDIR(st.st_mode)) {
+        const std::string parent = Paths::parentPath(standard);
+        for (const std::string& root : m_sources.bundleRoots)
+            if (Paths::standardizePath(root) == parent) return {};
+    }
+    if (name.ends_with(kAppImageSuffix) && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
+        const std::string real = Paths::resolved(standard);
+        const std::string home = Paths::resolved(m_sources.home);
+        if (!home.empty() && real == standard && real != home && Paths::isSameOrBelow(real, home)) return {};
+    }
+    return kTrashRefused;
+}
+
+QFuture<QString> AppUninstallerService::trashApp(const std::string& path)
+{
+    if (QString refusal = trashRefusal(path); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
+    FileSystemProviding* files = &m_sources.fileSystem();
+    return QtConcurrent::run([files, path]() -> QString {
+        const std::optional<QString> error = files->trashItem(path);
+        if (!error) return {};
+        return error->isEmpty() ? QStringLiteral("The item could not be moved to the Trash") : *error;
+    });
+}
+
+QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall(const InstalledApp& app, bool includeApp,
+                                                                                 const std::set<std::string>& selectedFiles)
+{
+    auto promise = std::make_shared<QPromise<UninstallResult>>();
+    promise->start();
+    QFuture<UninstallResult> future = promise->future();
+    auto result = std::make_shared<UninstallResult>();
+    const std::shared_ptr<AppUninstallerService> self = shared_from_this();
+
+    auto finish = [self, promise, result, id = app.id] {
+        self->removeApp(id);
+        promise->addResult(*result);
+        promise->finish();
+    };
+    // Only what can come back from the Trash goes there; a package stays with its package manager.
+    auto afterLeftovers = [self, app, trash = includeApp && app.canTrashBundle(), result, finish] {
+        if (!trash) return finish();
+        self->trashApp(app.appPath).then(self.get(), [self, app, result, finish](const QString& error) {
+            if (error.isEmpty()) {
+                result->deleted += 1;
+                result->freedBytes += app.appSize;
+            } else {
+                Log::error(Log::cleaner(), kTrashFailedFormat.arg(Paths::display(app.appPath), error));
+                result->failed << Paths::display(Paths::lastComponent(app.appPath));
+            }
+            finish();
+        });
+    };
+
+    std::vector<std::string> picked;
+    for (const RelatedFile& file : app.relatedPaths)
+        if (selectedFiles.count(file.path)) picked.push_back(file.path);
+    if (picked.empty()) {
+        afterLeftovers();
+        return future;
+    }
+    m_sources.quarantine()
+        .quarantine(std::move(picked), kCategoryPrefix + app.name)
+        .then(this, [app, selectedFiles, result, afterLeftovers](const QuarantineService::QuarantineResult& moved) {
+            result->deleted = moved.moved;
+            result->freedBytes = moved.size;
+            for (const RelatedFile& file : app.relatedPaths)
+                if (selectedFiles.count(file.path) && !moved.movedPaths.count(file.path))
+                    result->failed << Paths::display(file.name);
+            afterLeftovers();
+        });
+    return future;
+}

@@ -1,0 +1,62 @@
+// The uninstaller's records: one discovered application with its leftovers, and one leftover with
+// the kind of place it was found in. Plain values, made by AppUninstallerService's scan and copied
+// freely by the screens.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QUuid>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RelatedFile {
+    enum class Category { cache, applicationSupport, preferences, savedState, containers, logs, crashReports, other };
+
+    // The display texts, which are also the raw values.
+    static QString rawValue(Category category);
+    // Only an exact, case-sensitive raw value names a category.
+    static std::optional<Category> fromRawValue(const QString& text);
+    static const std::array<Category, 8>& allCategories();
+
+    QUuid id = QUuid::createUuid();
+    std::string path;
+    std::string name;  // the entry's own name, as bytes
+    uint64_t size = 0;
+    Category category = Category::other;
+    bool isSelected = true;
+
+    // Two records of one path are one leftover, whatever else they say.
+    bool operator==(const RelatedFile& other) const { return path == other.path; }
+};
+
+struct InstalledApp {
+    // Where the application came from: an application bundle, or one of this machine's desktop
+    // applications.
+    enum class Kind { bundle, appImage, debianPackage, flatpak, snap, other };
+
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString bundleId;
+    std::string appPath;
+    uint64_t appSize = 0;
+    QIcon icon;  // null when the application has none
+    std::vector<RelatedFile> relatedPaths;
+    Kind kind = Kind::bundle;
+
+    uint64_t totalSize() const;
+    // Only what can go to the Trash and come back goes: bundles and the user's AppImages. Packages
+    // belong to their package manager.
+    bool canTrashBundle() const { return kind == Kind::bundle || kind == Kind::appImage; }
+    bool isManagedByPackageManager() const
+    {
+        return kind == Kind::debianPackage || kind == Kind::flatpak || kind == Kind::snap;
+    }
+};
+
+// Hashing by path, as equality goes.
+struct RelatedFileHash {
+    size_t operator()(const RelatedFile& file) const { return std::hash<std::string>()(file.path); }
+};

@@ -1,0 +1,296 @@
+#include "uninstaller/LeftoverFinder.h"
+
+#include "foundation/Paths.h"
+#include "platform/InstalledAppSource.h"
+#include "platform/LinuxPlaces.h"
+
+#include <QTextBoundaryFinder>
+#include <dirent.h>
+#include <fts.h>
+#include <sys/stat.h>
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+using Category = RelatedFile::Category;
+using Rule = LeftoverFinder::Rule;
+
+enum class Measure { folder, item, byKind };
+
+struct Row {
+    std::string folder;
+    Rule rule;
+    Measure measure;
+    Category category;
+    bool sharedNamesSkipped = false;  // an XDG folder: the names every app shares are nobody's
+};
+
+// A letter or a number, or a mark riding on one: a code point that does not end a word.
+bool isWordCodePoint(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return QChar::isLetterOrNumber(c);
+    }
+}
+
+char32_t codePointBefore(const QString& text, qsizetype pos)
+{
+    if (pos >= 2 && text.at(pos - 1).isLowSurrogate() && text.at(pos - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(pos - 2), text.at(pos - 1));
+    return text.at(pos - 1).unicode();
+}
+
+char32_t codePointAt(const QString& text, qsizetype pos)
+{
+    if (text.at(pos).isHighSurrogate() && pos + 1 < text.size() && text.at(pos + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(pos), text.at(pos + 1));
+    return text.at(pos).unicode();
+}
+
+// `id` stands in `item` between the start or a non-word character and the end or one.
+bool containsOnBoundaries(const QString& item, const QString& id)
+{
+    if (id.isEmpty()) return false;
+    for (qsizetype pos = item.indexOf(id); pos >= 0; pos = item.indexOf(id, pos + 1)) {
+        const qsizetype end = pos + id.size();
+        const bool startOk = pos == 0 || !isWordCodePoint(codePointBefore(item, pos));
+        const bool endOk = end == item.size() || !isWordCodePoint(codePointAt(item, end));
+        if (startOk && endOk) return true;
+    }
+    return false;
+}
+
+// Maximal runs of user-perceived characters that are letters or numbers.
+std::vector<QString> words(const QString& text)
+{
+    std::vector<QString> out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    QString current;
+    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
+        if (QChar::isLetterOrNumber(codePointAt(text, start))) {
+            current += text.mid(start, next - start);
+        } else if (!current.isEmpty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+        start = next;
+    }
+    if (!current.isEmpty()) out.push_back(std::move(current));
+    return out;
+}
+
+std::vector<std::string> entryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+uint64_t measure(const std::string& path, Measure how)
+{
+    switch (how) {
+    case Measure::folder: return LeftoverFinder::calcDirectorySize(path);
+    case Measure::item: return LeftoverFinder::calcFileSize(path);
+    case Measure::byKind: {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return 0;
+        return S_ISDIR(st.st_mode) ? LeftoverFinder::calcDirectorySize(path) : static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
+    }
+    }
+    return 0;
+}
+
+std::vector<Row> rows(const std::string& home)
+{
+    const std::string library = home + "/Library";
+    std::vector<Row> out = {
+        {library + "/Caches", Rule::library, Measure::folder, Category::cache},
+        {library + "/Application Support", Rule::library, Measure::folder, Category::applicationSupport},
+        {library + "/Preferences", Rule::library, Measure::item, Category::preferences},
+        {library + "/Saved Application State", Rule::identifierOnly, Measure::folder, Category::savedState},
+        {library + "/Containers", Rule::identifierOnly, Measure::folder, Category::containers},
+        {library + "/Group Containers", Rule::library, Measure::folder, Category::containers},
+        {library + "/Logs", Rule::library, Measure::folder, Category::logs},
+        {library + "/Logs/DiagnosticReports", Rule::library, Measure::item, Category::crashReports},
+    };
+    using LinuxPlaces::Kind;
+    const std::pair<Kind, Category> xdg[] = {{Kind::cache, Category::cache},
+                                             {Kind::dataHome, Category::applicationSupport},
+                                             {Kind::configHome, Category::preferences},
+                                             {Kind::stateHome, Category::logs}};
+    for (const auto& [kind, category] : xdg)
+        if (std::string folder = LinuxPlaces::place(kind); !folder.empty())
+            out.push_back({std::move(folder), Rule::linux, Measure::byKind, category, true});
+    return out;
+}
+
+}  // namespace
+
+qsizetype LeftoverFinder::matchLength(const QString& item, const QString& bundleId, const QString& appName, Rule rule)
+{
+    const QString entry = item.toLower();
+    const QString id = bundleId.toLower();
+    qsizetype best = containsOnBoundaries(entry, id) ? id.size() : 0;
+    if (rule == Rule::identifierOnly) return best;
+
+    const QString name = appName.toLower();
+    QString squeezed = name;
+    squeezed.remove(QLatin1Char(' '));
+    std::vector<QString> entryWords;
+    bool wordsMade = false;
+    for (const QString& candidate : {name, squeezed}) {
+        if (candidate.isEmpty() || candidate.size() <= best) continue;
+        bool matches = entry == candidate || entry.startsWith(candidate + QLatin1Char('.')) ||
+                       entry.startsWith(candidate + QLatin1Char(' '));
+        if (!matches && rule == Rule::library && candidate.size() >= 3) {
+            if (!wordsMade) entryWords = words(entry), wordsMade = true;
+            matches = std::find(entryWords.begin(), entryWords.end(), candidate) != entryWords.end();
+        }
+        if (matches) best = candidate.size();
+    }
+    return best;
+}
+
+std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, const std::string& homeDir)
+{
+    std::vector<Claim> out;
+    std::set<std::string> seen;
+    auto add = [&](std::string path, std::string name, uint64_t size, Category category, qsizetype length) {
+        if (size == 0 || !seen.insert(path).second) return;
+        RelatedFile file;
+        file.path = std::move(path);
+        file.name = std::move(name);
+        file.size = size;
+        file.category = category;
+        out.push_back({std::move(file), length});
+    };
+
+    for (const Row& row : rows(homeDir)) {
+        for (std::string& name : entryNames(row.folder)) {
+            if (row.sharedNamesSkipped && InstalledAppSource::isNeverListed(name)) continue;
+            const qsizetype length = matchLength(Paths::display(name), query.bundleId, query.appName, row.rule);
+            if (length == 0) continue;
+            std::string path = Paths::join(row.folder, name);
+            const uint64_t size = measure(path, row.measure);
+            add(std::move(path), std::move(name), size, row.category, length);
+        }
+    }
+
+    // Sandboxes of flatpaks and snaps carry the identifier as their exact name.
+    const std::string identifier = Paths::fromDisplay(query.bundleId);
+    if (!identifier.empty() && identifier.find('/') == std::string::npos && identifier != "." && identifier != "..") {
+        for (const char* sandboxes : {"/.var/app", "/snap"}) {
+            std::string path = Paths::join(homeDir + sandboxes, identifier);
+            const uint64_t size = measure(path, Measure::byKind);
+            add(std::move(path), identifier, size, Category::containers, query.bundleId.size());
+        }
+    }
+    // The user's own copies of the application's desktop file.
+    if (!query.desktopId.empty() && query.desktopId.find('/') == std::string::npos) {
+        const std::pair<LinuxPlaces::Kind, std::pair<const char*, Category>> copies[] = {
+            {LinuxPlaces::Kind::dataHome, {"applications", Category::applicationSupport}},
+            {LinuxPlaces::Kind::configHome, {"autostart", Category::preferences}},
+        };
+        for (const auto& [kind, where] : copies) {
+            const std::string folder = LinuxPlaces::place(kind);
+            if (folder.empty()) continue;
+            std::string path = Paths::join(Paths::join(folder, where.first), query.desktopId);
+            const uint64_t size = calcFileSize(path);
+            add(std::move(path), query.desktopId, size, where.second, std::max(query.bundleId.size(), qsizetype(1)));
+        }
+    }
+    return out;
+}
+
+std::vector<RelatedFile> LeftoverFinder::findRelatedFiles(const QString& bundleId, const QString& appName,
+                                                          const std::string& homeDir, const std::string& desktopId)
+{
+    std::vector<RelatedFile> files;
+    for (Claim& claim : claims({bundleId, appName, desktopId}, homeDir)) files.push_back(std::move(claim.file));
+    sortBySize(files);
+    return files;
+}
+
+std::vector<std::vector<RelatedFile>> LeftoverFinder::settleOwnership(const std::vector<std::vector<Claim>>& claimsByApp,
+                                                                      const std::vector<std::string>& appPaths)
+{
+    // For each path: the longest claim and whether another app claims it as long.
+    struct Best {
+        size_t app;
+        qsizetype length;
+        bool tied;
+    };
+    std::map<std::string, Best, std::less<>> best;
+    for (size_t app = 0; app < claimsByApp.size(); ++app) {
+        for (const Claim& claim : claimsByApp[app]) {
+            auto [it, inserted] = best.try_emplace(claim.file.path, Best{app, claim.length, false});
+            if (inserted || it->second.app == app) continue;
+            if (claim.length > it->second.length) it->second = {app, claim.length, false};
+            else if (claim.length == it->second.length) it->second.tied = true;
+        }
+    }
+
+    std::vector<std::vector<RelatedFile>> out(claimsByApp.size());
+    for (size_t app = 0; app < claimsByApp.size(); ++app) {
+        for (const Claim& claim : claimsByApp[app]) {
+            const Best& winner = best.at(claim.file.path);
+            if (winner.app != app || winner.tied) continue;
+            if (QString::fromUtf8(claim.file.name.c_str()).toLower().startsWith(QLatin1String("com.apple."))) continue;
+            const bool holdsAnotherApp = [&] {
+                for (size_t other = 0; other < appPaths.size(); ++other)
+                    if (other != app && !appPaths[other].empty() && Paths::isSameOrBelow(appPaths[other], claim.file.path))
+                        return true;
+                return false;
+            }();
+            if (!holdsAnotherApp) out[app].push_back(claim.file);
+        }
+        sortBySize(out[app]);
+    }
+    return out;
+}
+
+uint64_t LeftoverFinder::calcDirectorySize(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    std::string root = path;
+    char* const paths[] = {root.data(), nullptr};
+    FTS* fts = ::fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!fts) return 0;
+    uint64_t total = 0;
+    while (FTSENT* entry = ::fts_read(fts)) {
+        if (entry->fts_level > 0 && entry->fts_name[0] == '.') {
+            if (entry->fts_info == FTS_D) ::fts_set(fts, entry, FTS_SKIP);
+            continue;
+        }
+        if (entry->fts_info == FTS_F && entry->fts_statp->st_size > 0) total += static_cast<uint64_t>(entry->fts_statp->st_size);
+    }
+    ::fts_close(fts);
+    return total;
+}
+
+uint64_t LeftoverFinder::calcFileSize(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void LeftoverFinder::sortBySize(std::vector<RelatedFile>& files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const RelatedFile& a, const RelatedFile& b) { return a.size > b.size; });
+}
