@@ -25,7 +25,8 @@ QMap<QString, QString> symbolNamesInSources()
         QStringLiteral("tar"),   QStringLiteral("dmg"),  QStringLiteral("pkg"),  QStringLiteral("sh"),
         QStringLiteral("swift"), QStringLiteral("cpp"),  QStringLiteral("h"),    QStringLiteral("xml"),
         QStringLiteral("html"),  QStringLiteral("otf"),  QStringLiteral("ttf"),  QStringLiteral("app"),
-        QStringLiteral("desktop"), QStringLiteral("service"), QStringLiteral("conf"), QStringLiteral("tmp")};
+        QStringLiteral("desktop"), QStringLiteral("service"), QStringLiteral("conf"), QStringLiteral("tmp"),
+        QStringLiteral("list")};
     static const QRegularExpression dotted(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
     static const QRegularExpression direct(
         QStringLiteral("Symbols::(?:icon|paint|pixmap|has)\\([^\"\\n;]*?\"([^\"]+)\""));
