@@ -13,6 +13,8 @@ public:
     static constexpr Date fromSecondsSinceReferenceDate(double s) { return Date(s); }
     static constexpr Date fromSecondsSince1970(double s) { return Date(s - kReferenceDateSince1970); }
     static Date fromQDateTime(const QDateTime& t);
+    // Year 1 of the common era: the date of records whose real date is unknown.
+    static constexpr Date distantPast() { return Date(-63114076800.0); }
 
     constexpr double secondsSinceReferenceDate() const { return seconds_; }
     constexpr double secondsSince1970() const { return seconds_ + kReferenceDateSince1970; }

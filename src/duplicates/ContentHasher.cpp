@@ -1,0 +1,112 @@
+#include "duplicates/ContentHasher.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Fetched once: an implicit fetch on every initialisation costs more than hashing 4 KiB.
+const EVP_MD* sha256()
+{
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA2-256", nullptr);
+    return md;
+}
+
+// A regular file opened for reading without following a link or waiting on a device or pipe
+// swapped in since the walk; -1 otherwise.
+int openRegular(const std::string& path, struct stat& st)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FileIdentity identityOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+ssize_t readSome(int fd, unsigned char* buf, size_t n)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, n);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+struct Fd {
+    int fd;
+    ~Fd() { if (fd >= 0) ::close(fd); }
+};
+}  // namespace
+
+struct ContentHasher::Context {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(ctx); }
+};
+
+ContentHasher::ContentHasher()
+    : context_(std::make_unique<Context>()), buffer_(std::make_unique<unsigned char[]>(kPieceBytes))
+{
+}
+
+ContentHasher::~ContentHasher() = default;
+
+std::optional<ContentHasher::Digest> ContentHasher::head(const std::string& path)
+{
+    struct stat st;
+    const Fd file{openRegular(path, st)};
+    if (file.fd < 0) return std::nullopt;
+    const ssize_t got = readSome(file.fd, buffer_.get(), kHeadBytes);
+    if (got <= 0) return std::nullopt;
+    Digest digest;
+    EVP_DigestInit_ex2(context_->ctx, sha256(), nullptr);
+    EVP_DigestUpdate(context_->ctx, buffer_.get(), static_cast<size_t>(got));
+    EVP_DigestFinal_ex(context_->ctx, digest.data(), nullptr);
+    bytesHashed_ += static_cast<uint64_t>(got);
+    return digest;
+}
+
+std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path, const std::atomic<bool>* cancel)
+{
+    struct stat before;
+    const Fd file{openRegular(path, before)};
+    if (file.fd < 0) return std::nullopt;
+    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    EVP_DigestInit_ex2(context_->ctx, sha256(), nullptr);
+    uint64_t total = 0;
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
+        const ssize_t got = readSome(file.fd, buffer_.get(), kPieceBytes);
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        EVP_DigestUpdate(context_->ctx, buffer_.get(), static_cast<size_t>(got));
+        total += static_cast<uint64_t>(got);
+    }
+    bytesHashed_ += total;
+    struct stat after;
+    if (::fstat(file.fd, &after) != 0) return std::nullopt;
+    Whole result;
+    result.identity = identityOf(before);
+    if (identityOf(after) != result.identity || total != result.identity.size) return std::nullopt;
+    EVP_DigestFinal_ex(context_->ctx, result.digest.data(), nullptr);
+    return result;
+}
+
+std::string ContentHasher::hex(const Digest& digest)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out(digest.size() * 2, '0');
+    for (size_t i = 0; i < digest.size(); ++i) {
+        out[2 * i] = digits[digest[i] >> 4];
+        out[2 * i + 1] = digits[digest[i] & 0xF];
+    }
+    return out;
+}

@@ -1,0 +1,15 @@
+#include "duplicates/DuplicateFile.h"
+
+#include "foundation/Paths.h"
+
+DuplicateFile DuplicateFile::make(std::string path, const FileIdentity& identity)
+{
+    DuplicateFile f;
+    f.id = QUuid::createUuid();
+    f.name = Paths::display(Paths::lastComponent(path));
+    f.parentDir = Paths::display(Paths::lastComponent(Paths::parentPath(path)));
+    f.modDate = Date::fromSecondsSince1970(static_cast<double>(identity.mtimeNs) / 1e9);
+    f.identity = identity;
+    f.path = std::move(path);
+    return f;
+}

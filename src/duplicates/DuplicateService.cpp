@@ -1,0 +1,240 @@
+#include "duplicates/DuplicateService.h"
+
+#include "duplicates/ContentHasher.h"
+#include "foundation/ActivityTracker.h"
+#include "foundation/AppSettings.h"
+#include "foundation/Clock.h"
+#include "foundation/Paths.h"
+#include "foundation/SharedInstances.h"
+#include "quarantine/QuarantineService.h"
+
+#include <QPromise>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+// A finished scan is told apart from none by a time above 0, whatever the clock did.
+constexpr double kShortestScanTime = 1e-6;
+
+bool unchangedOnDisk(const DuplicateFile& f)
+{
+    struct stat st;
+    if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const FileIdentity now{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
+                           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return now == f.identity;
+}
+}  // namespace
+
+// One removal as asked for, and what its checks decided.
+struct DuplicateService::Removal {
+    std::set<std::string> requested;
+    QPromise<void> promise;
+    std::vector<std::string> toMove;
+    int64_t keptAsLast = 0;
+    int64_t changed = 0;
+    int64_t noLongerDuplicates = 0;
+};
+
+bool DuplicateService::isProtectedBundle(std::string_view folderName)
+{
+    std::string lower(folderName);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    return std::any_of(protectedBundleSuffixes.begin(), protectedBundleSuffixes.end(),
+                       [&](std::string_view s) { return std::string_view(lower).ends_with(s); });
+}
+
+DuplicateService& DuplicateService::shared()
+{
+    return SharedHolder<DuplicateService>::get([] { return new DuplicateService(QuarantineService::shared()); });
+}
+
+DuplicateService::DuplicateService(QuarantineService& quarantine, QObject* parent) : QObject(parent), quarantine_(quarantine)
+{
+    const std::string home = Paths::homeDirectory();
+    for (const char* folder : {"/Downloads", "/Documents", "/Desktop", "/Pictures", "/Movies", "/Music"})
+        defaultScanPaths_.push_back(home + folder);
+}
+
+DuplicateService::~DuplicateService()
+{
+    cancel_ = true;
+    if (scanThread_.joinable()) scanThread_.join();
+}
+
+void DuplicateService::setScanProgress(const QString& text)
+{
+    scanProgress_ = text;
+    emit scanProgressChanged();
+    emit changed();
+}
+
+void DuplicateService::setGroups(std::vector<DuplicateGroup> groups)
+{
+    groups_ = std::move(groups);
+    totalWasted_ = 0;
+    totalDuplicates_ = 0;
+    for (const DuplicateGroup& g : groups_) {
+        totalWasted_ += g.wastedSpace();
+        totalDuplicates_ += static_cast<int64_t>(g.files.size()) - 1;
+    }
+    emit groupsChanged();
+}
+
+// --- Scan ------------------------------------------------------------------------------------
+
+void DuplicateService::scanForDuplicates(std::optional<std::vector<std::string>> paths)
+{
+    if (isScanning_) return;
+    DuplicateFinder::Options options;
+    options.roots = paths ? std::move(*paths) : defaultScanPaths_;
+    options.minFileSize = minFileSize;
+    for (const QString& entry : AppSettings::shared().excludedPaths())
+        if (std::string standard = Paths::standardizePath(Paths::fromDisplay(entry)); !standard.empty())
+            options.excluded.push_back(std::move(standard));
+    options.cancel = &cancel_;
+    options.progress = [this](const QString& text) {
+        QMetaObject::invokeMethod(this, [this, text] { setScanProgress(text); }, Qt::QueuedConnection);
+    };
+
+    isScanning_ = true;
+    ActivityTracker::shared().setActive(kActivityTitle);
+    scanProgress_ = kIndexingText;
+    emit scanProgressChanged();
+    setGroups({});
+    emit changed();
+
+    const double startedAt = Clock::shared().monotonicSeconds();
+    if (scanThread_.joinable()) scanThread_.join();  // the previous scan, long finished
+    scanThread_ = std::thread([this, options = std::move(options), startedAt] {
+        DuplicateFinder::Figures figures;
+        std::vector<DuplicateGroup> groups = DuplicateFinder::find(options, &figures);
+        if (cancel_) return;
+        QMetaObject::invokeMethod(
+            this, [this, groups = std::move(groups), figures, startedAt]() mutable { publishScan(std::move(groups), figures, startedAt); },
+            Qt::QueuedConnection);
+    });
+}
+
+void DuplicateService::publishScan(std::vector<DuplicateGroup> groups, const DuplicateFinder::Figures& figures, double startedAt)
+{
+    setGroups(std::move(groups));
+    scanTime_ = std::max(Clock::shared().monotonicSeconds() - startedAt, kShortestScanTime);
+    figures_ = figures;
+    isScanning_ = false;
+    ActivityTracker::shared().setInactive(kActivityTitle);
+    setScanProgress(QString());
+}
+
+// --- Removal ---------------------------------------------------------------------------------
+
+QFuture<void> DuplicateService::deleteDuplicates(std::set<std::string> paths)
+{
+    auto removal = std::make_shared<Removal>();
+    removal->requested = std::move(paths);
+    removal->promise.start();
+    QFuture<void> future = removal->promise.future();
+    QMetaObject::invokeMethod(this, [this, removal] {
+        pendingRemovals_.push_back(removal);
+        startNextRemoval();
+    }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    return future;
+}
+
+void DuplicateService::startNextRemoval()
+{
+    if (removing_ || pendingRemovals_.empty()) return;
+    std::shared_ptr<Removal> removal = pendingRemovals_.front();
+    pendingRemovals_.pop_front();
+    removing_ = true;
+    emit changed();
+
+    // The groups that hold a requested path, as they stand now (after every earlier removal).
+    std::vector<std::vector<DuplicateFile>> touched;
+    size_t members = 0;
+    for (const DuplicateGroup& g : groups_) {
+        const auto asked = std::count_if(g.files.begin(), g.files.end(), [&](const DuplicateFile& f) { return removal->requested.count(f.path) > 0; });
+        if (asked == 0) continue;
+        members += static_cast<size_t>(asked);
+        touched.push_back(g.files);
+    }
+    removal->noLongerDuplicates = static_cast<int64_t>(removal->requested.size() - members);
+
+    QtConcurrent::run([touched] {
+        std::vector<std::vector<char>> unchanged;
+        for (const auto& files : touched) {
+            std::vector<char>& marks = unchanged.emplace_back();
+            for (const DuplicateFile& f : files) marks.push_back(unchangedOnDisk(f));
+        }
+        return unchanged;
+    }).then(this, [this, removal, touched](const std::vector<std::vector<char>>& unchanged) {
+        for (size_t g = 0; g < touched.size(); ++g) {
+            std::vector<DuplicateFile> movable;
+            bool copyStays = false;
+            for (size_t i = 0; i < touched[g].size(); ++i) {
+                const bool asked = removal->requested.count(touched[g][i].path) > 0;
+                if (!asked) copyStays |= unchanged[g][i] != 0;
+                else if (unchanged[g][i]) movable.push_back(touched[g][i]);
+                else ++removal->changed;
+            }
+            // Nothing else of the group is surely on disk: the copy the keep-newest rule picks stays.
+            if (!copyStays && !movable.empty()) {
+                movable.erase(movable.begin() + DuplicateGroup::newestIndex(movable));
+                ++removal->keptAsLast;
+            }
+            for (DuplicateFile& f : movable) removal->toMove.push_back(std::move(f.path));
+        }
+        quarantine_.quarantine(removal->toMove, kQuarantineCategory)
+            .then(this, [this, removal](const QuarantineService::QuarantineResult& result) { finishRemoval(removal, result.movedPaths); });
+    });
+}
+
+void DuplicateService::finishRemoval(const std::shared_ptr<Removal>& removal, const std::set<std::string>& movedPaths)
+{
+    std::vector<DuplicateGroup> kept;
+    for (DuplicateGroup g : groups_) {
+        std::erase_if(g.files, [&](const DuplicateFile& f) { return movedPaths.count(f.path) > 0; });
+        if (g.files.size() > 1) kept.push_back(std::move(g));
+    }
+    setGroups(std::move(kept));
+
+    const auto moved = static_cast<int64_t>(std::count_if(removal->toMove.begin(), removal->toMove.end(),
+                                                          [&](const std::string& p) { return movedPaths.count(p) > 0; }));
+    const auto requested = static_cast<int64_t>(removal->requested.size());
+    if (moved < requested) {
+        QString notice = kMovedFormat.arg(moved).arg(requested);
+        const std::pair<int64_t, const QString*> parts[] = {
+            {removal->keptAsLast, &kKeptAsLastFormat},
+            {removal->changed, &kChangedFormat},
+            {removal->noLongerDuplicates, &kNoLongerDuplicatesFormat},
+            {static_cast<int64_t>(removal->toMove.size()) - moved, &kNotMovedFormat}};
+        for (const auto& [count, format] : parts)
+            if (count > 0) notice += format->arg(count);
+        removalNotice_ = notice;
+    } else {
+        removalNotice_.reset();
+    }
+    emit removalNoticeChanged();
+    removing_ = false;
+    emit changed();
+    removal->promise.finish();
+    startNextRemoval();
+}
+
+// --- Hashes ----------------------------------------------------------------------------------
+
+std::optional<std::string> DuplicateService::quickHash(const std::string& path)
+{
+    ContentHasher hasher;
+    if (auto digest = hasher.head(path)) return ContentHasher::hex(*digest);
+    return std::nullopt;
+}
+
+std::optional<std::string> DuplicateService::fullHash(const std::string& path)
+{
+    ContentHasher hasher;
+    if (auto whole = hasher.whole(path)) return ContentHasher::hex(whole->digest);
+    return std::nullopt;
+}
