@@ -1,0 +1,344 @@
+#include "largefiles/LargeFilesModel.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/Clock.h"
+#include "foundation/FtsWalk.h"
+#include "foundation/Paths.h"
+#include "platform/UserDefaults.h"
+#include "scan/DefaultFileSystem.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <unordered_set>
+
+namespace {
+constexpr int64_t kMegabyteLimit = int64_t(1) << 44;
+
+uint64_t sizeOf(const std::vector<LargeFileInfo>& files)
+{
+    return std::accumulate(files.begin(), files.end(), uint64_t(0), [](uint64_t s, const LargeFileInfo& f) { return s + f.size; });
+}
+}  // namespace
+
+QString rawValue(SortOption option)
+{
+    switch (option) {
+    case SortOption::size: return QStringLiteral("Size");
+    case SortOption::name: return QStringLiteral("Name");
+    case SortOption::date: return QStringLiteral("Date");
+    }
+    return {};
+}
+
+std::optional<SortOption> sortOptionFromRawValue(const QString& raw)
+{
+    for (SortOption o : allSortOptions)
+        if (rawValue(o) == raw) return o;
+    return std::nullopt;
+}
+
+// What the search and the name order compare, made once per walk off the main thread.
+struct LargeFilesModel::SortKeys {
+    QHash<QUuid, qsizetype> index;
+    std::vector<QString> lowerPaths;
+    std::vector<QCollatorSortKey> names;
+};
+
+struct LargeFilesModel::Walked {
+    std::vector<LargeFileInfo> files;
+    std::shared_ptr<const SortKeys> keys;
+};
+
+const std::array<LargeFilesModel::SizeThreshold, 5>& LargeFilesModel::sizeThresholds()
+{
+    static const std::array<SizeThreshold, 5> table{{
+        {QStringLiteral("50 MB"), 50},
+        {QStringLiteral("100 MB"), 100},
+        {QStringLiteral("500 MB"), 500},
+        {QStringLiteral("1 GB"), 1024},
+        {QStringLiteral("5 GB"), 5120},
+    }};
+    return table;
+}
+
+std::vector<std::string> LargeFilesModel::scanRoots(const std::string& home)
+{
+    std::vector<std::string> roots;
+    for (const char* folder : {"/Downloads", "/Documents", "/Desktop", "/Pictures", "/Movies", "/Music",
+                               "/Library/Application Support/MobileSync", "/Library/Caches"})
+        roots.push_back(home + folder);
+    return roots;
+}
+
+int64_t LargeFilesModel::usableMinSizeMB(int64_t stored)
+{
+    return stored < 0 || stored >= kMegabyteLimit ? kDefaultMinSizeMB : stored;
+}
+
+std::vector<LargeFileInfo> LargeFilesModel::walk(const std::vector<std::string>& roots, uint64_t minBytes,
+                                                 const std::atomic<bool>* cancel)
+{
+    std::vector<LargeFileInfo> found;
+    // A folder reached again (overlapping roots) lists nothing new.
+    std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> folders;
+    for (const std::string& root : roots) {
+        FtsWalk fts(root);
+        while (FTSENT* e = fts.next()) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return {};
+            const struct stat& st = *e->fts_statp;
+            if (e->fts_info == FTS_D) {
+                if (!folders.insert(FtsWalk::Node::of(st)).second) fts.skip(e);
+                continue;
+            }
+            if (e->fts_info != FTS_F || static_cast<uint64_t>(st.st_size) < minBytes) continue;
+            // A root that is itself a file counts once too.
+            if (e->fts_level == FTS_ROOTLEVEL && !folders.insert(FtsWalk::Node::of(st)).second) continue;
+            LargeFileInfo info;
+            info.id = QUuid::createUuid();
+            info.path.assign(e->fts_path, e->fts_pathlen);
+            info.name = Paths::display(Paths::lastComponent(info.path));
+            info.parentDir = Paths::display(Paths::parentPath(info.path));
+            info.size = static_cast<uint64_t>(st.st_size);
+            info.modDate = Date::fromSecondsSince1970(static_cast<double>(st.st_mtim.tv_sec));
+            found.push_back(std::move(info));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const LargeFileInfo& a, const LargeFileInfo& b) { return a.size > b.size; });
+    return found;
+}
+
+LargeFilesModel::LargeFilesModel(FileSystemProviding* files, QObject* parent)
+    : QObject(parent), fileSystem_(files ? files : &DefaultFileSystem::shared())
+{
+    minSizeMB_ = usableMinSizeMB(UserDefaults::standard().integer(kMinSizeKey).value_or(kDefaultMinSizeMB));
+}
+
+LargeFilesModel::~LargeFilesModel()
+{
+    if (walkCancel_) *walkCancel_ = true;
+}
+
+// --- State -----------------------------------------------------------------------------------
+
+void LargeFilesModel::setFiles(std::vector<LargeFileInfo> files)
+{
+    files_ = std::move(files);
+    totalFound_ = sizeOf(files_);
+    filtered_.reset();
+    emit filesChanged();
+}
+
+void LargeFilesModel::setSelection(QSet<QUuid> ids)
+{
+    if (ids == selectedFiles_) return;
+    selectedFiles_ = std::move(ids);
+    emit selectionChanged();
+}
+
+void LargeFilesModel::setDeleteError(const QString& text)
+{
+    deleteError_ = text;
+    emit deleteErrorChanged();
+}
+
+void LargeFilesModel::setDeleting(bool on)
+{
+    isDeleting_ = on;
+    emit changed();
+}
+
+void LargeFilesModel::setSortBy(SortOption option)
+{
+    if (option == sortBy_) return;
+    sortBy_ = option;
+    filtered_.reset();
+    emit filesChanged();
+    emit changed();
+}
+
+void LargeFilesModel::setSearchText(const QString& text)
+{
+    if (text == searchText_) return;
+    searchText_ = text;
+    filtered_.reset();
+    emit filesChanged();
+    emit changed();
+}
+
+void LargeFilesModel::setHoveredFile(std::optional<QUuid> id)
+{
+    if (id == hoveredFile_) return;
+    hoveredFile_ = id;
+    emit hoveredFileChanged();
+}
+
+void LargeFilesModel::setSelectedFiles(QSet<QUuid> ids)
+{
+    setSelection(std::move(ids));
+    emit changed();
+}
+
+void LargeFilesModel::toggleSelection(const LargeFileInfo& file)
+{
+    QSet<QUuid> ids = selectedFiles_;
+    if (!ids.remove(file.id)) ids.insert(file.id);
+    setSelectedFiles(std::move(ids));
+}
+
+const std::vector<LargeFileInfo>& LargeFilesModel::filteredFiles() const
+{
+    if (filtered_) return *filtered_;
+    std::vector<size_t> order;
+    order.reserve(files_.size());
+    const QString needle = searchText_.toLower();
+    const auto keyIndex = [&](size_t i) { return keys_ ? keys_->index.value(files_[i].id, -1) : -1; };
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (!needle.isEmpty()) {
+            // The path ends with the name, so a match in either is a match in the path.
+            const qsizetype k = keyIndex(i);
+            const QString lower = k >= 0 ? keys_->lowerPaths[size_t(k)] : Paths::display(files_[i].path).toLower();
+            if (!lower.contains(needle)) continue;
+        }
+        order.push_back(i);
+    }
+    switch (sortBy_) {
+    case SortOption::size:
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files_[a].size > files_[b].size; });
+        break;
+    case SortOption::date:
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return files_[b].modDate < files_[a].modDate; });
+        break;
+    case SortOption::name: {
+        if (!keys_) break;
+        std::vector<qsizetype> k(files_.size(), -1);
+        for (size_t i : order) k[i] = keyIndex(i);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return k[a] >= 0 && k[b] >= 0 && keys_->names[size_t(k[a])].compare(keys_->names[size_t(k[b])]) < 0;
+        });
+        break;
+    }
+    }
+    std::vector<LargeFileInfo> out;
+    out.reserve(order.size());
+    for (size_t i : order) out.push_back(files_[i]);
+    filtered_ = std::move(out);
+    return *filtered_;
+}
+
+// --- Scan ------------------------------------------------------------------------------------
+
+QFuture<void> LargeFilesModel::scanForLargeFiles()
+{
+    isScanning_ = true;
+    scanProgress_ = kScanningText;
+    setFiles({});
+    setSelection({});
+    emit changed();
+
+    const double startedAt = Clock::shared().monotonicSeconds();
+    const uint64_t minBytes = this->minBytes();
+    const std::vector<std::string> roots = scanRoots(Paths::homeDirectory());
+    if (walkCancel_) *walkCancel_ = true;
+    walkCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const uint64_t generation = ++generation_;
+
+    return QtConcurrent::run([roots, minBytes, cancel = walkCancel_] {
+               Walked w;
+               w.files = walk(roots, minBytes, cancel.get());
+               auto keys = std::make_shared<SortKeys>();
+               QCollator collator;
+               collator.setCaseSensitivity(Qt::CaseInsensitive);
+               for (const LargeFileInfo& f : w.files) {
+                   keys->index.insert(f.id, static_cast<qsizetype>(keys->names.size()));
+                   keys->lowerPaths.push_back(Paths::display(f.path).toLower());
+                   // Folded first: the C locale's keys would otherwise keep the case.
+                   keys->names.push_back(collator.sortKey(f.name.toCaseFolded()));
+               }
+               w.keys = std::move(keys);
+               return w;
+           })
+        .then(this, [this, generation, startedAt](Walked w) {
+            if (generation != generation_) return;  // a newer scan took over
+            const double elapsed = Clock::shared().monotonicSeconds() - startedAt;
+            std::vector<std::string> excluded;
+            for (const QString& entry : AppSettings::shared().excludedPaths())
+                if (std::string standard = Paths::standardizePath(Paths::fromDisplay(entry)); !standard.empty())
+                    excluded.push_back(std::move(standard));
+            if (!excluded.empty())
+                std::erase_if(w.files, [&](const LargeFileInfo& f) {
+                    const std::string path = Paths::standardizePath(f.path);
+                    return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& e) { return Paths::isSameOrBelow(path, e); });
+                });
+            keys_ = std::move(w.keys);
+            setFiles(std::move(w.files));
+            scanTime_ = elapsed;
+            hasScanned_ = true;
+            isScanning_ = false;
+            walkCancel_.reset();
+            emit changed();
+        });
+}
+
+void LargeFilesModel::chooseThreshold(int64_t megabytes)
+{
+    minSizeMB_ = usableMinSizeMB(megabytes);
+    UserDefaults::standard().set(kMinSizeKey, QVariant::fromValue<qint64>(megabytes));
+    emit changed();
+    if (hasScanned_) scanForLargeFiles();
+}
+
+// --- Moves to the Trash ----------------------------------------------------------------------
+
+QFuture<void> LargeFilesModel::trashFile(const LargeFileInfo& file)
+{
+    if (isDeleting_) return QtFuture::makeReadyFuture();
+    setDeleting(true);
+    return QtConcurrent::run([fs = fileSystem_, path = file.path] { return fs->trashItem(path); })
+        .then(this, [this, file](std::optional<QString> error) {
+            if (error) {
+                setDeleteError(kTrashFileFailedFormat.arg(file.name, *error));
+            } else {
+                std::vector<LargeFileInfo> rest = files_;
+                std::erase_if(rest, [&](const LargeFileInfo& f) { return f.id == file.id; });
+                setFiles(std::move(rest));
+                QSet<QUuid> ids = selectedFiles_;
+                ids.remove(file.id);
+                setSelection(std::move(ids));
+            }
+            setDeleting(false);
+        });
+}
+
+QFuture<void> LargeFilesModel::trashSelected()
+{
+    if (isDeleting_) return QtFuture::makeReadyFuture();
+    setDeleting(true);
+    std::vector<LargeFileInfo> chosen;
+    for (const LargeFileInfo& f : files_)
+        if (selectedFiles_.contains(f.id)) chosen.push_back(f);
+    std::vector<std::string> paths;
+    for (const LargeFileInfo& f : chosen) paths.push_back(f.path);
+
+    return QtConcurrent::run([fs = fileSystem_, paths] {
+               std::set<std::string> failed;
+               for (const std::string& path : paths)
+                   if (fs->trashItem(path)) failed.insert(path);
+               return failed;
+           })
+        .then(this, [this, chosen, handed = paths.size()](const std::set<std::string>& failed) {
+            // Only what really moved leaves the list and the selection; a failed file stays selected.
+            QSet<QUuid> moved;
+            for (const LargeFileInfo& f : chosen)
+                if (!failed.count(f.path)) moved.insert(f.id);
+            std::vector<LargeFileInfo> rest = files_;
+            std::erase_if(rest, [&](const LargeFileInfo& f) { return moved.contains(f.id); });
+            setFiles(std::move(rest));
+            setSelection(selectedFiles_ - moved);
+            if (!failed.empty()) setDeleteError(kTrashSelectedFailedFormat.arg(failed.size()).arg(handed));
+            setDeleting(false);
+        });
+}
