@@ -6,13 +6,21 @@
 
 namespace Spinner {
 
-double side(ControlSize size) { return size == ControlSize::Mini ? 10.0 : 16.0; }
+double side(ControlSize size)
+{
+    switch (size) {
+    case ControlSize::Mini: return 10.0;
+    case ControlSize::Small: return 16.0;
+    case ControlSize::Large: return 32.0;
+    }
+    return 16.0;
+}
 
 void paint(QPainter& painter, const QPointF& center, ControlSize size, const QColor& color, double phase)
 {
     constexpr int kSpokes = 8;
     const double radius = side(size) / 2.0;
-    const double width = size == ControlSize::Mini ? 1.3 : 1.8;
+    const double width = size == ControlSize::Mini ? 1.3 : size == ControlSize::Small ? 1.8 : 3.0;
     const double inner = radius * 0.45;
     const double outer = radius - width / 2.0;
     const int head = static_cast<int>(std::floor((phase - std::floor(phase)) * kSpokes)) % kSpokes;

@@ -1,5 +1,5 @@
 // The platform's indeterminate progress spinner, drawn by whoever shows it (buttons paint it in
-// their label): spokes fading behind a turning head. Two control sizes.
+// their label, SpinnerView stands alone): spokes fading behind a turning head. Three control sizes.
 #pragma once
 
 #include <QColor>
@@ -8,7 +8,7 @@
 class QPainter;
 
 namespace Spinner {
-enum class ControlSize { Mini, Small };
+enum class ControlSize { Mini, Small, Large };
 // Side of the square the spinner takes.
 double side(ControlSize size);
 // Seconds for one full turn.

@@ -16,8 +16,10 @@
 #include "kit/ScanningPulseView.h"
 #include "kit/SegmentedPills.h"
 #include "kit/SpeedometerGauge.h"
+#include "kit/SpinnerView.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
+#include "kit/ToggleSwitch.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -362,6 +364,33 @@ private:
 };
 }  // namespace
 
+QWidget* switchesPage()
+{
+    auto* g = new Gallery;
+    for (const auto size : {ToggleSwitch::ControlSize::Mini, ToggleSwitch::ControlSize::Regular}) {
+        QHBoxLayout* r = g->row(size == ToggleSwitch::ControlSize::Mini ? QStringLiteral("Mini: off, on, on (green), disabled off, disabled on")
+                                                                         : QStringLiteral("Regular: off, on, on (green), disabled off, disabled on"));
+        r->addWidget(new ToggleSwitch(size, ColorPalette::accent(), false));
+        r->addWidget(new ToggleSwitch(size, ColorPalette::accent(), true));
+        r->addWidget(new ToggleSwitch(size, SystemColors::green(), true));
+        for (bool on : {false, true}) {
+            auto* t = new ToggleSwitch(size, ColorPalette::accent(), on);
+            t->setEnabled(false);
+            r->addWidget(t);
+        }
+        endRow(r);
+    }
+    QHBoxLayout* r = g->row(QStringLiteral("SpinnerView: mini, small, large"));
+    for (const auto size : {Spinner::ControlSize::Mini, Spinner::ControlSize::Small, Spinner::ControlSize::Large}) {
+        auto* spinner = new SpinnerView(size);
+        spinner->freezeAt(0.3);
+        r->addWidget(spinner);
+    }
+    endRow(r);
+    g->finish();
+    return g;
+}
+
 SCREENSHOT_PAGE("kit-header", "ModuleHeader in its forms, with HeaderStat and scan button", QSize(900, 420), headerPage);
 SCREENSHOT_PAGE("kit-buttons", "CapsuleActionButton and ProminentActionButton states", QSize(760, 200), buttonsPage);
 SCREENSHOT_PAGE("kit-tiles", "IconTile sizes, normal and dimmed; HeaderStat", QSize(560, 480), tilesPage);
@@ -370,4 +399,5 @@ SCREENSHOT_PAGE("kit-cards", "moduleCard cases in a moduleContentColumn", QSize(
 SCREENSHOT_PAGE("kit-progress", "OperationProgressBar and the result toast", QSize(640, 420), progressPage);
 SCREENSHOT_PAGE("kit-pills", "PulsingDot and SegmentedPills", QSize(420, 340), pillsPage);
 SCREENSHOT_PAGE("kit-gauge", "SpeedometerGauge at the band edges", QSize(880, 640), gaugePage);
+SCREENSHOT_PAGE("kit-switches", "ToggleSwitch in both sizes and states; SpinnerView sizes", QSize(420, 260), switchesPage);
 SCREENSHOT_PAGE("kit-symbols", "Every mapped symbol and the fallback", QSize(), [] { return new SymbolSheet; });
