@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
+#include "startup/ProcessMonitorService.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,8 @@ TarnbyApp::TarnbyApp()
 {
     hasFullDiskAccess_ = checkFullDiskAccess();
     AppSettings& settings = AppSettings::shared();
+    // The monitor follows "diskSpaceChanged" from the start, before any screen reads it.
+    ProcessMonitorService::shared();
     window_ = std::make_unique<MainWindow>();
     showContent();
     connect(&settings, &AppSettings::changed, this, &TarnbyApp::updateTray);
