@@ -1,0 +1,31 @@
+// The records of Similar Photos: one candidate picture, and one group of look-alike pictures with
+// its best photo first. Plain values, made by SimilarPhotosService's scan and read by its screen.
+#pragma once
+
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SimilarPhoto {
+    QUuid id;
+    std::string path;  // as the walk reached it (the file system's bytes)
+    std::string name;  // the last path component
+    uint64_t size = 0;
+    int64_t modDate = 0;  // whole seconds since 1970
+    int64_t pixelCount = 0;  // 0 when the dimensions cannot be read
+
+    // "" below 1 pixel, "<m> MP" from a million pixels, "<k>K px" below (integer division).
+    QString resolutionLabel() const;
+    // Records are the same photo when their paths are.
+    bool operator==(const SimilarPhoto& other) const { return path == other.path; }
+};
+
+struct SimilarPhotoGroup {
+    QUuid id;
+    std::vector<SimilarPhoto> photos;  // best first
+
+    // The sizes of every photo but the first: what keeping only the best one frees.
+    uint64_t wastedSpace() const;
+};
