@@ -3,6 +3,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "platform/LinuxPlaces.h"
 #include "platform/PropertyList.h"
 #include "quarantine/QuarantineFileSystem.h"
 
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -27,12 +27,12 @@ const QString kPrintDataKey = QStringLiteral("printData");
 constexpr mode_t kFolderMode = 0700;
 constexpr unsigned kFileMode = 0600;
 
-// The cache folder's base: $XDG_CACHE_HOME when it is absolute, else ~/.cache.
+// The cache folder's base: $XDG_CACHE_HOME (~/.cache when unset or relative). Should it name the
+// home folder itself, the default stands in: our files never go straight into the home folder.
 std::string cacheHome()
 {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return Paths::standardizePath(xdg);
-    return Paths::join(Paths::homeDirectory(), ".cache");
+    const std::string cache = LinuxPlaces::place(LinuxPlaces::Kind::cache);
+    return cache.empty() ? Paths::join(Paths::homeDirectory(), ".cache") : cache;
 }
 
 // Whole file, refusing links, anything but a regular file, and files above `limit` bytes.

@@ -4,12 +4,13 @@
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "duplicates/DuplicateService.h"
+#include "platform/LinuxPlaces.h"
 #include "platform/ImageDescriptorPrinter.h"
 #include "platform/ImageSource.h"
 #include "quarantine/QuarantineService.h"
 #include "similarphotos/FeaturePrintCache.h"
 
-#include <QFile>
 #include <QPromise>
 #include <QThread>
 #include <algorithm>
@@ -33,39 +34,6 @@ std::string lowered(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The XDG user folder of `key` ("PICTURES") from user-dirs.dirs, when it is set there, is not the
-// home folder and does not hold it.
-std::optional<std::string> userFolder(const std::string& key)
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string home = Paths::homeDirectory();
-    const std::string folder = config && config[0] == '/' ? std::string(config) : Paths::join(home, ".config");
-    QFile file(QString::fromStdString(Paths::join(folder, "user-dirs.dirs")));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray prefix = QByteArray("XDG_") + QByteArray::fromStdString(key) + "_DIR=";
-    std::optional<std::string> found;
-    for (QByteArray line : file.readAll().split('\n')) {
-        line = line.trimmed();
-        if (!line.startsWith(prefix)) continue;
-        QByteArray value = line.mid(prefix.size());
-        if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"')) continue;
-        value = value.mid(1, value.size() - 2);
-        std::string path;
-        if (value.startsWith("$HOME/")) path = Paths::join(home, value.mid(6).toStdString());
-        else if (value == "$HOME") path = home;
-        else if (value.startsWith('/')) path = value.toStdString();
-        else continue;
-        found = Paths::standardizePath(path);
-    }
-    if (!found || Paths::isSameOrBelow(Paths::standardizePath(home), *found)) return std::nullopt;
-    return found;
 }
 
 bool isExcluded(const std::string& folder, const std::vector<std::string>& excluded)
@@ -133,15 +101,6 @@ const std::set<std::string>& SimilarPhotosService::imageExtensions()
     return set;
 }
 
-const std::vector<std::string>& SimilarPhotosService::protectedFolderSuffixes()
-{
-    // The duplicate walk's list of library and bundle folders.
-    static const std::vector<std::string> list = {
-        ".photoslibrary", ".migratedphotolibrary", ".musiclibrary", ".tvlibrary", ".aplibrary", ".imovielibrary",
-        ".fcpbundle", ".theater", ".band", ".logicx", ".app", ".framework", ".bundle", ".plugin", ".pvm", ".vmwarevm", ".utm"};
-    return list;
-}
-
 // --- Life --------------------------------------------------------------------------------------
 
 SimilarPhotosService& SimilarPhotosService::shared()
@@ -169,15 +128,13 @@ SimilarPhotosService::~SimilarPhotosService()
 std::vector<std::string> SimilarPhotosService::defaultScanPaths()
 {
     const std::string home = Paths::homeDirectory();
-    const std::pair<const char*, const char*> places[] = {
-        {"Pictures", "PICTURES"}, {"Downloads", "DOWNLOAD"}, {"Desktop", "DESKTOP"}, {"Documents", "DOCUMENTS"}};
     std::vector<std::string> roots;
     auto add = [&](const std::string& path) {
         if (std::find(roots.begin(), roots.end(), path) == roots.end()) roots.push_back(path);
     };
-    for (const auto& [name, key] : places) {
+    for (const char* name : {"Pictures", "Downloads", "Desktop", "Documents"}) {
         add(Paths::join(home, name));
-        if (const auto counterpart = userFolder(key)) add(*counterpart);
+        for (const std::string& counterpart : LinuxPlaces::counterparts(name)) add(counterpart);
     }
     return roots;
 }
@@ -188,7 +145,6 @@ std::vector<SimilarPhoto> SimilarPhotosService::enumerateImages(const std::vecto
     std::vector<std::string> excluded;
     for (const QString& e : excludedList) excluded.push_back(Paths::standardizePath(Paths::fromDisplay(e)));
     const auto& extensions = imageExtensions();
-    const auto& suffixes = protectedFolderSuffixes();
     std::vector<SimilarPhoto> photos;
     std::unordered_set<std::string> seen;
     for (const std::string& root : roots) {
@@ -201,9 +157,7 @@ std::vector<SimilarPhoto> SimilarPhotosService::enumerateImages(const std::vecto
             if (stop && *stop) break;
             const std::string name(e->fts_name, e->fts_namelen);
             if (e->fts_info == FTS_D) {
-                const bool skip = e->fts_level > 0 && (name.starts_with('.') || std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) {
-                                                           return endsWith(lowered(name), s);
-                                                       }));
+                const bool skip = e->fts_level > 0 && (name.starts_with('.') || DuplicateService::isProtectedBundle(name));
                 if (skip || isExcluded(std::string(e->fts_path, e->fts_pathlen), excluded)) ::fts_set(fts, e, FTS_SKIP);
                 continue;
             }

@@ -42,8 +42,6 @@ public:
     static constexpr int64_t kProgressStep = 25;
     // The ten extensions that count as pictures, lower-case.
     static const std::set<std::string>& imageExtensions();
-    // The folder-name endings the walk does not enter.
-    static const std::vector<std::string>& protectedFolderSuffixes();
 
     // Over QuarantineService::shared() and our own image descriptor.
     static SimilarPhotosService& shared();
@@ -71,8 +69,8 @@ public:
     // Finishes once the groups are published.
     QFuture<void> deleteSelected(std::set<std::string> paths);
 
-    // ~/Pictures, ~/Downloads, ~/Desktop and ~/Documents, each followed by its XDG user folder
-    // when that is set, is not the home folder and does not hold it; a folder named twice once.
+    // ~/Pictures, ~/Downloads, ~/Desktop and ~/Documents, each followed by its Linux counterpart
+    // (LinuxPlaces); a folder named twice is walked once.
     static std::vector<std::string> defaultScanPaths();
     // The candidate pictures below `roots` in walk order (pixel counts not yet read).
     static std::vector<SimilarPhoto> enumerateImages(const std::vector<std::string>& roots, const QStringList& excluded,
