@@ -23,6 +23,7 @@ const Tool table[] = {
     {"/usr/local/bin/brew", {"/usr/local/bin/brew", "/home/linuxbrew/.linuxbrew/bin/brew"}},
     {"/usr/bin/resolvectl", {"/usr/bin/resolvectl"}},
     {"/usr/bin/update-desktop-database", {"/usr/bin/update-desktop-database"}},
+    {"/usr/bin/systemctl", {"/usr/bin/systemctl", "/bin/systemctl"}},
     {"/bin/launchctl", {}},
     {"/usr/bin/tmutil", {}},
     {"/usr/sbin/system_profiler", {}},
