@@ -2,7 +2,7 @@
 // home Trash for items on the home volume, else the volume's own $topdir/.Trash/$uid or
 // $topdir/.Trash-$uid. Only Trash folders the user owns and others cannot write are used, none is
 // reached through a link, names keep their own bytes, and every failure returns at once. Stateless;
-// called from the workers of DefaultFileSystem and QuarantineFileSystem.
+// callers reach it through FileOperations::moveToTrash.
 #pragma once
 
 #include <QString>

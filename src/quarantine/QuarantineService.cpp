@@ -274,7 +274,7 @@ void QuarantineService::loadManifest()
     QByteArray bytes;
     const int err = readWhole(manifestPath_, bytes);
     if (err == ENOENT) return;
-    QString why = err ? QuarantineFileSystem::errnoText(err) : QString();
+    QString why = err ? FileOperations::errnoText(err) : QString();
     std::optional<std::vector<QuarantineItem>> decoded;
     if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
     if (!decoded) {
@@ -398,7 +398,7 @@ void QuarantineService::quarantineNow(std::vector<std::string> paths, QString ca
                     continue;
                 }
                 o.size = files->sizeOf(path);  // before anything moves
-                if (!files->onSameDevice(path, dir) && files->moveToTrash(path)) {
+                if (!files->onSameDevice(path, dir) && files->moveToTrash(path).isEmpty()) {
                     o.kind = MoveOutcome::Kind::handled;
                     Log::info(Log::deletion(), QStringLiteral("Moved to the Trash (other volume): %1").arg(Paths::display(path)));
                     outcomes.push_back(o);
@@ -407,12 +407,12 @@ void QuarantineService::quarantineNow(std::vector<std::string> paths, QString ca
                 const std::string name = Paths::lastComponent(path);
                 for (int attempt = 0; attempt < kStoredNameAttempts; ++attempt) {
                     const std::string target = Paths::join(dir, files->newStoredNamePrefix() + "_" + name);
-                    const QuarantineFileSystem::MoveResult r = files->move(path, target);
-                    if (r.status == QuarantineFileSystem::MoveStatus::exists) continue;  // a new prefix
-                    if (r.status == QuarantineFileSystem::MoveStatus::moved) {
+                    const FileOperations::MoveResult r = files->move(path, target);
+                    if (r.status == FileOperations::MoveStatus::exists) continue;  // a new prefix
+                    if (r.status == FileOperations::MoveStatus::moved) {
                         o.kind = MoveOutcome::Kind::handled;
                         o.quarantinePath = target;
-                    } else if (r.status == QuarantineFileSystem::MoveStatus::movedSourceLeft) {
+                    } else if (r.status == FileOperations::MoveStatus::movedSourceLeft) {
                         o.kind = MoveOutcome::Kind::copiedSourceLeft;
                         o.quarantinePath = target;
                     }
@@ -472,13 +472,13 @@ void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)
     const bool trusted = isTrustedStoredPath(item.quarantinePath) && isUsablePath(item.originalPath);
     runOffMain(
         [files = files_, from = item.quarantinePath, to = item.originalPath, trusted] {
-            if (!trusted) return QuarantineFileSystem::MoveResult{QuarantineFileSystem::MoveStatus::failed,
-                                                                  kNotInStoreText.arg(Paths::display(from))};
+            if (!trusted)
+                return FileOperations::MoveResult{FileOperations::MoveStatus::failed, kNotInStoreText.arg(Paths::display(from))};
             files->makeFolder(Paths::parentPath(to));  // a failure shows in the move
             return files->move(from, to);
         },
-        [this, item, done](QuarantineFileSystem::MoveResult r) {
-            const bool ok = r.status == QuarantineFileSystem::MoveStatus::moved;
+        [this, item, done](FileOperations::MoveResult r) {
+            const bool ok = r.status == FileOperations::MoveStatus::moved;
             if (ok) {
                 removeItemsById(item.id);
                 const QString saveError = saveManifestAfterRecord();

@@ -1,8 +1,15 @@
 #include "scan/DefaultFileSystem.h"
 
 #include "foundation/SharedInstances.h"
-#include "platform/FreedesktopTrash.h"
-#include "quarantine/QuarantineFileSystem.h"
+#include "platform/FileOperations.h"
+
+namespace {
+std::optional<QString> errorOf(QString error)
+{
+    if (error.isEmpty()) return std::nullopt;
+    return error;
+}
+}  // namespace
 
 DefaultFileSystem& DefaultFileSystem::shared()
 {
@@ -12,14 +19,10 @@ DefaultFileSystem& DefaultFileSystem::shared()
 std::optional<QString> DefaultFileSystem::trashItem(const std::string& path)
 {
     // The item itself is renamed into the Trash: a link goes as a link, a folder's links are not followed.
-    QString error = FreedesktopTrash::moveToTrash(path);
-    if (error.isEmpty()) return std::nullopt;
-    return error;
+    return errorOf(FileOperations::shared().moveToTrash(path));
 }
 
 std::optional<QString> DefaultFileSystem::removeItem(const std::string& path)
 {
-    QString error = QuarantineFileSystem().removeTree(path);
-    if (error.isEmpty()) return std::nullopt;
-    return error;
+    return errorOf(FileOperations::shared().removeTree(path));
 }

@@ -1,6 +1,6 @@
-// The system's file operations for deletion staging: the freedesktop Trash (FreedesktopTrash)
-// and a removal that never follows a symbolic link out of the item. One shared instance, used by
-// the scan view model's DeleteService.
+// The system's file operations for deletion staging, over the safe layer FileOperations: the
+// freedesktop Trash and a removal that never follows a symbolic link out of the item nor enters a
+// mount. One shared instance, used by the scan view model's DeleteService.
 #pragma once
 
 #include "scan/FileSystemProviding.h"

@@ -123,7 +123,7 @@ TEST_F(QuarantineStore, TrashFailureFallsBackToACopyIntoTheFolderAndRestoresAcro
 {
     const std::string other = anotherVolume(*files);
     files->sameDevice = [other](const std::string& p) { return !Paths::isSameOrBelow(p, other); };
-    files->trash = [](const std::string&) { return false; };
+    files->trash = [](const std::string&) { return QStringLiteral("no Trash here"); };
     writeFile(other + "/photos/a.jpg", "jpeg");
     ::symlink("a.jpg", (other + "/photos/latest").c_str());
     ::chmod((other + "/photos/a.jpg").c_str(), 0604);
@@ -151,7 +151,7 @@ TEST_F(QuarantineStore, FailureMidCopyKeepsTheSourceAndIsReported)
 {
     const std::string other = anotherVolume(*files);
     files->sameDevice = [](const std::string&) { return false; };
-    files->trash = [](const std::string&) { return false; };
+    files->trash = [](const std::string&) { return QStringLiteral("no Trash here"); };
     files->copyFails = [](const std::string&) { return QStringLiteral("Input/output error"); };
     writeFile(other + "/big.iso", std::string(4096, 'i'));
     auto store = makeStore();
@@ -169,7 +169,7 @@ TEST_F(QuarantineStore, FailureMidCopyKeepsTheSourceAndIsReported)
 TEST_F(QuarantineStore, CopyWhoseSourceStaysIsRecordedButNotCountedAsRemoved)
 {
     const std::string other = anotherVolume(*files);
-    files->trash = [](const std::string&) { return false; };
+    files->trash = [](const std::string&) { return QStringLiteral("no Trash here"); };
     files->sourceRemoval = [](const std::string&) { return QStringLiteral("Permission denied"); };
     writeFile(other + "/x.txt", "x");
     auto store = makeStore();

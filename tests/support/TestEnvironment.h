@@ -18,4 +18,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Runs `body` in a child process that has dropped root to the user "nobody"; returns the child's
 // exit status (0 when `body` returned true). Tests that rely on permissions use it: tests run as root.
 int runUnprivileged(const std::function<bool()>& body);
+// Runs `body` in a child process with its own private mount table, so no mount it makes outlives
+// it; returns the child's exit status (0 when `body` returned true), or kMountsNotAllowed.
+constexpr int kMountsNotAllowed = 77;
+int runWithPrivateMounts(const std::function<bool()>& body);
 }  // namespace TestEnvironment

@@ -1,6 +1,5 @@
-#include "QuarantineTestSupport.h"
-
 #include "foundation/Paths.h"
+#include "support/FileTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <cerrno>
@@ -9,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace QuarantineTest;
+using namespace FileTest;
 using TestEnvironment::writeFile;
-using Status = QuarantineFileSystem::MoveStatus;
+using Status = FileOperations::MoveStatus;
 
 namespace {
 void setTimes(const std::string& path, time_t seconds, long nanos)
@@ -59,11 +58,11 @@ void expectTree(const std::string& root)
 }
 }  // namespace
 
-TEST(QuarantineFileSystem, MovesNeverReplaceWithOrWithoutKernelSupport)
+TEST(FileOperations, MovesNeverReplaceWithOrWithoutKernelSupport)
 {
     for (const bool kernelSupport : {true, false}) {
         SCOPED_TRACE(kernelSupport ? "renameat2" : "fallback");
-        SeamFileSystem files;
+        SeamFileOperations<> files;
         if (!kernelSupport) files.rename = [](const std::string&, const std::string&) { return EINVAL; };
         const std::string dir = TestEnvironment::scratch(kernelSupport ? "k" : "f");
         writeFile(dir + "/from.txt", "new");
@@ -87,9 +86,9 @@ TEST(QuarantineFileSystem, MovesNeverReplaceWithOrWithoutKernelSupport)
     }
 }
 
-TEST(QuarantineFileSystem, CrossVolumeMoveKeepsLinksModesAndTimesBothWays)
+TEST(FileOperations, CrossVolumeMoveKeepsLinksModesAndTimesBothWays)
 {
-    SeamFileSystem files;
+    SeamFileOperations<> files;
     const std::string other = anotherVolume(files);
     const std::string home = TestEnvironment::scratch("home-volume");
     makeTree(other + "/tree");
@@ -111,9 +110,9 @@ TEST(QuarantineFileSystem, CrossVolumeMoveKeepsLinksModesAndTimesBothWays)
     EXPECT_EQ(linkTarget(home + "/alone"), "somewhere");
 }
 
-TEST(QuarantineFileSystem, CrossVolumeMoveOntoAnExistingItemChangesNothing)
+TEST(FileOperations, CrossVolumeMoveOntoAnExistingItemChangesNothing)
 {
-    SeamFileSystem files;
+    SeamFileOperations<> files;
     const std::string other = anotherVolume(files);
     const std::string home = TestEnvironment::scratch("home-volume");
     writeFile(other + "/f", "new");
@@ -126,9 +125,9 @@ TEST(QuarantineFileSystem, CrossVolumeMoveOntoAnExistingItemChangesNothing)
     EXPECT_EQ(entriesOf(home), std::vector<std::string>{"f"});
 }
 
-TEST(QuarantineFileSystem, FailureMidCopyLeavesTheSourceAndNoPartialCopy)
+TEST(FileOperations, FailureMidCopyLeavesTheSourceAndNoPartialCopy)
 {
-    SeamFileSystem files;
+    SeamFileOperations<> files;
     const std::string other = anotherVolume(files);
     const std::string home = TestEnvironment::scratch("home-volume");
     makeTree(other + "/tree");
@@ -142,9 +141,9 @@ TEST(QuarantineFileSystem, FailureMidCopyLeavesTheSourceAndNoPartialCopy)
     EXPECT_TRUE(entriesOf(home).empty());
 }
 
-TEST(QuarantineFileSystem, SourceThatCannotBeRemovedAfterTheCopyIsReported)
+TEST(FileOperations, SourceThatCannotBeRemovedAfterTheCopyIsReported)
 {
-    SeamFileSystem files;
+    SeamFileOperations<> files;
     const std::string other = anotherVolume(files);
     const std::string home = TestEnvironment::scratch("home-volume");
     writeFile(other + "/f", "data");
@@ -156,9 +155,9 @@ TEST(QuarantineFileSystem, SourceThatCannotBeRemovedAfterTheCopyIsReported)
     EXPECT_EQ(readFile(other + "/f"), "data");
 }
 
-TEST(QuarantineFileSystem, RemovalNeverFollowsLinks)
+TEST(FileOperations, RemovalNeverFollowsLinks)
 {
-    QuarantineFileSystem files;
+    FileOperations files;
     const std::string outside = TestEnvironment::scratch("outside");
     const std::string victim = TestEnvironment::scratch("victim");
     writeFile(outside + "/keep.txt", "keep");
@@ -177,7 +176,7 @@ TEST(QuarantineFileSystem, RemovalNeverFollowsLinks)
     EXPECT_EQ(readFile(outside + "/keep.txt"), "keep");
 }
 
-TEST(QuarantineFileSystem, RemovalOfAFolderItCannotEmptyReportsAndRemovesTheRest)
+TEST(FileOperations, RemovalOfAFolderItCannotEmptyReportsAndRemovesTheRest)
 {
     const std::string dir = TestEnvironment::scratch("locked");
     writeFile(dir + "/open/a", "a");
@@ -188,16 +187,16 @@ TEST(QuarantineFileSystem, RemovalOfAFolderItCannotEmptyReportsAndRemovesTheRest
     for (const char* p : {"", "/open", "/closed", "/open/a", "/closed/b"}) ::chown((dir + p).c_str(), 65534, 65534);
     ::chmod((dir + "/closed").c_str(), 0555);  // its entries cannot be removed
     const int status = TestEnvironment::runUnprivileged([&] {
-        QuarantineFileSystem files;
+        FileOperations files;
         const QString e = files.removeTree(dir);
         return !e.isEmpty() && !files.exists(dir + "/open") && files.exists(dir + "/closed/b");
     });
     EXPECT_EQ(status, 0);
 }
 
-TEST(QuarantineFileSystem, SizesSkipHiddenEntriesAndDoNotFollowLinks)
+TEST(FileOperations, SizesSkipHiddenEntriesAndDoNotFollowLinks)
 {
-    QuarantineFileSystem files;
+    FileOperations files;
     const std::string dir = TestEnvironment::scratch("sized");
     const std::string big = writeFile(TestEnvironment::scratch("big") + "/big", std::string(5000, 'x'));
     writeFile(dir + "/folder/a", std::string(10, 'a'));

@@ -1,40 +1,16 @@
 // Removal stops at mount points: what is mounted inside an item (a bind mount of a folder kept
 // elsewhere, another file system) is not emptied with it. The mounts live in a child process with
 // its own mount table, so none outlives the test.
-#include "QuarantineTestSupport.h"
-
-#include "foundation/Paths.h"
+#include "support/FileTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-using namespace QuarantineTest;
+using namespace FileTest;
 using TestEnvironment::writeFile;
 
-namespace {
-constexpr int kNoMounts = 77;
-
-// Runs `body` in a child with a private mount table; kNoMounts when mounting is not allowed here.
-int withPrivateMounts(const std::function<bool()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(kNoMounts);
-        ::_exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-}  // namespace
-
-TEST(QuarantineFileSystem, RemovalDoesNotEmptyWhatIsMountedInsideTheItem)
+TEST(FileOperations, RemovalDoesNotEmptyWhatIsMountedInsideTheItem)
 {
     const std::string elsewhere = TestEnvironment::scratch("elsewhere");
     writeFile(elsewhere + "/keep", "keep");
@@ -44,21 +20,21 @@ TEST(QuarantineFileSystem, RemovalDoesNotEmptyWhatIsMountedInsideTheItem)
     writeFile(item + "/volume/.placeholder", "");
     writeFile(item + "/deep/er/.placeholder", "");
 
-    const int status = withPrivateMounts([&] {
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
         // A bind mount of the same file system, another file system, and a mount given itself.
         if (::mount(elsewhere.c_str(), (item + "/bound").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount("tmpfs", (item + "/volume").c_str(), "tmpfs", 0, nullptr) != 0 ||
             ::mount(elsewhere.c_str(), (item + "/deep/er").c_str(), nullptr, MS_BIND, nullptr) != 0)
             return false;
         writeFile(item + "/volume/data", "data");
-        QuarantineFileSystem files;
+        FileOperations files;
         const QString whole = files.removeTree(item);
         const QString mountItself = files.removeTree(item + "/deep/er");
         return !whole.isEmpty() && !mountItself.isEmpty() && readFile(elsewhere + "/keep") == "keep" &&
                readFile(item + "/volume/data") == "data" && readFile(item + "/deep/er/keep") == "keep" &&
                !files.exists(item + "/own");
     });
-    if (status == kNoMounts) GTEST_SKIP() << "mounting is not allowed here";
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(elsewhere + "/keep"), "keep");
 }

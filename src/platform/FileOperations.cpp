@@ -1,0 +1,357 @@
+#include "platform/FileOperations.h"
+
+#include "foundation/Paths.h"
+#include "platform/FreedesktopTrash.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+const QString kExistsText = QStringLiteral("An item named “%1” already exists in %2.");
+const QString kMoveFailedText = QStringLiteral("“%1” could not be moved to %2: %3.");
+const QString kSourceLeftText =
+    QStringLiteral("“%1” was copied to %2, but the original could not be removed: %3");
+
+// Closes its descriptor when it goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+QString name(const std::string& path) { return Paths::display(Paths::lastComponent(path)); }
+
+QString failure(const char* what, const std::string& path, int err)
+{
+    return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), Paths::display(path), FileOperations::errnoText(err));
+}
+
+// The entry names of an open folder, without "." and "..".
+bool listNames(int dirFd, std::vector<std::string>& names)
+{
+    const int copy = ::dup(dirFd);
+    if (copy < 0) return false;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    }
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
+}
+
+// Owner, mode and times of `st` onto a copied entry; an owner that cannot be given (not root) stays ours.
+QString applyAttributes(int dirFd, const std::string& entry, const struct stat& st, const std::string& fromPath)
+{
+    const bool link = S_ISLNK(st.st_mode);
+    if (::fchownat(dirFd, entry.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0 && errno != EPERM)
+        return failure("cannot set the owner of the copy of", fromPath, errno);
+    // After the owner: a change of owner clears set-id bits. Links have no mode of their own on Linux.
+    if (!link && ::fchmodat(dirFd, entry.c_str(), st.st_mode & 07777, 0) != 0)
+        return failure("cannot set the mode of the copy of", fromPath, errno);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(dirFd, entry.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure("cannot set the times of the copy of", fromPath, errno);
+    return {};
+}
+
+// Whether the open folder is the root of a mount, a bind mount of the same file system included.
+bool isMountRoot(int dirFd, int parentFd)
+{
+    struct statx sx;
+    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat dir, parent;  // older kernels: another file system at least
+    return ::fstat(dirFd, &dir) == 0 && ::fstat(parentFd, &parent) == 0 && dir.st_dev != parent.st_dev;
+}
+
+QString removeAt(int parentFd, const std::string& entry, const std::string& path)
+{
+    struct stat st;
+    if (::fstatat(parentFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot remove", path, errno);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(parentFd, entry.c_str(), 0) != 0) return failure("cannot remove", path, errno);
+        return {};
+    }
+    QString first;
+    {
+        // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
+        Fd dir(::openat(parentFd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dir.valid()) return failure("cannot open", path, errno);
+        // What is mounted here lives elsewhere: it is not emptied with the item.
+        if (isMountRoot(dir.get(), parentFd)) return failure("will not empty the mount point", path, EBUSY);
+        std::vector<std::string> names;
+        if (!listNames(dir.get(), names)) first = failure("cannot list", path, errno);
+        for (const std::string& n : names) {
+            const QString e = removeAt(dir.get(), n, path + "/" + n);
+            if (first.isEmpty()) first = e;
+        }
+    }
+    if (::unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) != 0 && first.isEmpty()) first = failure("cannot remove", path, errno);
+    return first;
+}
+
+uint64_t sizeBelow(int dirFd)
+{
+    std::vector<std::string> names;
+    listNames(dirFd, names);  // an unreadable folder counts what could be listed
+    uint64_t total = 0;
+    for (const std::string& n : names) {
+        if (n[0] == '.') continue;
+        struct stat st;
+        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+            total += static_cast<uint64_t>(st.st_size);
+        } else if (S_ISDIR(st.st_mode)) {
+            Fd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.valid()) total += sizeBelow(sub.get());
+        }
+    }
+    return total;
+}
+
+void syncFolder(const std::string& folder)
+{
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+}
+}  // namespace
+
+const FileOperations& FileOperations::shared()
+{
+    static const FileOperations operations;
+    return operations;
+}
+
+QString FileOperations::errnoText(int err)
+{
+    char buf[256];
+    return QString::fromLocal8Bit(::strerror_r(err, buf, sizeof buf));
+}
+
+bool FileOperations::exists(const std::string& path) const
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool FileOperations::onSameDevice(const std::string& path, const std::string& folder) const
+{
+    struct stat a, b;
+    return ::lstat(path.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+}
+
+QString FileOperations::moveToTrash(const std::string& path) const
+{
+    // The Trash of the item's own volume ($topdir/.Trash-$uid) when it is not on the home volume;
+    // when no Trash there can be used the item stays where it was, so a caller's fallback still has it.
+    return FreedesktopTrash::moveToTrash(path);
+}
+
+int FileOperations::renameNoReplace(const std::string& from, const std::string& to) const
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+QString FileOperations::copyData(int fromFd, int toFd, const std::string& fromPath) const
+{
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(fromFd, nullptr, toFd, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            buffer.resize(1 << 20);
+            n = ::read(fromFd, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(toFd, buffer.data() + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) return failure("cannot copy", fromPath, errno);
+                done += w;
+            }
+        }
+        if (n == 0) return {};
+        if (n < 0 && errno != EINTR) return failure("cannot copy", fromPath, errno);
+    }
+}
+
+QString FileOperations::removeMovedSource(const std::string& path) const { return removeTree(path); }
+
+QString FileOperations::removeTree(const std::string& path) const
+{
+    const std::string parent = Paths::parentPath(path);
+    const std::string entry = Paths::lastComponent(path);
+    if (parent.empty() || entry == "/" || entry == "." || entry == "..") return failure("cannot remove", path, EINVAL);
+    Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return failure("cannot open", parent, errno);
+    return removeAt(dir.get(), entry, path);
+}
+
+uint64_t FileOperations::sizeOf(const std::string& path) const
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return static_cast<uint64_t>(st.st_size);
+    if (!S_ISDIR(st.st_mode)) return 0;
+    Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return dir.valid() ? sizeBelow(dir.get()) : 0;
+}
+
+QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode) const
+{
+    std::string done;
+    size_t pos = 0;
+    while (pos < folder.size()) {
+        const size_t slash = folder.find('/', pos + 1);
+        done = folder.substr(0, slash);
+        pos = slash == std::string::npos ? folder.size() : slash;
+        if (done.empty() || done == "/") continue;
+        const bool last = pos >= folder.size();
+        if (::mkdir(done.c_str(), last && mode ? *mode : 0777) != 0 && errno != EEXIST)
+            return failure("cannot create", done, errno);
+    }
+    if (!Paths::isDirectory(folder)) return failure("cannot create", folder, ENOTDIR);
+    if (mode && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
+    return {};
+}
+
+int FileOperations::renameSafely(const std::string& from, const std::string& to) const
+{
+    const int err = renameNoReplace(from, to);
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+
+    // The file system does not know RENAME_NOREPLACE. A hard link is an atomic no-replace for
+    // everything but folders; otherwise check first: rename can then only replace an empty folder
+    // that appeared in between, never a file or a folder with contents.
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0) return 0;
+            const int e = errno;
+            ::unlink(to.c_str());
+            return e;
+        }
+        if (errno == EEXIST || errno == EXDEV) return errno;
+    }
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+FileOperations::MoveResult FileOperations::move(const std::string& from, const std::string& to) const
+{
+    const int err = renameSafely(from, to);
+    if (err == 0) return {MoveStatus::moved, {}};
+    if (err == EXDEV) return moveAcrossDevices(from, to);
+    const std::string folder = Paths::parentPath(to);
+    if (err == EEXIST || err == ENOTEMPTY)
+        return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
+    return {MoveStatus::failed, kMoveFailedText.arg(name(from), Paths::display(folder), errnoText(err))};
+}
+
+FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& from, const std::string& to) const
+{
+    const std::string folder = Paths::parentPath(to);
+    auto failed = [&](const QString& why) {
+        return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(from), Paths::display(folder), why)};
+    };
+    Fd fromDir(::open(Paths::parentPath(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fromDir.valid()) return failed(errnoText(errno));
+    Fd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!toDir.valid()) return failed(errnoText(errno));
+
+    // Every entry is created exclusively, so a name that happens to exist fails the copy and
+    // replaces nothing.
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string temp = ".tarnby-partial-";
+    for (int i = 0; i < 12; ++i) temp.push_back(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    const std::string tempPath = Paths::join(folder, temp);
+
+    if (QString e = copyAt(fromDir.get(), Paths::lastComponent(from), toDir.get(), temp, from); !e.isEmpty()) {
+        struct stat st;
+        if (::fstatat(toDir.get(), temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) removeTree(tempPath);
+        return failed(e);
+    }
+    ::fsync(toDir.get());
+    if (const int err = renameSafely(tempPath, to); err != 0) {
+        removeTree(tempPath);
+        if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
+        return failed(errnoText(err));
+    }
+    ::fsync(toDir.get());
+    if (QString e = removeMovedSource(from); !e.isEmpty())
+        return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(from), Paths::display(folder), e)};
+    syncFolder(Paths::parentPath(from));
+    return {MoveStatus::moved, {}};
+}
+
+QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                                     const std::string& fromPath) const
+{
+    struct stat st;
+    if (::fstatat(fromDir, fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot read", fromPath, errno);
+
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG: {
+        Fd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.valid()) return failure("cannot open", fromPath, errno);
+        Fd out(::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid()) return failure("cannot create the copy of", fromPath, errno);
+        if (QString e = copyData(in.get(), out.get(), fromPath); !e.isEmpty()) return e;
+        // The source may only go once the copy is on disk.
+        if (::fsync(out.get()) != 0) return failure("cannot flush the copy of", fromPath, errno);
+        break;
+    }
+    case S_IFDIR: {
+        if (::mkdirat(toDir, toName.c_str(), 0700) != 0) return failure("cannot create the copy of", fromPath, errno);
+        Fd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in.valid()) return failure("cannot open", fromPath, errno);
+        Fd out(::openat(toDir, toName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!out.valid()) return failure("cannot open the copy of", fromPath, errno);
+        std::vector<std::string> names;
+        if (!listNames(in.get(), names)) return failure("cannot list", fromPath, errno);
+        for (const std::string& n : names)
+            if (QString e = copyAt(in.get(), n, out.get(), n, fromPath + "/" + n); !e.isEmpty()) return e;
+        ::fsync(out.get());
+        break;
+    }
+    case S_IFLNK: {
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlinkat(fromDir, fromName.c_str(), target.data(), target.size());
+        if (n < 0) return failure("cannot read", fromPath, errno);
+        if (static_cast<size_t>(n) >= target.size()) return failure("cannot read", fromPath, ENAMETOOLONG);
+        target.resize(static_cast<size_t>(n));
+        if (::symlinkat(target.c_str(), toDir, toName.c_str()) != 0) return failure("cannot create the copy of", fromPath, errno);
+        break;
+    }
+    default:  // fifo, socket, device
+        if (::mknodat(toDir, toName.c_str(), st.st_mode & (S_IFMT | 0600), st.st_rdev) != 0)
+            return failure("cannot create the copy of", fromPath, errno);
+    }
+    return applyAttributes(toDir, toName, st, fromPath);
+}

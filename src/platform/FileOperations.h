@@ -1,0 +1,86 @@
+// The one safe way to move and remove the user's files, for every module: moves that never replace
+// anything (across volumes through a temporary copy that cannot half-happen), removal that never
+// follows a link nor enters a mount point, sizes that do not follow links, and the user's freedesktop
+// Trash. Stateless: use FileOperations::shared() from any thread, or hold a subclass whose seams a
+// test overrides to fake a device boundary or make one step fail.
+//
+//   const FileOperations& files = FileOperations::shared();
+//   if (auto r = files.move(from, to); r.status != FileOperations::MoveStatus::moved) report(r.error);
+//   if (QString e = files.removeTree(path); !e.isEmpty()) report(e);
+//   if (QString e = files.moveToTrash(path); !e.isEmpty()) report(e);  // the item stayed in place
+//
+// Paths are absolute file-system bytes. Every error is a sentence for the user, and a failure
+// leaves the item where it was (or says exactly what is left where).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+class FileOperations {
+public:
+    enum class MoveStatus {
+        moved,
+        exists,           // something is already at the target; nothing was changed
+        failed,           // nothing was changed (a partial copy is cleaned away)
+        movedSourceLeft,  // across volumes: the copy is complete at the target, the source is not gone
+    };
+    struct MoveResult {
+        MoveStatus status = MoveStatus::failed;
+        QString error;  // a sentence for the user; empty when moved
+    };
+
+    // The real operations, shared by every caller.
+    static const FileOperations& shared();
+
+    virtual ~FileOperations() = default;
+
+    // Moves `from` (a file, link or folder; a link is moved, not followed) to `to`, never replacing
+    // an item at `to` (renameat2 RENAME_NOREPLACE, or a fallback that cannot replace either). Across
+    // volumes it copies under a temporary name in the target folder, keeping links as links, modes,
+    // owners and times, flushes the copy, renames it into place and only then removes the source.
+    MoveResult move(const std::string& from, const std::string& to) const;
+
+    // Removes a file, a link or a folder with everything in it, never following a link nor
+    // entering a mount point. Empty on success; otherwise the first failure (what could be removed
+    // is removed).
+    QString removeTree(const std::string& path) const;
+
+    // Moves the item (a link as a link) into the user's freedesktop Trash: the home Trash, or the
+    // item's own volume's Trash. Empty on success; otherwise why the item stayed where it was.
+    virtual QString moveToTrash(const std::string& path) const;
+
+    // Bytes of a file or link (its own size), or the sum over the non-hidden files and links below a
+    // folder; hidden entries are not counted and hidden folders not entered; links are never
+    // followed. 0 when nothing is there.
+    uint64_t sizeOf(const std::string& path) const;
+
+    // Whether there is an entry at `path` (a link counts, wherever it points).
+    bool exists(const std::string& path) const;
+
+    // Creates `folder` with any missing parents; when `mode` is given the folder gets it, also when
+    // it existed already. Empty on success.
+    QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt) const;
+
+    // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.
+    virtual bool onSameDevice(const std::string& path, const std::string& folder) const;
+
+    // The system's sentence for an errno value.
+    static QString errnoText(int err);
+
+    // --- Seams for tests ---------------------------------------------------------------------
+    // rename without replacing (renameat2 RENAME_NOREPLACE): 0, or the errno.
+    virtual int renameNoReplace(const std::string& from, const std::string& to) const;
+    // Copies the bytes of one open regular file into another; empty on success.
+    virtual QString copyData(int fromFd, int toFd, const std::string& fromPath) const;
+    // Removes the source of a cross-volume move once its copy is in place.
+    virtual QString removeMovedSource(const std::string& path) const;
+
+private:
+    int renameSafely(const std::string& from, const std::string& to) const;
+    MoveResult moveAcrossDevices(const std::string& from, const std::string& to) const;
+    QString copyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                   const std::string& fromPath) const;
+};

@@ -1,0 +1,76 @@
+// Helpers of the tests that move and remove files: FileOperations (or a subclass of it) with seams a
+// test sets, a folder that counts as another volume, and small file readers.
+#pragma once
+
+#include "platform/FileOperations.h"
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace FileTest {
+
+// Copies the first half of an open file's bytes into another.
+void copyHalf(int fromFd, int toFd);
+
+// The real operations of `Base`, with the seams a test sets (unset ones behave as the real ones).
+template <class Base = FileOperations>
+class SeamFileOperations : public Base {
+public:
+    std::function<bool(const std::string&)> sameDevice;
+    std::function<QString(const std::string&)> trash;  // empty: moved to the Trash
+    std::function<int(const std::string&, const std::string&)> rename;
+    std::function<QString(const std::string&)> copyFails;  // a non-empty text fails the copy of that file
+    std::function<QString(const std::string&)> sourceRemoval;
+
+    bool onSameDevice(const std::string& path, const std::string& folder) const override
+    {
+        return sameDevice ? sameDevice(path) : Base::onSameDevice(path, folder);
+    }
+    QString moveToTrash(const std::string& path) const override { return trash ? trash(path) : Base::moveToTrash(path); }
+    int renameNoReplace(const std::string& from, const std::string& to) const override
+    {
+        return rename ? rename(from, to) : Base::renameNoReplace(from, to);
+    }
+    QString copyData(int fromFd, int toFd, const std::string& fromPath) const override
+    {
+        if (copyFails) {
+            if (QString e = copyFails(fromPath); !e.isEmpty()) {
+                copyHalf(fromFd, toFd);  // as a disk that fills up would
+                return e;
+            }
+        }
+        return Base::copyData(fromFd, toFd, fromPath);
+    }
+    QString removeMovedSource(const std::string& path) const override
+    {
+        return sourceRemoval ? sourceRemoval(path) : Base::removeMovedSource(path);
+    }
+};
+
+// A folder on another file system than the test's home (the shared-memory tmpfs), or empty when
+// there is none; removed with the test.
+std::string otherVolumeFolder();
+// A scratch folder renames out of or into which fail as across devices under `rename`.
+std::string fakeOtherVolume(std::function<int(const std::string&, const std::string&)>& rename,
+                            std::function<int(const std::string&, const std::string&)> realRename);
+
+// A folder that counts as another volume: the tmpfs when there is one, else a scratch folder with
+// renames out of or into it failing as across devices (set on `files`).
+template <class Base>
+std::string anotherVolume(SeamFileOperations<Base>& files)
+{
+    if (std::string folder = otherVolumeFolder(); !folder.empty()) return folder;
+    return fakeOtherVolume(files.rename, [&files](const std::string& from, const std::string& to) {
+        return files.Base::renameNoReplace(from, to);
+    });
+}
+
+std::string readFile(const std::string& path);
+unsigned modeOf(const std::string& path);
+std::vector<std::string> entriesOf(const std::string& folder);  // sorted, hidden ones included
+bool isLink(const std::string& path);
+std::string linkTarget(const std::string& path);
+
+}  // namespace FileTest
