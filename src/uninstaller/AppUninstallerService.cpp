@@ -157,6 +157,7 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
             if (name.ends_with(kBundleSuffix)) bundles.emplace_back(root, name);
     }
 
+    const LeftoverFinder::Listing listing(sources.home);
     std::vector<Found> found;
     std::vector<std::vector<LeftoverFinder::Claim>> claims;
     std::vector<std::string> appPaths;  // parallel to `claims`; empty for a bundle that only claims
@@ -171,7 +172,7 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
         InstalledApp app;
         app.name = appName(name);
         app.bundleId = id;
-        claims.push_back(LeftoverFinder::claims({id, app.name, {}}, sources.home));
+        claims.push_back(LeftoverFinder::claims({id, app.name, {}}, listing));
         // Apple's own bundles are not listed, but what they claim is not anyone else's either.
         if (id.startsWith(QLatin1String("com.apple."))) {
             appPaths.emplace_back();
@@ -201,7 +202,7 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
                 app.appPath = installation.appPath;
                 app.appSize = installation.appSize;
                 app.kind = appKind(installation.kind);
-                claims.push_back(LeftoverFinder::claims({app.bundleId, app.name, entry.desktopId}, sources.home));
+                claims.push_back(LeftoverFinder::claims({app.bundleId, app.name, entry.desktopId}, listing));
                 appPaths.push_back(app.appPath);
                 claimIndexOfFound.push_back(claims.size() - 1);
                 found.push_back({std::move(app), entry.icon});

@@ -37,3 +37,16 @@ uint64_t InstalledApp::totalSize() const
     for (const RelatedFile& file : relatedPaths) total += file.size;
     return total;
 }
+
+uint64_t InstalledApp::selectedSize(const std::set<std::string>& selected) const
+{
+    uint64_t total = 0;
+    for (const RelatedFile& file : relatedPaths)
+        if (selected.count(file.path)) total += file.size;
+    return total;
+}
+
+uint64_t InstalledApp::amountToFree(bool includeApp, const std::set<std::string>& selected) const
+{
+    return (includeApp && canTrashBundle() ? appSize : 0) + selectedSize(selected);
+}

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct InstalledApp {
     Kind kind = Kind::bundle;
 
     uint64_t totalSize() const;
+    // Bytes of the leftovers whose paths are in `selected`; other paths add nothing.
+    uint64_t selectedSize(const std::set<std::string>& selected) const;
+    // What removing it would free: the app itself when it is included and can go, plus the chosen
+    // leftovers.
+    uint64_t amountToFree(bool includeApp, const std::set<std::string>& selected) const;
     // Only what can go to the Trash and come back goes: bundles and the user's AppImages. Packages
     // belong to their package manager.
     bool canTrashBundle() const { return kind == Kind::bundle || kind == Kind::appImage; }

@@ -138,35 +138,80 @@ std::vector<Row> rows(const std::string& home)
     return out;
 }
 
-}  // namespace
+// An entry name as the matching reads it: lower-cased once, split into words when first needed.
+struct Entry {
+    std::string name;
+    QString lower;
+    mutable std::optional<std::vector<QString>> words;
+    const std::vector<QString>& wordList() const
+    {
+        if (!words) words = ::words(lower);
+        return *words;
+    }
+};
 
-qsizetype LeftoverFinder::matchLength(const QString& item, const QString& bundleId, const QString& appName, Rule rule)
+// The application's side of the matching, lower-cased once.
+struct Candidates {
+    QString id;
+    QString name;
+    QString squeezed;  // the name without blanks
+    Candidates(const QString& bundleId, const QString& appName)
+        : id(bundleId.toLower()), name(appName.toLower()), squeezed(name)
+    {
+        squeezed.remove(QLatin1Char(' '));
+    }
+};
+
+qsizetype match(const Entry& entry, const Candidates& app, Rule rule)
 {
-    const QString entry = item.toLower();
-    const QString id = bundleId.toLower();
-    qsizetype best = containsOnBoundaries(entry, id) ? id.size() : 0;
+    qsizetype best = containsOnBoundaries(entry.lower, app.id) ? app.id.size() : 0;
     if (rule == Rule::identifierOnly) return best;
-
-    const QString name = appName.toLower();
-    QString squeezed = name;
-    squeezed.remove(QLatin1Char(' '));
-    std::vector<QString> entryWords;
-    bool wordsMade = false;
-    for (const QString& candidate : {name, squeezed}) {
-        if (candidate.isEmpty() || candidate.size() <= best) continue;
-        bool matches = entry == candidate || entry.startsWith(candidate + QLatin1Char('.')) ||
-                       entry.startsWith(candidate + QLatin1Char(' '));
-        if (!matches && rule == Rule::library && candidate.size() >= 3) {
-            if (!wordsMade) entryWords = words(entry), wordsMade = true;
-            matches = std::find(entryWords.begin(), entryWords.end(), candidate) != entryWords.end();
+    for (const QString* candidate : {&app.name, &app.squeezed}) {
+        const qsizetype n = candidate->size();
+        if (n == 0 || n <= best) continue;
+        const QString& e = entry.lower;
+        bool matches = e.startsWith(*candidate) &&
+                       (e.size() == n || e.at(n) == QLatin1Char('.') || e.at(n) == QLatin1Char(' '));
+        if (!matches && rule == Rule::library && n >= 3) {
+            const auto& list = entry.wordList();
+            matches = std::find(list.begin(), list.end(), *candidate) != list.end();
         }
-        if (matches) best = candidate.size();
+        if (matches) best = n;
     }
     return best;
 }
 
-std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, const std::string& homeDir)
+}  // namespace
+
+struct LeftoverFinder::Listing::Folder {
+    Row row;
+    std::vector<Entry> entries;
+};
+
+LeftoverFinder::Listing::Listing(const std::string& homeDir) : m_homeDir(homeDir)
 {
+    for (Row& row : rows(homeDir)) {
+        Folder folder{std::move(row), {}};
+        for (std::string& name : entryNames(folder.row.folder)) {
+            if (folder.row.sharedNamesSkipped && InstalledAppSource::isNeverListed(name)) continue;
+            QString lower = Paths::display(name).toLower();
+            folder.entries.push_back({std::move(name), std::move(lower), std::nullopt});
+        }
+        m_folders.push_back(std::move(folder));
+    }
+}
+
+LeftoverFinder::Listing::~Listing() = default;
+
+qsizetype LeftoverFinder::matchLength(const QString& item, const QString& bundleId, const QString& appName, Rule rule)
+{
+    return match(Entry{{}, item.toLower(), std::nullopt}, Candidates(bundleId, appName), rule);
+}
+
+std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, const Listing& listing)
+{
+    const std::string& homeDir = listing.homeDir();
+    const Candidates app(query.bundleId, query.appName);
     std::vector<Claim> out;
     std::set<std::string> seen;
     auto add = [&](std::string path, std::string name, uint64_t size, Category category, qsizetype length) {
@@ -179,14 +224,13 @@ std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, co
         out.push_back({std::move(file), length});
     };
 
-    for (const Row& row : rows(homeDir)) {
-        for (std::string& name : entryNames(row.folder)) {
-            if (row.sharedNamesSkipped && InstalledAppSource::isNeverListed(name)) continue;
-            const qsizetype length = matchLength(Paths::display(name), query.bundleId, query.appName, row.rule);
+    for (const Listing::Folder& folder : listing.m_folders) {
+        for (const Entry& entry : folder.entries) {
+            const qsizetype length = match(entry, app, folder.row.rule);
             if (length == 0) continue;
-            std::string path = Paths::join(row.folder, name);
-            const uint64_t size = measure(path, row.measure);
-            add(std::move(path), std::move(name), size, row.category, length);
+            std::string path = Paths::join(folder.row.folder, entry.name);
+            const uint64_t size = measure(path, folder.row.measure);
+            add(std::move(path), entry.name, size, folder.row.category, length);
         }
     }
 
@@ -220,7 +264,7 @@ std::vector<RelatedFile> LeftoverFinder::findRelatedFiles(const QString& bundleI
                                                           const std::string& homeDir, const std::string& desktopId)
 {
     std::vector<RelatedFile> files;
-    for (Claim& claim : claims({bundleId, appName, desktopId}, homeDir)) files.push_back(std::move(claim.file));
+    for (Claim& claim : claims({bundleId, appName, desktopId}, Listing(homeDir))) files.push_back(std::move(claim.file));
     sortBySize(files);
     return files;
 }

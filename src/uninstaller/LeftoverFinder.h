@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,23 @@ public:
         qsizetype length = 0;
     };
 
+    // The searched folders' entries, listed once and read by every application of one scan (the
+    // listing is the expensive part when there are hundreds of apps). Not for use by two threads.
+    class Listing {
+    public:
+        explicit Listing(const std::string& homeDir);
+        ~Listing();
+        const std::string& homeDir() const { return m_homeDir; }
+
+    private:
+        friend class LeftoverFinder;
+        struct Folder;
+        std::string m_homeDir;
+        std::vector<Folder> m_folders;
+    };
+
     // What `query`'s application claims, in row order then listing order, repeated paths dropped.
-    static std::vector<Claim> claims(const Query& query, const std::string& homeDir);
+    static std::vector<Claim> claims(const Query& query, const Listing& listing);
     // The leftovers of one application searched alone: its claims, largest first.
     static std::vector<RelatedFile> findRelatedFiles(const QString& bundleId, const QString& appName,
                                                      const std::string& homeDir, const std::string& desktopId = {});

@@ -5,7 +5,9 @@
 #include "scan/FileSystemProviding.h"
 #include "uninstaller/AppUninstallerService.h"
 
+#include <QString>
 #include <memory>
+#include <ostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,3 +54,6 @@ AppUninstallerService::UninstallResult await(const QFuture<AppUninstallerService
 const InstalledApp* find(const AppUninstallerService& service, const QString& name);
 
 }  // namespace UninstallerTest
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

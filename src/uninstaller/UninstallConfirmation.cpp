@@ -1,0 +1,247 @@
+#include "uninstaller/UninstallConfirmation.h"
+
+#include "foundation/ByteFormatter.h"
+#include "foundation/Clock.h"
+#include "foundation/ColorPalette.h"
+#include "kit/AnimatedValue.h"
+#include "kit/AppFonts.h"
+#include "kit/ShadowPainter.h"
+#include "kit/Shapes.h"
+#include "kit/Symbols.h"
+#include "kit/SystemColors.h"
+#include "uninstaller/AppUninstallerService.h"
+#include "uninstaller/UninstallerDrawing.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace D = UninstallerDrawing;
+
+namespace {
+constexpr double kCardWidth = 360, kPad = 28, kSpacing = 18, kRadius = 18, kIcon = 56, kIconRadius = 13;
+constexpr double kLineSpacing = 4, kFreeingGap = 4, kButtonSpacing = 8, kButtonPadV = 11, kButtonRadius = 10;
+constexpr double kFadeSeconds = 0.2;
+constexpr int kWrap = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+QFont titleFont() { return AppFonts::font(17, QFont::Bold); }
+QFont lineFont() { return AppFonts::font(12); }
+QFont freeingFont() { return AppFonts::font(13, QFont::DemiBold); }
+QFont uninstallFont() { return AppFonts::font(13, QFont::DemiBold); }
+QFont cancelFont() { return AppFonts::font(13, QFont::Medium); }
+
+double wrappedHeight(const QString& text, const QFont& font, double width)
+{
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), kWrap, text).height();
+}
+
+double buttonHeight(const QFont& font) { return kButtonPadV + D::lineHeight(font) + kButtonPadV; }
+}  // namespace
+
+UninstallConfirmation::UninstallConfirmation(InstalledApp app, std::shared_ptr<AppUninstallerService> service,
+                                             bool includeAppBundle, std::set<std::string> selectedFiles,
+                                             UninstallerState& state, std::function<void()> changed, QWidget* screen)
+    : QWidget(screen), m_app(std::move(app)), m_service(std::move(service)), m_includeAppBundle(includeAppBundle),
+      m_selectedFiles(std::move(selectedFiles)), m_state(state), m_changed(std::move(changed)),
+      m_opacity(new AnimatedValue(0, this))
+{
+    connect(m_opacity, &AnimatedValue::changed, this, [this] {
+        update();
+        if (m_leaving && m_opacity->value() <= 0) deleteLater();
+    });
+    if (screen) {
+        setGeometry(screen->rect());
+        screen->installEventFilter(this);
+    }
+    m_opacity->animateTo(1, Motion::easeOut(kFadeSeconds));
+}
+
+bool UninstallConfirmation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+QStringList UninstallConfirmation::lines() const
+{
+    QStringList out;
+    if (m_app.canTrashBundle()) {
+        if (m_includeAppBundle) out << kMovedToTrash;
+    } else {
+        out << (m_app.isManagedByPackageManager() ? kStaysManaged : kStays);
+    }
+    if (const size_t n = m_selectedFiles.size(); n > 0)
+        out << QString::number(n) + kRelatedFile + (n == 1 ? QString() : QStringLiteral("s")) + kToQuarantine;
+    return out;
+}
+
+QString UninstallConfirmation::freeingText() const
+{
+    return kFreeingFormat.arg(ByteFormatter::format(m_app.amountToFree(m_includeAppBundle, m_selectedFiles)));
+}
+
+double UninstallConfirmation::contentWidth() const { return std::min(kCardWidth, static_cast<double>(width())) - 2 * kPad; }
+
+double UninstallConfirmation::linesHeight() const
+{
+    double h = 0;
+    for (const QString& line : lines()) h += wrappedHeight(line, lineFont(), contentWidth()) + kLineSpacing;
+    return h + kFreeingGap + D::lineHeight(freeingFont());
+}
+
+QRectF UninstallConfirmation::cardRect() const
+{
+    const double w = contentWidth();
+    double h = kPad;
+    if (!m_app.icon.isNull()) h += kIcon + kSpacing;
+    h += wrappedHeight(kTitleFormat.arg(m_app.name), titleFont(), w) + kSpacing;
+    h += linesHeight() + kSpacing;
+    h += buttonHeight(uninstallFont()) + kButtonSpacing + buttonHeight(cancelFont()) + kPad;
+    const double cardW = w + 2 * kPad;
+    return {(width() - cardW) / 2, (height() - h) / 2, cardW, h};
+}
+
+QRectF UninstallConfirmation::cancelButtonRect() const
+{
+    const QRectF card = cardRect();
+    const double h = buttonHeight(cancelFont());
+    return {card.left() + kPad, card.bottom() - kPad - h, card.width() - 2 * kPad, h};
+}
+
+QRectF UninstallConfirmation::uninstallButtonRect() const
+{
+    const QRectF cancel = cancelButtonRect();
+    const double h = buttonHeight(uninstallFont());
+    return {cancel.left(), cancel.top() - kButtonSpacing - h, cancel.width(), h};
+}
+
+UninstallConfirmation::Target UninstallConfirmation::targetAt(const QPointF& pos) const
+{
+    if (uninstallButtonRect().contains(pos)) return Target::uninstall;
+    if (cancelButtonRect().contains(pos)) return Target::cancel;
+    if (cardRect().contains(pos)) return Target::card;
+    return rect().contains(pos.toPoint()) ? Target::backdrop : Target::none;
+}
+
+void UninstallConfirmation::mousePressEvent(QMouseEvent* e)
+{
+    m_pressed = e->button() == Qt::LeftButton ? targetAt(e->position()) : Target::none;
+    update();
+}
+
+void UninstallConfirmation::mouseReleaseEvent(QMouseEvent* e)
+{
+    const Target pressed = std::exchange(m_pressed, Target::none);
+    update();
+    if (e->button() != Qt::LeftButton || m_leaving || targetAt(e->position()) != pressed) return;
+    if (pressed == Target::uninstall) confirm();
+    else if (pressed == Target::cancel || pressed == Target::backdrop) cancel();
+}
+
+void UninstallConfirmation::dismiss()
+{
+    if (m_leaving) return;
+    m_leaving = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_opacity->animateTo(0, Motion::easeOut(kFadeSeconds));
+    if (m_opacity->value() <= 0) deleteLater();
+}
+
+void UninstallConfirmation::cancel()
+{
+    m_state.showUninstallConfirm = false;
+    m_changed();
+}
+
+void UninstallConfirmation::confirm()
+{
+    // The card goes first; the uninstall and its result belong to the screen from here on.
+    UninstallerState* state = &m_state;
+    const std::function<void()> changed = m_changed;
+    QWidget* screen = parentWidget();
+    auto future = m_service->uninstall(m_app, m_includeAppBundle, m_selectedFiles);
+    state->showUninstallConfirm = false;
+    changed();
+    future.then(screen, [state, changed, screen](const AppUninstallerService::UninstallResult& result) {
+        state->selectedApp.reset();
+        const uint64_t serial = ++state->resultSerial;
+        state->resultMessage = kResultFormat.arg(result.deleted).arg(ByteFormatter::format(result.freedBytes));
+        state->resultFailures = result.failed;
+        changed();
+        // A later uninstall's summary is its own to clear.
+        Clock::shared().schedule(kResultSeconds, screen, [state, changed, serial] {
+            if (state->resultSerial != serial) return;
+            state->resultMessage.reset();
+            state->resultFailures.clear();
+            changed();
+        });
+    });
+}
+
+void UninstallConfirmation::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity->value());
+    p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
+
+    const QRectF card = cardRect();
+    const QPainterPath shape = Shapes::continuousRoundedRect(card, kRadius);
+    ShadowPainter::drawShadow(p, shape, SystemColors::opacity(Qt::black, 0.5), 30);
+    p.fillPath(shape, QColor::fromRgbF(0.1f, 0.1f, 0.16f));
+    p.setPen(QPen(SystemColors::opacity(Qt::white, 0.08), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), kRadius - 0.5));
+
+    const double w = contentWidth();
+    const double x = card.left() + kPad;
+    double y = card.top() + kPad;
+    if (!m_app.icon.isNull()) {
+        const QRectF icon(card.center().x() - kIcon / 2, y, kIcon, kIcon);
+        const QPainterPath clip = Shapes::continuousRoundedRect(icon, kIconRadius);
+        ShadowPainter::drawShadow(p, clip, SystemColors::opacity(Qt::black, 0.3), 8);
+        p.save();
+        p.setClipPath(clip);
+        m_app.icon.paint(&p, icon.toAlignedRect());
+        p.restore();
+        y += kIcon + kSpacing;
+    }
+    // Plain text: the name comes from the application.
+    const QString title = kTitleFormat.arg(m_app.name);
+    const double titleH = wrappedHeight(title, titleFont(), w);
+    p.setFont(titleFont());
+    p.setPen(ColorPalette::primaryText());
+    p.drawText(QRectF(x, y, w, titleH), kWrap, title);
+    y += titleH + kSpacing;
+
+    p.setFont(lineFont());
+    p.setPen(ColorPalette::secondaryText());
+    for (const QString& line : lines()) {
+        const double h = wrappedHeight(line, lineFont(), w);
+        p.drawText(QRectF(x, y, w, h), kWrap, line);
+        y += h + kLineSpacing;
+    }
+    y += kFreeingGap;
+    D::text(p, QRectF(x, y, w, D::lineHeight(freeingFont())), freeingText(), freeingFont(), SystemColors::purple(),
+            Qt::AlignCenter);
+
+    const QRectF uninstall = uninstallButtonRect();
+    p.save();
+    if (m_pressed == Target::uninstall) p.setOpacity(p.opacity() * D::kPressedOpacity);
+    p.fillPath(Shapes::continuousRoundedRect(uninstall, kButtonRadius), ColorPalette::danger());
+    const double symbol = Symbols::size(12).width();
+    const double labelW = D::textWidth(uninstallFont(), kUninstall);
+    const double contentX = uninstall.center().x() - (symbol + 6 + labelW) / 2;
+    Symbols::paint(p, QPointF(contentX + symbol / 2, uninstall.center().y()), QStringLiteral("trash.fill"), 12, Qt::white);
+    D::text(p, QRectF(contentX + symbol + 6, uninstall.top(), labelW + 1, uninstall.height()), kUninstall, uninstallFont(),
+            Qt::white);
+    p.restore();
+
+    const QRectF cancel = cancelButtonRect();
+    p.save();
+    if (m_pressed == Target::cancel) p.setOpacity(p.opacity() * D::kPressedOpacity);
+    p.fillPath(Shapes::continuousRoundedRect(cancel, kButtonRadius), SystemColors::opacity(Qt::white, 0.06));
+    D::text(p, cancel, kCancel, cancelFont(), ColorPalette::secondaryText(), Qt::AlignCenter);
+    p.restore();
+}

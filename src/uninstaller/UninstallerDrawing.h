@@ -1,0 +1,25 @@
+// Small painting helpers of the uninstaller screens, which draw their own controls: one line of
+// plain text, a symbol filled with a gradient, and the pressed look of a plain button.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QGradient>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace UninstallerDrawing {
+// One line of plain text (never rich text: names come from outside), elided at the end.
+void text(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+          Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, Qt::TextElideMode elide = Qt::ElideRight);
+double lineHeight(const QFont& font);
+double textWidth(const QFont& font, const QString& text);
+// A symbol at `pointSize` centred on `center`, filled with `gradient` (in the symbol's square,
+// 0…1 coordinates).
+void gradientSymbol(QPainter& painter, const QPointF& center, const QString& name, double pointSize,
+                    const QGradient& gradient);
+// How the platform's plain button style dims its label while pressed.
+constexpr double kPressedOpacity = 0.7;
+}  // namespace UninstallerDrawing
