@@ -81,6 +81,7 @@ RelatedFileList::RelatedFileList(AppDetailPanel& panel, QWidget* parent) : QAbst
 
 double RelatedFileList::contentHeight() const
 {
+    if (!m_panel.state().selectedApp) return 0;
     const size_t n = m_panel.app().relatedPaths.size();
     if (n == 0) return 0;
     return n * RelatedFileRow::height() + (n - 1) * kSpacing + kPadBottom;
@@ -237,6 +238,8 @@ QRectF AppDetailPanel::uninstallRect() const
 
 void AppDetailPanel::refresh()
 {
+    // Hidden while nothing is selected; it may still be resized then.
+    if (!m_state.selectedApp) return;
     const bool hasLeftovers = !app().relatedPaths.empty();
     m_list->setVisible(hasLeftovers);
     m_list->setGeometry(listArea().toAlignedRect());
