@@ -1,7 +1,10 @@
-// scan PATH [--reader]: one DiskScanner walk from start to exit, for the speed and memory budgets.
-// Prints key=value lines. With --reader a second thread reads the partial tree after every report
-// and every 20 ms, the way screens paint it, and the longest wait for the tree's lock is printed.
+// scan PATH [--reader] [--threads N]: one DiskScanner walk from start to exit, for the speed and
+// memory budgets. Prints key=value lines, the walk's thread count and the process's peak resident
+// memory among them. With --reader a second thread reads the partial tree after every report and
+// every 20 ms, the way screens paint it, and the longest wait for the tree's lock is printed.
+// --threads 1 is the single-thread reference walk.
 #include "scan/DiskScanner.h"
+#include "scan/FolderWalk.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -30,13 +34,19 @@ uint64_t paint(const FileNode& root)
 
 int main(int argc, char** argv)
 {
+    bool withReader = false;
+    unsigned threads = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--reader") == 0) withReader = true;
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = unsigned(std::atoi(argv[++i]));
+        else argc = 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scan PATH [--reader]\n");
+        std::fprintf(stderr, "usage: scan PATH [--reader] [--threads N]\n");
         return 2;
     }
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.tarnby.app.*=false"));
-    const bool withReader = argc > 2 && std::strcmp(argv[2], "--reader") == 0;
 
     std::mutex latestMutex;
     std::condition_variable reported;
@@ -72,7 +82,7 @@ int main(int argc, char** argv)
         });
 
     int64_t entries = 0;
-    DiskScanner scanner;
+    DiskScanner scanner(nullptr, threads);
     const auto start = std::chrono::steady_clock::now();
     const auto outcome = scanner.scanAndWait(argv[1], [&](const ScanProgress& p) {
         entries = p.filesScanned;
@@ -95,8 +105,11 @@ int main(int argc, char** argv)
     }
     // The final report's count is the walk's entry count; the root's count is files and links.
     const FileNode& root = *outcome.root;
-    std::printf("entries=%lld\nfiles=%lld\nbytes=%llu\nseconds=%.3f\nentries_per_second=%.0f\n", (long long)entries,
-                (long long)root.fileCount(), (unsigned long long)root.size(), seconds, double(entries) / seconds);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("threads=%u\nentries=%lld\nfiles=%lld\nbytes=%llu\nseconds=%.3f\nentries_per_second=%.0f\npeak_rss_kib=%ld\n",
+                FolderWalk::threadCount(FolderWalk::Options{threads}), (long long)entries, (long long)root.fileCount(),
+                (unsigned long long)root.size(), seconds, double(entries) / seconds, usage.ru_maxrss);
     if (withReader) std::printf("reader_reads=%llu\nreader_max_wait_ms=%.3f\n", (unsigned long long)reads, maxWaitMs);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/StorageReport.h"
+#include "scan/FolderWalk.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -86,51 +88,49 @@ std::optional<DiskHealthService::SpaceFigures> statFileSystem(const std::string&
 // One folder of the walk. Its descriptor may be closed while deeper folders are open, to keep the
 // count of descriptors bounded however deep the tree goes; it is reopened through ".." and
 // checked against the identity recorded here.
-struct Level {
-    int fd;
-    dev_t dev;
-    ino_t ino;
-    std::vector<std::string> subfolders;
-    size_t next = 0;
+// Sums the regular files below a folder on one device; the walk's threads each keep their own sum.
+class FolderSizeVisitor final : public FolderWalk::Visitor {
+public:
+    FolderSizeVisitor(dev_t device, unsigned threads) : device_(device), sums_(threads) {}
+
+    void read(FolderWalk::Reader& reader, int fd, uint64_t, std::span<const FolderWalk::Entry> entries) override
+    {
+        uint64_t& sum = sums_[reader.thread()].value;
+        for (const FolderWalk::Entry& e : entries) {
+            if (e.type != DT_UNKNOWN && e.type != DT_REG && e.type != DT_DIR) continue;
+            if (e.type != DT_DIR) {
+                struct stat st {};
+                if (::fstatat(fd, e.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISREG(st.st_mode)) sum += static_cast<uint64_t>(st.st_size);
+                if (!S_ISDIR(st.st_mode)) continue;
+            }
+            const int sub = ::openat(fd, e.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) continue;
+            struct stat st {};
+            // Checked on the open folder: a mount may have appeared since it was listed.
+            if (::fstat(sub, &st) != 0 || st.st_dev != device_ || reader.isOwnAncestry(st)) {
+                ::close(sub);
+                continue;
+            }
+            reader.descend(sub, st.st_dev, st.st_ino, std::string_view(e.name, e.length), 0);
+        }
+    }
+    void finished(unsigned, uint64_t) override {}
+
+    uint64_t total() const
+    {
+        uint64_t total = 0;
+        for (const Sum& s : sums_) total += s.value;
+        return total;
+    }
+
+private:
+    struct alignas(64) Sum {
+        uint64_t value = 0;
+    };
+    const dev_t device_;
+    std::vector<Sum> sums_;
 };
-
-constexpr size_t kMaxOpenLevels = 32;
-
-// Adds the sizes of the folder's regular files and lists its subfolders on the walk's device.
-void readLevel(Level& level, dev_t device, uint64_t& total)
-{
-    const int listFd = ::fcntl(level.fd, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        if (e->d_type != DT_UNKNOWN && e->d_type != DT_REG && e->d_type != DT_DIR) continue;
-        struct stat st {};
-        if (::fstatat(level.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(st.st_mode)) {
-            total += static_cast<uint64_t>(st.st_size);
-        } else if (S_ISDIR(st.st_mode) && st.st_dev == device) {
-            level.subfolders.emplace_back(name);
-        }
-    }
-    ::closedir(dir);
-}
-
-void closeOldestOpenLevel(std::vector<Level>& stack)
-{
-    for (Level& l : stack) {
-        if (l.fd >= 0) {
-            ::close(l.fd);
-            l.fd = -1;
-            return;
-        }
-    }
-}
 
 }  // namespace
 
@@ -296,60 +296,8 @@ uint64_t DiskHealthService::calculateFolderSize(const std::string& path)
         ::close(rootFd);
         return 0;
     }
-    const dev_t device = rootStat.st_dev;
-
-    uint64_t total = 0;
-    std::vector<Level> stack;
-    stack.push_back({rootFd, rootStat.st_dev, rootStat.st_ino, {}});
-    readLevel(stack.back(), device, total);
-    size_t openLevels = 1;
-
-    while (!stack.empty()) {
-        Level& top = stack.back();
-        if (top.next < top.subfolders.size()) {
-            const std::string& name = top.subfolders[top.next++];
-            const int fd = ::openat(top.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat st {};
-            // Checked again on the open folder: a mount may have appeared since it was listed.
-            if (::fstat(fd, &st) != 0 || st.st_dev != device) {
-                ::close(fd);
-                continue;
-            }
-            if (openLevels >= kMaxOpenLevels) {
-                closeOldestOpenLevel(stack);
-                --openLevels;
-            }
-            stack.push_back({fd, st.st_dev, st.st_ino, {}});
-            ++openLevels;
-            readLevel(stack.back(), device, total);
-            continue;
-        }
-
-        const int childFd = top.fd;
-        stack.pop_back();
-        bool lost = false;
-        if (!stack.empty() && stack.back().fd < 0) {
-            Level& parent = stack.back();
-            const int fd = ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            struct stat st {};
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == parent.dev && st.st_ino == parent.ino) {
-                parent.fd = fd;
-                ++openLevels;
-            } else {
-                // The tree was moved under us; what was counted so far stands.
-                if (fd >= 0) ::close(fd);
-                lost = true;
-            }
-        }
-        ::close(childFd);
-        --openLevels;
-        if (lost) {
-            for (const Level& l : stack) {
-                if (l.fd >= 0) ::close(l.fd);
-            }
-            break;
-        }
-    }
-    return total;
+    const FolderWalk::Options options;
+    FolderSizeVisitor visitor(rootStat.st_dev, FolderWalk::threadCount(options));
+    FolderWalk::run(rootFd, rootStat, 0, visitor, options);
+    return visitor.total();
 }

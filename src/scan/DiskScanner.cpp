@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/Paths.h"
+#include "scan/FolderWalk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,25 +15,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
+#include <span>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-// Files attached under one hold of the write lock, at most.
+// Entries attached under one hold of the write lock, at most.
 constexpr size_t kBatch = 512;
-// Directory descriptors kept open along the current branch; deeper ones are reopened through ".."
-// when the walk comes back to a folder that still has entries.
-constexpr size_t kOpenFolders = 48;
-
-struct LinuxDirent64 {
-    uint64_t d_ino;
-    int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
+// Subfolders a reader keeps open before it attaches them and hands them to the walk (one more is
+// open while it is looked at).
+constexpr size_t kBatchFolders = FolderWalk::kVisitorDescriptors - 1;
 
 struct Cancelled {};
 
@@ -65,78 +59,87 @@ void appendName(std::string& path, std::string_view name)
 }
 }  // namespace
 
-// One walk, from the root's entry to the final report.
-class DiskScanner::Walk {
+// One walk, from the root's entry to the final report. The folders are read by FolderWalk's
+// threads; this class says what each entry becomes in the tree and keeps the counts.
+class DiskScanner::Walk final : public FolderWalk::Visitor {
 public:
     Walk(DiskScanner& scanner, Clock& clock, std::string path, const ProgressHandler& progress)
-        : scanner_(scanner), clock_(clock), rootPath_(std::move(path)), handler_(progress)
+        : scanner_(scanner), clock_(clock), rootPath_(std::move(path)), handler_(progress),
+          threads_(FolderWalk::threadCount(FolderWalk::Options{scanner.threads_}))
     {
     }
 
     Outcome run();
 
+    void read(FolderWalk::Reader& reader, int fd, uint64_t token, std::span<const FolderWalk::Entry> entries) override;
+    void finished(unsigned thread, uint64_t token) override;
+
 private:
-    struct Entry {
-        uint32_t nameAt;
-        uint32_t nameLen;
-        uint8_t type;
-    };
-    struct Frame {
-        FileTree::Index node = FileTree::kNone;
-        int fd = -1;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        size_t parentPathLength = 0;
-        std::string names;  // each followed by a NUL, for the *at() calls
-        std::vector<Entry> entries;
-        size_t next = 0;
-    };
-    struct PendingFile {
+    // An entry read but not yet in the tree: a file or link with its size, or a folder (`fd` open
+    // when it is to be read, -1 when it stays empty).
+    struct Pending {
         const char* name;
         uint32_t nameLen;
+        bool isFolder;
+        int fd;
         uint64_t size;
+        dev_t dev;
+        ino_t ino;
+    };
+    // What one thread holds between two holds of the write lock.
+    struct Scratch {
+        FileTree::Index folder = FileTree::kNone;
+        std::vector<Pending> pending;
+        size_t pendingFolders = 0;
+        FolderWalk::Reader* reader = nullptr;
+        std::vector<std::pair<Pending, FileTree::Index>> toDescend;
+        // Totals of what the last read attached, and whether it handed any subfolder on: a folder
+        // with none is totalled from these without reading the tree again.
+        FileTree::Totals attached;
+        bool descended = false;
     };
 
     void walkRoot();
-    void step();
-    void handleEntry(Frame& f, const char* name, uint32_t nameLen, unsigned char type);
-    void handleStat(Frame& f, const char* name, uint32_t nameLen, const struct stat& st);
-    void handleFolder(Frame& f, const char* name, uint32_t nameLen);
-    void enterFolder(int fd, const struct stat& st, FileTree::Index node, std::string_view name);
-    void leaveFolder();
-    void readEntries(Frame& f);
-    bool ensureOpen(size_t depth, int childFd);
-    bool isCycle(const struct stat& st) const;
+    void handleEntry(Scratch& s, int fd, const FolderWalk::Entry& e);
+    void handleStat(Scratch& s, const FolderWalk::Entry& e, const struct stat& st);
+    void handleFolder(Scratch& s, int fd, const FolderWalk::Entry& e);
+    void add(Scratch& s, Pending p);
 
     // The per-entry steps: cancel and pause checks, the count, the half-second report.
-    void beginEntry(std::string_view folderPath, std::string_view name);
-    void report(std::string_view folderPath, std::string_view name);
-    void flushUnlocked();
-    FileTree::Index attachFolder(FileTree::Index parent, std::string_view name);
+    void beginEntry(Scratch& s, FileTree::Index folder, std::string_view name);
+    void holdWhilePaused();
+    void report(Scratch& s, FileTree::Index folder, std::string_view name);
+    // Attaches what `s` holds (the caller holds the write lock); the folders to read are handed
+    // to the walk by descendAttached() once the lock is released.
+    void flushUnlocked(Scratch& s);
+    void flush(Scratch& s);
+    void descendAttached(Scratch& s);
 
     DiskScanner& scanner_;
     Clock& clock_;
     const std::string rootPath_;
     const ProgressHandler& handler_;
+    const unsigned threads_;
 
     std::shared_ptr<FileTree> tree_;
     FileTree::Index root_ = FileTree::kNone;
-    ScanProgress progress_;
-    double lastReport_ = 0;
     dev_t rootDev_ = 0;
+    Date startTime_;
+    std::vector<Scratch> scratch_;
 
-    std::deque<Frame> frames_;  // deque: references stay valid as it grows
-    size_t depth_ = 0;          // frames in use
-    std::string path_;          // path of the folder on top of the stack
-    std::vector<char> readBuffer_;
-    std::vector<PendingFile> pending_;
-    FileTree::Index pendingFolder_ = FileTree::kNone;
+    std::atomic<int64_t> filesScanned_{0};
+    std::atomic<uint64_t> bytesProcessed_{0};
+    std::atomic<double> lastReport_{0};
+    std::mutex reportMutex_;  // one report at a time, whichever thread notices it is due
+    std::atomic<bool> cancelNoted_{false};  // the cancel line is written once, and not after a pause
+    std::mutex pauseMutex_;
+    int threadsHeld_ = 0;
 };
 
 DiskScanner::Outcome DiskScanner::Walk::run()
 {
     const double start = clock_.monotonicSeconds();
-    progress_.startTime = clock_.now();
+    startTime_ = clock_.now();
     Log::info(Log::scanner(), QString::fromLatin1(kStartedLog).arg(Paths::display(rootPath_)));
     if (rootPath_.find('\0') != std::string::npos) return {std::nullopt, ScanError::invalidPath(rootPath_)};
     if (rootPath_.empty()) return {std::nullopt, ScanError::ftsOpenFailed(rootPath_, ENOENT)};
@@ -144,28 +147,29 @@ DiskScanner::Outcome DiskScanner::Walk::run()
     tree_ = FileTree::create();
     tree_->reserveFolderMap(kNodeMapRoom);
     root_ = tree_->addNodeUnlocked(FileTree::kNone, rootName(rootPath_), rootPath_, true, 0);
-    lastReport_ = clock_.monotonicSeconds();
-    pending_.reserve(kBatch);
+    lastReport_.store(clock_.monotonicSeconds());
+    scratch_.resize(threads_);
+    for (Scratch& s : scratch_) s.pending.reserve(kBatch);
 
     try {
         walkRoot();
-        while (depth_ > 0) step();
     } catch (const Cancelled&) {
-        for (size_t d = 0; d < depth_; ++d)
-            if (frames_[d].fd >= 0) ::close(frames_[d].fd);
         return {std::nullopt, ScanError::cancelled()};
     }
 
     FileNode root = tree_->handle(root_);
     root.recalculateSize();
     root.sortBySize();
-    progress_.isComplete = true;
-    progress_.currentPath.clear();
-    progress_.partialTree = root;
-    if (handler_) handler_(progress_);
+    ScanProgress progress;
+    progress.startTime = startTime_;
+    progress.filesScanned = filesScanned_.load();
+    progress.bytesProcessed = bytesProcessed_.load();
+    progress.isComplete = true;
+    progress.partialTree = root;
+    if (handler_) handler_(progress);
 
     const double duration = clock_.monotonicSeconds() - start;
-    const qint64 entries = progress_.filesScanned;
+    const qint64 entries = progress.filesScanned;
     Log::info(Log::scanner(), QString::fromLatin1(kCompleteLog)
                                   .arg(entries)
                                   .arg(ByteFormatter::format(root.size()), NumberText::fixed(duration, 1)));
@@ -177,282 +181,261 @@ DiskScanner::Outcome DiskScanner::Walk::run()
     return {root, std::nullopt};
 }
 
-void DiskScanner::Walk::beginEntry(std::string_view folderPath, std::string_view name)
-{
-    if (scanner_.cancelFlag_.value()) {
-        Log::notice(Log::scanner(), QString::fromLatin1(kCancelledLog).arg(qint64(progress_.filesScanned)));
-        throw Cancelled();
-    }
-    if (scanner_.pauseFlag_.value()) {
-        scanner_.heldByPause_.store(true);
-        while (scanner_.pauseFlag_.value()) {
-            if (scanner_.cancelFlag_.value()) {
-                scanner_.heldByPause_.store(false);
-                throw Cancelled();
-            }
-            scanner_.waitWhilePaused(0.1);
-        }
-        scanner_.heldByPause_.store(false);
-    }
-    if (scanner_.cancelFlag_.value()) throw Cancelled();
-    ++progress_.filesScanned;
-    const double now = clock_.monotonicSeconds();
-    if (now - lastReport_ >= kReportInterval) {
-        report(folderPath, name);
-        lastReport_ = now;
-    }
-}
-
-void DiskScanner::Walk::report(std::string_view folderPath, std::string_view name)
+void DiskScanner::Walk::holdWhilePaused()
 {
     {
+        std::lock_guard lock(pauseMutex_);
+        if (threadsHeld_++ == 0) scanner_.heldByPause_.store(true);
+    }
+    const auto release = [this] {
+        std::lock_guard lock(pauseMutex_);
+        if (--threadsHeld_ == 0) scanner_.heldByPause_.store(false);
+    };
+    while (scanner_.pauseFlag_.value()) {
+        if (scanner_.cancelFlag_.value()) {
+            cancelNoted_.store(true);  // a walk stopped while paused ends quietly
+            release();
+            throw Cancelled();
+        }
+        scanner_.waitWhilePaused(0.1);
+    }
+    release();
+}
+
+void DiskScanner::Walk::beginEntry(Scratch& s, FileTree::Index folder, std::string_view name)
+{
+    if (scanner_.cancelFlag_.value()) {
+        const qint64 count = filesScanned_.load();
+        // Every thread sees the cancel; the line is written once.
+        if (!cancelNoted_.exchange(true))
+            Log::notice(Log::scanner(), QString::fromLatin1(kCancelledLog).arg(count));
+        throw Cancelled();
+    }
+    if (scanner_.pauseFlag_.value()) holdWhilePaused();
+    if (scanner_.cancelFlag_.value()) throw Cancelled();
+    filesScanned_.fetch_add(1, std::memory_order_relaxed);
+    const double now = clock_.monotonicSeconds();
+    if (now - lastReport_.load(std::memory_order_relaxed) < kReportInterval) return;
+    std::unique_lock lock(reportMutex_, std::try_to_lock);
+    if (!lock.owns_lock() || now - lastReport_.load() < kReportInterval) return;
+    report(s, folder, name);
+    lastReport_.store(now);
+}
+
+void DiskScanner::Walk::report(Scratch& s, FileTree::Index folder, std::string_view name)
+{
+    ScanProgress progress;
+    progress.startTime = startTime_;
+    {
         auto lock = tree_->writeLock();
-        flushUnlocked();
-        tree_->folder(root_)->fileCount = progress_.filesScanned;
+        flushUnlocked(s);
+        progress.filesScanned = filesScanned_.load();
+        tree_->folder(root_)->fileCount = progress.filesScanned;
+        progress.currentPath = folder == root_ ? rootPath_ : tree_->path(folder);
     }
-    progress_.currentPath.assign(folderPath);
-    if (!name.empty()) appendName(progress_.currentPath, name);
-    progress_.partialTree = tree_->handle(root_);
-    if (handler_) handler_(progress_);
+    descendAttached(s);
+    if (!name.empty()) appendName(progress.currentPath, name);
+    progress.bytesProcessed = bytesProcessed_.load();
+    progress.partialTree = tree_->handle(root_);
+    if (handler_) handler_(progress);
 }
 
-void DiskScanner::Walk::flushUnlocked()
+void DiskScanner::Walk::flushUnlocked(Scratch& s)
 {
-    if (pending_.empty()) return;
+    if (s.pending.empty()) return;
     uint64_t total = 0;
-    for (const PendingFile& p : pending_) {
-        tree_->addNodeUnlocked(pendingFolder_, std::string_view(p.name, p.nameLen), {}, false, p.size);
+    for (const Pending& p : s.pending) {
+        const FileTree::Index node =
+            tree_->addNodeUnlocked(s.folder, std::string_view(p.name, p.nameLen), {}, p.isFolder, p.size);
+        if (p.fd >= 0) s.toDescend.emplace_back(p, node);
         total += p.size;
+        s.attached.size += p.size;
+        s.attached.fileCount += p.isFolder ? 0 : 1;
+        s.descended = s.descended || p.fd >= 0;
     }
-    if (total) tree_->addToAncestorsUnlocked(pendingFolder_, total);
-    pending_.clear();
+    if (total) tree_->addToAncestorsUnlocked(s.folder, total);
+    s.pending.clear();
+    s.pendingFolders = 0;
 }
 
-FileTree::Index DiskScanner::Walk::attachFolder(FileTree::Index parent, std::string_view name)
+void DiskScanner::Walk::descendAttached(Scratch& s)
 {
-    auto lock = tree_->writeLock();
-    flushUnlocked();
-    return tree_->addNodeUnlocked(parent, name, {}, true, 0);
+    for (const auto& [p, node] : s.toDescend)
+        s.reader->descend(p.fd, p.dev, p.ino, std::string_view(p.name, p.nameLen), node);
+    s.toDescend.clear();
+}
+
+void DiskScanner::Walk::flush(Scratch& s)
+{
+    if (s.pending.empty()) return;
+    {
+        auto lock = tree_->writeLock();
+        flushUnlocked(s);
+    }
+    descendAttached(s);
+}
+
+void DiskScanner::Walk::add(Scratch& s, Pending p)
+{
+    s.pending.push_back(p);
+    if (p.fd >= 0) ++s.pendingFolders;
+    if (s.pending.size() >= kBatch || s.pendingFolders >= kBatchFolders) flush(s);
 }
 
 void DiskScanner::Walk::walkRoot()
 {
+    Scratch& s = scratch_[0];
     struct stat st;
     if (::fstatat(AT_FDCWD, rootPath_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        beginEntry(rootPath_, {});  // status unreadable: counted, nothing added
+        beginEntry(s, root_, {});  // status unreadable: counted, nothing added
         return;
     }
     if (S_ISDIR(st.st_mode)) {
         rootDev_ = st.st_dev;
-        beginEntry(rootPath_, {});
+        beginEntry(s, root_, {});
         const int fd = ::open(rootPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            beginEntry(rootPath_, {});  // unreadable: stays an empty folder
+            beginEntry(s, root_, {});  // unreadable: stays an empty folder
             return;
         }
-        path_ = rootPath_;
-        enterFolder(fd, st, root_, {});
+        FolderWalk::run(fd, st, root_, *this, FolderWalk::Options{threads_});
         return;
     }
-    beginEntry(rootPath_, {});
+    beginEntry(s, root_, {});
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
         // A root that is a file or a link: the root folder holds it as its one child.
         const uint64_t size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
-        if (S_ISREG(st.st_mode)) progress_.bytesProcessed += size;
+        if (S_ISREG(st.st_mode)) bytesProcessed_ += size;
         auto lock = tree_->writeLock();
         tree_->addNodeUnlocked(root_, rootName(rootPath_), rootPath_, false, size);
         tree_->addToAncestorsUnlocked(root_, size);
     }
 }
 
-void DiskScanner::Walk::enterFolder(int fd, const struct stat& st, FileTree::Index node, std::string_view name)
+void DiskScanner::Walk::read(FolderWalk::Reader& reader, int fd, uint64_t token,
+                             std::span<const FolderWalk::Entry> entries)
 {
-    if (depth_ == frames_.size()) frames_.emplace_back();
-    Frame& f = frames_[depth_];
-    f.node = node;
-    f.fd = fd;
-    f.dev = st.st_dev;
-    f.ino = st.st_ino;
-    f.parentPathLength = path_.size();
-    if (depth_ > 0) appendName(path_, name);
-    ++depth_;
-    if (depth_ > kOpenFolders) {
-        Frame& old = frames_[depth_ - 1 - kOpenFolders];
-        if (old.fd >= 0) {
-            ::close(old.fd);
-            old.fd = -1;
-        }
+    Scratch& s = scratch_[reader.thread()];
+    s.folder = FileTree::Index(token);
+    s.reader = &reader;
+    s.attached = {};
+    s.descended = false;
+    try {
+        for (const FolderWalk::Entry& e : entries) handleEntry(s, fd, e);
+        flush(s);
+    } catch (...) {
+        // Cancelled: the subfolders opened and not handed over are closed here.
+        for (const Pending& p : s.pending)
+            if (p.fd >= 0) ::close(p.fd);
+        for (const auto& [p, node] : s.toDescend) ::close(p.fd);
+        s.pending.clear();
+        s.toDescend.clear();
+        s.pendingFolders = 0;
+        s.reader = nullptr;
+        throw;
     }
-    readEntries(f);
+    s.reader = nullptr;
 }
 
-void DiskScanner::Walk::readEntries(Frame& f)
+void DiskScanner::Walk::finished(unsigned thread, uint64_t token)
 {
-    f.entries.clear();
-    f.names.clear();
-    f.next = 0;
-    if (readBuffer_.empty()) readBuffer_.resize(65536);
-    for (;;) {
-        const long n = ::syscall(SYS_getdents64, f.fd, readBuffer_.data(), readBuffer_.size());
-        if (n <= 0) break;  // the end, or a read error: keep what was read
-        for (long at = 0; at < n;) {
-            const auto* d = reinterpret_cast<const LinuxDirent64*>(readBuffer_.data() + at);
-            const char* name = d->d_name;
-            const size_t len = std::strlen(name);
-            if (!(name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.')))) {
-                f.entries.push_back(Entry{uint32_t(f.names.size()), uint32_t(len), d->d_type});
-                f.names.append(name, len + 1);
-            }
-            at += d->d_reclen;
-        }
-    }
-}
-
-bool DiskScanner::Walk::isCycle(const struct stat& st) const
-{
-    for (size_t d = 0; d < depth_; ++d)
-        if (frames_[d].ino == st.st_ino && frames_[d].dev == st.st_dev) return true;
-    return false;
-}
-
-void DiskScanner::Walk::step()
-{
-    Frame& f = frames_[depth_ - 1];
-    if (f.next < f.entries.size()) {
-        const Entry e = f.entries[f.next++];
-        handleEntry(f, f.names.data() + e.nameAt, e.nameLen, e.type);
+    Scratch& s = scratch_[thread];
+    const auto folder = FileTree::Index(token);
+    beginEntry(s, folder, {});
+    FileTree::Totals totals;
+    if (s.folder == folder && !s.descended) {
+        totals = s.attached;  // read just now on this thread, with no folder below it to wait for
     } else {
-        leaveFolder();
+        // Everything below is final, but other readers change the tree around it.
+        auto lock = tree_->readLock();
+        totals = tree_->childTotals(folder);
     }
+    s.folder = FileTree::kNone;
+    auto lock = tree_->writeLock();
+    tree_->setTotalsUnlocked(folder, totals);
 }
 
-void DiskScanner::Walk::handleEntry(Frame& f, const char* name, uint32_t nameLen, unsigned char type)
+void DiskScanner::Walk::handleEntry(Scratch& s, int fd, const FolderWalk::Entry& e)
 {
-    const std::string_view nameView(name, nameLen);
-    switch (type) {
+    const std::string_view nameView(e.name, e.length);
+    switch (e.type) {
     case DT_DIR:
-        handleFolder(f, name, nameLen);
+        handleFolder(s, fd, e);
         return;
     case DT_REG:
     case DT_LNK:
     case DT_UNKNOWN: {
         struct stat st;
-        if (!ensureOpen(depth_ - 1, -1) || ::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            beginEntry(path_, nameView);  // status unreadable: counted only
+        if (::fstatat(fd, e.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            beginEntry(s, s.folder, nameView);  // status unreadable: counted only
             return;
         }
-        handleStat(f, name, nameLen, st);
+        if (S_ISDIR(st.st_mode)) handleFolder(s, fd, e);
+        else handleStat(s, e, st);
         return;
     }
     default:
-        beginEntry(path_, nameView);  // sockets, devices, pipes: counted only
+        beginEntry(s, s.folder, nameView);  // sockets, devices, pipes: counted only
         return;
     }
 }
 
-void DiskScanner::Walk::handleStat(Frame& f, const char* name, uint32_t nameLen, const struct stat& st)
+void DiskScanner::Walk::handleStat(Scratch& s, const FolderWalk::Entry& e, const struct stat& st)
 {
-    const std::string_view nameView(name, nameLen);
-    if (S_ISDIR(st.st_mode)) {
-        handleFolder(f, name, nameLen);
-        return;
-    }
-    beginEntry(path_, nameView);
+    beginEntry(s, s.folder, std::string_view(e.name, e.length));
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
     const uint64_t size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
-    if (S_ISREG(st.st_mode)) progress_.bytesProcessed += size;
-    pendingFolder_ = f.node;
-    pending_.push_back(PendingFile{name, nameLen, size});
-    if (pending_.size() >= kBatch) {
-        auto lock = tree_->writeLock();
-        flushUnlocked();
-    }
+    if (S_ISREG(st.st_mode)) bytesProcessed_.fetch_add(size, std::memory_order_relaxed);
+    add(s, Pending{e.name, e.length, false, -1, size, 0, 0});
 }
 
-void DiskScanner::Walk::handleFolder(Frame& f, const char* name, uint32_t nameLen)
+void DiskScanner::Walk::handleFolder(Scratch& s, int parentFd, const FolderWalk::Entry& e)
 {
-    const std::string_view nameView(name, nameLen);
+    const std::string_view nameView(e.name, e.length);
     struct stat st;
-    if (!ensureOpen(depth_ - 1, -1)) {
-        beginEntry(path_, nameView);
-        return;
-    }
-    const int fd = ::openat(f.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parentFd, e.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (::fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            beginEntry(path_, nameView);
+        if (::fstatat(parentFd, e.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            beginEntry(s, s.folder, nameView);
             return;
         }
         if (!S_ISDIR(st.st_mode)) {
-            handleStat(f, name, nameLen, st);  // no longer a folder
+            handleStat(s, e, st);  // no longer a folder
             return;
         }
-        if (isCycle(st)) {
-            beginEntry(path_, nameView);
+        if (s.reader->isOwnAncestry(st)) {
+            beginEntry(s, s.folder, nameView);
             return;
         }
         // A folder that cannot be read: entered, reported unreadable, left empty.
-        beginEntry(path_, nameView);
-        attachFolder(f.node, nameView);
-        beginEntry(path_, nameView);
+        beginEntry(s, s.folder, nameView);
+        add(s, Pending{e.name, e.length, true, -1, 0, 0, 0});
+        beginEntry(s, s.folder, nameView);
         return;
     }
-    if (::fstat(fd, &st) != 0 || isCycle(st)) {
+    if (::fstat(fd, &st) != 0 || s.reader->isOwnAncestry(st)) {
         ::close(fd);
-        beginEntry(path_, nameView);
+        beginEntry(s, s.folder, nameView);
         return;
     }
-    beginEntry(path_, nameView);
-    const FileTree::Index node = attachFolder(f.node, nameView);
     if (st.st_dev != rootDev_) {
         // Another device mounted here: shown as an empty folder.
         ::close(fd);
-        beginEntry(path_, nameView);
+        beginEntry(s, s.folder, nameView);
+        add(s, Pending{e.name, e.length, true, -1, 0, 0, 0});
+        beginEntry(s, s.folder, nameView);
         return;
     }
-    enterFolder(fd, st, node, nameView);
+    try {
+        beginEntry(s, s.folder, nameView);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    add(s, Pending{e.name, e.length, true, fd, 0, st.st_dev, st.st_ino});
 }
 
-void DiskScanner::Walk::leaveFolder()
-{
-    Frame& f = frames_[depth_ - 1];
-    beginEntry(path_, {});
-    if (!pending_.empty()) {
-        auto lock = tree_->writeLock();
-        flushUnlocked();
-    }
-    const FileTree::Totals totals = tree_->childTotals(f.node);
-    {
-        auto lock = tree_->writeLock();
-        tree_->setTotalsUnlocked(f.node, totals);
-    }
-    if (depth_ >= 2) ensureOpen(depth_ - 2, f.fd);
-    if (f.fd >= 0) ::close(f.fd);
-    f.fd = -1;
-    path_.resize(f.parentPathLength);
-    --depth_;
-}
-
-bool DiskScanner::Walk::ensureOpen(size_t depth, int childFd)
-{
-    Frame& f = frames_[depth];
-    if (f.fd >= 0) return true;
-    // Reopened even when it has nothing left, so the folders above it can be reached in turn.
-    if (childFd >= 0) {
-        const int fd = ::openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino) {
-            f.fd = fd;
-            return true;
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    // The folder moved away under the walk: its remaining entries are out of reach.
-    f.next = f.entries.size();
-    return false;
-}
-
-DiskScanner::DiskScanner(Clock* clock) : clock_(clock) {}
+DiskScanner::DiskScanner(Clock* clock, unsigned threads) : clock_(clock), threads_(threads) {}
 
 DiskScanner::~DiskScanner()
 {

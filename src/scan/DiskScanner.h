@@ -1,13 +1,15 @@
-// Walks the folders below one path on its own worker thread and builds the FileNode tree of every
-// folder, file and symbolic link on the root's device, with sizes and file counts, reporting the
-// growing tree every half second. The scan view model owns one for the life of the main window.
+// Walks the folders below one path and builds the FileNode tree of every folder, file and symbolic
+// link on the root's device, with sizes and file counts, reporting the growing tree every half
+// second. The scan view model owns one for the life of the main window.
 //
-// The walk reads directories by descriptor (openat, getdents, fstatat: no change of working
-// directory, no limit on depth, no recursion) in the order and with the entry kinds of a physical
-// file-tree walk that stays on the root's device. It writes the tree under the tree's write lock
-// in short batches and never holds the lock across a system call (see FileTree for the readers'
-// side), totals each folder from its finished children when leaving it, and ends with
-// recalculateSize() and sortBySize() on the root, which lock folder by folder.
+// Walks are queued and run one at a time on the scanner's worker thread; each walk reads folders
+// on several threads of its own (FolderWalk) by descriptor (openat, getdents, fstatat: no change
+// of working directory, no limit on depth, no recursion), never through a link, staying on the
+// root's device. A folder's entries join the tree in the order the folder lists them, so the
+// result is the same node for node whatever the number of threads. Every thread writes the tree
+// under its write lock in short batches and never holds it across a system call (see FileTree for
+// the readers' side); a folder is totalled from its finished children when everything below it is
+// done, and the walk ends with recalculateSize() and sortBySize() on the root.
 #pragma once
 
 #include "scan/AtomicFlag.h"
@@ -50,7 +52,8 @@ public:
     static constexpr double kReportInterval = 0.5;
 
     // Reads time from `clock`, or from Clock::shared() at the start of each walk when none is given.
-    explicit DiskScanner(Clock* clock = nullptr);
+    // A walk reads folders on `threads` threads (0: one per CPU the process may run on, at least 2).
+    explicit DiskScanner(Clock* clock = nullptr, unsigned threads = 0);
     // Cancels the running walk, drops queued ones (each completes as cancelled) and waits.
     ~DiskScanner();
     DiskScanner(const DiskScanner&) = delete;
@@ -85,6 +88,7 @@ private:
     void waitWhilePaused(double seconds);
 
     Clock* clock_;
+    const unsigned threads_;
     AtomicFlag cancelFlag_;
     AtomicFlag pauseFlag_;
     std::atomic<bool> heldByPause_{false};

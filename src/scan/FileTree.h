@@ -8,16 +8,20 @@
 // whole only where the builder gave one that the chain does not spell (a root, a detached node);
 // the path-to-folder map holds 4-byte slots and finds a path by its hash. Teardown frees chunks.
 //
-// Reader rule. A tree has one writer at a time: the walk while it runs, the main thread after.
-// - A thread other than the writer reads only while it holds readLock(); the writer changes nodes
-//   only under the write lock, in short pieces (a batch of entries, one folder's totals, one
-//   folder's new order), so a reader never sees a node in mid-change and never waits long: the
-//   slow parts (system calls, sorting a copy of a folder's sizes) run outside the lock.
+// Reader rule. While a walk runs, its threads are the tree's writers, several at once; after it,
+// the main thread is the one writer.
+// - Every writer changes nodes only under the write lock, in short pieces (a batch of entries,
+//   one folder's totals, one folder's new order), so a reader never sees a node in mid-change and
+//   never waits long: the slow parts (system calls, sorting a copy of a folder's sizes) run
+//   outside the lock.
+// - A writer reads without a lock only what it alone owns: the folder it is reading, the nodes it
+//   has just added there, a finished subtree below it. Anything another writer may be changing
+//   (ancestors' sizes and counts, the folder map, new chunks) it reads under a lock, as readers do.
+// - A thread that is not a writer reads only while it holds readLock().
 // - recalculate() and sortBySize() take the write lock themselves, folder by folder, so they may
 //   run on a tree that others are reading; never call them (nor any other changing call) while
 //   holding readLock() on the same thread.
 // - markedForDeletion may be set from any thread at any time (it is an atomic bit).
-// - The writer itself may read without the lock.
 #pragma once
 
 #include <atomic>

@@ -145,7 +145,7 @@ TEST(DiskScanner, HalfSecondReportsCarryTheLiveTree)
 {
     const std::string root = makeEightByteTree();
     TickingClock clock(0.3);  // every second entry is half a second after the last report
-    DiskScanner scanner(&clock);
+    DiskScanner scanner(&clock, 1);  // one thread: entries come in a known order
     WalkRun run = scanCollecting(scanner, root);
     ASSERT_TRUE(run.outcome.root);
     // Entries 2, 4, 6 and 8 are reported, then the final report.
@@ -169,7 +169,7 @@ TEST(DiskScanner, PauseThenCancelEndsQuietlyAndTheNextWalkStartsClean)
     const std::string root = makeEightByteTree();
     LogCapture logs;
     TickingClock clock(0.6);  // a report at every entry
-    DiskScanner scanner(&clock);
+    DiskScanner scanner(&clock, 1);
     std::promise<DiskScanner::Outcome> done;
     scanner.scan(root, [&scanner](const ScanProgress& p) {
         if (p.filesScanned == 2) scanner.pauseFlag().setValue(true);
@@ -198,7 +198,7 @@ TEST(DiskScanner, CancelAtAnEntryIsLogged)
     const std::string root = makeEightByteTree();
     LogCapture logs;
     TickingClock clock(0.6);
-    DiskScanner scanner(&clock);
+    DiskScanner scanner(&clock, 1);
     const DiskScanner::Outcome outcome = scanner.scanAndWait(root, [&scanner](const ScanProgress& p) {
         if (p.filesScanned == 3) scanner.cancel();
     });
