@@ -293,13 +293,14 @@ TEST(ParallelWalk, FolderSizesAreTheRegularFilesWhateverTheCallersThread)
     // Regular files only, every hard link counted, nothing through a link.
     const uint64_t expected = reference(root).bytes;
     EXPECT_EQ(DiskHealthService::calculateFolderSize(root), expected);
+    // In a forked child, where no thread of the parent exists.
+    EXPECT_TRUE(inChild([&] { return DiskHealthService::calculateFolderSize(root) == expected; }));
     // Nine at once from pool threads, as the disk health refresh measures its folders.
     QThreadPool pool;
     pool.setMaxThreadCount(9);
     QList<QFuture<uint64_t>> runs;
     for (int i = 0; i < 9; ++i) runs << QtConcurrent::run(&pool, [root] { return DiskHealthService::calculateFolderSize(root); });
     for (QFuture<uint64_t>& f : runs) EXPECT_EQ(f.result(), expected);
-    EXPECT_TRUE(inChild([&] { return DiskHealthService::calculateFolderSize(root) == expected; }));
 }
 
 TEST(ParallelWalk, ACancelMidWalkEndsEveryThreadAndClosesEveryFolder)
