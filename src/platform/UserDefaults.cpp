@@ -37,9 +37,9 @@ UserDefaults& UserDefaults::standard()
     return *holder.defaults;
 }
 
-std::unique_ptr<UserDefaults> UserDefaults::foreignDomain(const QString& domain)
+std::unique_ptr<UserDefaults> UserDefaults::foreignDomain(const QString& domain, const std::string& home)
 {
-    const std::string path = Paths::join(Paths::join(Paths::homeDirectory(), "Library/Preferences"),
+    const std::string path = Paths::join(Paths::join(home.empty() ? Paths::homeDirectory() : home, "Library/Preferences"),
                                          domain.toStdString() + ".plist");
     return std::make_unique<UserDefaults>(path, true);
 }

@@ -23,8 +23,9 @@ public:
     // The application's own domain; follows $XDG_CONFIG_HOME so each test gets its own.
     static UserDefaults& standard();
     static std::string pathForDomain(const QString& domain);
-    // Another application's domain, read from ~/Library/Preferences/<domain>.plist when present.
-    static std::unique_ptr<UserDefaults> foreignDomain(const QString& domain);
+    // Another application's domain, read from <home>/Library/Preferences/<domain>.plist when
+    // present; `home` is the user's home folder unless given.
+    static std::unique_ptr<UserDefaults> foreignDomain(const QString& domain, const std::string& home = {});
 
     const std::string& filePath() const { return path_; }
 

@@ -1,5 +1,6 @@
 #include "foundation/ColorPalette.h"
 #include "smartclean/CleanerCategory.h"
+#include "smartclean/CleanerOverlap.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -177,4 +178,26 @@ TEST(CleanerCategoryModel, TotalsCountNestedPathsOnce)
     cat.items()[0]->setSelected(false);
     EXPECT_EQ(cat.selectedSize(), 600u);
     EXPECT_EQ(cat.totalSize(), 1050u);
+}
+
+TEST(CleanerOverlapPaths, HandledPathsCoverWhatLiesBelowAndKeepNestedBytesApart)
+{
+    CleanerOverlap::HandledPaths handled;
+    handled.add("/h/a/b/c", 10);
+    handled.add("/h/a/b", 100);  // holds the one above
+    handled.add("/h/a/x", 7);
+    handled.add("/h/a b/y", 1000);  // a sibling that sorts between them byte by byte
+    struct Case {
+        const char* path;
+        bool covered;
+        uint64_t below;
+    };
+    const Case cases[] = {
+        {"/h/a/b", true, 10}, {"/h/a/b/c/d", true, 0}, {"/h/a", false, 107},
+        {"/h/ab", false, 0},  {"/h", false, 1107},     {"/h/a b", false, 1000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(handled.covers(c.path), c.covered) << c.path;
+        EXPECT_EQ(handled.bytesBelow(c.path), c.below) << c.path;
+    }
 }

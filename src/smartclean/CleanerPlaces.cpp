@@ -1,0 +1,190 @@
+#include "smartclean/CleanerPlaces.h"
+
+#include "foundation/Paths.h"
+
+#include <algorithm>
+
+namespace {
+using Type = CleanerCategory::CategoryType;
+using Role = CleanerPlaces::Root::Role;
+
+struct NamedRow {
+    Type type;
+    const char* label;
+    const char* homeRelative;
+};
+
+// The labelled tool folders, in each category's list order.
+const NamedRow kNamed[] = {
+    {Type::browserCaches, "Safari", "/Library/Caches/com.apple.Safari"},
+    {Type::browserCaches, "Safari Previews", "/Library/Caches/com.apple.Safari.SafeBrowsing"},
+    {Type::browserCaches, "Chrome", "/Library/Caches/Google/Chrome"},
+    {Type::browserCaches, "Chrome (alt)", "/Library/Application Support/Google/Chrome/Default/Cache"},
+    {Type::browserCaches, "Firefox", "/Library/Caches/Firefox"},
+    {Type::browserCaches, "Brave", "/Library/Caches/BraveSoftware"},
+    {Type::browserCaches, "Edge", "/Library/Caches/Microsoft Edge"},
+    {Type::browserCaches, "Opera", "/Library/Caches/com.operasoftware.Opera"},
+    {Type::browserCaches, "Arc", "/Library/Caches/company.thebrowser.Browser"},
+    {Type::systemLogs, "Crash Reports", "/Library/Logs/DiagnosticReports"},
+    {Type::systemLogs, "Analytics", "/Library/Logs/CoreSimulator"},
+    {Type::iTunesTemp, "Music Cache", "/Library/Caches/com.apple.Music"},
+    {Type::iTunesTemp, "Podcasts Cache", "/Library/Caches/com.apple.podcasts"},
+    {Type::mailCaches, "Mail Downloads", "/Library/Containers/com.apple.mail/Data/Library/Mail Downloads"},
+    {Type::mailCaches, "Mail Caches", "/Library/Caches/com.apple.mail"},
+    {Type::xcodeJunk, "Derived Data", "/Library/Developer/Xcode/DerivedData"},
+    {Type::xcodeJunk, "Archives", "/Library/Developer/Xcode/Archives"},
+    {Type::xcodeJunk, "iOS Device Logs", "/Library/Developer/Xcode/iOS Device Logs"},
+    {Type::xcodeJunk, "Old Simulators", "/Library/Developer/CoreSimulator/Caches"},
+    {Type::xcodeJunk, "Simulator Runtime", "/Library/Developer/CoreSimulator/Devices"},
+    {Type::xcodeJunk, "Xcode Cache", "/Library/Caches/com.apple.dt.Xcode"},
+    {Type::xcodeJunk, "Swift Package Cache", "/Library/Caches/org.swift.swiftpm"},
+    {Type::xcodeJunk, "Previews", "/Library/Developer/Xcode/UserData/Previews"},
+    {Type::dockerData, "Docker Desktop Data", "/Library/Containers/com.docker.docker/Data"},
+    {Type::dockerData, "Docker Caches", "/Library/Caches/com.docker.docker"},
+    {Type::dockerData, "Docker Logs", "/Library/Logs/Docker"},
+    {Type::nodeModules, "npm Cache", "/.npm/_cacache"},
+    {Type::nodeModules, "npm Logs", "/.npm/_logs"},
+    {Type::nodeModules, "Yarn Cache", "/Library/Caches/Yarn"},
+    {Type::nodeModules, "pnpm Cache", "/Library/pnpm/store"},
+    {Type::homebrewCache, "Homebrew Downloads", "/Library/Caches/Homebrew"},
+    {Type::homebrewCache, "Homebrew Logs", "/Library/Logs/Homebrew"},
+    {Type::vsCodeCache, "VS Code Cache", "/Library/Application Support/Code/Cache"},
+    {Type::vsCodeCache, "VS Code CachedData", "/Library/Application Support/Code/CachedData"},
+    {Type::vsCodeCache, "VS Code Workspaces", "/Library/Application Support/Code/User/workspaceStorage"},
+    {Type::vsCodeCache, "VS Code Logs", "/Library/Application Support/Code/logs"},
+    {Type::vsCodeCache, "Cursor Cache", "/Library/Application Support/Cursor/Cache"},
+    {Type::vsCodeCache, "Cursor CachedData", "/Library/Application Support/Cursor/CachedData"},
+    {Type::vsCodeCache, "Cursor Workspaces", "/Library/Application Support/Cursor/User/workspaceStorage"},
+    {Type::vsCodeCache, "Cursor Logs", "/Library/Application Support/Cursor/logs"},
+};
+
+constexpr std::string_view kCachesPrefix = "/Library/Caches/";
+}  // namespace
+
+CleanerPlaces::CleanerPlaces(std::string home, std::string systemRoot, std::optional<std::string> screenshotLocation,
+                             Counterparts counterparts)
+    : home_(std::move(home)),
+      systemRoot_(std::move(systemRoot)),
+      screenshotLocation_(std::move(screenshotLocation)),
+      counterparts_(std::move(counterparts))
+{
+    build();
+}
+
+void CleanerPlaces::addNamed(Type type, const QString& label, const std::string& homeRelative)
+{
+    auto& named = places_[static_cast<size_t>(type)].named;
+    named.push_back({label, home_ + homeRelative, home_});
+    // A tool's folder in ~/Library/Caches has its counterpart in the XDG cache folder.
+    if (!counterparts_.cacheHome.empty() && homeRelative.starts_with(kCachesPrefix)) {
+        const std::string counterpart = Paths::join(counterparts_.cacheHome, homeRelative.substr(kCachesPrefix.size()));
+        if (counterpart != named.back().path) named.push_back({label, counterpart, counterparts_.cacheHome});
+    }
+}
+
+void CleanerPlaces::addRoot(Type type, const std::string& path, Role role)
+{
+    if (path.empty() || path[0] != '/') return;
+    auto& roots = places_[static_cast<size_t>(type)].roots;
+    // A counterpart that is one of the category's folders already, or inside one, adds nothing.
+    for (const Root& r : roots)
+        if (Paths::isSameOrBelow(path, r.path)) return;
+    roots.push_back({path, role});
+}
+
+void CleanerPlaces::build()
+{
+    for (const NamedRow& row : kNamed) addNamed(row.type, QString::fromUtf8(row.label), row.homeRelative);
+
+    const Counterparts& c = counterparts_;
+    const auto inHome = [this](const char* relative) { return home_ + relative; };
+
+    addRoot(Type::applicationCaches, inHome("/Library/Caches"));
+    addRoot(Type::applicationCaches, c.cacheHome);
+
+    addRoot(Type::applicationLogs, inHome("/Library/Logs"));
+
+    for (const std::string& root : {inHome("/Downloads"), inHome("/Desktop"), c.downloads, c.desktop})
+        addRoot(Type::unusedDiskImages, root);
+
+    for (const char* root : {"/Library/Application Support", "/Library/Preferences", "/Library/Saved Application State"})
+        addRoot(Type::applicationLeftovers, inHome(root));
+    for (const std::string& root : {c.dataHome, c.configHome, c.stateHome})
+        addRoot(Type::applicationLeftovers, root, Role::xdgLeftovers);
+
+    addRoot(Type::trash, inHome("/.Trash"));
+    if (!c.dataHome.empty()) addRoot(Type::trash, Paths::join(c.dataHome, "Trash/files"), Role::freedesktopTrash);
+
+    addRoot(Type::downloads, inHome("/Downloads"));
+    addRoot(Type::downloads, c.downloads);
+
+    addRoot(Type::largeFiles, inHome("/Library"));
+
+    addRoot(Type::screenshots, inHome("/Desktop"));
+    if (screenshotLocation_) addRoot(Type::screenshots, *screenshotLocation_);
+    addRoot(Type::screenshots, c.desktop);
+    // Where the desktops of Linux save screenshots.
+    if (!c.pictures.empty()) addRoot(Type::screenshots, Paths::join(c.pictures, "Screenshots"));
+
+    for (const std::string& root :
+         {inHome("/Developer"), inHome("/Projects"), inHome("/Documents"), inHome("/Desktop"), c.documents, c.desktop})
+        addRoot(Type::nodeModules, root, Role::nodeModules);
+
+    addRoot(Type::iOSBackups, inHome("/Library/Application Support/MobileSync/Backup"));
+}
+
+namespace {
+// An absolute path without empty, "." or ".." components and without a trailing "/".
+bool isPlainAbsolute(std::string_view path)
+{
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CleanerPlaces::linkFreeBelow(const std::string& top, const std::string& path)
+{
+    if (!Paths::isSameOrBelow(path, top) || path == top) return false;
+    const std::string parent = Paths::parentPath(path);
+    const std::string rest = parent.substr(top.size());  // empty, or "/" and components
+    const std::string resolvedTop = Paths::resolved(top);
+    const std::string resolvedParent = Paths::resolved(parent);
+    if (resolvedTop.empty() || resolvedParent.empty()) return false;
+    return resolvedParent == (resolvedTop == "/" ? (rest.empty() ? "/" : rest) : resolvedTop + rest);
+}
+
+bool CleanerPlaces::admits(Type type, const std::string& path) const
+{
+    if (!isPlainAbsolute(path)) return false;
+    const Places& p = of(type);
+    for (const Named& named : p.named)
+        if (path == named.path && linkFreeBelow(named.base, path)) return true;
+    const Root* root = rootHolding(type, path);
+    if (!root) return false;
+    if (root->role == Role::nodeModules && Paths::lastComponent(path) != "node_modules") return false;
+    return linkFreeBelow(root->path, path);
+}
+
+const CleanerPlaces::Root* CleanerPlaces::rootHolding(Type type, const std::string& path) const
+{
+    for (const Root& root : of(type).roots)
+        if (path != root.path && Paths::isSameOrBelow(path, root.path)) return &root;
+    return nullptr;
+}
+
+std::optional<std::string> CleanerPlaces::screenshotFolder(const std::string& home, const QString& location)
+{
+    std::string text = Paths::fromDisplay(location);
+    if (text == "~" || text.starts_with("~/")) text = home + text.substr(1);
+    const std::string folder = Paths::standardizePath(text);
+    if (folder.empty() || folder[0] != '/' || folder == home + "/Desktop") return std::nullopt;
+    return folder;
+}

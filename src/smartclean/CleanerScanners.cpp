@@ -1,0 +1,274 @@
+#include "smartclean/CleanerScanners.h"
+
+#include "foundation/Paths.h"
+#include "smartclean/CleanerHelpers.h"
+
+#include <algorithm>
+
+using namespace CleanerHelpers;
+using Type = CleanerCategory::CategoryType;
+using Found = CleanerItem::Found;
+using Role = CleanerPlaces::Root::Role;
+
+namespace CleanerScanners {
+
+const std::set<std::string>& cachesCoveredElsewhere()
+{
+    static const std::set<std::string> names = {
+        "com.apple.Safari", "com.apple.Safari.SafeBrowsing", "Google", "Firefox", "BraveSoftware", "Microsoft Edge",
+        "com.operasoftware.Opera", "company.thebrowser.Browser", "com.apple.dt.Xcode", "org.swift.swiftpm",
+        "com.apple.Music", "com.apple.podcasts", "com.apple.mail", "com.docker.docker", "Homebrew", "Yarn"};
+    return names;
+}
+
+const std::set<std::string>& diskImageExtensions()
+{
+    static const std::set<std::string> extensions = {"dmg", "pkg", "iso", "img"};
+    return extensions;
+}
+
+const std::set<std::string>& largeFileJunkExtensions()
+{
+    static const std::set<std::string> extensions = {"dmg", "pkg", "iso", "img", "xip", "zip", "tar",
+                                                     "gz", "tgz", "bz2", "7z", "rar", "ipsw", "ipa",
+                                                     "download", "crdownload", "part", "partial", "log"};
+    return extensions;
+}
+
+const std::vector<std::string>& screenshotPrefixes()
+{
+    static const std::vector<std::string> prefixes = {"Screenshot", "Screen Shot", "Zrzut ekranu", "Bildschirmfoto",
+                                                      "Capture d'\xC3\xA9" "cran", "Capture d'ecran"};
+    return prefixes;
+}
+
+const std::set<std::string>& screenshotExtensions()
+{
+    static const std::set<std::string> extensions = {"png", "jpg", "jpeg", "heic", "tiff", "mov", "mp4"};
+    return extensions;
+}
+
+int64_t clampedAgeDays(int64_t days) { return std::clamp<int64_t>(days, 0, kMaxAgeDays); }
+
+namespace {
+constexpr uint64_t kLogMinimum = 1024;
+constexpr uint64_t kToolMinimum = 1024;
+constexpr uint64_t kDownloadMinimum = 1024;
+constexpr uint64_t kLeftoverMinimum = 10240;
+constexpr uint64_t kBackupMinimum = 1048576;
+constexpr uint64_t kNodeModulesMinimum = 1048576;
+constexpr int kNodeModulesMaxDepth = 3;
+constexpr double kSecondsPerDay = 86400.0;
+
+const CleanerPlaces::Places& placesOf(const CleanerScanInputs& in, Type type) { return in.places.of(type); }
+
+double cutoffSince1970(const CleanerScanInputs& in)
+{
+    return in.now.secondsSince1970() - double(clampedAgeDays(in.oldFileAgeDays)) * kSecondsPerDay;
+}
+
+std::vector<Found> entriesOfRoots(const CleanerScanInputs& in, Type type, uint64_t minSize,
+                                  const std::set<std::string>& excluded = {})
+{
+    std::vector<Found> items;
+    for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+        std::vector<Found> found = scanDirectoryContents(root.path, minSize, excluded);
+        std::move(found.begin(), found.end(), std::back_inserter(items));
+    }
+    return items;
+}
+
+std::vector<Found> namedPaths(const CleanerScanInputs& in, Type type, uint64_t minSize, const char* icon)
+{
+    return scanNamedPaths(placesOf(in, type).named, minSize, QString::fromUtf8(icon));
+}
+
+// Files below the roots, hidden entries skipped, whose extension is in `extensions`; `accept`
+// judges the file's own facts. Stops once `cap` items are found.
+std::vector<Found> walkForFiles(const CleanerScanInputs& in, Type type, const std::set<std::string>& extensions,
+                                const std::function<bool(const CleanerItem::DiskIdentity&)>& accept,
+                                const char* icon, size_t cap)
+{
+    std::vector<Found> items;
+    for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+        walkVisible(root.path, [&](const std::string& path, const std::string& name, bool isFolder) {
+            if (items.size() >= cap) return false;
+            if (isFolder || !extensions.count(lowerExtension(name))) return true;
+            const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
+            if (!id || !id->isRegularFile() || !accept(*id)) return true;
+            items.push_back({Paths::display(name), path, uint64_t(id->size), false, QString::fromUtf8(icon), *id});
+            return true;
+        });
+    }
+    return items;
+}
+
+std::vector<Found> scanDiskImages(const CleanerScanInputs& in)
+{
+    return walkForFiles(in, Type::unusedDiskImages, diskImageExtensions(),
+                        [](const CleanerItem::DiskIdentity& id) { return id.size > 0; }, "opticaldisc.fill",
+                        SIZE_MAX);
+}
+
+std::vector<Found> scanLargeFiles(const CleanerScanInputs& in)
+{
+    return walkForFiles(in, Type::largeFiles, largeFileJunkExtensions(),
+                        [](const CleanerItem::DiskIdentity& id) { return uint64_t(id.size) >= kLargeFileMinimum; },
+                        "doc.fill", kLargeFileCap);
+}
+
+// A leftover's name compared without the suffix of a preferences file or a saved window state.
+std::string_view withoutLeftoverSuffix(std::string_view name)
+{
+    for (std::string_view suffix : {std::string_view(".plist"), std::string_view(".savedState")})
+        if (name.size() > suffix.size() && name.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+std::vector<Found> scanApplicationLeftovers(const CleanerScanInputs& in)
+{
+    std::vector<Found> items;
+    const std::set<std::string> installed = installedAppBundleIds(in.places);
+    const QString icon = QStringLiteral("xmark.app.fill");
+    for (const CleanerPlaces::Root& root : placesOf(in, Type::applicationLeftovers).roots) {
+        // The XDG folders need the Linux apps' identifiers to tell a leftover; until those are
+        // known there, nothing in them is listed.
+        if (root.role != Role::entries) continue;
+        const std::optional<std::vector<Entry>> entries = list(root.path);
+        if (!entries) continue;
+        for (const Entry& e : *entries) {
+            if (e.name.find('.') == std::string::npos) continue;
+            if (installed.count(e.name) || installed.count(std::string(withoutLeftoverSuffix(e.name)))) continue;
+            const std::string path = Paths::join(root.path, e.name);
+            const std::optional<Measured> m = measure(path);
+            if (!m || m->size <= kLeftoverMinimum) continue;
+            items.push_back({Paths::display(e.name), path, m->size, true, icon, m->identity});
+        }
+    }
+    return items;
+}
+
+std::vector<Found> scanOldDownloads(const CleanerScanInputs& in)
+{
+    std::vector<Found> items;
+    const double cutoff = cutoffSince1970(in);
+    for (const CleanerPlaces::Root& root : placesOf(in, Type::downloads).roots) {
+        const std::optional<std::vector<Entry>> entries = list(root.path);
+        if (!entries) continue;
+        for (const Entry& e : *entries) {
+            if (e.name[0] == '.') continue;
+            const std::string path = Paths::join(root.path, e.name);
+            const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
+            if (!id || !(id->modifiedSince1970() < cutoff)) continue;
+            const uint64_t size = id->isDirectory() ? directorySize(path) : id->isRegularFile() ? uint64_t(id->size) : 0;
+            if (size <= kDownloadMinimum) continue;
+            const bool isFolder = id->isDirectory();
+            items.push_back({Paths::display(e.name), path, size, isFolder,
+                             isFolder ? QStringLiteral("folder.fill") : QStringLiteral("arrow.down.circle.fill"), *id});
+        }
+    }
+    return items;
+}
+
+std::vector<Found> scanScreenshots(const CleanerScanInputs& in)
+{
+    std::vector<Found> items;
+    const double cutoff = cutoffSince1970(in);
+    for (const CleanerPlaces::Root& root : placesOf(in, Type::screenshots).roots) {
+        const std::optional<std::vector<Entry>> entries = list(root.path);
+        if (!entries) continue;
+        for (const Entry& e : *entries) {
+            const auto& prefixes = screenshotPrefixes();
+            if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return e.name.starts_with(p); }))
+                continue;
+            if (!screenshotExtensions().count(lowerExtension(e.name))) continue;
+            const std::string path = Paths::join(root.path, e.name);
+            const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
+            if (!id || !id->isRegularFile() || !(id->modifiedSince1970() < cutoff) || id->size == 0) continue;
+            items.push_back({Paths::display(e.name), path, uint64_t(id->size), false, QStringLiteral("camera.viewfinder"), *id});
+        }
+    }
+    return items;
+}
+
+std::vector<Found> scanIOSBackups(const CleanerScanInputs& in)
+{
+    std::vector<Found> items;
+    for (const CleanerPlaces::Root& root : placesOf(in, Type::iOSBackups).roots) {
+        const std::optional<std::vector<Entry>> entries = list(root.path);
+        if (!entries) continue;
+        for (const Entry& e : *entries) {
+            const std::string path = Paths::join(root.path, e.name);
+            const std::optional<Measured> m = measure(path);
+            if (!m || !m->identity.isDirectory() || m->size <= kBackupMinimum) continue;
+            QString name = Paths::display(e.name);
+            const std::optional<QVariant> info = readPropertyList(Paths::join(path, "Info.plist"));
+            if (info && info->typeId() == QMetaType::QVariantMap) {
+                const QVariant device = info->toMap().value(QStringLiteral("Device Name"));
+                if (device.typeId() == QMetaType::QString) name = device.toString();
+            }
+            items.push_back({name, path, m->size, true, QStringLiteral("iphone"), m->identity});
+        }
+    }
+    return items;
+}
+
+void findNodeModules(const std::string& folder, int depth, int maxDepth, std::vector<Found>& items)
+{
+    if (depth >= maxDepth) return;
+    const std::optional<std::vector<Entry>> entries = list(folder);
+    if (!entries) return;
+    for (const Entry& e : *entries) {
+        if (e.name[0] == '.') continue;
+        const std::string path = Paths::join(folder, e.name);
+        const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
+        if (!id || !id->isDirectory()) continue;  // a link is never searched nor listed
+        if (e.name == "node_modules") {
+            const uint64_t size = directorySize(path);
+            if (size > kNodeModulesMinimum) {
+                const QString name = QStringLiteral("node_modules (") + Paths::display(Paths::lastComponent(folder)) +
+                                     QStringLiteral(")");
+                items.push_back({name, path, size, true, QStringLiteral("cube.fill"), *id});
+            }
+            continue;
+        }
+        if (e.name == "Library" || e.name == "Applications") continue;
+        findNodeModules(path, depth + 1, maxDepth, items);
+    }
+}
+
+std::vector<Found> scanNodeModules(const CleanerScanInputs& in)
+{
+    std::vector<Found> items = namedPaths(in, Type::nodeModules, kToolMinimum, "cube.fill");
+    for (const CleanerPlaces::Root& root : placesOf(in, Type::nodeModules).roots)
+        if (Paths::exists(root.path)) findNodeModules(root.path, 0, kNodeModulesMaxDepth, items);
+    return items;
+}
+}  // namespace
+
+std::vector<Found> scanCategory(Type type, const CleanerScanInputs& in)
+{
+    switch (type) {
+    case Type::applicationCaches: return entriesOfRoots(in, type, 1024, cachesCoveredElsewhere());
+    case Type::browserCaches: return namedPaths(in, type, 0, "globe");
+    case Type::applicationLogs: return entriesOfRoots(in, type, kLogMinimum);
+    case Type::systemLogs: return namedPaths(in, type, kLogMinimum, "gearshape.fill");
+    case Type::unusedDiskImages: return scanDiskImages(in);
+    case Type::applicationLeftovers: return scanApplicationLeftovers(in);
+    case Type::iTunesTemp: return namedPaths(in, type, 0, "music.note");
+    case Type::mailCaches: return namedPaths(in, type, 0, "envelope.fill");
+    case Type::xcodeJunk: return namedPaths(in, type, kToolMinimum, "hammer.fill");
+    case Type::trash: return entriesOfRoots(in, type, 0);
+    case Type::downloads: return scanOldDownloads(in);
+    case Type::largeFiles: return scanLargeFiles(in);
+    case Type::screenshots: return scanScreenshots(in);
+    case Type::dockerData: return namedPaths(in, type, kToolMinimum, "shippingbox.fill");
+    case Type::nodeModules: return scanNodeModules(in);
+    case Type::homebrewCache: return namedPaths(in, type, kToolMinimum, "mug.fill");
+    case Type::vsCodeCache: return namedPaths(in, type, kToolMinimum, "chevron.left.forwardslash.chevron.right");
+    case Type::iOSBackups: return scanIOSBackups(in);
+    }
+    return {};
+}
+
+}  // namespace CleanerScanners

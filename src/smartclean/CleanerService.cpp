@@ -1,0 +1,563 @@
+#include "smartclean/CleanerService.h"
+
+#include "foundation/ActivityTracker.h"
+#include "foundation/AppSettings.h"
+#include "foundation/ByteFormatter.h"
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/SafetyChecker.h"
+#include "foundation/SharedInstances.h"
+#include "platform/UserDefaults.h"
+#include "quarantine/QuarantineService.h"
+#include "scan/DefaultFileSystem.h"
+#include "scan/FileSystemProviding.h"
+#include "smartclean/CleanerHelpers.h"
+#include "smartclean/CleanerOverlap.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QSet>
+#include <algorithm>
+#include <mutex>
+#include <sys/stat.h>
+
+using Type = CleanerCategory::CategoryType;
+using Identity = CleanerItem::DiskIdentity;
+
+// One scan. Its worker sees only the generation and the stop flag.
+struct CleanerService::ScanRun {
+    uint64_t generation = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    std::vector<CleanerCategoryPtr> categories;
+};
+
+// The cleanup in progress, and its current category step.
+struct CleanerService::CleanupRun {
+    enum class Outcome { pending, handled, stayed };
+    bool permanent = false;
+    std::vector<CleanerCategoryPtr> categories;
+    size_t next = 0;
+    CleanResult result;
+    CleanerOverlap::HandledPaths handled;
+    std::shared_ptr<const CleanerPlaces> places;
+    QPromise<CleanResult> promise;
+
+    CleanerCategoryPtr category;
+    std::vector<CleanerItemPtr> passed;
+    std::vector<Outcome> outcomes;
+};
+
+// What the removal thread did with one path.
+struct CleanerService::Removal {
+    enum class Outcome { covered, changed, removed, failed };
+    Outcome outcome = Outcome::failed;
+    QString error;
+};
+
+// The workers reach the engine only through this, and only while it lives.
+struct CleanerService::Link {
+    std::mutex mutex;
+    CleanerService* target = nullptr;
+};
+
+template <class F>
+void CleanerService::postToMain(const std::shared_ptr<Link>& link, F f)
+{
+    std::lock_guard lock(link->mutex);
+    if (CleanerService* target = link->target)
+        QMetaObject::invokeMethod(target, [target, f = std::move(f)]() mutable { f(*target); }, Qt::QueuedConnection);
+}
+
+namespace {
+constexpr std::array<Type, 14> kBase = {
+    Type::applicationCaches, Type::browserCaches, Type::xcodeJunk,  Type::unusedDiskImages, Type::applicationLogs,
+    Type::systemLogs,        Type::applicationLeftovers, Type::iTunesTemp, Type::mailCaches, Type::downloads,
+    Type::trash,             Type::largeFiles,    Type::screenshots, Type::iOSBackups};
+
+const QString kScreenCaptureDomain = QStringLiteral("com.apple.screencapture");
+const QString kLocationKey = QStringLiteral("location");
+
+// The kinds whose rewritten files are not the files the user reviewed: a download or a screenshot
+// that was replaced by new content under the same name stays.
+bool contentMatters(Type type)
+{
+    return type == Type::downloads || type == Type::screenshots || type == Type::unusedDiskImages ||
+           type == Type::largeFiles;
+}
+
+// True when the entry at `path` is no longer the one the scan listed. A path that is gone is not
+// "changed": the road reports it as not removed.
+bool changedSinceScan(const std::optional<Identity>& scanned, const std::string& path, bool checkContent)
+{
+    const std::optional<Identity> now = Identity::of(path);
+    if (!now) return false;
+    if (!scanned) return true;
+    if (now->device != scanned->device || now->inode != scanned->inode || now->kind != scanned->kind) return true;
+    return checkContent && now->isRegularFile() &&
+           (now->size != scanned->size || now->mtimeSeconds != scanned->mtimeSeconds ||
+            now->mtimeNanoseconds != scanned->mtimeNanoseconds);
+}
+
+uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selectedOnly)
+{
+    std::vector<std::pair<std::string_view, uint64_t>> entries;
+    for (const CleanerCategoryPtr& c : categories)
+        for (const CleanerItemPtr& item : c->items())
+            if (!selectedOnly || item->isSelected()) entries.emplace_back(item->path(), item->size());
+    return CleanerOverlap::countOnce(std::move(entries));
+}
+
+// The Linux counterparts of the categories' macOS places.
+CleanerPlaces::Counterparts linuxCounterparts() { return {}; }
+
+// The info file of an item of a freedesktop Trash ("files/<name>" -> "info/<name>.trashinfo"),
+// removed once the item has left; only a plain file reached without links is touched.
+void removeTrashInfo(FileSystemProviding& files, const std::string& itemPath)
+{
+    const std::string trash = Paths::parentPath(Paths::parentPath(itemPath));
+    const std::string infoFolder = Paths::join(trash, "info");
+    const std::string info = Paths::join(infoFolder, Paths::lastComponent(itemPath) + ".trashinfo");
+    const std::string resolvedTrash = Paths::resolved(trash);
+    if (resolvedTrash.empty() || Paths::resolved(infoFolder) != Paths::join(resolvedTrash, "info")) return;
+    struct stat st {};
+    if (::lstat(info.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (const std::optional<QString> error = files.removeItem(info))
+        Log::error(Log::cleaner(), CleanerService::kDeleteFailedText.arg(Paths::display(info), *error));
+}
+}  // namespace
+
+const std::array<Type, 14>& CleanerService::baseCategories() { return kBase; }
+
+CleanerService& CleanerService::shared()
+{
+    return SharedHolder<CleanerService>::get([] {
+        return new CleanerService(Paths::homeDirectory(), QuarantineService::shared(), DefaultFileSystem::shared());
+    });
+}
+
+CleanerService::CleanerService(std::string home, QuarantineService& store, FileSystemProviding& files,
+                               std::string systemRoot)
+    : home_(Paths::standardizePath(home)),
+      systemRoot_(std::move(systemRoot)),
+      store_(store),
+      files_(files),
+      scanner_(CleanerScanners::scanCategory),
+      link_(std::make_shared<Link>())
+{
+    link_->target = this;
+    removalPool_.setMaxThreadCount(1);
+    // Quitting never waits for a walk: the workers are cut off and left to end on their own.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [link = link_] {
+            std::lock_guard lock(link->mutex);
+            link->target = nullptr;
+        });
+}
+
+CleanerService::~CleanerService()
+{
+    if (scanRun_) *scanRun_->cancelled = true;
+    std::lock_guard lock(link_->mutex);
+    link_->target = nullptr;
+}
+
+void CleanerService::setScanner(Scanner scanner) { scanner_ = std::move(scanner); }
+
+void CleanerService::announceChange() { emit changed(); }
+
+uint64_t CleanerService::totalSize() const { return countOnce(categories_, false); }
+uint64_t CleanerService::selectedSize() const { return countOnce(categories_, true); }
+
+int64_t CleanerService::selectedCount() const
+{
+    int64_t n = 0;
+    for (const CleanerCategoryPtr& c : categories_) n += c->selectedCount();
+    return n;
+}
+
+QString CleanerService::formattedTotalSize() const { return ByteFormatter::format(totalSize()); }
+QString CleanerService::formattedSelectedSize() const { return ByteFormatter::format(selectedSize()); }
+
+void CleanerService::keepCategoriesWhere(const std::function<bool(const CleanerCategory&)>& keep)
+{
+    std::erase_if(categories_, [&](const CleanerCategoryPtr& c) { return !keep(*c); });
+    emit categoriesChanged();
+}
+
+// --- Scanning ------------------------------------------------------------------------------
+
+void CleanerService::scanAll()
+{
+    if (isCleaning_) return;
+    stopScan();
+    isScanning_ = true;
+    scanComplete_ = false;
+    ActivityTracker::shared().setActive(kActivityTitle);
+    categories_.clear();
+    emit categoriesChanged();
+    Log::info(Log::cleaner(), kScanStartText);
+    auto run = std::make_shared<ScanRun>();
+    run->generation = ++generation_;
+    scanRun_ = run;
+    emit changed();
+    QMetaObject::invokeMethod(this, [this, run] { beginScan(run); }, Qt::QueuedConnection);
+}
+
+void CleanerService::stopScan()
+{
+    if (scanRun_) {
+        *scanRun_->cancelled = true;
+        scanRun_.reset();
+    }
+    isScanning_ = false;
+    ActivityTracker::shared().setInactive(kActivityTitle);
+    keepCategoriesWhere([](const CleanerCategory& c) { return !c.items().empty(); });
+    for (const CleanerCategoryPtr& c : categories_) c->setScanning(false);
+    if (!categories_.empty()) scanComplete_ = true;
+    Log::notice(Log::cleaner(), kScanStoppedText);
+    emit changed();
+}
+
+std::vector<Type> CleanerService::detectDeveloperCategories() const
+{
+    const CleanerPlaces::Counterparts linux = linuxCounterparts();
+    const auto inHome = [this](const char* relative) { return home_ + relative; };
+    const auto onSystem = [this](const char* absolute) { return systemRoot_ + absolute; };
+    std::vector<std::pair<Type, std::vector<std::string>>> rows = {
+        {Type::dockerData, {inHome("/Library/Containers/com.docker.docker"), onSystem("/Applications/Docker.app")}},
+        {Type::nodeModules, {inHome("/.npm"), onSystem("/usr/local/bin/node"), onSystem("/opt/homebrew/bin/node")}},
+        {Type::homebrewCache, {onSystem("/opt/homebrew"), onSystem("/usr/local/Homebrew"), inHome("/Library/Caches/Homebrew")}},
+        {Type::vsCodeCache,
+         {onSystem("/Applications/Visual Studio Code.app"), inHome("/Library/Application Support/Code"),
+          onSystem("/Applications/Cursor.app"), inHome("/Library/Application Support/Cursor")}},
+    };
+    if (!linux.cacheHome.empty()) rows[2].second.push_back(Paths::join(linux.cacheHome, "Homebrew"));
+
+    std::vector<Type> found;
+    QStringList names;
+    for (const auto& [type, markers] : rows) {
+        if (std::any_of(markers.begin(), markers.end(), [](const std::string& p) { return Paths::exists(p); })) {
+            found.push_back(type);
+            names.append(CleanerCategory::rawValue(type));
+        }
+    }
+    if (!found.empty()) Log::info(Log::cleaner(), kDetectedText.arg(names.join(QStringLiteral(", "))));
+    return found;
+}
+
+CleanerScanInputs CleanerService::takeInputs() const
+{
+    std::optional<std::string> location;
+    const std::unique_ptr<UserDefaults> capture = [&]() -> std::unique_ptr<UserDefaults> {
+        // A settings file too large to be one counts as absent.
+        const std::string path = home_ + "/Library/Preferences/" + kScreenCaptureDomain.toStdString() + ".plist";
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_size > CleanerHelpers::kMaxPropertyListBytes) return nullptr;
+        return UserDefaults::foreignDomain(kScreenCaptureDomain, home_);
+    }();
+    if (capture) {
+        if (const std::optional<QString> text = capture->string(kLocationKey))
+            location = CleanerPlaces::screenshotFolder(home_, *text);
+    }
+    return CleanerScanInputs{CleanerPlaces(home_, systemRoot_, location, linuxCounterparts()), Clock::shared().now(),
+                             CleanerScanners::clampedAgeDays(AppSettings::shared().oldFileAgeDays())};
+}
+
+void CleanerService::beginScan(const std::shared_ptr<ScanRun>& run)
+{
+    if (*run->cancelled) return;
+    std::vector<Type> types(kBase.begin(), kBase.end());
+    for (Type t : detectDeveloperCategories()) types.push_back(t);
+    for (Type t : types) {
+        auto category = std::make_shared<CleanerCategory>(t);
+        category->setScanning(true);
+        categories_.push_back(category);
+        run->categories.push_back(category);
+        emit categoriesChanged();
+    }
+    emit changed();
+
+    const CleanerScanInputs inputs = takeInputs();
+    places_ = std::make_shared<const CleanerPlaces>(inputs.places);
+    runningScans_[run->generation] = run;
+    scanWorker_.post([link = link_, generation = run->generation, cancelled = run->cancelled, types, inputs,
+                      scanner = scanner_] {
+        for (Type t : types) {
+            if (*cancelled) break;  // a stopped scan starts no more scanners
+            std::vector<CleanerItem::Found> found = scanner(t, inputs);
+            for (CleanerItem::Found& f : found)
+                if (!f.identity) f.identity = Identity::of(f.path);
+            postToMain(link, [generation, t, found = std::move(found)](CleanerService& s) mutable {
+                s.completeCategory(generation, t, std::move(found));
+            });
+        }
+        postToMain(link, [generation](CleanerService& s) { s.endScan(generation); });
+    });
+}
+
+void CleanerService::completeCategory(uint64_t generation, Type type, std::vector<CleanerItem::Found> found)
+{
+    if (!scanRun_ || scanRun_->generation != generation || *scanRun_->cancelled) return;
+    const auto it = std::find_if(categories_.begin(), categories_.end(),
+                                 [type](const CleanerCategoryPtr& c) { return c->type() == type; });
+    if (it == categories_.end()) return;
+    const CleanerCategoryPtr category = *it;
+
+    std::vector<std::string> excluded;
+    for (const QString& entry : AppSettings::shared().excludedPaths()) {
+        std::string standardized = Paths::standardizePath(Paths::fromDisplay(entry));
+        if (!standardized.empty()) excluded.push_back(std::move(standardized));
+    }
+    if (!excluded.empty()) {
+        std::erase_if(found, [&](const CleanerItem::Found& f) {
+            const std::string path = Paths::standardizePath(f.path);
+            return std::any_of(excluded.begin(), excluded.end(),
+                               [&](const std::string& e) { return Paths::isSameOrBelow(path, e); });
+        });
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CleanerItem::Found& a, const CleanerItem::Found& b) { return a.size > b.size; });
+
+    std::vector<CleanerItemPtr> items;
+    items.reserve(found.size());
+    for (const CleanerItem::Found& f : found) items.push_back(CleanerItem::make(f));
+    category->setItems(items);
+    category->setScanning(false);
+    const bool preselect = !items.empty() && CleanerCategory::riskLevel(type) == CleanerCategory::RiskLevel::safe;
+    category->setSelected(preselect);
+    for (const CleanerItemPtr& item : items) item->setSelected(preselect);
+    Log::info(Log::cleaner(), kCategoryDoneText.arg(CleanerCategory::rawValue(type))
+                                  .arg(items.size())
+                                  .arg(ByteFormatter::format(category->totalSize())));
+    emit changed();
+}
+
+void CleanerService::endScan(uint64_t generation)
+{
+    const auto found = runningScans_.find(generation);
+    if (found == runningScans_.end()) return;
+    const std::shared_ptr<ScanRun> run = found->second;
+    runningScans_.erase(found);
+    if (run != scanRun_ || *run->cancelled) {
+        // A stopped scan's end changes nothing that is published.
+        std::vector<CleanerCategoryPtr> kept;
+        std::copy_if(run->categories.begin(), run->categories.end(), std::back_inserter(kept),
+                     [](const CleanerCategoryPtr& c) { return !c->items().empty(); });
+        Log::info(Log::cleaner(), kScanDoneText.arg(kept.size()).arg(ByteFormatter::format(countOnce(kept, false))));
+        return;
+    }
+    scanRun_.reset();
+    keepCategoriesWhere([](const CleanerCategory& c) { return !c.items().empty(); });
+    isScanning_ = false;
+    scanComplete_ = true;
+    ActivityTracker::shared().setInactive(kActivityTitle);
+    Log::info(Log::cleaner(), kScanDoneText.arg(categories_.size()).arg(ByteFormatter::format(totalSize())));
+    emit changed();
+}
+
+// --- Cleanup -------------------------------------------------------------------------------
+
+QFuture<CleanerService::CleanResult> CleanerService::cleanSelected() { return startCleanup(false); }
+
+QFuture<CleanerService::CleanResult> CleanerService::cleanSelectedPermanently() { return startCleanup(true); }
+
+QFuture<CleanerService::CleanResult> CleanerService::startCleanup(bool permanent)
+{
+    if (isCleaning_) {
+        QPromise<CleanResult> ignored;
+        ignored.start();
+        ignored.addResult(CleanResult{});
+        ignored.finish();
+        return ignored.future();
+    }
+    isCleaning_ = true;
+    emit changed();
+    const QString& start = permanent ? kPermanentStartText : kQuarantineStartText;
+    Log::info(Log::cleaner(), start.arg(selectedCount()).arg(ByteFormatter::format(selectedSize())));
+
+    cleanup_ = std::make_shared<CleanupRun>();
+    cleanup_->permanent = permanent;
+    cleanup_->categories = categories_;
+    cleanup_->places = places_;
+    cleanup_->promise.start();
+    QFuture<CleanResult> future = cleanup_->promise.future();
+    cleanNextCategory();
+    return future;
+}
+
+void CleanerService::cleanNextCategory()
+{
+    CleanupRun& run = *cleanup_;
+    while (run.next < run.categories.size()) {
+        const CleanerCategoryPtr category = run.categories[run.next++];
+        std::vector<CleanerItemPtr> passed;
+        for (const CleanerItemPtr& item : category->items()) {
+            if (!item->isSelected()) continue;
+            // Gone with a folder this cleanup already took: nothing to judge. Otherwise the fixed
+            // rules first, then the category's own places.
+            if (run.handled.covers(item->path()) ||
+                (SafetyChecker::isCleanerSafe(item->path()) && run.places &&
+                 run.places->admits(category->type(), item->path()))) {
+                passed.push_back(item);
+            } else {
+                Log::notice(Log::cleaner(), kRejectedText.arg(item->displayPath()));
+                run.result.failed.push_back(item->path());
+            }
+        }
+        if (passed.empty()) continue;
+        run.category = category;
+        run.passed = std::move(passed);
+        run.outcomes.assign(run.passed.size(), CleanupRun::Outcome::pending);
+        if (run.permanent) removalStep();
+        else quarantineStep();
+        return;
+    }
+    finishCleanup();
+}
+
+void CleanerService::quarantineStep()
+{
+    CleanupRun& run = *cleanup_;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < run.passed.size(); ++i) {
+        const CleanerItemPtr& item = run.passed[i];
+        if (run.handled.covers(item->path())) {
+            run.outcomes[i] = CleanupRun::Outcome::handled;  // gone with a folder this cleanup already took
+        } else if (changedSinceScan(item->identity(), item->path(), contentMatters(run.category->type()))) {
+            Log::notice(Log::cleaner(), kChangedText.arg(item->displayPath()));
+            run.outcomes[i] = CleanupRun::Outcome::stayed;
+        } else {
+            paths.push_back(item->path());
+        }
+    }
+    if (paths.empty()) {
+        settleQuarantine({}, 0, 0);
+        return;
+    }
+    store_.quarantine(std::move(paths), run.category->name())
+        .then(this, [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r.movedPaths, r.moved, r.size); });
+}
+
+void CleanerService::settleQuarantine(const std::set<std::string>& movedPaths, int64_t moved, uint64_t size)
+{
+    CleanupRun& run = *cleanup_;
+    run.result.cleaned += moved;
+    run.result.freedBytes += size;
+    for (const std::string& path : movedPaths) run.handled.add(path, 0);
+    for (size_t i = 0; i < run.passed.size(); ++i) {
+        // Also an item that went inside a folder moved in the same call.
+        if (run.outcomes[i] == CleanupRun::Outcome::pending)
+            run.outcomes[i] = run.handled.covers(run.passed[i]->path()) ? CleanupRun::Outcome::handled
+                                                                         : CleanupRun::Outcome::stayed;
+    }
+    finishStep();
+}
+
+void CleanerService::removalStep()
+{
+    CleanupRun& run = *cleanup_;
+    struct Job {
+        std::string path;
+        std::optional<Identity> identity;
+    };
+    std::vector<Job> jobs;
+    for (const CleanerItemPtr& item : run.passed) jobs.push_back({item->path(), item->identity()});
+    removalPool_.start([link = link_, jobs = std::move(jobs), handledBefore = run.handled,
+                        checkContent = contentMatters(run.category->type()), files = &files_] {
+        CleanerOverlap::HandledPaths handled = handledBefore;
+        std::vector<Removal> done(jobs.size());
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const Job& job = jobs[i];
+            if (handled.covers(job.path)) {
+                done[i].outcome = Removal::Outcome::covered;
+            } else if (changedSinceScan(job.identity, job.path, checkContent)) {
+                done[i].outcome = Removal::Outcome::changed;
+            } else if (const std::optional<QString> error = files->removeItem(job.path)) {
+                done[i] = {Removal::Outcome::failed, *error};
+            } else {
+                done[i].outcome = Removal::Outcome::removed;
+                handled.add(job.path, 0);
+            }
+        }
+        postToMain(link, [done = std::move(done)](CleanerService& s) { s.settleRemoval(done); });
+    });
+}
+
+void CleanerService::settleRemoval(const std::vector<Removal>& done)
+{
+    CleanupRun& run = *cleanup_;
+    for (size_t i = 0; i < run.passed.size(); ++i) {
+        const CleanerItemPtr& item = run.passed[i];
+        switch (done[i].outcome) {
+        case Removal::Outcome::covered: run.outcomes[i] = CleanupRun::Outcome::handled; break;
+        case Removal::Outcome::removed: {
+            // An outer folder removed after items inside it frees only what they did not.
+            const uint64_t inside = run.handled.bytesBelow(item->path());
+            run.result.freedBytes += item->size() > inside ? item->size() - inside : 0;
+            run.result.cleaned += 1;
+            run.handled.add(item->path(), item->size());
+            run.outcomes[i] = CleanupRun::Outcome::handled;
+            break;
+        }
+        case Removal::Outcome::changed:
+            Log::notice(Log::cleaner(), kChangedText.arg(item->displayPath()));
+            run.outcomes[i] = CleanupRun::Outcome::stayed;
+            break;
+        case Removal::Outcome::failed:
+            Log::error(Log::cleaner(), kDeleteFailedText.arg(item->displayPath(), done[i].error));
+            run.outcomes[i] = CleanupRun::Outcome::stayed;
+            break;
+        }
+    }
+    finishStep();
+}
+
+void CleanerService::finishStep()
+{
+    CleanupRun& run = *cleanup_;
+    QSet<const CleanerItem*> gone;
+    std::vector<std::string> trashItems;
+    for (size_t i = 0; i < run.passed.size(); ++i) {
+        const CleanerItemPtr& item = run.passed[i];
+        if (run.outcomes[i] != CleanupRun::Outcome::handled) {
+            run.result.failed.push_back(item->path());
+            continue;
+        }
+        gone.insert(item.get());
+        // A freedesktop Trash item leaves its info file behind; it goes once the item has left.
+        const CleanerPlaces::Root* root = run.places->rootHolding(run.category->type(), item->path());
+        if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && !Identity::of(item->path()))
+            trashItems.push_back(item->path());
+    }
+    if (!gone.isEmpty()) {
+        std::vector<CleanerItemPtr> remaining;
+        for (const CleanerItemPtr& item : run.category->items())
+            if (!gone.contains(item.get())) remaining.push_back(item);
+        run.category->setItems(std::move(remaining));
+        emit changed();
+    }
+    run.category.reset();
+    run.passed.clear();
+    if (trashItems.empty()) {
+        cleanNextCategory();
+        return;
+    }
+    removalPool_.start([link = link_, trashItems = std::move(trashItems), files = &files_] {
+        for (const std::string& path : trashItems) removeTrashInfo(*files, path);
+        postToMain(link, [](CleanerService& s) { s.cleanNextCategory(); });
+    });
+}
+
+void CleanerService::finishCleanup()
+{
+    const std::shared_ptr<CleanupRun> run = std::move(cleanup_);
+    keepCategoriesWhere([](const CleanerCategory& c) { return !c.items().empty() || c.isScanning(); });
+    isCleaning_ = false;
+    const CleanResult& r = run->result;
+    const QString& done = run->permanent ? kPermanentDoneText : kQuarantineDoneText;
+    Log::info(Log::cleaner(), done.arg(r.cleaned).arg(ByteFormatter::format(r.freedBytes)).arg(r.failed.size()));
+    emit changed();
+    run->promise.addResult(r);
+    run->promise.finish();
+}

@@ -1,0 +1,350 @@
+#include "CleanerTestSupport.h"
+
+#include "foundation/ByteFormatter.h"
+#include "foundation/Paths.h"
+#include "support/JunkHome.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <sys/stat.h>
+
+using namespace CleanerTest;
+
+namespace {
+const QString kCleaner = QStringLiteral("com.tarnby.app.cleaner");
+
+bool present(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void selectEverything(CleanerService& engine)
+{
+    for (const auto& c : engine.categories())
+        if (c->selectedCount() != int64_t(c->items().size())) c->toggleAll();
+}
+
+enum class Road { quarantine, permanent };
+const Road kRoads[] = {Road::quarantine, Road::permanent};
+const char* nameOf(Road road) { return road == Road::quarantine ? "quarantine" : "permanent"; }
+
+class Cleanup : public EngineTest {
+protected:
+    // A home of its own for one road; the fixed safety rules read $HOME, so it follows.
+    static JunkHome roadHome(Road road)
+    {
+        JunkHome home(TestEnvironment::scratch(nameOf(road)));
+        ::setenv("HOME", home.root().c_str(), 1);
+        return home;
+    }
+
+    CleanerService::CleanResult clean(Road road)
+    {
+        return await(road == Road::quarantine ? engine().cleanSelected() : engine().cleanSelectedPermanently());
+    }
+};
+}  // namespace
+
+TEST(CleanerGate, RemovalOnlyInsideTheCategorysOwnPlaces)
+{
+    JunkHome home;
+    const std::string outside = TestEnvironment::scratch("outside");
+    home.folder("Library/Caches/real/inner");
+    home.link("Library/Caches/linked", outside);
+    home.folder("Projects/web/node_modules");
+    home.link("Library/Caches/Google", outside);
+    JunkHome(outside).folder("Chrome");
+    home.folder("Library/Caches/Firefox");
+    home.folder("Library/Logs");
+    home.folder(".Trash");
+    const CleanerPlaces places(home.root(), {}, std::nullopt, {});
+
+    struct Case {
+        Type type;
+        std::string path;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {Type::applicationCaches, home.path("Library/Caches/real"), true},
+        {Type::applicationCaches, home.path("Library/Caches/real/inner"), true},
+        {Type::applicationCaches, home.path("Library/Caches/linked"), true},         // the link itself goes
+        {Type::applicationCaches, home.path("Library/Caches/linked/x"), false},      // not through it
+        {Type::applicationCaches, home.path("Library/Caches"), false},               // the root itself
+        {Type::applicationCaches, home.path("Library/Caches/real/"), false},
+        {Type::applicationCaches, home.path("Library/Caches/real/../../Keychains"), false},
+        {Type::applicationCaches, home.path("Library/Caches/./real"), false},
+        {Type::applicationCaches, home.path("Library/CachesMore/x"), false},
+        {Type::applicationCaches, home.path("Library/Logs/x"), false},               // another kind's place
+        {Type::applicationLogs, home.path("Library/Logs/x"), true},
+        {Type::browserCaches, home.path("Library/Caches/Firefox"), true},
+        {Type::browserCaches, home.path("Library/Caches/Firefox/profile"), false},   // a named path is only itself
+        {Type::browserCaches, home.path("Library/Caches/Google/Chrome"), false},     // a link above it
+        {Type::nodeModules, home.path("Projects/web/node_modules"), true},
+        {Type::nodeModules, home.path("Projects/web"), false},                       // project roots: only node_modules
+        {Type::trash, home.path(".Trash/x"), true},
+        {Type::largeFiles, home.path("Library/Caches/real/big.zip"), true},
+        {Type::largeFiles, home.path("Documents/big.zip"), false},
+        {Type::screenshots, home.path("Pictures/Screenshot.png"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(places.admits(c.type, c.path), c.admitted) << c.path;
+}
+
+TEST_F(Cleanup, QuarantineRoadMakesOneCallPerCategoryUnderItsName)
+{
+    JunkHome home;
+    home.fillEveryCategory(kNow);
+    scanToEnd();
+    int calls = 0;
+    QObject::connect(&store(), &QuarantineService::lastResultChanged, [&] { ++calls; });
+    LogCapture log;
+
+    const CleanerService::CleanResult r = clean(Road::quarantine);
+    // The crash reports went with the application logs' folder: that category needs no call.
+    EXPECT_EQ(calls, 5);
+    std::map<QString, int> byName;
+    for (const QuarantineItem& item : store().items()) ++byName[item.categoryName];
+    EXPECT_EQ(byName, (std::map<QString, int>{{QStringLiteral("Application Caches"), 2},
+                                              {QStringLiteral("Browser Caches"), 2},
+                                              {QStringLiteral("Application Logs"), 2},
+                                              {QStringLiteral("Trash"), 2},
+                                              {QStringLiteral("Homebrew Cache"), 1}}));
+    EXPECT_EQ(r.cleaned, 9);
+    EXPECT_EQ(r.freedBytes, store().totalSize());
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_FALSE(present(home.path("Library/Caches/com.example.app")));
+    for (const auto& c : engine().categories()) EXPECT_NE(c->riskLevel(), CleanerCategory::RiskLevel::safe);
+    EXPECT_FALSE(engine().isCleaning());
+    const QStringList lines = log.messages(kCleaner);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Starting cleanup of 10 items (")));
+    EXPECT_EQ(lines[1], CleanerService::kQuarantineDoneText.arg(9).arg(ByteFormatter::format(r.freedBytes)).arg(0));
+}
+
+TEST_F(Cleanup, FailedListsRefusalsFirstThenWhatStayedInItemOrder)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        const std::string gone = home.file("Library/Caches/gone", 30);
+        const std::string outsideRoot = home.file("Documents/doc.txt", 20);
+        const std::string ok = home.file("Library/Caches/ok", 10);
+        const std::string refused = home.file("Library/Caches/refused", 8);
+        const std::string credentials = home.file(".ssh/id_rsa", 5);
+        const std::string firefoxInner = home.file("Library/Caches/Firefox/inner", 1);
+        ScriptedScanner scanner;
+        scanner.set(Type::applicationCaches,
+                    {found(ok, 10), found(outsideRoot, 20), found(gone, 30), found(credentials, 5), found(refused, 8)});
+        scanner.set(Type::browserCaches, {found(firefoxInner, 1)});
+        files.refuse = {refused};
+
+        // An engine over this home.
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.setScanner(scanner.function());
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        ::unlink(gone.c_str());
+        LogCapture log;
+
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        std::vector<std::string> expected = {outsideRoot, credentials, gone};
+        if (road == Road::permanent) expected.push_back(refused);
+        expected.push_back(firefoxInner);
+        EXPECT_EQ(r.failed, expected);
+        EXPECT_EQ(r.cleaned, road == Road::quarantine ? 2 : 1);
+        EXPECT_FALSE(present(ok));
+        EXPECT_TRUE(present(outsideRoot) && present(credentials) && present(firefoxInner));
+        EXPECT_EQ(present(refused), road == Road::permanent);
+
+        // What stayed is still listed and selected.
+        ASSERT_EQ(engine.categories().size(), 2u);
+        for (const auto& c : engine.categories())
+            for (const auto& item : c->items()) EXPECT_TRUE(item->isSelected());
+        int rejections = 0, errors = 0;
+        for (const auto& line : log.lines()) {
+            if (line.category != kCleaner) continue;
+            if (line.message.startsWith(QStringLiteral("Safety gate rejected: "))) {
+                EXPECT_EQ(line.level, QtWarningMsg);
+                ++rejections;
+            }
+            if (line.message.startsWith(QStringLiteral("Failed to delete "))) {
+                EXPECT_EQ(line.level, QtCriticalMsg);
+                ++errors;
+            }
+        }
+        EXPECT_EQ(rejections, 3);
+        EXPECT_EQ(errors, road == Road::permanent ? 2 : 0);  // the missing file and the refused one
+        EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kRejectedText.arg(QString::fromStdString(outsideRoot))));
+        if (road == Road::permanent) {
+            EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kDeleteFailedText.arg(
+                QString::fromStdString(refused), QStringLiteral("Operation not permitted"))));
+        }
+        files.refuse.clear();
+    }
+}
+
+TEST_F(Cleanup, LinksNeverLeadARemovalOutside)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        JunkHome outside(TestEnvironment::scratch(std::string("outside-") + nameOf(road)));
+        outside.file("a/keep", 100);
+        outside.file("b/data/keep", 100);
+        outside.file("c/Chrome/keep", 100);
+        const std::string trashLink = home.link(".Trash/link", outside.path("a"));
+        home.link("Library/Caches/linkedApp", outside.path("b"));
+        home.link("Library/Caches/Google", outside.path("c"));
+        ScriptedScanner scanner;
+        scanner.set(Type::trash, {found(trashLink, 0)});
+        scanner.set(Type::applicationCaches, {found(home.path("Library/Caches/linkedApp/data"), 100)});
+        scanner.set(Type::browserCaches, {found(home.path("Library/Caches/Google/Chrome"), 100)});
+
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.setScanner(scanner.function());
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+
+        EXPECT_EQ(r.failed, (std::vector<std::string>{home.path("Library/Caches/linkedApp/data"),
+                                                      home.path("Library/Caches/Google/Chrome")}));
+        EXPECT_EQ(r.cleaned, 1);
+        EXPECT_FALSE(present(trashLink));  // the link went as a link
+        for (const char* keep : {"a/keep", "b/data/keep", "c/Chrome/keep"}) EXPECT_TRUE(present(outside.path(keep))) << keep;
+    }
+}
+
+TEST_F(Cleanup, AnItemChangedSinceThePreviewStaysWhereItIs)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        home.fillEveryCategory(kNow);
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        for (const auto& c : engine.categories())
+            if (c->type() == Type::downloads) c->toggleAll();
+
+        // Rewritten in place (same inode), replaced by a new folder, grown.
+        const std::string download = home.path("Downloads/old-1025.bin");
+        home.file("Downloads/old-1025.bin", 1025);
+        const std::string replaced = home.path("Library/Caches/exactly1024");
+        ::rename(replaced.c_str(), home.path("replaced-old").c_str());  // the new folder gets a new inode
+        home.file("Library/Caches/exactly1024/new", 2000);
+        home.file("Library/Caches/com.example.app/grown.bin", 500);
+        LogCapture log;
+
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        EXPECT_NE(std::find(r.failed.begin(), r.failed.end(), download), r.failed.end());
+        EXPECT_NE(std::find(r.failed.begin(), r.failed.end(), replaced), r.failed.end());
+        EXPECT_EQ(r.failed.size(), 2u);
+        EXPECT_TRUE(present(download));
+        EXPECT_TRUE(present(replaced + "/new"));
+        EXPECT_FALSE(present(home.path("Library/Caches/com.example.app")));
+        EXPECT_FALSE(present(home.path("Downloads/OldFolder")));
+        EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kChangedText.arg(QString::fromStdString(download))));
+        for (const auto& line : log.lines())
+            if (line.message.startsWith(QStringLiteral("Changed since scan"))) EXPECT_EQ(line.level, QtWarningMsg);
+    }
+}
+
+TEST_F(Cleanup, NestedAndDoubleListedItemsAreHandledAndCountedOnce)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        home.fillEveryCategory(kNow);
+        home.file("Downloads/OldFolder/nested.dmg", 3000);  // a disk image inside an old download
+        home.setModified("Downloads/OldFolder", kNow.addingSeconds(-40 * 86400.0));
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        selectEverything(engine);
+        size_t items = 0;
+        for (const auto& c : engine.categories()) items += c->items().size();
+        const uint64_t total = engine.totalSize();
+        const std::string preferences = home.path("Library/Preferences/com.gone.app.plist");
+
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        // Refused by the fixed rules (a preferences file); everything else left, each byte counted once.
+        EXPECT_EQ(r.failed, std::vector<std::string>{preferences});
+        EXPECT_EQ(r.freedBytes, total - 11000);
+        // Three went with an item handled before them: the crash reports (with the application
+        // logs), the huge cache file (with its cache folder), the installer (a disk image first).
+        EXPECT_EQ(r.cleaned, int64_t(items) - 1 - 3);
+        ASSERT_EQ(engine.categories().size(), 1u);
+        EXPECT_EQ(engine.categories()[0]->type(), Type::applicationLeftovers);
+    }
+}
+
+TEST_F(Cleanup, ACleanupDuringAScanKeepsTheCategoriesStillScanning)
+{
+    JunkHome home;
+    const std::string cache = home.file("Library/Caches/a", 100);
+    ScriptedScanner scanner;
+    scanner.set(Type::applicationCaches, {found(cache, 100)});
+    scanner.allow(1);
+    engine().setScanner(scanner.function());
+    engine().scanAll();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return category(Type::applicationCaches) && engine().selectedCount() == 1; }));
+
+    const QFuture<CleanerService::CleanResult> running = engine().cleanSelectedPermanently();
+    EXPECT_TRUE(engine().isCleaning());
+    const auto categoriesBefore = engine().categories();
+    engine().scanAll();  // ignored while cleaning
+    EXPECT_EQ(engine().categories(), categoriesBefore);
+    EXPECT_TRUE(engine().isScanning());
+    const QFuture<CleanerService::CleanResult> second = engine().cleanSelected();  // ignored too
+    ASSERT_TRUE(second.isFinished());
+    EXPECT_EQ(second.result().cleaned, 0);
+    EXPECT_TRUE(second.result().failed.empty());
+
+    const auto r = await(running);
+    EXPECT_EQ(r.cleaned, 1);
+    EXPECT_EQ(r.freedBytes, 100u);
+    EXPECT_FALSE(engine().isCleaning());
+    EXPECT_EQ(engine().categories().size(), 13u);
+    for (const auto& c : engine().categories()) EXPECT_TRUE(c->isScanning());
+
+    scanner.open();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine().scanComplete(); }));
+    EXPECT_TRUE(engine().categories().empty());
+    EXPECT_EQ(scanner.calls().size(), 14u);
+}
+
+TEST_F(Cleanup, NothingSelectedTouchesNothing)
+{
+    JunkHome home;
+    const std::string big = home.file("Library/Stuff/big.zip", 200 * 1024 * 1024);
+    ScriptedScanner scanner;
+    scanner.set(Type::largeFiles, {found(big, 200 * 1024 * 1024)});
+    engine().setScanner(scanner.function());
+    scanToEnd();
+    int calls = 0;
+    QObject::connect(&store(), &QuarantineService::lastResultChanged, [&] { ++calls; });
+    const auto before = engine().categories();
+
+    for (Road road : kRoads) {
+        LogCapture log;
+        const auto r = clean(road);
+        EXPECT_EQ(r.cleaned, 0);
+        EXPECT_EQ(r.freedBytes, 0u);
+        EXPECT_TRUE(r.failed.empty());
+        const QStringList expected =
+            road == Road::quarantine
+                ? QStringList{QStringLiteral("Starting cleanup of 0 items (0 B) via quarantine"),
+                              QStringLiteral("Cleanup done: 0 items quarantined, 0 B freed, 0 failed")}
+                : QStringList{QStringLiteral("Starting permanent cleanup of 0 items (0 B)"),
+                              QStringLiteral("Permanent cleanup done: 0 items, 0 B freed, 0 failed")};
+        EXPECT_EQ(log.messages(kCleaner), expected);
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(files.removedPaths().empty());
+    EXPECT_EQ(engine().categories(), before);
+    EXPECT_TRUE(present(big));
+}

@@ -1,0 +1,241 @@
+#include "foundation/Paths.h"
+#include "smartclean/CleanerHelpers.h"
+#include "smartclean/CleanerScanners.h"
+#include "support/JunkHome.h"
+#include "support/TestEnvironment.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using Type = CleanerCategory::CategoryType;
+
+namespace {
+constexpr uint64_t MiB = 1024 * 1024;
+const Date kNow = Date::fromSecondsSinceReferenceDate(800000000.0);
+
+CleanerScanInputs inputsFor(const JunkHome& home, std::optional<std::string> screenshotLocation = {},
+                            CleanerPlaces::Counterparts counterparts = {})
+{
+    return {CleanerPlaces(home.root(), TestEnvironment::scratch("system"), std::move(screenshotLocation),
+                          std::move(counterparts)),
+            kNow, 30};
+}
+
+// "name|path below home|size|d or f|icon" for each finding, sorted by path (the listing order of a
+// folder is the file system's).
+std::vector<std::string> listing(Type type, const CleanerScanInputs& inputs)
+{
+    std::vector<std::string> lines;
+    const std::string home = inputs.places.home() + "/";
+    for (const CleanerItem::Found& f : CleanerScanners::scanCategory(type, inputs)) {
+        const std::string path = f.path.starts_with(home) ? f.path.substr(home.size()) : f.path;
+        lines.push_back(f.name.toStdString() + "|" + path + "|" + std::to_string(f.size) + "|" +
+                        (f.isDirectory ? "d" : "f") + "|" + f.iconName.toStdString());
+    }
+    std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(a.find('|')) < b.substr(b.find('|'));
+    });
+    return lines;
+}
+
+uint64_t fileSize(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+}  // namespace
+
+TEST(CleanerScanners, GoldenListingOfEveryCategory)
+{
+    JunkHome home;
+    home.fillEveryCategory(kNow);
+    const CleanerScanInputs in = inputsFor(home);
+    const std::string backupInfo =
+        std::to_string(2 * MiB + fileSize(home.path("Library/Application Support/MobileSync/Backup/abc123/Info.plist")));
+
+    const std::vector<std::pair<Type, std::vector<std::string>>> golden = {
+        {Type::applicationCaches,
+         {"com.example.app|Library/Caches/com.example.app|104862600|d|folder.fill",
+          "exactly1024|Library/Caches/exactly1024|1024|d|folder.fill"}},
+        {Type::browserCaches,
+         {"Firefox|Library/Caches/Firefox|1|d|globe", "Chrome|Library/Caches/Google/Chrome|3000|d|globe"}},
+        {Type::applicationLogs,
+         {"DiagnosticReports|Library/Logs/DiagnosticReports|3000|d|folder.fill", "app.log|Library/Logs/app.log|2048|f|doc.fill"}},
+        {Type::systemLogs, {"Crash Reports|Library/Logs/DiagnosticReports|3000|d|gearshape.fill"}},
+        {Type::unusedDiskImages,
+         {"tool.iso|Desktop/sub/tool.iso|6000|f|opticaldisc.fill", "Installer.DMG|Downloads/Installer.DMG|7000|f|opticaldisc.fill"}},
+        {Type::applicationLeftovers,
+         {"com.gone.app|Library/Application Support/com.gone.app|20000|d|xmark.app.fill",
+          "com.gone.app.plist|Library/Preferences/com.gone.app.plist|11000|d|xmark.app.fill"}},
+        {Type::iTunesTemp, {"Music Cache|Library/Caches/com.apple.Music|100|d|music.note"}},
+        {Type::mailCaches,
+         {"Mail Downloads|Library/Containers/com.apple.mail/Data/Library/Mail Downloads|2500|d|envelope.fill"}},
+        {Type::xcodeJunk, {"Derived Data|Library/Developer/Xcode/DerivedData|9000|d|hammer.fill"}},
+        {Type::trash, {"folder|.Trash/folder|0|d|folder.fill", "old.txt|.Trash/old.txt|0|f|doc.fill"}},
+        {Type::downloads,
+         {"Installer.DMG|Downloads/Installer.DMG|7000|f|arrow.down.circle.fill",
+          "OldFolder|Downloads/OldFolder|4000|d|folder.fill", "old-1025.bin|Downloads/old-1025.bin|1025|f|arrow.down.circle.fill"}},
+        {Type::largeFiles, {"huge.zip|Library/Caches/com.example.app/huge.zip|104857600|f|doc.fill"}},
+        {Type::screenshots,
+         {"Screenshot 2020-01-01 at 10.00.00.PNG|Desktop/Screenshot 2020-01-01 at 10.00.00.PNG|3000|f|camera.viewfinder"}},
+        {Type::dockerData, {"Docker Desktop Data|Library/Containers/com.docker.docker/Data|50000|d|shippingbox.fill"}},
+        {Type::nodeModules,
+         {"npm Cache|.npm/_cacache|2000|d|cube.fill", "node_modules (app)|Projects/web/app/node_modules|2097152|d|cube.fill"}},
+        {Type::homebrewCache, {"Homebrew Downloads|Library/Caches/Homebrew|30000|d|mug.fill"}},
+        {Type::vsCodeCache,
+         {"VS Code CachedData|Library/Application Support/Code/CachedData|4000|d|chevron.left.forwardslash.chevron.right"}},
+        {Type::iOSBackups,
+         {"Ada's iPhone|Library/Application Support/MobileSync/Backup/abc123|" + backupInfo + "|d|iphone",
+          "def456|Library/Application Support/MobileSync/Backup/def456|2097152|d|iphone"}},
+    };
+    ASSERT_EQ(golden.size(), CleanerCategory::kTypeCount);
+    for (const auto& [type, expected] : golden)
+        EXPECT_EQ(listing(type, in), expected) << CleanerCategory::rawValue(type).toStdString();
+
+    // Each finding keeps what the scan saw of the entry itself.
+    for (const CleanerItem::Found& f : CleanerScanners::scanCategory(Type::downloads, in)) {
+        ASSERT_TRUE(f.identity.has_value());
+        EXPECT_EQ(f.identity, CleanerItem::DiskIdentity::of(f.path));
+    }
+}
+
+TEST(CleanerScanners, LargeHiddenFilesStopAtTheFirstFiftyInWalkOrder)
+{
+    JunkHome home;
+    for (int i = 0; i < 60; ++i) home.file("Library/Stuff/f" + std::to_string(i) + ".zip", 100 * MiB);
+    home.file("Library/Stuff/movie.mov", 300 * MiB);
+    home.file("Library/.hidden/big.zip", 300 * MiB);
+    const CleanerScanInputs in = inputsFor(home);
+    const std::vector<CleanerItem::Found> found = CleanerScanners::scanCategory(Type::largeFiles, in);
+    EXPECT_EQ(found.size(), 50u);
+
+    std::vector<std::string> walkOrder;
+    CleanerHelpers::walkVisible(home.path("Library"), [&](const std::string& path, const std::string&, bool folder) {
+        if (!folder && path.ends_with(".zip")) walkOrder.push_back(path);
+        return true;
+    });
+    ASSERT_EQ(walkOrder.size(), 60u);
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].path, walkOrder[i]);
+}
+
+TEST(CleanerScanners, LinksAreNeverEnteredMeasuredOrListedAsDependencyFolders)
+{
+    JunkHome home;
+    const std::string outside = TestEnvironment::scratch("outside");
+    JunkHome elsewhere(outside);
+    elsewhere.file("big/payload.bin", 50000);
+    elsewhere.file("big/image.dmg", 50000);
+    elsewhere.file("big/node_modules/x.js", 2 * MiB);
+    elsewhere.file("big/archive.zip", 200 * MiB);
+    home.link("Library/Caches/linked", outside + "/big");
+    home.link(".Trash/linked", outside + "/big");
+    home.link("Desktop/linked", outside + "/big");
+    home.link("Library/linked", outside + "/big");
+    home.link("Projects/linked", outside + "/big");
+    home.link("Projects/web/node_modules", outside + "/big/node_modules");
+    elsewhere.file("google/Chrome/cache", 5000);
+    home.link("Library/Caches/Firefox", outside + "/big");      // a tool folder that is a link
+    home.link("Library/Caches/Google", outside + "/google");    // a link above a tool folder
+    const CleanerScanInputs in = inputsFor(home);
+
+    EXPECT_TRUE(listing(Type::applicationCaches, in).empty());
+    EXPECT_TRUE(listing(Type::browserCaches, in).empty());
+    EXPECT_TRUE(listing(Type::unusedDiskImages, in).empty());
+    EXPECT_TRUE(listing(Type::largeFiles, in).empty());
+    EXPECT_TRUE(listing(Type::nodeModules, in).empty());
+    // The Trash lists every visible entry: the link itself, of no size, not as a folder.
+    EXPECT_EQ(listing(Type::trash, in), std::vector<std::string>{"linked|.Trash/linked|0|f|doc.fill"});
+}
+
+TEST(CleanerScanners, DependencyFoldersAreFoundThreeLevelsDownOutsideHiddenAndLibraryFolders)
+{
+    JunkHome home;
+    home.file("Developer/a/node_modules/x", 2 * MiB);
+    home.file("Documents/a/b/node_modules/x", 2 * MiB);
+    home.file("Documents/a/b/c/node_modules/x", 2 * MiB);  // fourth level
+    home.file("Desktop/app/node_modules/x", 2 * MiB);
+    home.file("Projects/app/node_modules/x", 2 * MiB);     // same project name, another root
+    home.file("Projects/exact/node_modules/x", MiB);       // exactly 1 MiB
+    home.file("Projects/.hidden/node_modules/x", 2 * MiB);
+    home.file("Projects/Library/p/node_modules/x", 2 * MiB);
+    home.file("Projects/outer/node_modules/inner/node_modules/x", 2 * MiB);
+    const CleanerScanInputs in = inputsFor(home);
+    EXPECT_EQ(listing(Type::nodeModules, in),
+              (std::vector<std::string>{
+                  "node_modules (app)|Desktop/app/node_modules|2097152|d|cube.fill",
+                  "node_modules (a)|Developer/a/node_modules|2097152|d|cube.fill",
+                  "node_modules (b)|Documents/a/b/node_modules|2097152|d|cube.fill",
+                  "node_modules (app)|Projects/app/node_modules|2097152|d|cube.fill",
+                  "node_modules (outer)|Projects/outer/node_modules|2097152|d|cube.fill",
+              }));
+}
+
+TEST(CleanerScanners, ScreenshotsLookInTheLocationSettingBesideTheDesktop)
+{
+    JunkHome home;
+    const Date old = kNow.addingSeconds(-40 * 86400.0);
+    home.file("Desktop/Screenshot one.png", 100, old);
+    home.file("Shots/Bildschirmfoto zwei.JPEG", 200, old);
+    home.file("Shots/Capture d'\xC3\xA9" "cran trois.heic", 300, old);
+    home.file("Shots/Capture d'ecran quatre.mov", 400, old);
+    home.file("Shots/Screenshot empty.png", 0, old);
+
+    struct Case {
+        const char* location;
+        size_t items;
+    };
+    const Case cases[] = {{"~/Desktop", 1}, {"~/Desktop/", 1}, {"~/Shots", 4}, {"~/Missing", 1}, {"relative/path", 1}};
+    for (const Case& c : cases) {
+        const std::optional<std::string> folder = CleanerPlaces::screenshotFolder(home.root(), QString::fromUtf8(c.location));
+        EXPECT_EQ(CleanerScanners::scanCategory(Type::screenshots, inputsFor(home, folder)).size(), c.items) << c.location;
+    }
+    EXPECT_EQ(CleanerPlaces::screenshotFolder(home.root(), QStringLiteral("~/Shots/./")), home.path("Shots"));
+}
+
+TEST(CleanerScanners, InstalledApplicationsAreReadFromBothApplicationFoldersOnly)
+{
+    JunkHome home;
+    JunkHome system(TestEnvironment::scratch("system"));
+    system.app("Applications/Editor.app", QStringLiteral("com.example.editor"));
+    system.app("Applications/Copy of Editor.app", QStringLiteral("com.example.editor"));
+    system.app("Applications/Tools/Nested.app", QStringLiteral("com.example.nested"));
+    system.app("Applications/Shouting.APP", QStringLiteral("com.example.shouting"));
+    system.plist("Applications/NoId.app/Contents/Info.plist", {{QStringLiteral("CFBundleName"), QStringLiteral("NoId")}});
+    home.app("Applications/Mine.app", QStringLiteral("com.example.mine"));
+    home.file("Applications/Huge.app/Contents/Info.plist", CleanerHelpers::kMaxPropertyListBytes + 1);
+    home.file("Applications/Broken.app/Contents/Info.plist", 10);
+
+    const CleanerScanInputs in = inputsFor(home);
+    EXPECT_EQ(CleanerHelpers::installedAppBundleIds(in.places),
+              (std::set<std::string>{"com.example.editor", "com.example.mine"}));
+
+    for (const char* name : {"com.example.editor", "com.example.nested", "com.example.mine", "com.example.shouting"})
+        home.file(std::string("Library/Application Support/") + name + "/data", 20000);
+    home.file("Library/Saved Application State/com.example.mine.savedState/window", 20000);
+    home.file("Library/Saved Application State/com.example.gone.savedState/window", 20000);
+    std::vector<std::string> names;
+    for (const auto& f : CleanerScanners::scanCategory(Type::applicationLeftovers, in)) names.push_back(f.name.toStdString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"com.example.gone.savedState", "com.example.nested", "com.example.shouting"}));
+}
+
+TEST(CleanerScanners, UnreadableNamedFoldersAreSkipped)
+{
+    JunkHome home;
+    home.file("Library/Caches/Firefox/profile", 500);
+    home.file("Library/Caches/BraveSoftware/profile", 700);
+    // Everything above is opened to others (no other bit changes); the user "nobody" scans.
+    for (std::string p = home.path("Library/Caches/Firefox"); p.size() > 1; p = Paths::parentPath(p)) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0) ::chmod(p.c_str(), (st.st_mode & 07777) | 0005);
+    }
+    ::chmod(home.path("Library/Caches/Firefox/profile").c_str(), 0644);
+    ::chmod(home.path("Library/Caches/BraveSoftware").c_str(), 0);
+    const CleanerScanInputs in = inputsFor(home);
+    const int status = TestEnvironment::runUnprivileged([&] {
+        const auto found = CleanerScanners::scanCategory(Type::browserCaches, in);
+        return found.size() == 1 && found[0].name == QStringLiteral("Firefox") && found[0].size == 500;
+    });
+    EXPECT_EQ(status, 0);
+}
