@@ -85,6 +85,7 @@ DevCleanupService::Sources DevCleanupService::defaultSources()
         }
         return {};
     };
+    sources.cacheSize = sizeOfAll;
     return sources;
 }
 
@@ -237,7 +238,7 @@ void DevCleanupService::detectStep(const std::shared_ptr<Pass>& pass, size_t ind
     }
     case Kind::homebrew:
     case Kind::npm:
-        QtConcurrent::run([folders = cacheFolders(kind)] { return sizeOfAll(folders); })
+        QtConcurrent::run([size = sources_.cacheSize, folders = cacheFolders(kind)] { return size(folders); })
             .then(this, [this, kind, next](uint64_t size) {
                 const bool hasProgram = firstExisting(sources_.programCandidates(kind)).has_value();
                 Tool& t = mutableTool(kind);

@@ -61,6 +61,8 @@ public:
     struct Sources {
         // Where each kind's program may be, in lookup order.
         std::function<std::vector<std::string>(Kind)> programCandidates;
+        // The bytes of the regular files below the cache folders; runs off the main thread.
+        std::function<uint64_t(const std::vector<std::string>& folders)> cacheSize;
     };
     static Sources defaultSources();
     void setSources(Sources sources) { sources_ = std::move(sources); }

@@ -190,6 +190,7 @@ PrivacyService::Sources PrivacyService::defaultSources()
     sources.clearClipboard = [] {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
     };
+    sources.discover = discoverTraces;
     return sources;
 }
 
@@ -338,7 +339,7 @@ void PrivacyService::scan(QObject* context, std::function<void()> done)
     emit changed();
     QSet<QString> running;
     for (const QString& id : sources_.runningBundleIds()) running.insert(id.toLower());
-    QtConcurrent::run([running] { return discoverTraces(running); })
+    QtConcurrent::run([discover = sources_.discover, running] { return discover(running); })
         .then(this, [this, guard = QPointer<QObject>(context), hadContext = context != nullptr,
                      done = std::move(done)](std::vector<PrivacyItem> found) {
             items_ = std::move(found);

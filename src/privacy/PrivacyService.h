@@ -67,6 +67,8 @@ public:
         // Lower-cased identifiers of the applications running now.
         std::function<QSet<QString>()> runningBundleIds;
         std::function<void()> clearClipboard;
+        // The discovery a scan runs off the main thread (discoverTraces).
+        std::function<std::vector<PrivacyItem>(const QSet<QString>& runningBundleIds)> discover;
     };
 
     static PrivacyService& shared();

@@ -1,5 +1,8 @@
 #include "shell/ModuleScreens.h"
 
+#include "devcleanup/DevCleanupView.h"
+#include "maintenance/MaintenanceView.h"
+#include "privacy/PrivacyView.h"
 #include "quarantine/QuarantineView.h"
 #include "scanner/ScannerContentView.h"
 #include "shell/MainView.h"
@@ -14,6 +17,9 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::quarantine: return new QuarantineView;
     case AppMode::scanner: return new ScannerContentView(mainView.viewModel());
     case AppMode::uninstaller: return new AppUninstallerView;
+    case AppMode::privacy: return new PrivacyView;
+    case AppMode::maintenance: return new MaintenanceView;
+    case AppMode::devCleanup: return new DevCleanupView;
     default: return new ModulePlaceholderView(mode);
     }
 }

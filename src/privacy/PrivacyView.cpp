@@ -1,0 +1,162 @@
+#include "privacy/PrivacyView.h"
+
+#include "foundation/ByteFormatter.h"
+#include "kit/CapsuleLabelButton.h"
+#include "kit/CardScrollArea.h"
+#include "kit/HeaderStat.h"
+#include "kit/ModuleHeader.h"
+#include "kit/ResultToastModifier.h"
+#include "kit/ScanningPulseView.h"
+#include "kit/SymbolLine.h"
+#include "kit/SystemColors.h"
+#include "privacy/PrivacyBottomBar.h"
+#include "privacy/PrivacyConfirmOverlay.h"
+#include "privacy/PrivacySelectionBar.h"
+#include "privacy/PrivacyTraceRow.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+QColor background() { return QColor::fromRgbF(0.06f, 0.06f, 0.1f); }
+const QString kScanIcon = QStringLiteral("sparkle.magnifyingglass");
+}  // namespace
+
+PrivacyView::PrivacyView(PrivacyService& service, QWidget* parent) : QWidget(parent), service_(service)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    header_ = new ModuleHeader(kTitle, kSubtitle, kScanLabel, kScanIcon, service_.isScanning(), SystemColors::pink(),
+                               [this] { service_.scan(); });
+    layout->addWidget(header_);
+
+    placeholder_ = new ScanningPulseView(QStringLiteral("lock.shield.fill"), kScanningStatus, kScanningCaption,
+                                         SystemColors::pink());
+    layout->addWidget(placeholder_, 1);
+
+    listArea_ = new QWidget;
+    auto* listLayout = new QVBoxLayout(listArea_);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    list_ = new CardScrollArea(700, 14);
+    selectionBar_ = new PrivacySelectionBar([this] { setAll(true); }, [this] { setAll(false); });
+    list_->column()->addWidget(selectionBar_);
+    list_->column()->addSpacing(4);
+    list_->column()->addWidget(footerNote(QStringLiteral("lock.shield"), kFootnote));
+    list_->column()->addStretch(1);
+    listLayout->addWidget(list_, 1);
+    bottomBar_ = new PrivacyBottomBar([this] { setShowConfirm(true); });
+    listLayout->addWidget(bottomBar_);
+    layout->addWidget(listArea_, 1);
+
+    // The sentence the service already holds is not news.
+    toast_ = new ResultToastModifier(this, service_.lastResult(), kSuccessIcon, SystemColors::green());
+
+    connect(&service_, &PrivacyService::changed, this, [this] { refresh(); });
+    shownSelected_ = service_.selectedCount();
+    rebuildRows();
+    refresh();
+}
+
+void PrivacyView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), background()); }
+
+void PrivacyView::showEvent(QShowEvent* event)
+{
+    // Every showing of the module scans anew; a window coming back from the dock does not.
+    if (!event->spontaneous()) service_.scan();
+}
+
+uint64_t PrivacyView::totalTracesSize() const
+{
+    uint64_t total = 0;
+    for (const auto& item : service_.items()) total += item.size;
+    return total;
+}
+
+bool PrivacyView::showsPlaceholder() const { return service_.isScanning(); }
+
+PrivacyConfirmOverlay* PrivacyView::confirmOverlay() const { return overlay_.data(); }
+
+void PrivacyView::setAll(bool value)
+{
+    const size_t count = service_.items().size();
+    for (size_t i = 0; i < count; ++i) service_.setSelected(i, value);
+}
+
+void PrivacyView::toggle(const QUuid& id)
+{
+    const auto& items = service_.items();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].id == id) return service_.setSelected(i, !items[i].isSelected);
+}
+
+void PrivacyView::rebuildRows()
+{
+    for (PrivacyTraceRow* row : rows_) row->deleteLater();
+    rows_.clear();
+    int index = 1;  // after the selection bar
+    for (const auto& item : service_.items()) {
+        auto* row = new PrivacyTraceRow(item);
+        connect(row, &PrivacyTraceRow::toggleRequested, this, [this](const QUuid& id) { toggle(id); });
+        list_->column()->insertWidget(index++, row);
+        rows_.push_back(row);
+    }
+}
+
+void PrivacyView::refresh()
+{
+    const auto& items = service_.items();
+    bool same = rows_.size() == items.size();
+    for (size_t i = 0; same && i < items.size(); ++i) same = rows_[i]->itemId() == items[i].id;
+    if (same)
+        for (size_t i = 0; i < items.size(); ++i) rows_[i]->setItem(items[i]);
+    else
+        rebuildRows();
+
+    const bool scanning = service_.isScanning();
+    header_->setScanning(scanning);
+    const QString scanLabel = items.empty() ? kScanLabel : kRescanLabel;
+    header_->scanButton()->setContent(scanLabel, scanLabel, kScanIcon, SystemColors::pink());
+    if (items.empty() != (stat_ == nullptr)) {
+        stat_ = items.empty() ? nullptr : new HeaderStat(QString(), QString(), SystemColors::pink());
+        header_->setAccessory(stat_);
+    }
+    if (stat_) {
+        stat_->setValue(ByteFormatter::format(totalTracesSize()));
+        stat_->setCaption(QString::number(items.size()) + kTracesFoundSuffix);
+    }
+
+    const int selected = service_.selectedCount();
+    selectionBar_->setCounts(selected, static_cast<int>(items.size()), selected != shownSelected_);
+    shownSelected_ = selected;
+    bottomBar_->setState(selected, service_.isCleaning());
+    placeholder_->setVisible(scanning);
+    listArea_->setVisible(!scanning);
+
+    if (service_.lastResultFailed()) toast_->setAppearance(kFailureIcon, SystemColors::orange());
+    else toast_->setAppearance(kSuccessIcon, SystemColors::green());
+    toast_->setMessage(service_.lastResult());
+    toast_->raise();
+}
+
+void PrivacyView::setShowConfirm(bool show)
+{
+    if (show == static_cast<bool>(overlay_)) return;
+    if (show) {
+        overlay_ = new PrivacyConfirmOverlay(
+            service_.selectedCount(),
+            [this] {
+                setShowConfirm(false);
+                service_.cleanSelected();
+            },
+            [this] { setShowConfirm(false); }, this);
+        overlay_->show();
+        overlay_->raise();
+        return;
+    }
+    overlay_->hide();
+    overlay_->deleteLater();  // its own button may be what closes it
+    overlay_ = nullptr;
+}
