@@ -33,7 +33,9 @@ class DevCleanup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        service().setSources({[this](Kind kind) { return candidates[kind]; }});
+        auto sources = DevCleanupService::defaultSources();
+        sources.programCandidates = [this](Kind kind) { return candidates[kind]; };
+        service().setSources(sources);
         NotificationCenter::shared().observe(Notifications::diskSpaceChanged, &context, [this] { ++posts; });
     }
 

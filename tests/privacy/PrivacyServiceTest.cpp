@@ -55,7 +55,7 @@ class Privacy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PrivacyService::Sources sources;
+        auto sources = PrivacyService::defaultSources();
         sources.runningBundleIds = [this] { return running; };
         sources.clearClipboard = [this] { ++clipboardClears; };
         service().setSources(sources);
