@@ -10,7 +10,7 @@
 #include "kit/ModuleHeader.h"
 #include "kit/ScanningPulseView.h"
 #include "kit/SymbolLine.h"
-#include "kit/Symbols.h"
+#include "kit/SymbolView.h"
 #include "kit/SystemColors.h"
 #include "kit/TaskCard.h"
 #include "kit/TextBlock.h"
@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QtMath>
 
 namespace {
 using Kind = DevCleanupService::Kind;
@@ -35,28 +34,6 @@ QFont monospaced(double pointSize)
     return f;
 }
 
-// The symbol of the empty state, drawn at its point size.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString symbol, double pointSize, QColor color) : symbol_(std::move(symbol)), size_(pointSize), color_(color)
-    {
-        const QSizeF s = Symbols::size(pointSize);
-        setFixedSize(qCeil(s.width()), qCeil(s.height()));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()).center(), symbol_, size_, color_);
-    }
-
-private:
-    QString symbol_;
-    double size_;
-    QColor color_;
-};
 }  // namespace
 
 DevCleanupView::Presentation DevCleanupView::presentation(Kind kind)

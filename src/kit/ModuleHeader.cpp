@@ -3,6 +3,7 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
 #include "kit/CapsuleLabelButton.h"
+#include "kit/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,17 +13,6 @@ namespace {
 // The platform's default spacing between the row's children.
 constexpr int kRowSpacing = 8;
 constexpr int kScanButtonLeading = 10;
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 }  // namespace
 
 ModuleHeader::ModuleHeader(const QString& title, const QString& subtitle, const QString& scanLabel,

@@ -4,6 +4,7 @@
 #include "kit/AppFonts.h"
 #include "kit/CapsuleActionButton.h"
 #include "kit/IconTile.h"
+#include "kit/PlainLabel.h"
 #include "kit/SymbolLine.h"
 #include "kit/SystemColors.h"
 #include "kit/TextBlock.h"
@@ -15,17 +16,6 @@
 namespace {
 const QString kSucceededSymbol = QStringLiteral("checkmark.circle.fill");
 const QString kFailedSymbol = QStringLiteral("xmark.circle.fill");
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 }  // namespace
 
 TaskCard::TaskCard(const QString& icon, const QColor& tint, const QString& title, std::vector<Line> lines,

@@ -6,13 +6,12 @@
 #include "kit/CardScrollArea.h"
 #include "kit/ModuleHeader.h"
 #include "kit/SymbolLine.h"
-#include "kit/Symbols.h"
+#include "kit/SymbolView.h"
 #include "kit/SystemColors.h"
 #include "kit/TaskCard.h"
 
 #include <QPainter>
 #include <QPointer>
-#include <QtMath>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,27 +20,12 @@ using Kind = MaintenanceService::MaintenanceTaskKind;
 QColor background() { return QColor::fromRgbF(0.06f, 0.06f, 0.1f); }
 
 // The key beside the title of a task that asks for the administrator password.
-class KeyBadge : public QWidget {
-public:
-    KeyBadge()
-    {
-        setToolTip(MaintenanceView::kKeyHelp);
-        const QSizeF s = Symbols::size(kPointSize);
-        setFixedSize(qCeil(s.width()), qCeil(s.height()));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(p, QRectF(rect()).center(), QStringLiteral("key.fill"), kPointSize,
-                       SystemColors::opacity(SystemColors::yellow(), 0.7));
-    }
-
-private:
-    static constexpr double kPointSize = 9;
-};
+QWidget* keyBadge()
+{
+    auto* key = new SymbolView(QStringLiteral("key.fill"), 9, SystemColors::opacity(SystemColors::yellow(), 0.7));
+    key->setToolTip(MaintenanceView::kKeyHelp);
+    return key;
+}
 }  // namespace
 
 MaintenanceView::Presentation MaintenanceView::presentation(Kind kind)
@@ -88,7 +72,7 @@ MaintenanceView::MaintenanceView(MaintenanceService& service, QWidget* parent) :
             p.symbol, p.tint, p.title,
             {{p.description, AppFonts::font(10.5), SystemColors::opacity(ColorPalette::subtleText(), 0.7)}}, kRunLabel,
             QStringLiteral("play.fill"), kRunningLabel, [this, kind] { service_.run(kind); },
-            p.needsAdministrator ? new KeyBadge : nullptr);
+            p.needsAdministrator ? keyBadge() : nullptr);
         cards_[kind] = card;
         scroll->column()->addWidget(card);
     }

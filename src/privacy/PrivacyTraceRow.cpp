@@ -4,6 +4,7 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
 #include "kit/IconTile.h"
+#include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
 #include "kit/SymbolLine.h"
 #include "kit/Symbols.h"
@@ -21,17 +22,6 @@
 
 namespace {
 using Color = PrivacyService::PrivacyItem::Color;
-
-QLabel* plainLabel(const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 }  // namespace
 
 // The orange capsule after the title of a trace whose application runs.
@@ -135,7 +125,7 @@ PrivacyTraceRow::PrivacyTraceRow(const PrivacyService::PrivacyItem& item, QWidge
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     titleLine->setContentsMargins(0, 0, 0, 0);
-    title_ = plainLabel(AppFonts::font(13, QFont::DemiBold), ColorPalette::primaryText());
+    title_ = plainLabel(QString(), AppFonts::font(13, QFont::DemiBold), ColorPalette::primaryText());
     badge_ = new Badge;
     titleLine->addWidget(title_);
     titleLine->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -149,7 +139,7 @@ PrivacyTraceRow::PrivacyTraceRow(const PrivacyService::PrivacyItem& item, QWidge
     texts->addWidget(warning_);
     row->addLayout(texts, 1);
 
-    size_ = plainLabel(AppFonts::font(11, QFont::Medium), SystemColors::opacity(ColorPalette::subtleText(), 0.7));
+    size_ = plainLabel(QString(), AppFonts::font(11, QFont::Medium), SystemColors::opacity(ColorPalette::subtleText(), 0.7));
     row->addWidget(size_, 0, Qt::AlignVCenter);
     check_ = new CheckBox;
     row->addWidget(check_, 0, Qt::AlignVCenter);

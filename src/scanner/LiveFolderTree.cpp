@@ -9,7 +9,7 @@
 #include "scan/ScanViewModel.h"
 #include "scanner/FolderRowList.h"
 #include "scanner/StatsBarStyle.h"
-#include "scanner/SymbolView.h"
+#include "kit/SymbolView.h"
 #include "scanner/TextLabel.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
 #include "scanner/PlainSymbolButton.h"
-#include "scanner/SymbolView.h"
+#include "kit/SymbolView.h"
 #include "scanner/TextLabel.h"
 
 #include <QFontMetricsF>

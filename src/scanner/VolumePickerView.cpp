@@ -3,7 +3,7 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
 #include "scan/ScanViewModel.h"
-#include "scanner/SymbolView.h"
+#include "kit/SymbolView.h"
 #include "scanner/TextLabel.h"
 #include "scanner/VolumeCard.h"
 

@@ -1,4 +1,4 @@
-#include "scanner/SymbolView.h"
+#include "kit/SymbolView.h"
 
 #include "kit/Symbols.h"
 

@@ -1,5 +1,5 @@
 // A symbol on its own, drawn at a point size in one colour, in a square of the symbol's size (or a
-// fixed frame). For the scanner's headings (the picker's drive, the error view's warning).
+// fixed frame): headings, badges and empty states of the screens.
 #pragma once
 
 #include <QColor>
