@@ -5,9 +5,11 @@
 #include "shell/WindowConfigurator.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedLayout>
+#include <functional>
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
@@ -29,26 +31,28 @@ void MainWindow::buildMenus()
     struct Item {
         const char* text;
         QKeySequence shortcut;
-        QString notification;
+        std::function<void()> action;
     };
+    auto post = [](const QString& name) { return [name] { NotificationCenter::shared().post(name); }; };
     auto addMenu = [this](const char* title, std::initializer_list<Item> items) {
         QMenu* menu = titleStrip_->menuBar()->addMenu(QString::fromUtf8(title));
         for (const Item& item : items) {
             QAction* action = menu->addAction(QString::fromUtf8(item.text));
             action->setShortcut(item.shortcut);
             action->setShortcutContext(Qt::ApplicationShortcut);
-            const QString name = item.notification;
-            connect(action, &QAction::triggered, this, [name] { NotificationCenter::shared().post(name); });
+            connect(action, &QAction::triggered, this, item.action);
             addAction(action);
         }
         return menu;
     };
+    fileMenu_ = addMenu("File", {{"Close Window", QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); }},
+                                 {"Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); }}});
     scanMenu_ = addMenu("Scan", {{"Scan Startup Disk", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
-                                  Notifications::scanStartupDisk},
-                                 {"Rescan", QKeySequence(Qt::CTRL | Qt::Key_R), Notifications::rescan}});
-    navigateMenu_ = addMenu("Navigate", {{"Go Up", QKeySequence(Qt::CTRL | Qt::Key_Up), Notifications::navigateUp},
+                                  post(Notifications::scanStartupDisk)},
+                                 {"Rescan", QKeySequence(Qt::CTRL | Qt::Key_R), post(Notifications::rescan)}});
+    navigateMenu_ = addMenu("Navigate", {{"Go Up", QKeySequence(Qt::CTRL | Qt::Key_Up), post(Notifications::navigateUp)},
                                          {"Go to Root", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
-                                          Notifications::navigateRoot}});
+                                          post(Notifications::navigateRoot)}});
 }
 
 void MainWindow::setContent(QWidget* content)

@@ -1,5 +1,6 @@
 // The one main window: frameless and dark (see WindowConfigurator), holding either the onboarding
-// screen or MainView, with the window's title strip and its "Scan" and "Navigate" menus on top.
+// screen or MainView, with the window's title strip and its "File", "Scan" and "Navigate" menus on
+// top. The menus' shortcuts work anywhere in the application.
 #pragma once
 
 #include <QPointer>
@@ -24,6 +25,7 @@ public:
     QWidget* content() const { return content_; }
     MainView* mainView() const;
     WindowTitleStrip* titleStrip() const { return titleStrip_; }
+    QMenu* fileMenu() const { return fileMenu_; }
     QMenu* scanMenu() const { return scanMenu_; }
     QMenu* navigateMenu() const { return navigateMenu_; }
 
@@ -34,6 +36,7 @@ private:
     WindowTitleStrip* titleStrip_;
     QStackedLayout* stack_;
     QPointer<QWidget> content_;
+    QMenu* fileMenu_ = nullptr;
     QMenu* scanMenu_ = nullptr;
     QMenu* navigateMenu_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -199,6 +200,35 @@ TEST(TarnbyApp, MenusPostTheirNotifications)
     EXPECT_EQ(texts, (QStringList{"Scan Startup Disk Ctrl+Shift+S", "Rescan Ctrl+R", "Go Up Ctrl+Up",
                                   "Go to Root Ctrl+Shift+Up"}));
     EXPECT_EQ(posted, (QStringList{"scanStartupDisk", "rescan", "navigateUp", "navigateRoot"}));
+}
+
+TEST(MainWindow, FileMenuComesFirstAndItsKeysCloseAndQuitFromAnywhere)
+{
+    MainWindow window;
+    window.setContent(new MainView);
+    QStringList titles;
+    for (QAction* menu : window.titleStrip()->menuBar()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Scan", "Navigate"}));
+    QStringList items;
+    for (QAction* a : window.fileMenu()->actions()) items << a->text() + " " + a->shortcut().toString();
+    EXPECT_EQ(items, (QStringList{"Close Window Ctrl+W", "Quit Ctrl+Q"}));
+
+    // Typed while a field deep inside the content has the focus.
+    auto* field = new QLineEdit(window.content());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+
+    // Quit ends the application's loop (not running in tests): the key reaches the item.
+    int quits = 0;
+    QObject::connect(window.fileMenu()->actions()[1], &QAction::triggered, [&quits] { ++quits; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(TarnbyApp, TrayFollowsTheSettingAndWritesOnlyChanges)
