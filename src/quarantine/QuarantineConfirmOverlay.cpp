@@ -33,16 +33,24 @@ QuarantineConfirmOverlay::QuarantineConfirmOverlay(const QString& icon, const QC
     : QWidget(parent), icon_(icon), iconColor_(iconColor), title_(title), message_(message), confirmLabel_(confirmLabel),
       confirmColor_(confirmColor), onConfirm_(std::move(onConfirm)), onCancel_(std::move(onCancel))
 {
-    // Covers the whole screen and follows its size.
+    // The backdrop covers the whole screen, under the window's title strip too; the card sits in
+    // the middle of what lies below the strip.
     if (parent) {
-        setGeometry(parent->rect());
+        followParent();
         parent->installEventFilter(this);
     }
 }
 
+void QuarantineConfirmOverlay::followParent()
+{
+    setGeometry(parentWidget()->rect());
+    setContentsMargins(parentWidget()->contentsMargins());
+}
+
 bool QuarantineConfirmOverlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange))
+        followParent();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -53,7 +61,10 @@ void QuarantineConfirmOverlay::setMessage(const QString& message)
     update();
 }
 
-double QuarantineConfirmOverlay::cardWidth() const { return std::min(kMaxCardWidth, static_cast<double>(width())); }
+double QuarantineConfirmOverlay::cardWidth() const
+{
+    return std::min(kMaxCardWidth, static_cast<double>(contentsRect().width()));
+}
 
 double QuarantineConfirmOverlay::messageHeight() const
 {
@@ -72,7 +83,8 @@ QRectF QuarantineConfirmOverlay::cardRect() const
     const double h = kPad + kCircle + kSpacing + titleH + kSpacing + messageHeight() + kSpacing +
                      buttonSize(kCancelTitle).height() + kPad;
     const double w = cardWidth();
-    return {(width() - w) / 2, (height() - h) / 2, w, h};
+    const QRectF area(contentsRect());
+    return {area.center().x() - w / 2, area.center().y() - h / 2, w, h};
 }
 
 QRectF QuarantineConfirmOverlay::cancelButtonRect() const

@@ -39,6 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followParent();
     enum class Target { none, backdrop, card, cancel, confirm };
     Target targetAt(const QPointF& pos) const;
     double cardWidth() const;

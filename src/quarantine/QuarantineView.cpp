@@ -194,8 +194,10 @@ void QuarantineView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), 
 
 void QuarantineView::resizeEvent(QResizeEvent*)
 {
-    emptyState_->setGeometry(rect());
-    column_->setGeometry(rect());
+    // Below the window's title strip when the main window shows the screen; the background, the
+    // confirmations and the toast cover the whole screen.
+    emptyState_->setGeometry(contentsRect());
+    column_->setGeometry(contentsRect());
 }
 
 // --- Following the store -------------------------------------------------------------------

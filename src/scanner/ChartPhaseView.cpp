@@ -3,6 +3,7 @@
 #include "kit/SystemColors.h"
 #include "scanner/ChartToolbar.h"
 #include "scanner/LiveFolderTree.h"
+#include "scanner/StatsBarStyle.h"
 #include "scanner/SunburstChart.h"
 #include "scanner/TreemapView.h"
 
@@ -12,16 +13,14 @@
 
 namespace {
 // The chart column's own background, sRGB (0.06, 0.06, 0.10).
+QColor chartColumnBackground() { return QColor::fromRgbF(0.06f, 0.06f, 0.10f); }
+
 class ChartColumn : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgbF(0.06f, 0.06f, 0.10f));
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), chartColumnBackground()); }
 };
 }  // namespace
 
@@ -32,6 +31,7 @@ ChartPhaseView::ChartPhaseView(ScanViewModel& viewModel, QWidget* parent) : QWid
     row->setSpacing(0);
 
     auto* column = new ChartColumn(this);
+    column_ = column;
     chartColumn_ = new QVBoxLayout(column);
     chartColumn_->setContentsMargins(0, 0, 0, 0);
     chartColumn_->setSpacing(0);
@@ -58,6 +58,17 @@ ChartPhaseView::ChartPhaseView(ScanViewModel& viewModel, QWidget* parent) : QWid
 }
 
 void ChartPhaseView::addStatsBar(QWidget* bar) { chartColumn_->addWidget(bar); }
+
+void ChartPhaseView::paintEvent(QPaintEvent*)
+{
+    // The column's and the folder list's backgrounds reach up under the window's title strip,
+    // which lies over the band the margin keeps free; the divider does not.
+    const int band = contentsMargins().top();
+    if (band <= 0) return;
+    QPainter p(this);
+    p.fillRect(QRect(column_->x(), 0, column_->width(), band), chartColumnBackground());
+    p.fillRect(QRect(folderTree_->x(), 0, folderTree_->width(), band), StatsBarStyle::background());
+}
 
 void ChartPhaseView::setShowsSunburst(bool sunburst)
 {

@@ -29,6 +29,7 @@ signals:
 
 protected:
     ChartPhaseView(ScanViewModel& viewModel, QWidget* parent);
+    void paintEvent(QPaintEvent*) override;
     // Completes the layout with the phase's bar under the chart.
     void addStatsBar(QWidget* bar);
     // Puts the right content in the chart area when it changed (or `force`).
@@ -41,6 +42,7 @@ protected:
 
 private:
     ChartToolbar* toolbar_;
+    QWidget* column_;
     QWidget* chartArea_;
     QVBoxLayout* chartColumn_;
     QWidget* chart_ = nullptr;

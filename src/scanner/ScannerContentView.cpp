@@ -9,19 +9,12 @@
 #include "scanner/StatsBarStyle.h"
 #include "scanner/VolumePickerView.h"
 
+#include <QEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 ScannerContentView::ScannerContentView(ScanViewModel& viewModel, QWidget* parent) : QWidget(parent), viewModel_(viewModel)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
     content_ = new QWidget(this);
-    auto* stack = new QVBoxLayout(content_);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    outer->addWidget(content_);
     toast_ = new ResultToastModifier(content_, std::nullopt, QStringLiteral("exclamationmark.triangle.fill"),
                                      ColorPalette::warning());
     connect(&viewModel_, &ScanViewModel::stateChanged, this, &ScannerContentView::follow);
@@ -66,8 +59,26 @@ void ScannerContentView::follow()
     }
     if (auto* phase = qobject_cast<ChartPhaseView*>(current_))
         connect(phase, &ChartPhaseView::staged, this, &ScannerContentView::showVerdict);
-    content_->layout()->addWidget(current_);
+    placePresentation();
     current_->show();
+}
+
+void ScannerContentView::placePresentation()
+{
+    // The presentation covers the whole screen and is given the screen's margins (the band under
+    // the window's title strip) to lay out below, so its backgrounds reach under the strip too.
+    content_->setGeometry(rect());
+    if (!current_) return;
+    current_->setGeometry(content_->rect());
+    current_->setContentsMargins(contentsMargins());
+}
+
+void ScannerContentView::resizeEvent(QResizeEvent*) { placePresentation(); }
+
+bool ScannerContentView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ContentsRectChange) placePresentation();
+    return QWidget::event(event);
 }
 
 void ScannerContentView::showVerdict(const SafetyChecker::SafetyLevel& verdict)

@@ -26,9 +26,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* event) override;
 
 private:
     void follow();
+    void placePresentation();
     void showVerdict(const SafetyChecker::SafetyLevel& verdict);
 
     ScanViewModel& viewModel_;

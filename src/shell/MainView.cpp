@@ -59,8 +59,7 @@ MainView::MainView(std::unique_ptr<ScanViewModel> viewModel, QWidget* parent)
     contentPalette.setColor(QPalette::Window, contentBackground());
     contentArea_->setPalette(contentPalette);
     contentLayout_ = new QVBoxLayout(contentArea_);
-    // The window's own title strip lies over the top of the window.
-    contentLayout_->setContentsMargins(0, WindowConfigurator::kTitleStripHeight, 0, 0);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
     contentLayout_->setSpacing(0);
     row->addWidget(contentArea_, 1);
 
@@ -137,6 +136,9 @@ void MainView::showScreen()
     }
     screen_ = ModuleScreens::create(appMode_, *this);
     screen_->setParent(contentArea_);
+    // The window's title strip lies over the top of the content: the screen lays out below it and
+    // its background reaches under it.
+    screen_->setContentsMargins(0, WindowConfigurator::kTitleStripHeight, 0, 0);
     contentLayout_->addWidget(screen_);
     screen_->show();
 }

@@ -1,6 +1,10 @@
 // The main window's content once onboarding is over: the sidebar at the left and the screen of the
 // selected module. Owns the navigation state and the window's keyboard shortcuts; a module's screen
 // lives only while its module is selected, so leaving a module discards its view state.
+//
+// A screen gets the whole height of the content area, with the band the window's title strip lies
+// over as its top contents margin: a screen's layout starts below the strip, while the background
+// it paints over its whole rect (and any full-screen overlay) reaches under it.
 #pragma once
 
 #include "foundation/AppMode.h"

@@ -9,7 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 #include <functional>
+
+QColor MainWindow::contentBackground() { return QColor::fromRgbF(0.06f, 0.06f, 0.1f); }
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
@@ -20,7 +23,17 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     configurator_ = new WindowConfigurator(this);
     configurator_->configure(this);
 
-    stack_ = new QStackedLayout(this);
+    // Behind whatever content is shown, onboarding or MainView, the title strip's band included.
+    auto* host = new QWidget(this);
+    host->setObjectName(QStringLiteral("ContentHost"));
+    host->setAutoFillBackground(true);
+    QPalette palette = host->palette();
+    palette.setColor(QPalette::Window, contentBackground());
+    host->setPalette(palette);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(host);
+    stack_ = new QStackedLayout(host);
     stack_->setContentsMargins(0, 0, 0, 0);
     titleStrip_ = new WindowTitleStrip(this);
     buildMenus();

@@ -3,6 +3,7 @@
 // top. The menus' shortcuts work anywhere in the application.
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,8 @@ class MainWindow : public QWidget {
 public:
     static constexpr QSize kDefaultSize{1200, 750};
     static constexpr QSize kMinimumSize{1000, 650};
+    // The fill behind the content, sRGB (0.06, 0.06, 0.1).
+    static QColor contentBackground();
 
     explicit MainWindow(QWidget* parent = nullptr);
 

@@ -298,6 +298,29 @@ TEST_F(QuarantineScreen, PurgeConfirmationTextsCancelAndConfirm)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(only.quarantinePath)));
 }
 
+TEST_F(QuarantineScreen, BackgroundAndBackdropReachUnderTheTitleStrip)
+{
+    // The main window keeps the top band of every screen free for its title strip.
+    constexpr int kBand = 28;
+    add("a.txt", 10);
+    QuarantineView view(store());
+    view.setContentsMargins(0, kBand, 0, 0);
+    show(view);
+    EXPECT_EQ(view.statsBar()->mapTo(&view, QPoint(0, 0)).y(), kBand);
+    auto pixel = [&view](int x, int y) { return view.grab().toImage().pixelColor(x, y); };
+    EXPECT_EQ(pixel(view.width() / 2, kBand / 2).rgb(), QuarantineView::background().rgb());
+
+    view.statsBar()->purgeAllButton()->click();
+    QuarantineConfirmOverlay* overlay = view.purgeConfirmOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->geometry(), view.rect());
+    // The card sits in the middle of what lies below the strip.
+    EXPECT_EQ(overlay->cardRect().center(), QRectF(view.contentsRect()).center());
+    const QColor band = pixel(view.width() / 2, kBand / 2), below = QuarantineView::background();
+    for (auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+        EXPECT_NEAR((band.*channel)(), 0.4 * (below.*channel)(), 1.0);  // black at 0.6 over the background
+}
+
 TEST_F(QuarantineScreen, RestoreAllConfirmationIsBlueAndLiesAboveThePurgeOne)
 {
     add("a.txt", 10);

@@ -4,6 +4,7 @@
 #include "support/ScanFixtures.h"
 
 #include "scan/ScanViewModel.h"
+#include "scanner/ChartToolbar.h"
 #include "scanner/CompletedPhaseView.h"
 #include "scanner/FolderRowList.h"
 #include "scanner/LiveFolderTree.h"
@@ -13,7 +14,9 @@
 #include "scanner/TreemapView.h"
 #include "scanner/VolumeCard.h"
 #include "scanner/VolumePickerView.h"
+#include "scanner/StatsBarStyle.h"
 #include "shell/MainView.h"
+#include "shell/WindowConfigurator.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,17 @@ TEST(ScannerEndToEnd, AGeneratedFolderScannedFromThePicker)
     auto* done = qobject_cast<CompletedPhaseView*>(screen->presentationView());
     ASSERT_TRUE(done);
     EXPECT_EQ(done->completionMark()->text(), QStringLiteral("Completed"));
+
+    // Under the window's title strip: the chart column's and the folder list's own backgrounds;
+    // the toolbar and the list's header start below it.
+    const int band = WindowConfigurator::kTitleStripHeight;
+    EXPECT_EQ(done->toolbar()->mapTo(screen, QPoint()).y(), band);
+    EXPECT_EQ(done->folderTree()->mapTo(screen, QPoint()).y(), band);
+    const QImage picture = screen->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(done->toolbar()->mapTo(screen, QPoint(20, 0)).x(), band / 2).rgb(),
+              QColor::fromRgbF(0.06f, 0.06f, 0.10f).rgb());
+    EXPECT_EQ(picture.pixelColor(done->folderTree()->mapTo(screen, QPoint(20, 0)).x(), band / 2).rgb(),
+              StatsBarStyle::background().rgb());
 
     // Largest first, empty files left out, in the list and both charts.
     std::vector<std::string> rows;

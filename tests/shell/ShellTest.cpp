@@ -6,6 +6,7 @@
 #include "foundation/NotificationCenter.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/UserDefaults.h"
+#include "quarantine/QuarantineView.h"
 #include "shell/KeyboardShortcutHandler.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
@@ -139,6 +140,25 @@ TEST(MainView, AButtonThatSwitchesModulesOutlivesItsClick)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dashboard.isNull());
     EXPECT_TRUE(button.isNull());
+}
+
+TEST(MainWindow, TheContentFillAndScreenBackgroundsReachUnderTheTitleStrip)
+{
+    MainWindow window;
+    window.setContent(new QWidget);  // draws nothing: the fill shows
+    window.show();
+    auto pixel = [&window](int x, int y) { return window.grab().toImage().pixelColor(x, y).rgb(); };
+    EXPECT_EQ(pixel(window.width() / 2, window.height() / 2), MainWindow::contentBackground().rgb());
+
+    auto* view = new MainView;
+    window.setContent(view);
+    view->setAppMode(AppMode::quarantine);
+    QCoreApplication::processEvents();
+    QWidget* screen = view->currentScreen();
+    EXPECT_EQ(screen->geometry().top(), 0);
+    EXPECT_EQ(screen->contentsMargins().top(), WindowConfigurator::kTitleStripHeight);
+    const QPoint band = screen->mapTo(&window, QPoint(screen->width() / 2, WindowConfigurator::kTitleStripHeight / 2));
+    EXPECT_EQ(pixel(band.x(), band.y()), QuarantineView::background().rgb());
 }
 
 TEST(MainView, ACleanModeSessionRemovesTheSidebar)

@@ -13,6 +13,8 @@
 #include "quarantine/QuarantineStatsBar.h"
 #include "quarantine/QuarantineActionButton.h"
 #include "quarantine/QuarantineView.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +56,17 @@ Fixture& fixture()
     return f;
 }
 
-// A store holding `count` of the samples, dated back from now.
-QuarantineService& sampleStore(size_t count)
+// A store holding `count` of the samples, dated back from now. `asHome`: the store is the one the
+// main window's quarantine screen opens (a temporary home's).
+QuarantineService& sampleStore(size_t count, bool asHome = false)
 {
     Fixture& f = fixture();
     f.dir = std::make_unique<QTemporaryDir>();
     // Settings come from the temporary folder too: the period shown is the default one.
     qputenv("XDG_CONFIG_HOME", f.dir->filePath(QStringLiteral("config")).toUtf8());
-    const std::string folder = f.dir->filePath(QStringLiteral("store")).toStdString();
+    if (asHome) qputenv("HOME", f.dir->path().toUtf8());
+    const std::string folder = asHome ? Paths::join(f.dir->path().toStdString(), QuarantineService::kFolderName)
+                                      : f.dir->filePath(QStringLiteral("store")).toStdString();
     std::vector<QuarantineItem> items;
     const Date now = Clock::shared().now();
     for (size_t i = 0; i < count && i < std::size(kSamples); ++i) {
@@ -121,6 +126,17 @@ SCREENSHOT_PAGE("quarantine-purge", "The purge confirmation over the list", kCon
     auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
     view->statsBar()->purgeAllButton()->click();
     return view;
+});
+
+SCREENSHOT_PAGE("main-window-quarantine-purge", "The main window on the quarantine with the purge confirmation: "
+                "the screen's background and the backdrop reach under the title strip", MainWindow::kDefaultSize, [] {
+    sampleStore(std::size(kSamples), true);
+    auto* window = new MainWindow;
+    auto* main = new MainView;
+    window->setContent(main);
+    main->setAppMode(AppMode::quarantine);
+    if (auto* view = qobject_cast<QuarantineView*>(main->currentScreen())) view->statsBar()->purgeAllButton()->click();
+    return window;
 });
 
 SCREENSHOT_PAGE("quarantine-restore-all", "The restore-all confirmation over the list", kContentSize, [] {
