@@ -15,6 +15,8 @@
 namespace {
 Motion hoverMotion() { return Motion::easeInOut(0.12); }
 Motion countMotion() { return Motion::spring(0.35, 0.8); }
+// The store takes records out inside its own ease-out, which the leaving rows follow.
+Motion removalMotion() { return Motion::easeOut(0.25); }
 double stride() { return QuarantineRow::height() + QuarantineListView::kRowSpacing; }
 
 // Slim indicators over the dark list instead of the style's full scroll bar.
@@ -96,9 +98,10 @@ void QuarantineListView::setRows(Records records, std::vector<size_t> order, boo
             else ghosts.push_back({item, top});
         }
         transition_->jumpTo(0.0);
+        const Motion motion = ghosts.empty() ? countMotion() : removalMotion();
         oldTops_ = std::move(tops);
         ghosts_ = std::move(ghosts);
-        transition_->animateTo(1.0, countMotion());
+        transition_->animateTo(1.0, motion);
     } else {
         transition_->jumpTo(1.0);
         oldTops_.clear();

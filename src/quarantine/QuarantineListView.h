@@ -29,7 +29,8 @@ public:
     using Records = std::shared_ptr<const std::vector<QuarantineItem>>;
     // The rows: `order` holds indices into `records` in list order (a new filter or order only
     // changes the indices). `animated`: the store's record count changed, so added rows fade in
-    // and removed ones slide out towards the trailing edge; otherwise the rows land at once.
+    // (a spring) and removed ones slide out towards the trailing edge (the store's 0.25 s
+    // ease-out); otherwise the rows land at once.
     void setRows(Records records, std::vector<size_t> order, bool animated);
     int rowCount() const { return static_cast<int>(order_.size()); }
     const QuarantineItem& row(int index) const { return (*records_)[order_[static_cast<size_t>(index)]]; }
@@ -44,6 +45,8 @@ public:
     // The row under a viewport point; -1 in the gaps and margins.
     int rowAt(const QPointF& pos) const;
     double contentHeight() const;
+    // Shows the moment `seconds` into a change of the record count (pictures of the motion).
+    void seekTransition(double seconds) { transition_->seek(seconds); }
 
 signals:
     // A click on a row's box or body (not on its hover buttons).
