@@ -1,5 +1,6 @@
 #include "scanner/ChartPhaseView.h"
 
+#include "kit/CrossfadeOverlay.h"
 #include "kit/SystemColors.h"
 #include "scanner/ChartToolbar.h"
 #include "scanner/LiveFolderTree.h"
@@ -35,7 +36,7 @@ ChartPhaseView::ChartPhaseView(ScanViewModel& viewModel, QWidget* parent) : QWid
     chartColumn_ = new QVBoxLayout(column);
     chartColumn_->setContentsMargins(0, 0, 0, 0);
     chartColumn_->setSpacing(0);
-    toolbar_ = new ChartToolbar(true, [this](bool sunburst) { setShowsSunburst(sunburst); }, column);
+    toolbar_ = new ChartToolbar(true, [this](bool sunburst) { setShowsSunburst(sunburst, true); }, column);
     chartColumn_->addWidget(toolbar_);
     chartArea_ = new QWidget(column);
     auto* area = new QVBoxLayout(chartArea_);
@@ -70,12 +71,19 @@ void ChartPhaseView::paintEvent(QPaintEvent*)
     p.fillRect(QRect(folderTree_->x(), 0, folderTree_->width(), band), StatsBarStyle::background());
 }
 
-void ChartPhaseView::setShowsSunburst(bool sunburst)
+Motion ChartPhaseView::chartSwapMotion() { return Motion::spring(0.3, 0.8); }
+
+void ChartPhaseView::setShowsSunburst(bool sunburst, bool animated)
 {
     if (sunburst == sunburst_) return;
     sunburst_ = sunburst;
-    toolbar_->setSunburst(sunburst);
-    showChart();
+    if (!animated) {
+        toolbar_->setSunburst(sunburst);
+        showChart();
+        return;
+    }
+    toolbar_->setSunburst(sunburst, chartSwapMotion());
+    CrossfadeOverlay::crossfade(chartArea_, chartSwapMotion(), [this] { showChart(); });
 }
 
 void ChartPhaseView::showChart(bool force)

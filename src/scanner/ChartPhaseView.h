@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/SafetyChecker.h"
+#include "kit/Motion.h"
 
 #include <QWidget>
 
@@ -21,7 +22,10 @@ public:
     // What the chart area shows now: a SunburstChart, a TreemapView or a placeholder.
     QWidget* chart() const { return chart_; }
     bool showsSunburst() const { return sunburst_; }
-    void setShowsSunburst(bool sunburst);
+    // `animated` (a click on a toggle): the pills and the chart change along chartSwapMotion(),
+    // the old chart fading into the new one.
+    void setShowsSunburst(bool sunburst, bool animated = false);
+    static Motion chartSwapMotion();
 
 signals:
     // The verdict of a staging from the folder list.

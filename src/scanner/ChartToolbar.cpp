@@ -26,10 +26,10 @@ ChartToolbar::ChartToolbar(bool sunburst, std::function<void(bool sunburst)> cho
     row->addLayout(trailing_);
 }
 
-void ChartToolbar::setSunburst(bool sunburst)
+void ChartToolbar::setSunburst(bool sunburst, const std::optional<Motion>& motion)
 {
-    sunburst_->setActive(sunburst);
-    treemap_->setActive(!sunburst);
+    sunburst_->setActive(sunburst, motion);
+    treemap_->setActive(!sunburst, motion);
 }
 
 void ChartToolbar::paintEvent(QPaintEvent*)

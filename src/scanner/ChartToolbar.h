@@ -3,8 +3,11 @@
 // the toolbar reports clicks and shows the choice it is told.
 #pragma once
 
+#include "kit/Motion.h"
+
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class ChartToggleButton;
 class QHBoxLayout;
@@ -18,7 +21,8 @@ public:
     // `choose(true)` picks the sunburst, `choose(false)` the treemap.
     ChartToolbar(bool sunburst, std::function<void(bool sunburst)> choose, QWidget* parent = nullptr);
 
-    void setSunburst(bool sunburst);
+    // `motion`: the pills move to their new looks along it.
+    void setSunburst(bool sunburst, const std::optional<Motion>& motion = std::nullopt);
     ChartToggleButton* sunburstButton() const { return sunburst_; }
     ChartToggleButton* treemapButton() const { return treemap_; }
     // Where the phase adds its trailing items, 8 apart.

@@ -3,6 +3,7 @@
 #include "cleanmode/CleaningSessionState.h"
 #include "foundation/ActivityTracker.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/CrossfadeOverlay.h"
 #include "scan/ScanViewModel.h"
 #include "shell/KeyboardShortcutHandler.h"
 #include "shell/ModuleScreens.h"
@@ -25,7 +26,8 @@ MainView::MainView(std::unique_ptr<ScanViewModel> viewModel, QWidget* parent)
 
     // Only a normal scan lights the scanner's activity dot, not an administrator scan.
     sidebar_ = new Sidebar([this] { return viewModel_->scanState() == ScanViewModel::ScanState::scanning; }, this);
-    connect(sidebar_, &Sidebar::modeClicked, this, &MainView::setAppMode);
+    // A click in the sidebar switches inside the sidebar's spring; shortcuts switch at once.
+    connect(sidebar_, &Sidebar::modeClicked, this, [this](AppMode mode) { setAppMode(mode, true); });
     row->addWidget(sidebar_);
     volumesBlock_ = new SidebarVolumesBlock(sidebar_);
     sidebar_->scrollContentLayout()->addWidget(volumesBlock_);
@@ -116,12 +118,15 @@ void MainView::observeMenuCommands()
     });
 }
 
-void MainView::setAppMode(AppMode mode)
+Motion MainView::moduleSwitchMotion() { return Motion::spring(0.3, 0.8); }
+
+void MainView::setAppMode(AppMode mode, bool animated)
 {
     if (mode == appMode_) return;
     appMode_ = mode;
     sidebar_->setAppMode(mode);
-    showScreen();
+    if (animated) CrossfadeOverlay::crossfade(contentArea_, moduleSwitchMotion(), [this] { showScreen(); });
+    else showScreen();
     emit appModeChanged(mode);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "foundation/AppMode.h"
+#include "kit/Motion.h"
 
 #include <QPointer>
 #include <memory>
@@ -34,8 +35,10 @@ public:
 
     AppMode appMode() const { return appMode_; }
     // Builds the new module's screen and discards the old one on the next turn of the event loop;
-    // the same mode changes nothing.
-    void setAppMode(AppMode mode);
+    // the same mode changes nothing. `animated`: the old screen fades into the new one along
+    // moduleSwitchMotion(), as a click in the sidebar asks.
+    void setAppMode(AppMode mode, bool animated = false);
+    static Motion moduleSwitchMotion();
     QWidget* currentScreen() const { return screen_; }
     Sidebar* sidebar() const { return sidebar_; }
 

@@ -1,13 +1,16 @@
 // The drawing and motion helpers: springs, timed curves, the text roll, conic gradients,
-// continuous corners and the shadow cache.
+// continuous corners, the shadow cache and the cross-dissolve overlay.
 #include "kit/AnimatedValue.h"
 #include "kit/ConicGradient.h"
+#include "kit/CrossfadeOverlay.h"
 #include "kit/Motion.h"
 #include "kit/NumericTextRoll.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QWidget>
 #include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -110,4 +113,49 @@ TEST(ShadowPainter, BlurredMasksAreReusedForMovedShapes)
     EXPECT_GT(qAlpha(image.pixel(40, 50 + 12)), 0);
     EXPECT_LT(qAlpha(image.pixel(40, 50 + 12)), qAlpha(image.pixel(40, 50)));
     EXPECT_EQ(qAlpha(image.pixel(40, 90)), 0);
+}
+
+TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
+{
+    QWidget area;
+    area.resize(40, 40);
+    auto solid = [&area](Qt::GlobalColor color) {
+        auto* w = new QWidget(&area);
+        w->setAutoFillBackground(true);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, color);
+        w->setPalette(pal);
+        w->setGeometry(area.rect());
+        w->show();
+        return w;
+    };
+    QWidget* old = solid(Qt::red);
+    area.show();
+    QWidget* fresh = nullptr;
+    CrossfadeOverlay::crossfade(&area, Motion::linear(1.0), [&] {
+        delete old;
+        fresh = solid(Qt::blue);
+    });
+    CrossfadeOverlay* fade = CrossfadeOverlay::over(&area);
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));  // clicks reach the new content
+    fade->seek(0.5);
+    const QColor middle = area.grab().toImage().pixelColor(20, 20);
+    EXPECT_NEAR(middle.red(), 128, 2);
+    EXPECT_NEAR(middle.blue(), 127, 2);
+    // A child added during the fade goes under it.
+    QWidget* late = solid(Qt::green);
+    EXPECT_EQ(area.childAt(20, 20), late);  // the fade is transparent for the pointer
+    EXPECT_EQ(area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).last(), fade);
+
+    fade->seek(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(CrossfadeOverlay::over(&area));
+
+    // Without animations the change alone happens.
+    AnimatedValue::setAnimationsEnabled(false);
+    CrossfadeOverlay::crossfade(&area, Motion::linear(1.0), [&] { fresh->hide(); });
+    AnimatedValue::setAnimationsEnabled(true);
+    EXPECT_FALSE(fresh->isVisible());
+    EXPECT_FALSE(CrossfadeOverlay::over(&area));
 }

@@ -5,6 +5,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/Paths.h"
+#include "kit/AnimatedValue.h"
 #include "kit/ResultToastModifier.h"
 #include "quarantine/QuarantineListView.h"
 #include "quarantine/QuarantineManifest.h"
@@ -16,6 +17,7 @@
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,6 +138,41 @@ SCREENSHOT_PAGE("main-window-quarantine-purge", "The main window on the quaranti
     window->setContent(main);
     main->setAppMode(AppMode::quarantine);
     if (auto* view = qobject_cast<QuarantineView*>(main->currentScreen())) view->statsBar()->purgeAllButton()->click();
+    return window;
+});
+
+SCREENSHOT_PAGE("quarantine-row-leaving", "The third record leaving the list, 0.1 s into the store's 0.25 s "
+                "ease-out: it slides towards the trailing edge while fading, the rows below move up", kContentSize, [] {
+    auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
+    QuarantineListView* list = view->listView();
+    auto records = std::make_shared<std::vector<QuarantineItem>>();
+    std::vector<size_t> order;
+    for (int i = 0; i < list->rowCount(); ++i)
+        if (i != 2) {
+            order.push_back(records->size());
+            records->push_back(list->row(i));
+        }
+    AnimatedValue::setAnimationsEnabled(true);
+    list->setRows(records, order, true);
+    list->seekTransition(0.1);
+    return view;
+});
+
+SCREENSHOT_PAGE("main-window-switching", "A click on Space Scanner in the sidebar while the quarantine is shown, "
+                "0.08 s into the module switch's spring: the quarantine fades into the volume picker",
+                MainWindow::kDefaultSize, [] {
+    sampleStore(std::size(kSamples), true);
+    auto* window = new MainWindow;
+    auto* main = new MainView;
+    window->setContent(main);
+    main->setAppMode(AppMode::quarantine);
+    window->resize(MainWindow::kDefaultSize);
+    window->show();
+    QCoreApplication::processEvents();
+    AnimatedValue::setAnimationsEnabled(true);
+    main->setAppMode(AppMode::scanner, true);
+    // The sidebar's own springs and the fade, all at the same moment.
+    for (AnimatedValue* value : window->findChildren<AnimatedValue*>()) value->seek(0.08);
     return window;
 });
 

@@ -3,9 +3,12 @@
 // folder given by SCREENSHOT_SCAN_PATH (default: /usr/share for a completed scan, /usr for a live one).
 #include "ScreenshotPages.h"
 
+#include "kit/AnimatedValue.h"
 #include "platform/VolumeSource.h"
 #include "scan/ScanViewModel.h"
 #include "scanner/ChartPhaseView.h"
+#include "scanner/ChartToggleButton.h"
+#include "scanner/ChartToolbar.h"
 #include "scanner/ScannerContentView.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
@@ -167,6 +170,19 @@ SCREENSHOT_PAGE("scanner-live-sunburst", "A scan in progress (held part way), su
 SCREENSHOT_PAGE("scanner-live-treemap", "A scan in progress, treemap", kContentArea, [] { return liveScan(false); });
 SCREENSHOT_PAGE("scanner-completed-sunburst", "A completed scan, sunburst", kContentArea, [] { return completedScan(true); });
 SCREENSHOT_PAGE("scanner-completed-treemap", "A completed scan, treemap", kContentArea, [] { return completedScan(false); });
+
+SCREENSHOT_PAGE("scanner-chart-swap", "A click on Treemap in a completed scan, 0.12 s into the spring: the "
+                "pills trade looks and the sunburst fades into the growing treemap", kContentArea, [] {
+    QWidget* page = completedScan(true);
+    page->show();
+    QCoreApplication::processEvents();
+    auto* phase = qobject_cast<ChartPhaseView*>(static_cast<ScannerPage*>(page)->screen->presentationView());
+    if (!phase) return page;
+    AnimatedValue::setAnimationsEnabled(true);
+    phase->toolbar()->treemapButton()->click();
+    for (AnimatedValue* value : phase->findChildren<AnimatedValue*>()) value->seek(0.12);
+    return page;
+});
 
 SCREENSHOT_PAGE("scanner-starting", "A scan before its first report", kContentArea, [] {
     auto* page = new ScannerPage;
