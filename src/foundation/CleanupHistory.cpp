@@ -82,11 +82,14 @@ std::vector<CleanupRecord> CleanupHistory::loadAll() const
 
 void CleanupHistory::save(const CleanupRecord& record)
 {
-    const auto stored = defaults_.data(key);
+    // Whatever is stored that the list cannot be read from (data that is not a JSON array, or a
+    // value of another kind) is kept aside, as it was, before the new list replaces it.
     std::vector<CleanupRecord> list;
-    if (stored) {
-        if (auto decoded = decode(*stored)) list = std::move(*decoded);
-        else defaults_.set(unreadableKey, *stored);  // keep what we cannot read before replacing it
+    if (const QVariant stored = defaults_.object(key); stored.isValid()) {
+        std::optional<std::vector<CleanupRecord>> decoded;
+        if (stored.typeId() == QMetaType::QByteArray) decoded = decode(stored.toByteArray());
+        if (decoded) list = std::move(*decoded);
+        else defaults_.set(unreadableKey, stored);
     }
     list.insert(list.begin(), record);
     if (list.size() > static_cast<size_t>(kLimit)) list.resize(kLimit);

@@ -84,16 +84,23 @@ TEST(CleanupHistory, AValueThatIsNotAnArrayIsKeptAsideBeforeTheNextSave)
 {
     ManualClock clock;
     UserDefaults defaults(storePath());
-    defaults.set("lastCleanupRecords", QByteArray("{not json"));
     CleanupHistory h(defaults, clock);
-    EXPECT_TRUE(h.loadAll().empty());
-    h.save(record(1, 1));
-    EXPECT_EQ(defaults.data("lastCleanupRecords.unreadable"), QByteArray("{not json"));
-    EXPECT_EQ(h.loadAll().size(), 1u);
-
-    // A value of another kind (a string, not data) reads as empty.
-    defaults.set("lastCleanupRecords", QStringLiteral("[]"));
-    EXPECT_TRUE(h.loadAll().empty());
+    // Data that is not a JSON array, and values of other kinds (which never read as a list).
+    const QVariant unreadable[] = {QVariant(QByteArray("{not json")), QVariant(QByteArray("{\"date\": 1}")),
+                                   QVariant(QStringLiteral("[]")), QVariant(QStringLiteral("hello")),
+                                   QVariant(qint64(42)), QVariant(2.5), QVariant(true)};
+    for (const QVariant& value : unreadable) {
+        defaults.set("lastCleanupRecords", value);
+        EXPECT_TRUE(h.loadAll().empty()) << value.toString().toStdString();
+        h.save(record(1, 1));
+        EXPECT_EQ(defaults.object("lastCleanupRecords.unreadable"), value) << value.toString().toStdString();
+        EXPECT_EQ(h.loadAll().size(), 1u);
+        // A readable list is not set aside.
+        defaults.remove("lastCleanupRecords.unreadable");
+        h.save(record(2, 2));
+        EXPECT_FALSE(defaults.contains("lastCleanupRecords.unreadable"));
+        EXPECT_EQ(h.loadAll().size(), 2u);
+    }
 }
 
 TEST(CleanupHistory, DaysCountCalendarDaysAcrossDaylightSaving)
