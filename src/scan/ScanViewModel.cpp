@@ -137,6 +137,7 @@ void ScanViewModel::startScan(const std::string& path)
         rootNode_.reset();
         changes |= rootChange;
     }
+    releaseStagingOutside(std::nullopt);
     changes |= setFocus(std::nullopt, false);
     changes |= setSelection(std::nullopt);
 
@@ -170,6 +171,7 @@ void ScanViewModel::applyReport(uint64_t generation, const ScanProgress& report)
     unsigned changes = progressChange;
     if (report.partialTree) {
         if (rootNode_ != report.partialTree) {
+            releaseStagingOutside(report.partialTree);
             rootNode_ = report.partialTree;
             changes |= rootChange;
         }
@@ -258,12 +260,24 @@ unsigned ScanViewModel::complete(const FileNode& root, const std::string& path, 
     }
     const uint64_t hidden = hiddenSpace(volume->totalSize, volume->freeSize, root.size());
 
+    releaseStagingOutside(root);
     rootNode_ = root;
     unsigned changes = rootChange | resultChange;
     changes |= setFocus(root, false);
     scanResult_ = ScanResult{root, *volume, fileCount, duration, hidden, Clock::shared().now()};
     changes |= setState(ScanState::completed, errorMessage_);
     return changes;
+}
+
+void ScanViewModel::releaseStagingOutside(const std::optional<FileNode>& root)
+{
+    // A staged node keeps its whole tree alive: when another tree (or none) takes the old one's
+    // place, the staging list lets go of it.
+    const auto& pending = deleteService_->pendingItems();
+    const bool foreign = std::any_of(pending.begin(), pending.end(), [&root](const FileNode& node) {
+        return !root || node.sharedTree() != root->sharedTree();
+    });
+    if (foreign) deleteService_->clearPending();
 }
 
 // ---- Focus ----

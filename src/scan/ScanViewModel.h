@@ -150,6 +150,7 @@ private:
     void finishScan(uint64_t generation, const std::string& path, double startSeconds, const DiskScanner::Outcome& outcome);
     void finishAdminScan(uint64_t generation, const std::string& path, double startSeconds, const PrivilegedScanner::Outcome& outcome);
     unsigned complete(const FileNode& root, const std::string& path, double startSeconds, int64_t fileCount);
+    void releaseStagingOutside(const std::optional<FileNode>& root);
     unsigned setState(ScanState state, std::optional<QString> errorMessage);
     unsigned setFocus(std::optional<FileNode> node, bool animated);
     unsigned setSelection(std::optional<FileNode> node);

@@ -166,6 +166,30 @@ TEST_F(ScanViewModelTest, AScanOfAGeneratedTreeCompletesWithTheBiggestChildFirst
     EXPECT_FALSE(vm.errorMessage());
 }
 
+TEST_F(ScanViewModelTest, ANewScanLetsGoOfStagedNodesSoTheOldTreeIsFreed)
+{
+    const std::string first = makeTree(TestEnvironment::scratch("first"), {{"big/a", 3000}, {"small/b", 10}});
+    const std::string second = makeTree(TestEnvironment::scratch("second"), {{"c", 5}});
+    ScanViewModel vm;
+    scanAndWait(vm, first);
+    std::weak_ptr<FileTree> oldTree = vm.rootNode()->sharedTree();
+    {
+        const FileNode big = vm.rootNode()->children().toVector().front();
+        ASSERT_NE(vm.deleteService().stageForDeletion(big).kind, SafetyChecker::SafetyLevel::Kind::blocked);
+        ASSERT_EQ(vm.deleteService().pendingItems().size(), 1u);
+    }
+
+    vm.startScan(second);
+    EXPECT_TRUE(vm.deleteService().pendingItems().empty());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return vm.scanState() == State::completed; }));
+    EXPECT_TRUE(oldTree.expired());
+
+    // Staging in the new tree holds until that tree is replaced in turn.
+    vm.deleteService().stageForDeletion(vm.rootNode()->children().toVector().front());
+    scanAndWait(vm, second);
+    EXPECT_TRUE(vm.deleteService().pendingItems().empty());
+}
+
 TEST_F(ScanViewModelTest, WithoutASelectedVolumeTheScannedPathsVolumeIsUsedOrMadeUp)
 {
     volumes.list.clear();
