@@ -68,7 +68,9 @@ std::optional<std::vector<MountLine>> readMountTable()
         if (!(fields >> m.mount.fileSystemType >> m.mount.device)) continue;
         m.mount.mountPoint = unescapeOctal(mountPoint);
         m.mount.device = unescapeOctal(m.mount.device);
+        m.mount.root = unescapeOctal(root);
         if (std::sscanf(numbers.c_str(), "%u:%u", &m.major, &m.minor) != 2) continue;
+        m.mount.deviceNumber = makedev(m.major, m.minor);
         lines.push_back(std::move(m));
     }
     return lines;
@@ -162,4 +164,10 @@ std::optional<std::string> LinuxVolumeSource::symbolicLinkTarget(const std::stri
     const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
     if (n < 0) return std::nullopt;
     return std::string(buffer, size_t(n));
+}
+
+bool LinuxVolumeSource::isMountOfFile(const std::string& path) const
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

@@ -10,4 +10,5 @@ public:
     std::optional<std::vector<Mount>> mounts() const override;
     std::optional<Facts> facts(const std::string& path) const override;
     std::optional<std::string> symbolicLinkTarget(const std::string& path) const override;
+    bool isMountOfFile(const std::string& path) const override;
 };

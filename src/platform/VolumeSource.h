@@ -7,14 +7,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VolumeSource {
 public:
     struct Mount {
+        Mount() = default;
+        Mount(std::string device, std::string mountPoint, std::string fileSystemType, uint64_t deviceNumber = 0,
+              std::string root = {})
+            : device(std::move(device)), mountPoint(std::move(mountPoint)), fileSystemType(std::move(fileSystemType)),
+              deviceNumber(deviceNumber), root(std::move(root))
+        {
+        }
+
         std::string device;  // the mount table's source ("/dev/sda1", "tmpfs")
         std::string mountPoint;
         std::string fileSystemType;
+        // The file system's device number (major:minor in the table), shared by every mount of one
+        // file system: bind mounts, btrfs subvolumes. 0 when unknown.
+        uint64_t deviceNumber = 0;
+        // The folder of that file system seen at the mount point: "/" for its top; a bind mount or
+        // a subvolume shows its own. Empty when unknown.
+        std::string root;
     };
     // What the system reports for a volume; an absent fact takes the enumerator's default.
     struct Facts {
@@ -34,6 +49,8 @@ public:
     virtual std::optional<Facts> facts(const std::string& path) const = 0;
     // The destination of a symbolic link; absent for anything else.
     virtual std::optional<std::string> symbolicLinkTarget(const std::string& path) const = 0;
+    // True when something other than a folder is mounted at `path` (a bind mount of a file).
+    virtual bool isMountOfFile(const std::string&) const { return false; }
 
     static VolumeSource& system();
     static VolumeSource& shared();

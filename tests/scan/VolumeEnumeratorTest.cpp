@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 // A machine described by hand: its mount table, the facts of each mount point, its links.
@@ -13,6 +14,7 @@ public:
     std::optional<std::vector<Mount>> table = std::vector<Mount>{};
     std::map<std::string, Facts> facts_;
     std::map<std::string, std::string> links;
+    std::set<std::string> files;  // mount points where a file is mounted
 
     std::optional<std::vector<Mount>> mounts() const override { return table; }
     std::optional<Facts> facts(const std::string& path) const override
@@ -27,6 +29,7 @@ public:
         if (it == links.end()) return std::nullopt;
         return it->second;
     }
+    bool isMountOfFile(const std::string& path) const override { return files.contains(path); }
 };
 
 VolumeSource::Facts named(const char* name, uint64_t total = 1000, uint64_t free = 400)
@@ -84,6 +87,46 @@ TEST(VolumeEnumerator, StartupVolumeFirstThenTheMountsThatStandForVolumes)
     source.table = std::vector<VolumeSource::Mount>{{"/dev/sdb1", "/media/usb", "vfat"}};
     source.facts_.erase("/");
     EXPECT_EQ(mountPoints(VolumeEnumerator::enumerateVolumes(source)), (std::vector<std::string>{"/media/usb"}));
+}
+
+TEST(VolumeEnumerator, OneRowPerFileSystem)
+{
+    FixtureVolumeSource source;
+    source.facts_["/"] = named("System");
+    const struct {
+        const char* device;
+        const char* mountPoint;
+        uint64_t number;
+        const char* root;
+        bool listed;
+    } mounts[] = {
+        {"/dev/sda1", "/", 801, "/@", true},
+        {"/dev/sda1", "/home", 801, "/@home", false},       // a subvolume of the startup file system
+        {"/dev/sda1", "/srv/www", 801, "/srv/www", false},  // a bind mount of a folder of it
+        {"/dev/sdb1", "/media/data/photos", 817, "/photos", false},
+        {"/dev/sdb1", "/media/data", 817, "/", true},  // its top folder is kept, not the first mount
+        {"/dev/sdc1", "/mnt/a", 833, "/a", true},      // no mount of its top: the first
+        {"/dev/sdc1", "/mnt/b", 833, "/b", false},
+        {"/dev/sdd1", "/etc/hostname", 849, "/hostname", false},  // a mounted file
+        {"/dev/sdd1", "/media/disk", 849, "/", true},
+        {"/dev/sde1", "/media/old", 0, "", true},  // numbers unknown: each mount stands alone
+        {"/dev/sde1", "/media/old2", 0, "", true},
+    };
+    source.table = std::vector<VolumeSource::Mount>{};
+    std::vector<std::string> expected;
+    for (const auto& m : mounts) {
+        source.table->push_back({m.device, m.mountPoint, "btrfs", m.number, m.root});
+        if (std::string(m.mountPoint) != "/") source.facts_[m.mountPoint] = named("V");
+        if (m.listed) expected.push_back(m.mountPoint);
+    }
+    source.files.insert("/etc/hostname");
+    // The table order is kept; /media/data takes the place of its file system's first mount.
+    EXPECT_EQ(mountPoints(VolumeEnumerator::enumerateVolumes(source)),
+              (std::vector<std::string>{"/", "/media/data", "/mnt/a", "/media/disk", "/media/old", "/media/old2"}));
+    std::sort(expected.begin(), expected.end());
+    auto listed = mountPoints(VolumeEnumerator::enumerateVolumes(source));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(VolumeEnumerator, FactsAndTheirDefaults)
