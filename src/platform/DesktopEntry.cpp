@@ -1,10 +1,7 @@
 #include "platform/DesktopEntry.h"
 
 #include "foundation/Paths.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FileReading.h"
 
 namespace {
 
@@ -72,31 +69,9 @@ std::string withoutFieldCodes(std::string_view word, bool& hadCode)
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::string contents;
-    bool ok = false;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= maxFileSize) {
-        // The size may have grown since fstat: read one byte past the cap to notice.
-        contents.resize(maxFileSize + 1);
-        size_t filled = 0;
-        ok = true;
-        while (filled < contents.size()) {
-            const ssize_t n = ::read(fd, contents.data() + filled, contents.size() - filled);
-            if (n == 0) break;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            filled += static_cast<size_t>(n);
-        }
-        ok = ok && filled <= maxFileSize;
-        contents.resize(filled);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return parse(contents);
+    const std::optional<std::string> contents = FileReading::readSmallFile(path, maxFileSize);
+    if (!contents) return std::nullopt;
+    return parse(*contents);
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string_view contents)

@@ -2,11 +2,10 @@
 
 #include "foundation/Paths.h"
 #include "platform/DesktopEntry.h"
+#include "platform/FileReading.h"
 #include "platform/LinuxPlaces.h"
 
 #include <QStandardPaths>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -19,18 +18,10 @@ constexpr std::string_view kAppImageSuffix = ".AppImage";
 constexpr int kMaxFolderDepth = 4;
 
 // Entry names of a folder, sorted bytewise so the order does not depend on the file system.
-std::vector<std::string> sortedNames(const std::string& folder, bool* readable = nullptr)
+std::optional<std::vector<std::string>> sortedNames(const std::string& folder)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (readable) *readable = dir != nullptr;
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::optional<std::vector<std::string>> names = FileReading::listNames(folder);
+    if (names) std::sort(names->begin(), names->end());
     return names;
 }
 
@@ -38,8 +29,9 @@ std::vector<std::string> sortedNames(const std::string& folder, bool* readable =
 bool collectDesktopFiles(const std::string& root, const std::string& folder, int depth,
                          std::vector<std::pair<std::string, std::string>>& out)
 {
-    bool readable = false;
-    for (const std::string& name : sortedNames(folder, &readable)) {
+    const auto names = sortedNames(folder);
+    if (!names) return false;
+    for (const std::string& name : *names) {
         const std::string path = Paths::join(folder, name);
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) continue;
@@ -49,7 +41,7 @@ bool collectDesktopFiles(const std::string& root, const std::string& folder, int
             out.emplace_back(InstalledAppSource::desktopFileId(root, path), path);
         }
     }
-    return readable;
+    return true;
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
@@ -183,19 +175,23 @@ InstalledAppSource::Installation InstalledAppSource::installation(const Entry& e
     return other;
 }
 
+std::optional<uint64_t> InstalledAppSource::usersAppImageSize(const std::string& path, const std::string& home)
+{
+    if (path.empty() || path[0] != '/' || !endsWith(path, kAppImageSuffix)) return std::nullopt;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return std::nullopt;
+    const std::string real = Paths::resolved(path);
+    const std::string realHome = Paths::resolved(home);
+    if (real.empty() || realHome.empty() || real == realHome || !Paths::isSameOrBelow(real, realHome)) return std::nullopt;
+    if (real != Paths::standardizePath(path)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
 std::optional<InstalledAppSource::Installation> InstalledAppSource::asAppImage(const Entry& entry) const
 {
-    // Only a file of the user's own, below the home folder, reached through no link: that is what
-    // may go to the Trash.
-    const std::string& program = entry.program;
-    if (program.empty() || program[0] != '/' || !endsWith(program, kAppImageSuffix)) return std::nullopt;
-    struct stat st;
-    if (::lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return std::nullopt;
-    const std::string real = Paths::resolved(program);
-    const std::string home = Paths::resolved(m_roots.home);
-    if (real.empty() || home.empty() || real == home || !Paths::isSameOrBelow(real, home)) return std::nullopt;
-    if (real != Paths::standardizePath(program)) return std::nullopt;
-    return Installation{Kind::appImage, real, static_cast<uint64_t>(st.st_size)};
+    const std::optional<uint64_t> size = usersAppImageSize(entry.program, m_roots.home);
+    if (!size) return std::nullopt;
+    return Installation{Kind::appImage, Paths::standardizePath(entry.program), *size};
 }
 
 std::optional<InstalledAppSource::Installation> InstalledAppSource::asFlatpak(const Entry& entry,
@@ -236,7 +232,7 @@ std::optional<std::string> InstalledAppSource::debianPackageOf(const std::string
 {
     if (!m_packageOfFile) {
         m_packageOfFile.emplace();
-        for (const std::string& name : sortedNames(m_roots.dpkgInfo)) {
+        for (const std::string& name : sortedNames(m_roots.dpkgInfo).value_or(std::vector<std::string>())) {
             if (!endsWith(name, ".list")) continue;
             std::ifstream list(Paths::join(m_roots.dpkgInfo, name));
             const std::string package = name.substr(0, name.size() - 5);

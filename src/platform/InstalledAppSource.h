@@ -81,6 +81,10 @@ public:
     // deployment).
     Installation installation(const Entry& entry, const FolderSize& folderSize);
 
+    // The size of `path` when it is an AppImage the user may move to the Trash: a regular file of
+    // theirs ending ".AppImage", below `home` and reached through no link. Nothing otherwise.
+    static std::optional<uint64_t> usersAppImageSize(const std::string& path, const std::string& home);
+
     // The desktop-file ID of `path` below the applications folder `folder` ("kde/app.desktop" ->
     // "kde-app.desktop").
     static std::string desktopFileId(std::string_view folder, std::string_view path);

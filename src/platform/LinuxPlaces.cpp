@@ -1,10 +1,8 @@
 #include "platform/LinuxPlaces.h"
 
 #include "foundation/Paths.h"
+#include "platform/FileReading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -40,26 +38,6 @@ std::string baseFolder(const char* variable, std::string_view defaultTail, const
     return usable(Paths::join(home, defaultTail), home);
 }
 
-std::string readSmallFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    std::string out;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= maxUserDirsSize) {
-        out.resize(maxUserDirsSize + 1);
-        size_t filled = 0;
-        while (filled < out.size()) {
-            const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
-            if (n <= 0) break;
-            filled += static_cast<size_t>(n);
-        }
-        out.resize(filled > maxUserDirsSize ? 0 : filled);
-    }
-    ::close(fd);
-    return out;
-}
-
 // One value of user-dirs.dirs: "$HOME" or "$HOME/<path>" or "/<path>", in double quotes, with
 // backslash escapes. Anything else is not a folder.
 std::optional<std::string> userDirValue(std::string_view raw, const std::string& home)
@@ -86,7 +64,8 @@ std::string userFolder(std::string_view key, const std::string& home)
 {
     const std::string config = baseFolder("XDG_CONFIG_HOME", ".config", home);
     if (config.empty()) return {};
-    const std::string contents = readSmallFile(Paths::join(config, "user-dirs.dirs"));
+    const std::string contents =
+        FileReading::readSmallFile(Paths::join(config, "user-dirs.dirs"), maxUserDirsSize).value_or(std::string());
     std::string found;
     std::string_view rest(contents);
     while (!rest.empty()) {

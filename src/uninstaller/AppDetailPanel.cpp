@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -70,87 +69,33 @@ QSizeF uninstallButtonSize()
 
 // --- RelatedFileList -----------------------------------------------------------------------------
 
-RelatedFileList::RelatedFileList(AppDetailPanel& panel, QWidget* parent) : QAbstractScrollArea(parent), m_panel(panel)
+RelatedFileList::RelatedFileList(AppDetailPanel& panel, QWidget* parent)
+    : UninstallerRowList({0, 12, 12, 3}, parent), m_panel(panel)
 {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
 }
 
-double RelatedFileList::contentHeight() const
+size_t RelatedFileList::rowCount() const
 {
-    if (!m_panel.state().selectedApp) return 0;
-    const size_t n = m_panel.app().relatedPaths.size();
-    if (n == 0) return 0;
-    return n * RelatedFileRow::height() + (n - 1) * kSpacing + kPadBottom;
+    return m_panel.state().selectedApp ? m_panel.app().relatedPaths.size() : 0;
 }
 
-void RelatedFileList::refresh()
-{
-    const int page = viewport()->height();
-    verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setSingleStep(static_cast<int>(RelatedFileRow::height()));
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(contentHeight())) - page));
-    viewport()->update();
-}
-
-QRectF RelatedFileList::rowRect(size_t index) const
-{
-    const double y = index * (RelatedFileRow::height() + kSpacing) - verticalScrollBar()->value();
-    return {kPadH, y, std::max(0.0, viewport()->width() - 2 * kPadH), RelatedFileRow::height()};
-}
+double RelatedFileList::rowHeight() const { return RelatedFileRow::height(); }
 
 QRectF RelatedFileList::checkboxRect(size_t index) const
 {
-    const auto& files = m_panel.app().relatedPaths;
-    if (index >= files.size()) return {};
-    return RelatedFileRow(files[index], false).checkboxRect(rowRect(index));
+    if (index >= rowCount()) return {};
+    return RelatedFileRow(m_panel.app().relatedPaths[index], false).checkboxRect(rowRect(index));
 }
 
-std::optional<size_t> RelatedFileList::rowAt(const QPointF& pos) const
+void RelatedFileList::paintRow(QPainter& p, size_t index, const QRectF& row) const
 {
-    const double step = RelatedFileRow::height() + kSpacing;
-    const double y = pos.y() + verticalScrollBar()->value();
-    if (y < 0) return std::nullopt;
-    const auto index = static_cast<size_t>(y / step);
-    if (index >= m_panel.app().relatedPaths.size() || !rowRect(index).contains(pos)) return std::nullopt;
-    return index;
+    const RelatedFile& file = m_panel.app().relatedPaths[index];
+    RelatedFileRow(file, m_panel.state().selectedFiles.count(file.path) > 0).paint(p, row);
 }
 
-void RelatedFileList::paintEvent(QPaintEvent*)
-{
-    QPainter p(viewport());
-    const auto& files = m_panel.app().relatedPaths;
-    const double step = RelatedFileRow::height() + kSpacing;
-    const auto first = static_cast<size_t>(std::max(0.0, verticalScrollBar()->value() / step));
-    for (size_t i = first; i < files.size(); ++i) {
-        const QRectF row = rowRect(i);
-        if (row.top() > viewport()->height()) break;
-        RelatedFileRow(files[i], m_panel.state().selectedFiles.count(files[i].path) > 0).paint(p, row);
-    }
-}
+bool RelatedFileList::takesPress(size_t index, const QPointF& pos) const { return checkboxRect(index).contains(pos); }
 
-void RelatedFileList::resizeEvent(QResizeEvent* e)
-{
-    QAbstractScrollArea::resizeEvent(e);
-    refresh();
-}
-
-void RelatedFileList::mousePressEvent(QMouseEvent* e)
-{
-    m_pressedBox.reset();
-    if (e->button() != Qt::LeftButton) return;
-    if (const auto row = rowAt(e->position()); row && checkboxRect(*row).contains(e->position())) m_pressedBox = row;
-}
-
-void RelatedFileList::mouseReleaseEvent(QMouseEvent* e)
-{
-    const std::optional<size_t> pressed = std::exchange(m_pressedBox, std::nullopt);
-    if (!pressed || e->button() != Qt::LeftButton || !checkboxRect(*pressed).contains(e->position())) return;
-    m_panel.toggleSelected(m_panel.app().relatedPaths[*pressed].path);
-}
+void RelatedFileList::rowClicked(size_t index) { m_panel.toggleSelected(m_panel.app().relatedPaths[index].path); }
 
 void RelatedFileList::contextMenuEvent(QContextMenuEvent* e)
 {

@@ -5,40 +5,33 @@
 // `changed`. Created by AppUninstallerView while an application is selected.
 #pragma once
 
+#include "uninstaller/UninstallerRowList.h"
 #include "uninstaller/UninstallerState.h"
 
-#include <QAbstractScrollArea>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
 
 class AppDetailPanel;
 
-// The scrolling list of leftover rows; only the rows in view are drawn.
-class RelatedFileList : public QAbstractScrollArea {
+// The scrolling list of leftover rows: a click on a row's box ticks it, the context menu reveals it.
+class RelatedFileList : public UninstallerRowList {
     Q_OBJECT
 public:
     RelatedFileList(AppDetailPanel& panel, QWidget* parent);
-    static constexpr double kSpacing = 3, kPadH = 12, kPadBottom = 12;
-
     // In viewport coordinates.
-    QRectF rowRect(size_t index) const;
     QRectF checkboxRect(size_t index) const;
-    void refresh();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    size_t rowCount() const override;
+    double rowHeight() const override;
+    void paintRow(QPainter& p, size_t index, const QRectF& row) const override;
+    bool takesPress(size_t index, const QPointF& pos) const override;
+    void rowClicked(size_t index) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
-    std::optional<size_t> rowAt(const QPointF& pos) const;
-    double contentHeight() const;
-
     AppDetailPanel& m_panel;
-    std::optional<size_t> m_pressedBox;
 };
 
 class AppDetailPanel : public QWidget {

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -38,62 +37,27 @@ double fieldHeight() { return kFieldPad + std::max(D::lineHeight(fieldFont()), S
 
 // --- AppRowList ----------------------------------------------------------------------------------
 
-AppRowList::AppRowList(AppUninstallerView& view, QWidget* parent) : QAbstractScrollArea(parent), m_view(view)
-{
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-}
+AppRowList::AppRowList(AppUninstallerView& view, QWidget* parent) : UninstallerRowList({8, 8, 8, 2}, parent), m_view(view) {}
 
-double AppRowList::rowHeight()
+size_t AppRowList::rowCount() const { return m_view.filteredApps().size(); }
+
+double AppRowList::rowHeight() const
 {
     const double text = D::lineHeight(nameFont()) + 2 + std::max(D::lineHeight(sizeFont()), D::lineHeight(filesFont()));
     return std::ceil(kRowPadV + std::max(kIcon, text) + kRowPadV);
 }
 
-QRectF AppRowList::rowRect(size_t index) const
+void AppRowList::rowClicked(size_t index)
 {
-    const double y = kPad + index * (rowHeight() + kSpacing) - verticalScrollBar()->value();
-    return {kPad, y, std::max(0.0, viewport()->width() - 2 * kPad), rowHeight()};
+    // A copy: selecting redraws the list the pointer came from.
+    const InstalledApp app = *m_view.filteredApps()[index];
+    m_view.selectApp(app);
 }
 
-void AppRowList::refresh()
+void AppRowList::paintRow(QPainter& p, size_t index, const QRectF& row) const
 {
-    const size_t n = m_view.filteredApps().size();
-    const double content = n == 0 ? 0 : 2 * kPad + n * rowHeight() + (n - 1) * kSpacing;
-    const int page = viewport()->height();
-    verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - page));
-    viewport()->update();
-}
-
-std::optional<size_t> AppRowList::rowAt(const QPointF& pos) const
-{
-    const double y = pos.y() + verticalScrollBar()->value() - kPad;
-    if (y < 0) return std::nullopt;
-    const auto index = static_cast<size_t>(y / (rowHeight() + kSpacing));
-    if (index >= m_view.filteredApps().size() || !rowRect(index).contains(pos)) return std::nullopt;
-    return index;
-}
-
-void AppRowList::paintEvent(QPaintEvent*)
-{
-    QPainter p(viewport());
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto apps = m_view.filteredApps();
-    const auto first = static_cast<size_t>(std::max(0.0, (verticalScrollBar()->value() - kPad) / (rowHeight() + kSpacing)));
-    for (size_t i = first; i < apps.size(); ++i) {
-        const QRectF row = rowRect(i);
-        if (row.top() > viewport()->height()) break;
-        paintRow(p, row, *apps[i], m_view.isSelected(*apps[i]));
-    }
-}
-
-void AppRowList::paintRow(QPainter& p, const QRectF& row, const InstalledApp& app, bool selected) const
-{
+    const InstalledApp& app = *m_view.filteredApps()[index];
+    const bool selected = m_view.isSelected(app);
     const QColor purple = SystemColors::purple();
     if (selected) {
         p.fillPath(Shapes::continuousRoundedRect(row, kRowRadius), SystemColors::opacity(purple, 0.12));
@@ -138,27 +102,6 @@ void AppRowList::paintRow(QPainter& p, const QRectF& row, const InstalledApp& ap
                 AppListPanel::kFilesFormat.arg(app.relatedPaths.size()), filesFont(),
                 SystemColors::opacity(ColorPalette::subtleText(), 0.7));
     }
-}
-
-void AppRowList::resizeEvent(QResizeEvent* e)
-{
-    QAbstractScrollArea::resizeEvent(e);
-    refresh();
-}
-
-void AppRowList::mousePressEvent(QMouseEvent* e)
-{
-    m_pressed = e->button() == Qt::LeftButton ? rowAt(e->position()) : std::nullopt;
-}
-
-void AppRowList::mouseReleaseEvent(QMouseEvent* e)
-{
-    const std::optional<size_t> pressed = std::exchange(m_pressed, std::nullopt);
-    if (!pressed || e->button() != Qt::LeftButton || rowAt(e->position()) != pressed) return;
-    const auto apps = m_view.filteredApps();
-    // A copy: selecting redraws the list the pointer came from.
-    const InstalledApp app = *apps[*pressed];
-    m_view.selectApp(app);
 }
 
 // --- AppListPanel --------------------------------------------------------------------------------

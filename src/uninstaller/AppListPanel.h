@@ -5,8 +5,8 @@
 #pragma once
 
 #include "uninstaller/InstalledApp.h"
+#include "uninstaller/UninstallerRowList.h"
 
-#include <QAbstractScrollArea>
 #include <QRectF>
 #include <QWidget>
 #include <functional>
@@ -16,29 +16,19 @@ class AppUninstallerView;
 class QLineEdit;
 
 // The rows of the applications the search lets through.
-class AppRowList : public QAbstractScrollArea {
+class AppRowList : public UninstallerRowList {
     Q_OBJECT
 public:
     AppRowList(AppUninstallerView& view, QWidget* parent);
-    static constexpr double kPad = 8, kSpacing = 2;
-    static double rowHeight();
-
-    // In viewport coordinates.
-    QRectF rowRect(size_t index) const;
-    void refresh();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
+    size_t rowCount() const override;
+    double rowHeight() const override;
+    void paintRow(QPainter& p, size_t index, const QRectF& row) const override;
+    void rowClicked(size_t index) override;
 
 private:
-    std::optional<size_t> rowAt(const QPointF& pos) const;
-    void paintRow(QPainter& p, const QRectF& row, const InstalledApp& app, bool selected) const;
-
     AppUninstallerView& m_view;
-    std::optional<size_t> m_pressed;
 };
 
 class AppListPanel : public QWidget {

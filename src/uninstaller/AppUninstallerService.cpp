@@ -2,17 +2,16 @@
 
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "platform/FileOperations.h"
+#include "platform/FileReading.h"
 #include "platform/InstalledAppSource.h"
 #include "platform/PropertyList.h"
 #include "quarantine/QuarantineService.h"
-#include "scan/DefaultFileSystem.h"
 
 #include <QAbstractFileIconProvider>
 #include <QFileInfo>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -21,45 +20,16 @@ namespace {
 
 constexpr size_t kMaxInfoPlistSize = 1024 * 1024;
 constexpr std::string_view kBundleSuffix = ".app";
-constexpr std::string_view kAppImageSuffix = ".AppImage";
 
 // A bundle's identifier from its Contents/Info.plist (at most 1 MiB); empty when there is none.
 QString bundleIdentifier(const std::string& bundle)
 {
-    const std::string plist = bundle + "/Contents/Info.plist";
-    const int fd = ::open(plist.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {};
-    QByteArray bytes;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxInfoPlistSize) {
-        bytes.resize(static_cast<qsizetype>(kMaxInfoPlistSize) + 1);
-        qsizetype filled = 0;
-        while (filled < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-            if (n <= 0) break;
-            filled += n;
-        }
-        bytes.resize(filled > static_cast<qsizetype>(kMaxInfoPlistSize) ? 0 : filled);
-    }
-    ::close(fd);
-    const std::optional<QVariant> parsed = PropertyList::parse(bytes);
+    const std::optional<std::string> bytes = FileReading::readSmallFile(bundle + "/Contents/Info.plist", kMaxInfoPlistSize);
+    if (!bytes) return {};
+    const std::optional<QVariant> parsed = PropertyList::parse(QByteArray::fromStdString(*bytes));
     if (!parsed || parsed->typeId() != QMetaType::QVariantMap) return {};
     const QVariant id = parsed->toMap().value(QStringLiteral("CFBundleIdentifier"));
     return id.typeId() == QMetaType::QString ? id.toString() : QString();
-}
-
-// Entry names in the order the listing gives them; nothing when the folder cannot be listed.
-std::optional<std::vector<std::string>> listing(const std::string& folder)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 InstalledApp::Kind appKind(InstalledAppSource::Kind kind)
@@ -97,7 +67,7 @@ AppUninstallerService::Sources AppUninstallerService::defaultSources()
     sources.bundleRoots = {"/Applications", Paths::join(sources.home, "Applications")};
     sources.desktopApps = [] { return std::make_unique<InstalledAppSource>(); };
     sources.quarantine = []() -> QuarantineService& { return QuarantineService::shared(); };
-    sources.fileSystem = []() -> FileSystemProviding& { return DefaultFileSystem::shared(); };
+    sources.files = []() -> const FileOperations& { return FileOperations::shared(); };
     return sources;
 }
 
@@ -150,7 +120,7 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
     bool anyReadable = false;
     std::vector<std::pair<std::string, std::string>> bundles;  // folder, entry name
     for (const std::string& root : sources.bundleRoots) {
-        const auto names = listing(root);
+        const auto names = FileReading::listNames(root);
         if (!names) continue;
         anyReadable = true;
         for (const std::string& name : *names)
@@ -265,23 +235,15 @@ QString AppUninstallerService::trashRefusal(const std::string& path) const
         for (const std::string& root : m_sources.bundleRoots)
             if (Paths::standardizePath(root) == parent) return {};
     }
-    if (name.ends_with(kAppImageSuffix) && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) {
-        const std::string real = Paths::resolved(standard);
-        const std::string home = Paths::resolved(m_sources.home);
-        if (!home.empty() && real == standard && real != home && Paths::isSameOrBelow(real, home)) return {};
-    }
+    if (InstalledAppSource::usersAppImageSize(standard, m_sources.home)) return {};
     return kTrashRefused;
 }
 
 QFuture<QString> AppUninstallerService::trashApp(const std::string& path)
 {
     if (QString refusal = trashRefusal(path); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
-    FileSystemProviding* files = &m_sources.fileSystem();
-    return QtConcurrent::run([files, path]() -> QString {
-        const std::optional<QString> error = files->trashItem(path);
-        if (!error) return {};
-        return error->isEmpty() ? QStringLiteral("The item could not be moved to the Trash") : *error;
-    });
+    const FileOperations* files = &m_sources.files();
+    return QtConcurrent::run([files, path] { return files->moveToTrash(path); });
 }
 
 QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall(const InstalledApp& app, bool includeApp,

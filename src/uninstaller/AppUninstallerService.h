@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class FileSystemProviding;
+class FileOperations;
 class InstalledAppSource;
 class QuarantineService;
 
@@ -43,7 +43,7 @@ public:
         std::function<std::unique_ptr<InstalledAppSource>()> desktopApps;
         // Never null; the defaults are the shared instances.
         std::function<QuarantineService&()> quarantine;
-        std::function<FileSystemProviding&()> fileSystem;
+        std::function<const FileOperations&()> files;
     };
     static Sources defaultSources();
 
@@ -70,7 +70,7 @@ public:
     // future finishes there.
     QFuture<UninstallResult> uninstall(const InstalledApp& app, bool includeApp, const std::set<std::string>& selectedFiles);
 
-    // Moves an application to the Trash through the file-system seam, off the main thread. Only a
+    // Moves an application to the Trash through the safe file layer, off the main thread. Only a
     // bundle directly in one of the bundle roots or an AppImage of the user's below home goes; any
     // other path is refused. The future holds the error text, empty on success.
     QFuture<QString> trashApp(const std::string& path);

@@ -1,11 +1,11 @@
 #include "uninstaller/LeftoverFinder.h"
 
 #include "foundation/Paths.h"
+#include "platform/FileReading.h"
 #include "platform/InstalledAppSource.h"
 #include "platform/LinuxPlaces.h"
 
 #include <QTextBoundaryFinder>
-#include <dirent.h>
 #include <fts.h>
 #include <sys/stat.h>
 #include <algorithm>
@@ -85,19 +85,6 @@ std::vector<QString> words(const QString& text)
     }
     if (!current.isEmpty()) out.push_back(std::move(current));
     return out;
-}
-
-std::vector<std::string> entryNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 uint64_t measure(const std::string& path, Measure how)
@@ -192,7 +179,7 @@ LeftoverFinder::Listing::Listing(const std::string& homeDir) : m_homeDir(homeDir
 {
     for (Row& row : rows(homeDir)) {
         Folder folder{std::move(row), {}};
-        for (std::string& name : entryNames(folder.row.folder)) {
+        for (std::string& name : FileReading::listNames(folder.row.folder).value_or(std::vector<std::string>())) {
             if (folder.row.sharedNamesSkipped && InstalledAppSource::isNeverListed(name)) continue;
             QString lower = Paths::display(name).toLower();
             folder.entries.push_back({std::move(name), std::move(lower), std::nullopt});

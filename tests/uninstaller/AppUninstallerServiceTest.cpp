@@ -315,7 +315,7 @@ TEST(AppUninstallerService, OnlyBundlesAndTheUsersAppImagesMayGoToTheTrash)
 TEST(AppUninstallerService, TheRealTrashTakesABundle)
 {
     Fixture f;
-    f.sources.fileSystem = []() -> FileSystemProviding& { return AppUninstallerService::defaultSources().fileSystem(); };
+    f.sources.files = AppUninstallerService::defaultSources().files;
     const std::string bundle = makeBundle(f.applications, "Editor.app", "com.example.editor");
     auto service = f.service();
     const QString error = [&] {

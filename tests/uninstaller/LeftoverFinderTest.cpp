@@ -3,6 +3,7 @@
 #include "uninstaller/LeftoverFinder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Category = RelatedFile::Category;
@@ -165,4 +166,18 @@ TEST(LeftoverFinder, LinuxRows)
     file(home + "/.config/mimeapps.list", 10);
     EXPECT_TRUE(LeftoverFinder::findRelatedFiles("fonts", "Systemd", home).empty());
     EXPECT_TRUE(LeftoverFinder::findRelatedFiles("mimeapps", "mimeapps", home).empty());
+}
+
+TEST(LeftoverFinder, AnUnreadableFolderAddsNothingAndTheOthersStillCount)
+{
+    const std::string home = TestEnvironment::home();
+    file(home + "/Library/Caches/com.example.editor/a", 100);
+    file(home + "/Library/Application Support/Editor/b", 200);
+    ::chmod((home + "/..").c_str(), 0755);
+    ::chmod((home + "/Library/Caches").c_str(), 0700);  // root's own: not for the user below
+    const int status = TestEnvironment::runUnprivileged([&] {
+        const auto found = AppUninstallerService::findRelatedFiles("com.example.editor", "Editor", home);
+        return found.size() == 1 && found[0].name == "Editor" && found[0].size == 200;
+    });
+    EXPECT_EQ(status, 0);
 }

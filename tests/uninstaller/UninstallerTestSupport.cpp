@@ -23,14 +23,12 @@ std::vector<std::string> FakeTrash::trashed() const
     return m_trashed;
 }
 
-std::optional<QString> FakeTrash::trashItem(const std::string& path)
+QString FakeTrash::moveToTrash(const std::string& path) const
 {
     std::lock_guard lock(m_lock);
     m_trashed.push_back(path);
-    return error;
+    return error.value_or(QString());
 }
-
-std::optional<QString> FakeTrash::removeItem(const std::string&) { return QStringLiteral("not in tests"); }
 
 Fixture::Fixture() : home(TestEnvironment::home()), applications(TestEnvironment::scratch("Applications"))
 {
@@ -39,7 +37,7 @@ Fixture::Fixture() : home(TestEnvironment::home()), applications(TestEnvironment
     sources.bundleRoots = {applications, home + "/Applications"};
     QuarantineService* store = quarantine.get();
     sources.quarantine = [store]() -> QuarantineService& { return *store; };
-    sources.fileSystem = [trash = trash]() -> FileSystemProviding& { return *trash; };
+    sources.files = [trash = trash]() -> const FileOperations& { return *trash; };
 }
 
 Fixture::~Fixture() = default;

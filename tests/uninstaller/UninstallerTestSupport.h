@@ -2,7 +2,7 @@
 // a quarantine in the test's home and a Trash whose answer the test sets, and waiting for a scan.
 #pragma once
 
-#include "scan/FileSystemProviding.h"
+#include "platform/FileOperations.h"
 #include "uninstaller/AppUninstallerService.h"
 
 #include <QString>
@@ -23,16 +23,15 @@ std::string makeBundle(const std::string& root, const std::string& name, const s
                        size_t payload = 100);
 
 // Records what it was asked to trash and answers with `error` (success when absent); nothing moves.
-class FakeTrash : public FileSystemProviding {
+class FakeTrash : public FileOperations {
 public:
     std::optional<QString> error;
     std::vector<std::string> trashed() const;
-    std::optional<QString> trashItem(const std::string& path) override;
-    std::optional<QString> removeItem(const std::string& path) override;
+    QString moveToTrash(const std::string& path) const override;
 
 private:
     mutable std::mutex m_lock;
-    std::vector<std::string> m_trashed;
+    mutable std::vector<std::string> m_trashed;
 };
 
 struct Fixture {

@@ -1,0 +1,18 @@
+// Reading small files and folder listings the way the platform readers need them: a file is read
+// only when it is a regular file within a size cap (a FIFO or device never blocks the reader), and a
+// listing says whether the folder could be read at all. Stateless; any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace FileReading {
+// The whole file at `path` (a link is followed) when it is a regular file of at most `maxBytes`;
+// nothing otherwise, or when it cannot be read.
+std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes);
+// The names in `folder` ("." and ".." left out) in the order the listing gives them; nothing when
+// the folder cannot be listed.
+std::optional<std::vector<std::string>> listNames(const std::string& folder);
+}  // namespace FileReading
