@@ -1,7 +1,7 @@
 #include "platform/CacheFolder.h"
 
 #include "foundation/Paths.h"
-#include "quarantine/QuarantineFileSystem.h"
+#include "platform/FileOperations.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -13,7 +13,7 @@
 namespace {
 QString failure(const std::string& path, int err)
 {
-    return QStringLiteral("cannot empty %1: %2").arg(Paths::display(path), QuarantineFileSystem::errnoText(err));
+    return QStringLiteral("cannot empty %1: %2").arg(Paths::display(path), FileOperations::errnoText(err));
 }
 
 QString emptyAt(const std::string& folder, bool keepSubfolders)
@@ -52,7 +52,7 @@ QString emptyAt(const std::string& folder, bool keepSubfolders)
     ::closedir(dir);
     if (listError != 0) return failure(folder, listError);
 
-    const QuarantineFileSystem files;
+    const FileOperations& files = FileOperations::shared();
     for (const Entry& entry : entries) {
         const std::string path = Paths::join(folder, entry.name);
         if (keepSubfolders && entry.realFolder) {

@@ -3,8 +3,8 @@
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
 #include "platform/CacheFolder.h"
+#include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
-#include "quarantine/QuarantineFileSystem.h"
 
 #include <cerrno>
 
@@ -26,7 +26,7 @@ QString reset()
     switch (CacheFolder::stateOf(path)) {
     case CacheFolder::State::missing: return {};
     case CacheFolder::State::link: return CacheFolder::kLinkedText;
-    case CacheFolder::State::other: return QuarantineFileSystem::errnoText(ENOTDIR);
+    case CacheFolder::State::other: return FileOperations::errnoText(ENOTDIR);
     case CacheFolder::State::folder: break;
     }
     return CacheFolder::empty(path, true);

@@ -4,8 +4,9 @@
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
+#include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
-#include "quarantine/QuarantineFileSystem.h"
+#include "platform/RunningApps.h"
 
 #include <QClipboard>
 #include <QFuture>
@@ -111,6 +112,13 @@ std::vector<std::string> listRealFolder(const std::string& folder)
     return names;
 }
 
+QSet<QString> lowerCased(const QSet<QString>& ids)
+{
+    QSet<QString> out;
+    for (const QString& id : ids) out.insert(id.toLower());
+    return out;
+}
+
 bool endsWith(const std::string& s, std::string_view suffix)
 {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -136,7 +144,7 @@ bool removeOffMain(const Item& item)
 {
     switch (item.action.kind) {
     case Kind::deleteFiles: {
-        const QuarantineFileSystem files;
+        const FileOperations& files = FileOperations::shared();
         int removed = 0;
         for (const std::string& path : item.action.paths)
             if (PrivacyService::isWithinRoots(path, item.roots) && files.removeTree(path).isEmpty()) ++removed;
@@ -186,7 +194,12 @@ PrivacyService::~PrivacyService() = default;
 PrivacyService::Sources PrivacyService::defaultSources()
 {
     Sources sources;
-    sources.runningBundleIds = [] { return QSet<QString>(); };
+    sources.runningBundleIds = [] {
+        QSet<QString> ids;
+        for (const RunningApps::Entry& entry : RunningApps::shared().entries())
+            if (entry.identifier) ids.insert(*entry.identifier);
+        return ids;
+    };
     sources.clearClipboard = [] {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->clear();
     };
@@ -337,9 +350,8 @@ void PrivacyService::scan(QObject* context, std::function<void()> done)
     lastResult_.reset();
     lastResultFailed_ = false;
     emit changed();
-    QSet<QString> running;
-    for (const QString& id : sources_.runningBundleIds()) running.insert(id.toLower());
-    QtConcurrent::run([discover = sources_.discover, running] { return discover(running); })
+    // Reading the running applications takes file reads: they go with the discovery.
+    QtConcurrent::run([sources = sources_] { return sources.discover(lowerCased(sources.runningBundleIds())); })
         .then(this, [this, guard = QPointer<QObject>(context), hadContext = context != nullptr,
                      done = std::move(done)](std::vector<PrivacyItem> found) {
             items_ = std::move(found);
@@ -374,9 +386,13 @@ void PrivacyService::cleanSelected(std::function<void()> done)
     emit changed();
     auto run = std::make_shared<CleanRun>();
     run->items = items_;
-    for (const QString& id : sources_.runningBundleIds()) run->runningNow.insert(id.toLower());
     run->done = std::move(done);
-    cleanNext(run, 0);
+    // A browser started since the scan keeps its files too: asked once, now.
+    QtConcurrent::run([ask = sources_.runningBundleIds] { return lowerCased(ask()); })
+        .then(this, [this, run](QSet<QString> running) {
+            run->runningNow = std::move(running);
+            cleanNext(run, 0);
+        });
 }
 
 void PrivacyService::cleanNext(const std::shared_ptr<CleanRun>& run, size_t index)

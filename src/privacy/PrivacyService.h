@@ -64,7 +64,7 @@ public:
 
     // What the service asks of the platform; tests replace it.
     struct Sources {
-        // Lower-cased identifiers of the applications running now.
+        // Identifiers of the applications running now (any case). Called off the main thread.
         std::function<QSet<QString>()> runningBundleIds;
         std::function<void()> clearClipboard;
         // The discovery a scan runs off the main thread (discoverTraces).

@@ -2,6 +2,7 @@
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
 #include "platform/CacheFolder.h"
+#include "platform/RunningApps.h"
 #include "platform/ThumbnailCache.h"
 #include "privacy/PrivacyService.h"
 #include "support/Gate.h"
@@ -191,6 +192,28 @@ TEST_F(Privacy, ScanIgnoresCaseOfRunningIdentifiersAndClearsTheResult)
     EXPECT_EQ(find(service().items(), "Chrome — Browsing History")->runningApp, QStringLiteral("Chrome"));
     EXPECT_FALSE(find(service().items(), "Safari — Browsing History")->runningApp);
     EXPECT_EQ(service().selectedCount(), 0);
+}
+
+TEST_F(Privacy, RunningBrowsersAreTheRunningApplications)
+{
+    class Apps : public RunningApps {
+    public:
+        std::vector<Entry> entries() const override
+        {
+            Entry chrome;
+            chrome.pid = 4242;
+            chrome.identifier = QStringLiteral("com.google.chrome");
+            chrome.name = QStringLiteral("Google Chrome");
+            return {chrome};
+        }
+    };
+    RunningApps::setShared(std::make_unique<Apps>());
+    auto sources = PrivacyService::defaultSources();
+    sources.clearClipboard = [] {};
+    service().setSources(sources);
+    writeFile(config() + "/google-chrome/Default/History", "h");
+    scan();
+    EXPECT_EQ(find(service().items(), "Chrome — Browsing History")->runningApp, QStringLiteral("Chrome"));
 }
 
 TEST_F(Privacy, ResultSentences)

@@ -49,6 +49,7 @@ protected:
             return found;
         };
         sources.clearClipboard = [] {};
+        sources.runningBundleIds = [] { return QSet<QString>(); };
         service().setSources(sources);
     }
     void TearDown() override { AnimatedValue::setAnimationsEnabled(true); }
