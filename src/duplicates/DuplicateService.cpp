@@ -6,6 +6,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "platform/LinuxPlaces.h"
 #include "quarantine/QuarantineService.h"
 
 #include <QPromise>
@@ -89,7 +90,11 @@ void DuplicateService::scanForDuplicates(std::optional<std::vector<std::string>>
 {
     if (isScanning_) return;
     DuplicateFinder::Options options;
-    options.roots = paths ? std::move(*paths) : defaultScanPaths_;
+    // Each root as given, then at once where Linux keeps the same kind of files.
+    for (const std::string& root : paths ? *paths : defaultScanPaths_) {
+        options.roots.push_back(root);
+        for (std::string& counterpart : LinuxPlaces::counterparts(root)) options.roots.push_back(std::move(counterpart));
+    }
     options.minFileSize = minFileSize;
     for (const QString& entry : AppSettings::shared().excludedPaths())
         if (std::string standard = Paths::standardizePath(Paths::fromDisplay(entry)); !standard.empty())

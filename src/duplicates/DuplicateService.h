@@ -76,8 +76,8 @@ public:
     const DuplicateFinder::Figures& lastScanFigures() const { return figures_; }
 
     // --- Operations ----------------------------------------------------------------------------
-    // Starts a scan of `paths` (or of defaultScanPaths) and returns at once; ignored while a scan
-    // runs. Main thread.
+    // Starts a scan of `paths` (or of defaultScanPaths), each followed by its Linux counterpart
+    // (the XDG user folder of its kind), and returns at once; ignored while a scan runs. Main thread.
     void scanForDuplicates(std::optional<std::vector<std::string>> paths = std::nullopt);
 
     // Moves the requested copies into the quarantine and drops the moved ones from the groups.

@@ -4,12 +4,16 @@
 #include "foundation/Clock.h"
 #include "foundation/FtsWalk.h"
 #include "foundation/Paths.h"
+#include "platform/LinuxPlaces.h"
 #include "platform/UserDefaults.h"
 #include "scan/DefaultFileSystem.h"
 
 #include <QCollator>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -17,6 +21,27 @@
 
 namespace {
 constexpr int64_t kMegabyteLimit = int64_t(1) << 44;
+
+// Runs `work` on the shared pool, then `apply` with its result on the main thread: always in a later
+// turn of the event loop (never inside the call that started it), and not at all once `self` is gone.
+template <class Work, class Apply>
+QFuture<void> offMainThenApply(QObject* self, Work work, Apply apply)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QThreadPool::globalInstance()->start([guard = QPointer<QObject>(self), work = std::move(work), apply = std::move(apply), promise]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), apply = std::move(apply), result = std::move(result), promise]() mutable {
+                if (guard) apply(std::move(result));
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return future;
+}
 
 uint64_t sizeOf(const std::vector<LargeFileInfo>& files)
 {
@@ -53,6 +78,20 @@ struct LargeFilesModel::Walked {
     std::shared_ptr<const SortKeys> keys;
 };
 
+std::shared_ptr<const LargeFilesModel::SortKeys> LargeFilesModel::makeSortKeys(const std::vector<LargeFileInfo>& files)
+{
+    auto keys = std::make_shared<SortKeys>();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (const LargeFileInfo& f : files) {
+        keys->index.insert(f.id, static_cast<qsizetype>(keys->names.size()));
+        keys->lowerPaths.push_back(Paths::display(f.path).toLower());
+        // Folded first: the C locale's keys would otherwise keep the case.
+        keys->names.push_back(collator.sortKey(f.name.toCaseFolded()));
+    }
+    return keys;
+}
+
 const std::array<LargeFilesModel::SizeThreshold, 5>& LargeFilesModel::sizeThresholds()
 {
     static const std::array<SizeThreshold, 5> table{{
@@ -65,12 +104,17 @@ const std::array<LargeFilesModel::SizeThreshold, 5>& LargeFilesModel::sizeThresh
     return table;
 }
 
-std::vector<std::string> LargeFilesModel::scanRoots(const std::string& home)
+std::vector<std::string> LargeFilesModel::scanRoots()
 {
+    const std::string home = Paths::homeDirectory();
+    const std::string_view backups = "/Library/Application Support/MobileSync";
     std::vector<std::string> roots;
-    for (const char* folder : {"/Downloads", "/Documents", "/Desktop", "/Pictures", "/Movies", "/Music",
-                               "/Library/Application Support/MobileSync", "/Library/Caches"})
-        roots.push_back(home + folder);
+    for (const std::string_view folder : std::initializer_list<std::string_view>{
+             "/Downloads", "/Documents", "/Desktop", "/Pictures", "/Movies", "/Music", backups, "/Library/Caches"}) {
+        roots.push_back(home + std::string(folder));
+        if (folder == backups) continue;
+        for (std::string& counterpart : LinuxPlaces::counterparts(roots.back())) roots.push_back(std::move(counterpart));
+    }
     return roots;
 }
 
@@ -241,27 +285,20 @@ QFuture<void> LargeFilesModel::scanForLargeFiles()
 
     const double startedAt = Clock::shared().monotonicSeconds();
     const uint64_t minBytes = this->minBytes();
-    const std::vector<std::string> roots = scanRoots(Paths::homeDirectory());
+    const std::vector<std::string> roots = scanRoots();
     if (walkCancel_) *walkCancel_ = true;
     walkCancel_ = std::make_shared<std::atomic<bool>>(false);
     const uint64_t generation = ++generation_;
 
-    return QtConcurrent::run([roots, minBytes, cancel = walkCancel_] {
-               Walked w;
-               w.files = walk(roots, minBytes, cancel.get());
-               auto keys = std::make_shared<SortKeys>();
-               QCollator collator;
-               collator.setCaseSensitivity(Qt::CaseInsensitive);
-               for (const LargeFileInfo& f : w.files) {
-                   keys->index.insert(f.id, static_cast<qsizetype>(keys->names.size()));
-                   keys->lowerPaths.push_back(Paths::display(f.path).toLower());
-                   // Folded first: the C locale's keys would otherwise keep the case.
-                   keys->names.push_back(collator.sortKey(f.name.toCaseFolded()));
-               }
-               w.keys = std::move(keys);
-               return w;
-           })
-        .then(this, [this, generation, startedAt](Walked w) {
+    return offMainThenApply(
+        this,
+        [roots, minBytes, cancel = walkCancel_] {
+            Walked w;
+            w.files = walk(roots, minBytes, cancel.get());
+            w.keys = makeSortKeys(w.files);
+            return w;
+        },
+        [this, generation, startedAt](Walked w) {
             if (generation != generation_) return;  // a newer scan took over
             const double elapsed = Clock::shared().monotonicSeconds() - startedAt;
             std::vector<std::string> excluded;
@@ -297,8 +334,9 @@ QFuture<void> LargeFilesModel::trashFile(const LargeFileInfo& file)
 {
     if (isDeleting_) return QtFuture::makeReadyFuture();
     setDeleting(true);
-    return QtConcurrent::run([fs = fileSystem_, path = file.path] { return fs->trashItem(path); })
-        .then(this, [this, file](std::optional<QString> error) {
+    return offMainThenApply(
+        this, [fs = fileSystem_, path = file.path] { return fs->trashItem(path); },
+        [this, file](std::optional<QString> error) {
             if (error) {
                 setDeleteError(kTrashFileFailedFormat.arg(file.name, *error));
             } else {
@@ -323,13 +361,15 @@ QFuture<void> LargeFilesModel::trashSelected()
     std::vector<std::string> paths;
     for (const LargeFileInfo& f : chosen) paths.push_back(f.path);
 
-    return QtConcurrent::run([fs = fileSystem_, paths] {
-               std::set<std::string> failed;
-               for (const std::string& path : paths)
-                   if (fs->trashItem(path)) failed.insert(path);
-               return failed;
-           })
-        .then(this, [this, chosen, handed = paths.size()](const std::set<std::string>& failed) {
+    return offMainThenApply(
+        this,
+        [fs = fileSystem_, paths] {
+            std::set<std::string> failed;
+            for (const std::string& path : paths)
+                if (fs->trashItem(path)) failed.insert(path);
+            return failed;
+        },
+        [this, chosen, handed = paths.size()](const std::set<std::string>& failed) {
             // Only what really moved leaves the list and the selection; a failed file stays selected.
             QSet<QUuid> moved;
             for (const LargeFileInfo& f : chosen)

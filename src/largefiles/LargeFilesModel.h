@@ -47,8 +47,9 @@ public:
 
     // The folders the scan walks: the home folder followed by "/Downloads", "/Documents",
     // "/Desktop", "/Pictures", "/Movies", "/Music", "/Library/Application Support/MobileSync" and
-    // "/Library/Caches", each in turn.
-    static std::vector<std::string> scanRoots(const std::string& home);
+    // "/Library/Caches", each followed by its Linux counterpart (the XDG user folder of its kind,
+    // the XDG cache folder; the device backups have none).
+    static std::vector<std::string> scanRoots();
     // Every regular file of at least `minBytes` below `roots` (links not followed, no other
     // device entered), largest first, files of one size in walk order; a path reached twice is
     // listed once. Empty when `cancel` is raised.
@@ -112,6 +113,7 @@ private:
     struct SortKeys;
     struct Walked;
 
+    static std::shared_ptr<const SortKeys> makeSortKeys(const std::vector<LargeFileInfo>& files);
     void setFiles(std::vector<LargeFileInfo> files);
     void setSelection(QSet<QUuid> ids);
     void setDeleteError(const QString& text);

@@ -259,6 +259,18 @@ TEST_F(DuplicateFinding, DefaultRootsAreTheSixHomeFolders)
     EXPECT_EQ(asSets(service.groups()), (PathSets{{home + "/Downloads/a.iso", home + "/Music/a.iso"}}));
 }
 
+TEST_F(DuplicateFinding, LinuxUserFoldersAreWalkedAfterTheirMacPlaces)
+{
+    const std::string home = TestEnvironment::home();
+    TestEnvironment::writeFile(home + "/.config/user-dirs.dirs",
+                               "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\nXDG_MUSIC_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME\"\n");
+    copies(home, {"Descargas/a.iso", "Downloads/a.iso", "Loose/a.iso"}, content(kMin, 1));
+    service.scanForDuplicates();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !service.isScanning(); }));
+    // Downloads is reached twice and listed once; the home folder itself is no place.
+    EXPECT_EQ(asSets(service.groups()), (PathSets{{home + "/Descargas/a.iso", home + "/Downloads/a.iso"}}));
+}
+
 TEST_F(DuplicateFinding, QuittingDuringAScanReturns)
 {
     for (int i = 0; i < 40; ++i) put(at("f" + std::to_string(i)), content(kMin, 1));

@@ -66,6 +66,19 @@ std::vector<QString> namesOf(const std::vector<LargeFileInfo>& files)
 
 class LargeFiles : public ::testing::Test {
 protected:
+    // The cache counterpart inside the test's home, whatever the caller's environment says.
+    void SetUp() override
+    {
+        if (const char* cache = std::getenv("XDG_CACHE_HOME")) savedCache_ = cache;
+        ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (savedCache_) ::setenv("XDG_CACHE_HOME", savedCache_->c_str(), 1);
+        else ::unsetenv("XDG_CACHE_HOME");
+    }
+    std::optional<std::string> savedCache_;
+
     std::string home = TestEnvironment::home();
     FakeTrash trash;
     LargeFilesModel model{&trash};
@@ -116,6 +129,21 @@ TEST_F(LargeFiles, ThresholdBoundaryChipsAndTheRoots)
     EXPECT_TRUE(model.files().empty());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !model.isScanning(); }));
     EXPECT_EQ(model.files().size(), 3u);
+}
+
+TEST_F(LargeFiles, LinuxCounterpartsAreWalkedToo)
+{
+    TestEnvironment::writeFile(home + "/.config/user-dirs.dirs",
+                               "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\nXDG_VIDEOS_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME\"\n");
+    sparse(at("Descargas/a.iso"), 200 * kMiB);
+    sparse(at("Downloads/b.iso"), 200 * kMiB);  // reached as Downloads and as VIDEOS: listed once
+    sparse(at(".cache/c.bin"), 200 * kMiB);
+    sparse(at("Loose/d.iso"), 200 * kMiB);      // DOCUMENTS set to the home folder: no place
+    sparse(std::string(std::getenv("XDG_DATA_HOME")) + "/MobileSync/e.bin", 200 * kMiB);  // the backups have none
+    scan();
+    std::vector<std::string> found = pathsOf(model.files());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{at(".cache/c.bin"), at("Descargas/a.iso"), at("Downloads/b.iso")}));
 }
 
 TEST_F(LargeFiles, StoredThresholdOutsideTheUsableRangeCountsAsOneHundred)
