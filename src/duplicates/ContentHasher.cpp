@@ -1,5 +1,6 @@
 #include "duplicates/ContentHasher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -53,7 +54,7 @@ struct ContentHasher::Context {
 };
 
 ContentHasher::ContentHasher()
-    : context_(std::make_unique<Context>()), buffer_(std::make_unique<unsigned char[]>(kPieceBytes))
+    : context_(std::make_unique<Context>()), buffer_(std::make_unique_for_overwrite<unsigned char[]>(kPieceBytes))
 {
 }
 
@@ -79,12 +80,14 @@ std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path
     struct stat before;
     const Fd file{openRegular(path, before)};
     if (file.fd < 0) return std::nullopt;
-    ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     EVP_DigestInit_ex2(context_->ctx, sha256(), nullptr);
+    // Up to the size fstat gave: a file that grows meanwhile shows in the second fstat, one that
+    // shrinks in a short read. Saves the empty read at the end of every file.
+    const auto expected = static_cast<uint64_t>(before.st_size);
     uint64_t total = 0;
-    for (;;) {
+    while (total < expected) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
-        const ssize_t got = readSome(file.fd, buffer_.get(), kPieceBytes);
+        const ssize_t got = readSome(file.fd, buffer_.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, expected - total)));
         if (got < 0) return std::nullopt;
         if (got == 0) break;
         EVP_DigestUpdate(context_->ctx, buffer_.get(), static_cast<size_t>(got));
