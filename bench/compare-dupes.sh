@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # compare-dupes.sh [WORK_DIR]: our duplicate finder beside jdupes, rdfind and fdupes on one
-# generated tree, warm, each timed as a whole process, best of 3; then the whole-content stage's
-# rate against one thread reading and hashing a warm 1 GiB file, and our groups against
-# fdupes'. Installs the three tools by apt-get when missing (for this bench only). Prints
-# key=value lines. BUILD_DIR (default build) holds the built bench programs; SEED picks the tree.
+# generated tree, warm, each timed as a whole process, best of 3; the whole-content stage's rate
+# against one thread reading and hashing a warm 1 GiB file; our groups against fdupes'; and the
+# large-file walk against find. Installs the three tools by apt-get when missing (for this bench
+# only). Prints key=value lines. BUILD_DIR (default build) holds the built bench programs; SEED
+# picks the tree.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build}
 WORK=${1:-/tmp/tarnby-dupes-bench}
@@ -109,3 +110,11 @@ print(f"groups_equal_raw={'yes' if mine == set(theirs) else 'no'}")
 print(f"groups_fdupes_in_packages={sum(1 for g in theirs if all(in_package(p) for p in g))}")
 print(f"groups_differing_after_our_rules={len(mine_files ^ theirs_explained)}")
 PY
+
+# The large-file walk lists exactly what find lists at or above the size.
+"$BUILD_DIR/bench/largefiles" "$TREE" "$MIN" > "$WORK/largefiles.out"
+grep '^seconds=' "$WORK/largefiles.out" | sed 's/^/largefiles_/'
+grep -v -E '^(files|seconds)=' "$WORK/largefiles.out" | LC_ALL=C sort > "$WORK/largefiles.sorted"
+find "$TREE" -xdev -type f -printf '%s\t%p\n' | awk -F'\t' -v min="$MIN" '$1 >= min { print $2 }' | LC_ALL=C sort > "$WORK/find.sorted"
+echo "largefiles_files=$(wc -l < "$WORK/largefiles.sorted")"
+cmp -s "$WORK/largefiles.sorted" "$WORK/find.sorted" && echo "largefiles_equal_find=yes" || echo "largefiles_equal_find=no"
