@@ -2,6 +2,7 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -23,6 +24,7 @@ namespace D = UninstallerDrawing;
 namespace {
 constexpr double kHeaderPad = 14, kHeaderSpacing = 10, kTile = 32, kTileRadius = 8, kTitleSpacing = 2, kRescan = 26;
 constexpr double kFieldOuterH = 10, kFieldOuterV = 6, kFieldPad = 8, kFieldSpacing = 8, kFieldRadius = 7;
+constexpr double kSelectionSeconds = 0.15;
 constexpr double kRowPadH = 12, kRowPadV = 9, kRowSpacing = 10, kIcon = 32, kIconRadius = 7, kDot = 6, kRowRadius = 8;
 
 QFont titleFont() { return AppFonts::font(14, QFont::Bold); }
@@ -37,7 +39,19 @@ double fieldHeight() { return kFieldPad + std::max(D::lineHeight(fieldFont()), S
 
 // --- AppRowList ----------------------------------------------------------------------------------
 
-AppRowList::AppRowList(AppUninstallerView& view, QWidget* parent) : UninstallerRowList({8, 8, 8, 2}, parent), m_view(view) {}
+AppRowList::AppRowList(AppUninstallerView& view, QWidget* parent)
+    : UninstallerRowList({8, 8, 8, 2}, parent), m_view(view), m_fade(new AnimatedValue(1, this))
+{
+    connect(m_fade, &AnimatedValue::changed, viewport(), qOverload<>(&QWidget::update));
+}
+
+void AppRowList::selectionMoved(const QUuid& previous, const QUuid& current)
+{
+    if (previous == current) return;
+    m_previous = previous;
+    m_fade->jumpTo(0);
+    m_fade->animateTo(1, Motion::easeOut(kSelectionSeconds));
+}
 
 size_t AppRowList::rowCount() const { return m_view.filteredApps().size(); }
 
@@ -59,9 +73,11 @@ void AppRowList::paintRow(QPainter& p, size_t index, const QRectF& row) const
     const InstalledApp& app = *m_view.filteredApps()[index];
     const bool selected = m_view.isSelected(app);
     const QColor purple = SystemColors::purple();
-    if (selected) {
-        p.fillPath(Shapes::continuousRoundedRect(row, kRowRadius), SystemColors::opacity(purple, 0.12));
-        p.setPen(QPen(SystemColors::opacity(purple, 0.25), 1));
+    // The highlight moves from the previous row to the new one as the selection changes.
+    const double highlight = selected ? m_fade->value() : (app.id == m_previous ? 1 - m_fade->value() : 0);
+    if (highlight > 0) {
+        p.fillPath(Shapes::continuousRoundedRect(row, kRowRadius), SystemColors::opacity(purple, 0.12 * highlight));
+        p.setPen(QPen(SystemColors::opacity(purple, 0.25 * highlight), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(row, 1), kRowRadius - 0.5));
     }

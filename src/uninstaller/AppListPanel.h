@@ -8,10 +8,12 @@
 #include "uninstaller/UninstallerRowList.h"
 
 #include <QRectF>
+#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class AnimatedValue;
 class AppUninstallerView;
 class QLineEdit;
 
@@ -20,6 +22,8 @@ class AppRowList : public UninstallerRowList {
     Q_OBJECT
 public:
     AppRowList(AppUninstallerView& view, QWidget* parent);
+    // Lets the highlight travel from the row of `previous` to the row of `current`.
+    void selectionMoved(const QUuid& previous, const QUuid& current);
 
 protected:
     size_t rowCount() const override;
@@ -29,6 +33,8 @@ protected:
 
 private:
     AppUninstallerView& m_view;
+    AnimatedValue* m_fade;
+    QUuid m_previous;
 };
 
 class AppListPanel : public QWidget {

@@ -126,6 +126,7 @@ void AppUninstallerView::setSearchText(const QString& text)
 
 void AppUninstallerView::selectApp(const InstalledApp& app)
 {
+    m_listPanel->list()->selectionMoved(m_state.selectedApp ? m_state.selectedApp->id : QUuid(), app.id);
     m_state.selectedApp = app;
     m_state.selectedFiles.clear();
     if (app.canTrashBundle())
