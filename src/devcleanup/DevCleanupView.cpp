@@ -5,6 +5,7 @@
 #include "kit/AppFonts.h"
 #include "kit/CapsuleActionButton.h"
 #include "kit/CardScrollArea.h"
+#include "kit/FadeIn.h"
 #include "kit/HeaderStat.h"
 #include "kit/CapsuleLabelButton.h"
 #include "kit/ModuleHeader.h"
@@ -164,10 +165,16 @@ void DevCleanupView::refresh()
         else c->setResult(std::nullopt);
     }
 
-    body_ = !installed.empty() ? Body::list : service_.isDetecting() ? Body::detecting : Body::empty;
+    const Body body = !installed.empty() ? Body::list : service_.isDetecting() ? Body::detecting : Body::empty;
+    if (body == body_ && !firstRefresh_) return;
+    const bool animated = !firstRefresh_;
+    firstRefresh_ = false;
+    body_ = body;
     placeholder_->setVisible(body_ == Body::detecting);
     empty_->setVisible(body_ == Body::empty);
     list_->setVisible(body_ == Body::list);
+    QWidget* shown = body_ == Body::detecting ? static_cast<QWidget*>(placeholder_) : body_ == Body::empty ? empty_ : list_;
+    if (animated) FadeIn::start(shown, Motion::spring(0.35, 0.85));
 }
 
 void DevCleanupView::setCleaningAll(bool cleaning)

@@ -76,6 +76,7 @@ private:
     DevCleanupService& service_;
     bool isCleaningAll_ = false;
     Body body_ = Body::empty;
+    bool firstRefresh_ = true;
     ModuleHeader* header_;
     QWidget* accessory_ = nullptr;
     HeaderStat* count_ = nullptr;

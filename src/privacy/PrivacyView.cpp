@@ -3,6 +3,7 @@
 #include "foundation/ByteFormatter.h"
 #include "kit/CapsuleLabelButton.h"
 #include "kit/CardScrollArea.h"
+#include "kit/FadeIn.h"
 #include "kit/HeaderStat.h"
 #include "kit/ModuleHeader.h"
 #include "kit/ResultToastModifier.h"
@@ -94,7 +95,10 @@ void PrivacyView::toggle(const QUuid& id)
 
 void PrivacyView::rebuildRows()
 {
-    for (PrivacyTraceRow* row : rows_) row->deleteLater();
+    for (PrivacyTraceRow* row : rows_) {
+        row->hide();  // gone from the column now, deleted once its events are over
+        row->deleteLater();
+    }
     rows_.clear();
     int index = 1;  // after the selection bar
     for (const auto& item : service_.items()) {
@@ -132,8 +136,11 @@ void PrivacyView::refresh()
     selectionBar_->setCounts(selected, static_cast<int>(items.size()), selected != shownSelected_);
     shownSelected_ = selected;
     bottomBar_->setState(selected, service_.isCleaning());
-    placeholder_->setVisible(scanning);
-    listArea_->setVisible(!scanning);
+    if (scanning != placeholder_->isVisibleTo(this)) {
+        placeholder_->setVisible(scanning);
+        listArea_->setVisible(!scanning);
+        FadeIn::start(scanning ? static_cast<QWidget*>(placeholder_) : listArea_, Motion::spring(0.35, 0.85));
+    }
 
     if (service_.lastResultFailed()) toast_->setAppearance(kFailureIcon, SystemColors::orange());
     else toast_->setAppearance(kSuccessIcon, SystemColors::green());
