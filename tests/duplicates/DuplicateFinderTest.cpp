@@ -126,21 +126,16 @@ TEST_F(DuplicateFinding, RecordsTotalsAndOrder)
     put(at("three/c"), content(kMin, 1), may1 + 2);
     put(at("two/a"), content(2 * kMin, 2));
     put(at("two/b"), content(2 * kMin, 2));
-    put(at("big/a"), content(3 * kMin, 3));
-    put(at("big/b"), content(3 * kMin, 3));
     ASSERT_TRUE(scanAndWait(service, {base}));
+    ASSERT_EQ(service.groups().size(), 2u);
+    EXPECT_EQ(service.groups()[0].wastedSpace(), 204800u);
+    EXPECT_EQ(service.groups()[1].wastedSpace(), 204800u);
+    EXPECT_EQ(service.totalWasted(), 409600u);
+    EXPECT_EQ(service.totalDuplicates(), 3);
 
-    const auto& groups = service.groups();
-    ASSERT_EQ(groups.size(), 3u);
-    EXPECT_EQ(groups[0].size, 3 * kMin);  // 307200 wasted, then the two of 204800
-    EXPECT_EQ(groups[0].wastedSpace(), 307200u);
-    EXPECT_EQ(groups[1].wastedSpace(), 204800u);
-    EXPECT_EQ(groups[2].wastedSpace(), 204800u);
-    EXPECT_EQ(service.totalWasted(), 716800u);
-    EXPECT_EQ(service.totalDuplicates(), 4);
-
-    const DuplicateGroup& three = groups[1].files.size() == 3 ? groups[1] : groups[2];
+    const DuplicateGroup& three = service.groups()[0].files.size() == 3 ? service.groups()[0] : service.groups()[1];
     ASSERT_EQ(three.files.size(), 3u);
+    EXPECT_EQ(three.size, kMin);
     const std::string expectedHash =
         QCryptographicHash::hash(QByteArray::fromStdString(content(kMin, 1)), QCryptographicHash::Sha256).toHex().toStdString();
     EXPECT_EQ(three.hash, expectedHash);
@@ -154,10 +149,14 @@ TEST_F(DuplicateFinding, RecordsTotalsAndOrder)
     const auto c = std::find_if(three.files.begin(), three.files.end(), [](const DuplicateFile& f) { return f.name == "c"; });
     EXPECT_EQ(c->modDate, Date::fromSecondsSince1970(double(may1 + 2)));
 
-    // A rescan makes new records.
-    const QUuid before = groups[0].id;
+    // The largest saving comes first; a rescan makes new records.
+    put(at("big/a"), content(3 * kMin, 3));
+    put(at("big/b"), content(3 * kMin, 3));
+    const QUuid before = three.id;
     ASSERT_TRUE(scanAndWait(service, {base}));
-    EXPECT_NE(service.groups()[0].id, before);
+    ASSERT_EQ(service.groups().size(), 3u);
+    EXPECT_EQ(service.groups()[0].wastedSpace(), 307200u);
+    for (const DuplicateGroup& g : service.groups()) EXPECT_NE(g.id, before);
 }
 
 TEST_F(DuplicateFinding, OnlyFilesSharingASizeAreOpenedAndOnlyThoseSharingAHeadAreReadWhole)
