@@ -15,8 +15,11 @@
 // OUT/labelled/pairs.tsv lists every labelled pair as "kind TAB pathA TAB pathB": a (orig with each
 // a-*), b (orig with each b-*), c (c-base with each other c-*), d (the originals of every two
 // different photographs).
-// OUT/bench/ holds 8 JPEGs of 4000 x 3000 per photograph (q90): the photograph and seven variants
-// (re-encoded, brighter, cropped, turned, moved, desaturated, mirrored), so a scan finds groups.
+// OUT/bench/ holds 8 JPEGs of 4000 x 3000 per photograph (q90, with grain so they weigh what a
+// camera's do): the photograph and seven variants (re-encoded, brighter, cropped, turned, moved,
+// desaturated, mirrored), so a scan finds groups.
+//
+//   make-photo-set --bench-only OUT PHOTO...   remakes OUT/bench/ alone.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -202,9 +205,26 @@ QImage twelveMegapixels(const QImage& image)
     return middle.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Sensor-like grain (about 3 levels), so a 12-megapixel JPEG weighs what a camera's does (3-4 MB)
+// instead of the few hundred KB of an enlarged, smooth wallpaper. Deterministic.
+QImage grained(const QImage& image)
+{
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
+    uint32_t state = 0x9e3779b9u;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = static_cast<int>((state >> 24) % 7) - 3;
+            line[x] = qRgb(clamp8(qRed(line[x]) + n), clamp8(qGreen(line[x]) + n), clamp8(qBlue(line[x]) + n));
+        }
+    }
+    return out;
+}
+
 void benchSet(const QImage& source, const QString& folder, const QString& name)
 {
-    const QImage base = twelveMegapixels(source);
+    const QImage base = grained(twelveMegapixels(source));
     const QString stem = folder + QLatin1Char('/') + name;
     save(base, stem + QStringLiteral("-0.jpg"), 90);
     save(base, stem + QStringLiteral("-1.jpg"), 75);
@@ -221,7 +241,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QImageReader::setAllocationLimit(1024);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool benchOnly = args.size() > 1 && args[1] == QLatin1String("--bench-only");
+    if (benchOnly) args.removeAt(1);
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: make-photo-set OUT PHOTO...\n");
         return 2;
@@ -238,12 +260,13 @@ int main(int argc, char* argv[])
         if (source.isNull()) return {};
         const QString name = QFileInfo(photo).completeBaseName();
         const QString folder = out + QStringLiteral("/labelled/") + name;
-        const QString pairs = labelled(source, folder);
+        const QString pairs = benchOnly ? QStringLiteral("-") : labelled(source, folder);
         benchSet(source, out + QStringLiteral("/bench"), name);
         std::printf("%s\n", qPrintable(name));
         std::fflush(stdout);
         return pairs;
     });
+    if (benchOnly) return 0;
     QString all;
     QStringList originals;
     for (qsizetype i = 0; i < photos.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "scanner/ScannerContentView.h"
 #include "shell/MainView.h"
 #include "shell/ModulePlaceholderView.h"
+#include "similarphotos/SimilarPhotosView.h"
 #include "uninstaller/AppUninstallerView.h"
 
 namespace ModuleScreens {
@@ -20,6 +21,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::privacy: return new PrivacyView;
     case AppMode::maintenance: return new MaintenanceView;
     case AppMode::devCleanup: return new DevCleanupView;
+    case AppMode::similarPhotos: return new SimilarPhotosView;
     default: return new ModulePlaceholderView(mode);
     }
 }

@@ -11,7 +11,7 @@
 #include "quarantine/QuarantineService.h"
 #include "similarphotos/FeaturePrintCache.h"
 
-#include <QPromise>
+#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -115,9 +115,15 @@ SimilarPhotosService::SimilarPhotosService(QuarantineService& quarantine, std::s
     : quarantine_(quarantine), printer_(std::move(printer)),
       printThreads_(printThreads > 0 ? printThreads : std::max(1, QThread::idealThreadCount()))
 {
+    // Quitting mid-scan: the workers stop after their current picture, while the image readers
+    // still exist.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &SimilarPhotosService::stopScanning);
 }
 
-SimilarPhotosService::~SimilarPhotosService()
+SimilarPhotosService::~SimilarPhotosService() { stopScanning(); }
+
+void SimilarPhotosService::stopScanning()
 {
     stop_ = true;
     if (scanThread_.joinable()) scanThread_.join();

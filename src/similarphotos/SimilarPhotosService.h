@@ -95,6 +95,8 @@ signals:
     void groupsPublished();
 
 private:
+    // Ends a running scan without publishing it; the service takes no scan after this.
+    void stopScanning();
     void publish(std::vector<SimilarPhotoGroup> groups, double elapsed, int64_t reused, int64_t analyzed);
     void setProgress(const QString& text);
     void recomputeTotal();

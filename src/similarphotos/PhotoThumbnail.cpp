@@ -1,0 +1,113 @@
+#include "similarphotos/PhotoThumbnail.h"
+
+#include "foundation/ColorPalette.h"
+#include "kit/Shapes.h"
+#include "kit/Symbols.h"
+#include "kit/SystemColors.h"
+#include "platform/ImageSource.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <cmath>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr double kRadius = 6;
+constexpr int kDecodeNiceness = 10;  // below the print pass and the window
+const QString kPlaceholderSymbol = QStringLiteral("photo");
+}  // namespace
+
+PhotoThumbnail::PhotoThumbnail(std::string path, double side, QWidget* parent)
+    : QWidget(parent), path_(std::move(path)), side_(side)
+{
+    setFixedSize(static_cast<int>(std::ceil(side_)), static_cast<int>(std::ceil(side_)));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QThreadPool& PhotoThumbnail::decodePool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        // Decodes still queued at quit are dropped; running ones end before the readers go.
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+                p->clear();
+                p->waitForDone();
+            });
+        return p;
+    }();
+    return *pool;
+}
+
+int PhotoThumbnail::maxPixel() const { return static_cast<int>(std::lround(2 * side_)); }
+
+QSize PhotoThumbnail::sizeHint() const { return size(); }
+
+void PhotoThumbnail::setOpacity(double opacity)
+{
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
+void PhotoThumbnail::setPath(std::string path)
+{
+    if (path == path_) return;
+    path_ = std::move(path);
+    started_ = false;
+    if (isVisible()) load();
+}
+
+void PhotoThumbnail::showEvent(QShowEvent*)
+{
+    if (!started_) load();
+}
+
+void PhotoThumbnail::load()
+{
+    started_ = true;
+    loading_ = true;
+    const std::string requested = path_;
+    const int maxPixel = this->maxPixel();
+    // The watcher is a child: when the thumbnail goes, its answer goes with it.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, requested] {
+        watcher->deleteLater();
+        if (requested != path_) return;  // an older path's late answer
+        image_ = watcher->result();
+        loading_ = false;
+        update();
+        emit loaded();
+    });
+    watcher->setFuture(QtConcurrent::run(&decodePool(), [requested, maxPixel] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kDecodeNiceness);
+        return ImageSource::decode(requested, maxPixel);
+    }));
+}
+
+void PhotoThumbnail::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(opacity_);
+    const QRectF square(0, 0, side_, side_);
+    const QPainterPath shape = Shapes::continuousRoundedRect(square, kRadius);
+    p.fillPath(shape, SystemColors::opacity(Qt::white, 0.04));
+    if (image_.isNull()) {
+        Symbols::paint(p, square.center(), kPlaceholderSymbol, side_ * 0.3, SystemColors::opacity(ColorPalette::subtleText(), 0.3));
+        return;
+    }
+    // Fill the square, keeping the aspect: the longer side overflows and is cut off.
+    const double scale = std::max(side_ / image_.width(), side_ / image_.height());
+    const QSizeF drawn(image_.width() * scale, image_.height() * scale);
+    const QRectF target((side_ - drawn.width()) / 2, (side_ - drawn.height()) / 2, drawn.width(), drawn.height());
+    p.setClipPath(shape);
+    p.drawImage(target, image_);
+}

@@ -1,0 +1,90 @@
+#include "similarphotos/SimilarPhotosResultsList.h"
+
+#include "similarphotos/SimilarPhotoGroupCard.h"
+
+#include <QScrollBar>
+#include <algorithm>
+
+SimilarPhotosResultsList::SimilarPhotosResultsList(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    // The screen's background shows through.
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setAttribute(Qt::WA_TranslucentBackground);
+    setWidget(content_);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCards(); });
+}
+
+QRect SimilarPhotosResultsList::cardRect(size_t index) const
+{
+    const int h = SimilarPhotoGroupCard::cardHeight();
+    return {kPadH, kPadV + static_cast<int>(index) * (h + kSpacing), std::max(0, viewport()->width() - 2 * kPadH), h};
+}
+
+void SimilarPhotosResultsList::setGroups(const std::vector<SimilarPhotoGroup>& groups, const std::set<std::string>& selection)
+{
+    groups_ = groups;
+    selection_ = selection;
+    // A card whose group changed (a photo left it) is made again; others stay.
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        const auto g = std::find_if(groups_.begin(), groups_.end(), [&](const SimilarPhotoGroup& x) { return x.id == it.key(); });
+        if (g == groups_.end() || it.value()->tiles().size() != g->photos.size()) {
+            delete it.value();
+            it = cards_.erase(it);
+        } else {
+            it.value()->setSelection(selection_);
+            ++it;
+        }
+    }
+    layoutCards();
+}
+
+void SimilarPhotosResultsList::setSelection(const std::set<std::string>& selection)
+{
+    selection_ = selection;
+    for (SimilarPhotoGroupCard* card : cards_) card->setSelection(selection_);
+}
+
+void SimilarPhotosResultsList::resizeEvent(QResizeEvent* e)
+{
+    QScrollArea::resizeEvent(e);
+    layoutCards();
+}
+
+void SimilarPhotosResultsList::layoutCards()
+{
+    const int h = SimilarPhotoGroupCard::cardHeight();
+    const int total = groups_.empty() ? 0 : 2 * kPadV + static_cast<int>(groups_.size()) * (h + kSpacing) - kSpacing;
+    content_->resize(viewport()->width(), total);
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    QHash<QUuid, SimilarPhotoGroupCard*> kept;
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        const QRect r = cardRect(i);
+        const SimilarPhotoGroup& group = groups_[i];
+        SimilarPhotoGroupCard* card = cards_.take(group.id);
+        const bool near = r.bottom() >= top - kMargin && r.top() <= bottom + kMargin;
+        const bool far = r.bottom() < top - 2 * kMargin || r.top() > bottom + 2 * kMargin;
+        if (!card && near) {
+            card = new SimilarPhotoGroupCard(group, selection_, content_);
+            connect(card, &SimilarPhotoGroupCard::toggleRequested, this, &SimilarPhotosResultsList::toggleRequested);
+            connect(card, &SimilarPhotoGroupCard::keepBestRequested, this, &SimilarPhotosResultsList::keepBestRequested);
+            card->show();
+        }
+        if (card && far) {
+            delete card;
+            card = nullptr;
+        }
+        if (!card) continue;
+        card->setGeometry(r);
+        kept.insert(group.id, card);
+    }
+    // Cards of groups that are gone.
+    qDeleteAll(cards_);
+    cards_ = std::move(kept);
+}
