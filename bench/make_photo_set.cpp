@@ -16,7 +16,7 @@
 // a-*), b (orig with each b-*), c (c-base with each other c-*), d (the originals of every two
 // different photographs).
 // OUT/bench/ holds 8 JPEGs of 4000 x 3000 per photograph (q90, with grain so they weigh what a
-// camera's do): the photograph and seven variants (re-encoded, brighter, cropped, turned, moved,
+// camera's do, about 3 MB): the photograph and seven variants (re-encoded, brighter, cropped, turned, moved,
 // desaturated, mirrored), so a scan finds groups.
 //
 //   make-photo-set --bench-only OUT PHOTO...   remakes OUT/bench/ alone.
@@ -205,19 +205,21 @@ QImage twelveMegapixels(const QImage& image)
     return middle.scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// Sensor-like grain (about 3 levels), so a 12-megapixel JPEG weighs what a camera's does (3-4 MB)
-// instead of the few hundred KB of an enlarged, smooth wallpaper. Deterministic.
+// Sensor-like grain (each channel its own, -16 … 16 levels, most near 0), so a 12-megapixel JPEG
+// weighs what a camera's does (about 3 MB) instead of the few hundred KB of an enlarged, smooth
+// wallpaper. Deterministic.
 QImage grained(const QImage& image)
 {
     QImage out = image.convertToFormat(QImage::Format_RGB32);
     uint32_t state = 0x9e3779b9u;
+    auto grain = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 24) % 17 + (state >> 12) % 17) - 16;
+    };
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int n = static_cast<int>((state >> 24) % 7) - 3;
-            line[x] = qRgb(clamp8(qRed(line[x]) + n), clamp8(qGreen(line[x]) + n), clamp8(qBlue(line[x]) + n));
-        }
+        for (int x = 0; x < out.width(); ++x)
+            line[x] = qRgb(clamp8(qRed(line[x]) + grain()), clamp8(qGreen(line[x]) + grain()), clamp8(qBlue(line[x]) + grain()));
     }
     return out;
 }

@@ -3,9 +3,9 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/PropertyList.h"
-#include "quarantine/QuarantineFileSystem.h"
 
 #include <QVariantMap>
 #include <algorithm>
@@ -136,7 +136,7 @@ FeaturePrintCache::Lookup FeaturePrintCache::cachedFeaturePrint(const std::strin
     const QByteArray bytes = encode({kSchema, revision, size, mtime, FeaturePrinter::encode(*print)});
     if (!AtomicFile::write(file, bytes, kFileMode).isEmpty()) {
         // Most likely the folder is missing (first use, or emptied by the settings): make it once.
-        if (QuarantineFileSystem().makeFolder(Paths::parentPath(file), kFolderMode).isEmpty())
+        if (FileOperations::shared().makeFolder(Paths::parentPath(file), kFolderMode).isEmpty())
             AtomicFile::write(file, bytes, kFileMode);
     }
     return {std::move(print), false};
@@ -163,7 +163,7 @@ void FeaturePrintCache::prune(int64_t limit)
     std::stable_sort(aged.begin(), aged.end(), [](const Aged& a, const Aged& b) {
         return a.mtime.tv_sec != b.mtime.tv_sec ? a.mtime.tv_sec < b.mtime.tv_sec : a.mtime.tv_nsec < b.mtime.tv_nsec;
     });
-    const QuarantineFileSystem files;
+    const FileOperations& files = FileOperations::shared();
     for (int64_t i = 0; i < excess; ++i) files.removeTree(aged[static_cast<size_t>(i)].path);
 }
 
@@ -188,7 +188,7 @@ void FeaturePrintCache::clear()
         return;
     }
     const std::string folder = folderPath();
-    const QuarantineFileSystem files;
+    const FileOperations& files = FileOperations::shared();
     if (struct stat st; ::lstat(folder.c_str(), &st) == 0)
         if (const QString e = files.removeTree(folder); !e.isEmpty())
             Log::error(Log::cleaner(), QStringLiteral("Feature-print cache: %1").arg(e));

@@ -15,6 +15,7 @@
 #include "kit/SegmentedPills.h"
 #include "kit/SystemColors.h"
 #include "quarantine/QuarantineService.h"
+#include "shell/MainView.h"
 #include "similarphotos/PhotoThumbnail.h"
 #include "similarphotos/SimilarPhotoGroupCard.h"
 #include "similarphotos/SimilarPhotoTile.h"
@@ -282,4 +283,11 @@ TEST(PhotoThumbnail, ShowsTheLatestPathsPictureOrThePlaceholder)
     thumbnail.setPath(square);
     ASSERT_TRUE(waitUntil([&] { return !thumbnail.isLoading(); }));
     EXPECT_EQ(thumbnail.image().size(), QSize(200, 200));
+}
+
+TEST(SimilarPhotosModule, TheSidebarsSimilarPhotosOpensTheScreen)
+{
+    MainView main;
+    main.setAppMode(AppMode::similarPhotos);
+    EXPECT_TRUE(qobject_cast<SimilarPhotosView*>(main.currentScreen()));
 }
