@@ -16,8 +16,8 @@
 // a-*), b (orig with each b-*), c (c-base with each other c-*), d (the originals of every two
 // different photographs).
 // OUT/bench/ holds 8 JPEGs of 4000 x 3000 per photograph (q90, with grain so they weigh what a
-// camera's do, about 3 MB): the photograph and seven variants (re-encoded, brighter, cropped, turned, moved,
-// desaturated, mirrored), so a scan finds groups.
+// camera's do, about 3 MB): the photograph and seven variants (re-encoded, brighter, cropped,
+// turned, moved, desaturated, mirrored), so a scan finds groups.
 //
 //   make-photo-set --bench-only OUT PHOTO...   remakes OUT/bench/ alone.
 #include <QCoreApplication>

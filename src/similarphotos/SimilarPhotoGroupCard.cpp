@@ -2,12 +2,14 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/Shapes.h"
 #include "kit/SystemColors.h"
 #include "similarphotos/SimilarPhotoTile.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -20,6 +22,8 @@
 namespace {
 constexpr double kPad = 14, kSpacing = 10, kRadius = 12, kTileSpacing = 10, kCapsulePadH = 8, kCapsulePadV = 3,
                  kBadgeGap = 8;
+constexpr double kEnterOffset = 24;  // a card enters from, and leaves towards, the bottom
+Motion settle() { return Motion::spring(0.4, 0.85); }
 QFont titleFont() { return AppFonts::font(12, QFont::DemiBold); }
 QFont badgeFont() { return AppFonts::font(10, QFont::DemiBold); }
 QFont keepBestFont() { return AppFonts::font(10, QFont::Medium); }
@@ -32,8 +36,11 @@ QSizeF capsuleSize(const QString& text, const QFont& font)
 
 SimilarPhotoGroupCard::SimilarPhotoGroupCard(const SimilarPhotoGroup& group, const std::set<std::string>& selection, QWidget* parent)
     : QWidget(parent), groupId_(group.id), countText_(kCountFormat.arg(group.photos.size())),
-      recoverableText_(kRecoverableFormat.arg(ByteFormatter::format(group.wastedSpace())))
+      recoverableText_(kRecoverableFormat.arg(ByteFormatter::format(group.wastedSpace()))),
+      top_(new AnimatedValue(0, this)), presence_(new AnimatedValue(1, this))
 {
+    connect(top_, &AnimatedValue::changed, this, [this] { move(left_, static_cast<int>(std::lround(top_->value()))); });
+    connect(presence_, &AnimatedValue::changed, this, [this] { applyFade(); });
     strip_ = new QScrollArea(this);
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -67,6 +74,50 @@ double SimilarPhotoGroupCard::titleRowHeight()
 int SimilarPhotoGroupCard::cardHeight()
 {
     return static_cast<int>(std::ceil(kPad + titleRowHeight() + kSpacing + SimilarPhotoTile::tileHeight() + kPad));
+}
+
+void SimilarPhotoGroupCard::place(const QRect& rect, bool animated)
+{
+    if (leaving_) return;
+    left_ = rect.x();
+    resize(rect.width(), height());
+    if (!placed_) {
+        placed_ = true;
+        top_->jumpTo(rect.y() + (animated ? kEnterOffset : 0));
+        move(left_, static_cast<int>(std::lround(top_->value())));
+        if (animated) {
+            presence_->jumpTo(0);
+            presence_->animateTo(1, settle());
+        }
+    }
+    if (animated) top_->animateTo(rect.y(), settle());
+    else top_->jumpTo(rect.y());
+    move(left_, static_cast<int>(std::lround(top_->value())));
+}
+
+void SimilarPhotoGroupCard::leave()
+{
+    leaving_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    top_->animateTo(top_->value() + kEnterOffset, Motion::easeOut(0.25));
+    presence_->animateTo(0, Motion::easeOut(0.25));
+    if (presence_->value() <= 0) deleteLater();
+}
+
+void SimilarPhotoGroupCard::applyFade()
+{
+    const double presence = std::clamp(presence_->value(), 0.0, 1.0);
+    if (presence < 1.0) {
+        if (!fade_) {
+            fade_ = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(fade_);
+        }
+        fade_->setOpacity(presence);
+    } else if (fade_) {
+        setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+    }
+    if (leaving_ && presence <= 0) deleteLater();
 }
 
 void SimilarPhotoGroupCard::setSelection(const std::set<std::string>& selection)

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+class AnimatedValue;
+class QGraphicsOpacityEffect;
 class QScrollArea;
 class SimilarPhotoTile;
 
@@ -32,6 +34,13 @@ public:
     // Every card has this height; the list places cards without building them.
     static int cardHeight();
 
+    // Moves the card to `rect`: with a spring when `animated`; a card placed for the first time
+    // while animated rises from below and fades in.
+    void place(const QRect& rect, bool animated);
+    // Sinks and fades out, then deletes itself (at once when animations are off).
+    void leave();
+    bool isLeaving() const { return leaving_; }
+
 signals:
     void toggleRequested(const std::string& path);
     void keepBestRequested(const QUuid& groupId);
@@ -51,5 +60,13 @@ private:
     QString countText_, recoverableText_;
     QScrollArea* strip_;
     std::vector<SimilarPhotoTile*> tiles_;
+    void applyFade();
+
     bool keepBestPressed_ = false;
+    bool placed_ = false;
+    bool leaving_ = false;
+    int left_ = 0;
+    AnimatedValue* top_;
+    AnimatedValue* presence_;  // 0 gone … 1 shown
+    QGraphicsOpacityEffect* fade_ = nullptr;
 };

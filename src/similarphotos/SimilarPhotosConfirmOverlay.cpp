@@ -1,6 +1,7 @@
 #include "similarphotos/SimilarPhotosConfirmOverlay.h"
 
 #include "foundation/ColorPalette.h"
+#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
@@ -26,8 +27,11 @@ double textWidth() { return SimilarPhotosConfirmOverlay::kCardWidth - 2 * kPad; 
 
 SimilarPhotosConfirmOverlay::SimilarPhotosConfirmOverlay(qsizetype count, std::function<void()> onConfirm,
                                                          std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), count_(count), onConfirm_(std::move(onConfirm)), onCancel_(std::move(onCancel))
+    : QWidget(parent), count_(count), presence_(new AnimatedValue(0, this)), onConfirm_(std::move(onConfirm)),
+      onCancel_(std::move(onCancel))
 {
+    connect(presence_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
+    presence_->animateTo(1, Motion::easeOut(0.2));
     if (parent) {
         setGeometry(parent->rect());
         parent->installEventFilter(this);
@@ -94,6 +98,7 @@ void SimilarPhotosConfirmOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(std::clamp(presence_->value(), 0.0, 1.0));
     p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
 
     const QRectF card = cardRect();

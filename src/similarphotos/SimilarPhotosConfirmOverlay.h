@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+class AnimatedValue;
+
 class SimilarPhotosConfirmOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     double buttonHeight() const;
 
     qsizetype count_;
+    AnimatedValue* presence_;  // fades the whole overlay in
     std::function<void()> onConfirm_, onCancel_;
     Target pressed_ = Target::none;
 };

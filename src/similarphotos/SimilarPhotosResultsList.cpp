@@ -28,12 +28,19 @@ QRect SimilarPhotosResultsList::cardRect(size_t index) const
 
 void SimilarPhotosResultsList::setGroups(const std::vector<SimilarPhotoGroup>& groups, const std::set<std::string>& selection)
 {
+    // Cards move with a spring when groups left or changed while the list is on show (a removal);
+    // a new search's results simply appear.
+    const bool animated = isVisible() && !groups_.empty() && !groups.empty();
     groups_ = groups;
     selection_ = selection;
-    // A card whose group changed (a photo left it) is made again; others stay.
+    // A card whose group is gone leaves; one whose group changed (a photo left it) is made again.
     for (auto it = cards_.begin(); it != cards_.end();) {
         const auto g = std::find_if(groups_.begin(), groups_.end(), [&](const SimilarPhotoGroup& x) { return x.id == it.key(); });
-        if (g == groups_.end() || it.value()->tiles().size() != g->photos.size()) {
+        if (g == groups_.end()) {
+            it.value()->leave();
+            it = cards_.erase(it);
+        } else if (it.value()->tiles().size() != g->photos.size()) {
+            rebuilt_.insert(it.key());
             delete it.value();
             it = cards_.erase(it);
         } else {
@@ -41,7 +48,7 @@ void SimilarPhotosResultsList::setGroups(const std::vector<SimilarPhotoGroup>& g
             ++it;
         }
     }
-    layoutCards();
+    layoutCards(animated);
 }
 
 void SimilarPhotosResultsList::setSelection(const std::set<std::string>& selection)
@@ -56,7 +63,7 @@ void SimilarPhotosResultsList::resizeEvent(QResizeEvent* e)
     layoutCards();
 }
 
-void SimilarPhotosResultsList::layoutCards()
+void SimilarPhotosResultsList::layoutCards(bool animated)
 {
     const int h = SimilarPhotoGroupCard::cardHeight();
     const int total = groups_.empty() ? 0 : 2 * kPadV + static_cast<int>(groups_.size()) * (h + kSpacing) - kSpacing;
@@ -81,10 +88,13 @@ void SimilarPhotosResultsList::layoutCards()
             card = nullptr;
         }
         if (!card) continue;
-        card->setGeometry(r);
+        // Cards made while scrolling, or made again for a changed group, are simply there; only a
+        // change of the groups moves the others.
+        card->place(r, animated && !rebuilt_.contains(group.id));
         kept.insert(group.id, card);
     }
     // Cards of groups that are gone.
     qDeleteAll(cards_);
     cards_ = std::move(kept);
+    rebuilt_.clear();
 }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QScrollArea>
+#include <QSet>
 #include <QUuid>
 #include <set>
 #include <vector>
@@ -39,10 +40,12 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void layoutCards();
+    // Places the cards; `animated` when the groups changed under the user's eyes (a removal).
+    void layoutCards(bool animated = false);
 
     QWidget* content_;
     std::vector<SimilarPhotoGroup> groups_;
     std::set<std::string> selection_;
     QHash<QUuid, SimilarPhotoGroupCard*> cards_;
+    QSet<QUuid> rebuilt_;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/CapsuleLabelButton.h"
 #include "kit/HeaderStat.h"
@@ -41,7 +42,7 @@ QColor SimilarPhotosView::background() { return QColor::fromRgbF(0.06f, 0.06f, 0
 SimilarPhotosView::SimilarPhotosView(QWidget* parent) : SimilarPhotosView(SimilarPhotosService::shared(), true, parent) {}
 
 SimilarPhotosView::SimilarPhotosView(SimilarPhotosService& service, bool scanOnAppear, QWidget* parent)
-    : QWidget(parent), service_(service), scanOnAppear_(scanOnAppear)
+    : QWidget(parent), service_(service), scanOnAppear_(scanOnAppear), contentPresence_(new AnimatedValue(1, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +121,16 @@ SimilarPhotosView::SimilarPhotosView(SimilarPhotosService& service, bool scanOnA
     connect(list_, &SimilarPhotosResultsList::keepBestRequested, this, &SimilarPhotosView::keepBest);
     connect(bottomBar_, &SimilarPhotosBottomBar::clearRequested, this, &SimilarPhotosView::clearSelection);
     connect(bottomBar_, &SimilarPhotosBottomBar::removeRequested, this, [this] { setShowConfirm(true); });
+    connect(contentPresence_, &AnimatedValue::changed, this, [this] {
+        if (!fadingContent_) return;
+        if (contentPresence_->value() >= 1.0) {
+            fadingContent_->setGraphicsEffect(nullptr);
+            contentFade_ = nullptr;
+            fadingContent_ = nullptr;
+        } else if (contentFade_) {
+            contentFade_->setOpacity(std::clamp(contentPresence_->value(), 0.0, 1.0));
+        }
+    });
     connect(&service_, &SimilarPhotosService::changed, this, &SimilarPhotosView::refresh);
     connect(&service_, &SimilarPhotosService::groupsPublished, this, &SimilarPhotosView::groupsPublished);
 
@@ -173,13 +184,32 @@ void SimilarPhotosView::refresh()
     keepBestEverywhere_->setVisible(hasGroups && !scanning);
 
     scanning_->setStatus(service_.scanProgress().isEmpty() ? kScanningStatus : service_.scanProgress());
-    const Content shown = content();
-    scanning_->setVisible(shown == Content::scanning);
-    empty_->setVisible(shown == Content::empty);
-    results_->setVisible(shown == Content::results);
+    showContent(content());
     toast_->setMessage(service_.removalNotice());
     toast_->raise();
     if (confirm_) confirm_->raise();
+}
+
+void SimilarPhotosView::showContent(Content shown)
+{
+    if (shownContent_ == shown) return;
+    const bool first = !shownContent_;
+    shownContent_ = shown;
+    scanning_->setVisible(shown == Content::scanning);
+    empty_->setVisible(shown == Content::empty);
+    results_->setVisible(shown == Content::results);
+    if (first) return;
+    // A change of the search state swaps the content with a spring-timed fade.
+    QWidget* incoming = shown == Content::scanning ? static_cast<QWidget*>(scanning_)
+                        : shown == Content::empty  ? static_cast<QWidget*>(empty_)
+                                                   : results_;
+    if (fadingContent_) fadingContent_->setGraphicsEffect(nullptr);
+    fadingContent_ = incoming;
+    contentFade_ = new QGraphicsOpacityEffect(incoming);
+    contentFade_->setOpacity(0);
+    incoming->setGraphicsEffect(contentFade_);
+    contentPresence_->jumpTo(0);
+    contentPresence_->animateTo(1, Motion::spring(0.35, 0.85));
 }
 
 void SimilarPhotosView::groupsPublished()

@@ -9,8 +9,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <set>
 
+class AnimatedValue;
 class HeaderStat;
 class ModuleHeader;
 class ProminentActionButton;
@@ -93,6 +95,8 @@ private:
     void groupsPublished();
     void selectionChanged();
     void confirm();
+    // Fades the content that just came on show in.
+    void showContent(Content content);
 
     SimilarPhotosService& service_;
     bool scanOnAppear_;
@@ -112,4 +116,8 @@ private:
     SimilarPhotosBottomBar* bottomBar_;
     QPointer<SimilarPhotosConfirmOverlay> confirm_;
     ResultToastModifier* toast_;
+    std::optional<Content> shownContent_;
+    AnimatedValue* contentPresence_;
+    QGraphicsOpacityEffect* contentFade_ = nullptr;
+    QWidget* fadingContent_ = nullptr;
 };
