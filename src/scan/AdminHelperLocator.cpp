@@ -1,29 +1,16 @@
 #include "scan/AdminHelperLocator.h"
 
-#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "scan/AdminHelperScript.h"
 
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-const QString notElevatedText =
-    QStringLiteral("Admin helper %1 is not owned by root or is writable by others; running it without administrator rights");
-
-std::optional<std::string> resolved(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer)) return std::nullopt;
-    return std::string(buffer);
-}
-
 std::string executableFolder()
 {
-    const auto self = resolved("/proc/self/exe");
-    return self ? Paths::parentPath(*self) : std::string();
+    const std::string self = Paths::resolved("/proc/self/exe");
+    return self.empty() ? std::string() : Paths::parentPath(self);
 }
 
 bool ownedByRootAlone(const std::string& path, bool mustBeFile)
@@ -37,27 +24,28 @@ bool ownedByRootAlone(const std::string& path, bool mustBeFile)
 
 bool AdminHelperLocator::isRootOwned(const std::string& path)
 {
-    const auto real = resolved(path);
-    if (!real || !ownedByRootAlone(*real, true)) return false;
-    for (std::string folder = Paths::parentPath(*real);; folder = Paths::parentPath(folder)) {
+    const std::string real = Paths::resolved(path);
+    if (real.empty() || !ownedByRootAlone(real, true)) return false;
+    for (std::string folder = Paths::parentPath(real);; folder = Paths::parentPath(folder)) {
         if (!ownedByRootAlone(folder, false)) return false;
         if (folder == "/") return true;
     }
 }
 
-std::optional<AdminHelperLocator::Helper> AdminHelperLocator::locate(const std::string& folder)
+std::vector<std::string> AdminHelperLocator::candidates(const std::string& folder)
 {
-    const std::string candidates[] = {
-        Paths::join(folder, AdminHelperScript::helperName),
-        Paths::join(Paths::join(Paths::parentPath(folder), "libexec/tarnby"), AdminHelperScript::helperName)};
+    return {Paths::join(folder, AdminHelperScript::helperName),
+            Paths::join(Paths::join(Paths::parentPath(folder), "libexec/tarnby"), AdminHelperScript::helperName),
+            Paths::join(kSystemFolder, AdminHelperScript::helperName)};
+}
+
+std::optional<std::string> AdminHelperLocator::firstTrusted(const std::vector<std::string>& candidates)
+{
     for (const std::string& candidate : candidates) {
-        const auto real = resolved(candidate);
-        if (!real || ::access(real->c_str(), X_OK) != 0) continue;
-        const bool elevate = isRootOwned(*real);
-        if (!elevate) Log::notice(Log::scanner(), notElevatedText.arg(Paths::display(*real)));
-        return Helper{*real, elevate};
+        const std::string real = Paths::resolved(candidate);
+        if (!real.empty() && ::access(real.c_str(), X_OK) == 0 && isRootOwned(real)) return real;
     }
     return std::nullopt;
 }
 
-std::optional<AdminHelperLocator::Helper> AdminHelperLocator::locate() { return locate(executableFolder()); }
+std::optional<std::string> AdminHelperLocator::locate() { return firstTrusted(candidates(executableFolder())); }

@@ -162,19 +162,18 @@ void PrivilegedScanner::scanAsAdmin(const std::string& path, std::optional<FileN
     setProgress(kCompilingLabel);
     const auto helper = locator_ ? locator_() : AdminHelperLocator::locate();
     if (!helper) {
+        // A helper someone else could have replaced is never run, not even with the user's rights.
+        Log::error(Log::scanner(), QString::fromLatin1(kUnavailableLog));
         finish(run, Outcome{std::nullopt, AdminScanError::compileFailed(), std::nullopt});
         return;
     }
 
     setProgress(kRequestingLabel);
     // The runner is picked here, on the main thread; the worker only uses it.
-    AdminRunner* runner = helper->elevate ? &AdminRunner::shared() : nullptr;
+    AdminRunner* runner = &AdminRunner::shared();
     ShellRunner::dispatch(
-        [runner, helperPath = helper->path, path, stopper = run->stopper] {
-            return ShellRunner::Result::capture([&] {
-                if (runner) return runner->run(helperPath, {path}, stopper.get());
-                return ShellRunner::outputOrThrow(helperPath, ShellRunner::execute(helperPath, {path}, stopper.get()));
-            });
+        [runner, helperPath = *helper, path, stopper = run->stopper] {
+            return ShellRunner::Result::capture([&] { return runner->run(helperPath, {path}, stopper.get()); });
         },
         this, [this, run](const ShellRunner::Result& result) {
             // A helper that ended before the continuation was attached answers inside this call;

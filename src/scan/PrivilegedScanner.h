@@ -3,10 +3,10 @@
 // output into a FileNode tree: a new one, or the current tree with the entries it lacked added in
 // place. The scan view model owns one. Main thread only; the helper runs on a worker.
 //
-// The helper is found next to the executable (or in the installed libexec folder) and run by its
-// absolute path through AdminRunner, with administrator rights only when nobody but root can
-// replace it (AdminHelperLocator); otherwise it runs with the user's own rights. Nothing is
-// written to a temporary folder or compiled at run time.
+// The helper is found next to the executable or in an installed libexec folder, and only a helper
+// that nobody but root can replace (AdminHelperLocator) is run, by its absolute path, through
+// AdminRunner. Without one the scan ends as compileFailed, its silent way out, and says why in the
+// log. Nothing is written to a temporary folder or compiled at run time.
 #pragma once
 
 #include "foundation/ShellRunner.h"
@@ -68,9 +68,11 @@ public:
     static constexpr const char* kRateLog = "Admin scan rate: %1 files/s";
     static constexpr const char* kFailedLog = "Admin scan failed: %1";
     static constexpr const char* kCancelledLog = "Admin scan cancelled";
+    static constexpr const char* kUnavailableLog =
+        "Administrator scan unavailable: the helper is not installed in a folder only root can write";
 
-    // Finds the helper to run; tests give a fixed answer. Empty: there is no helper.
-    using HelperLocator = std::function<std::optional<AdminHelperLocator::Helper>()>;
+    // Finds the helper to run (its path); tests give a fixed answer. Empty: none may be run.
+    using HelperLocator = std::function<std::optional<std::string>()>;
 
     // Reads elapsed time from `clock`, or from Clock::shared() when none is given.
     explicit PrivilegedScanner(Clock* clock = nullptr, QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "foundation/Paths.h"
 #include "scan/AdminHelperLocator.h"
+#include "foundation/ShellRunner.h"
 #include "scan/AdminHelperScript.h"
-#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -84,30 +84,41 @@ TEST(AdminHelperLocator, ElevatesOnlyAHelperThatOnlyRootCanReplace)
     EXPECT_TRUE(AdminHelperLocator::isRootOwned(folder + "/link"));
 }
 
-TEST(AdminHelperLocator, FindsTheHelperNextToTheExecutableOrInLibexec)
+TEST(AdminHelperLocator, TakesTheFirstCandidateOnlyRootCanReplace)
 {
-    // The build puts the helper next to the program.
+    // Next to the executable, then ../libexec/tarnby, then the system folder scripts/run installs to.
     const std::string build = Paths::parentPath(TARNBY_ADMIN_HELPER);
     EXPECT_TRUE(Paths::exists(Paths::join(build, "reradaz")));
-    const auto built = AdminHelperLocator::locate(build);
-    ASSERT_TRUE(built.has_value());
-    EXPECT_EQ(built->path, TARNBY_ADMIN_HELPER);
+    const std::string name = AdminHelperScript::helperName;
+    EXPECT_EQ(AdminHelperLocator::candidates("/opt/tarnby/bin"),
+              (std::vector<std::string>{"/opt/tarnby/bin/" + name, "/opt/tarnby/libexec/tarnby/" + name,
+                                        "/usr/local/libexec/tarnby/" + name}));
+    EXPECT_EQ(AdminHelperLocator::candidates(build)[0], TARNBY_ADMIN_HELPER);
 
+    // Below /tmp, which everyone may write, an executable is passed over and never run.
+    const std::string planted = TestEnvironment::writeFile(TestEnvironment::scratch("bin") + "/helper", "#!/bin/sh\n");
+    ::chmod(planted.c_str(), 0755);
+    const struct {
+        std::vector<std::string> candidates;
+        std::optional<std::string> found;
+    } cases[] = {
+        {{planted, "/usr/bin/true", "/usr/bin/false"}, "/usr/bin/true"},
+        {{"/nonexistent/helper", "/etc/passwd", "/usr/bin/false"}, "/usr/bin/false"},  // missing, not executable
+        {{"/usr/bin/true", "/usr/bin/false"}, "/usr/bin/true"},
+        {{planted}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AdminHelperLocator::firstTrusted(c.candidates), c.found) << c.candidates.size();
+}
+
+TEST(AdminHelperLocator, TheInstallRulePutsTheHelperWhereItIsLookedFor)
+{
     const std::string prefix = TestEnvironment::scratch("prefix");
-    ::mkdir((prefix + "/bin").c_str(), 0755);
-    EXPECT_FALSE(AdminHelperLocator::locate(prefix + "/bin").has_value());
-
-    const std::string installed = prefix + "/libexec/tarnby/" + AdminHelperScript::helperName;
-    TestEnvironment::writeFile(installed, "");
-    ::chmod(installed.c_str(), 0755);
-    LogCapture log;
-    const auto found = AdminHelperLocator::locate(prefix + "/bin");
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->path, installed);
-    EXPECT_FALSE(found->elevate);
-    bool logged = false;
-    for (const LogCapture::Line& line : log.lines())
-        logged |= line.category == "com.tarnby.app.scanner" && line.level == QtWarningMsg &&
-                  line.message.contains(QString::fromStdString(installed));
-    EXPECT_TRUE(logged);
+    ShellRunner::execute(TARNBY_CMAKE, {"--install", TARNBY_BUILD_DIR, "--component", "admin-helper", "--prefix", prefix});
+    // Where a program installed in <prefix>/bin looks second; /usr/local's is the third place.
+    const std::string installed = AdminHelperLocator::candidates(prefix + "/bin")[1];
+    struct stat st;
+    ASSERT_EQ(::stat(installed.c_str(), &st), 0) << installed;
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }

@@ -46,7 +46,7 @@ protected:
     static std::unique_ptr<PrivilegedScanner> adminScanner()
     {
         auto scanner = std::make_unique<PrivilegedScanner>();
-        scanner->setHelperLocator([] { return AdminHelperLocator::Helper{"/usr/libexec/tarnby/tarnby_admin_helper", true}; });
+        scanner->setHelperLocator([] { return std::string("/usr/libexec/tarnby/tarnby_admin_helper"); });
         return scanner;
     }
 

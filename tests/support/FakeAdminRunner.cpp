@@ -24,6 +24,12 @@ void FakeAdminRunner::fail(std::string output)
 
 void FakeAdminRunner::dismiss() { fail(std::string(cancelledText)); }
 
+void FakeAdminRunner::runForReal()
+{
+    std::lock_guard lock(mutex_);
+    forReal_ = true;
+}
+
 std::vector<FakeAdminRunner::Call> FakeAdminRunner::calls() const
 {
     std::lock_guard lock(mutex_);
@@ -39,10 +45,14 @@ std::string FakeAdminRunner::lastShellLine() const
 }
 
 std::string FakeAdminRunner::run(const std::string& executable, const std::vector<std::string>& arguments,
-                                 ShellRunner::Stopper*)
+                                 ShellRunner::Stopper* stopper)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     calls_.push_back({executable, arguments});
+    if (forReal_) {
+        lock.unlock();
+        return ShellRunner::outputOrThrow(executable, ShellRunner::execute(executable, arguments, stopper));
+    }
     if (answers_.empty()) return {};
     Answer answer = std::move(answers_.front());
     answers_.pop_front();

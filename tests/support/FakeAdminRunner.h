@@ -21,6 +21,8 @@ public:
     void succeed(std::string output);
     void fail(std::string output);  // a CommandError with this output
     void dismiss();                 // the user dismissed the password prompt
+    // From now on every call runs its command, with the test's own rights (tests of the real helper).
+    void runForReal();
 
     std::vector<Call> calls() const;
     // The shell line of the last runShellLine() call, or "".
@@ -36,5 +38,6 @@ private:
     };
     mutable std::mutex mutex_;
     std::deque<Answer> answers_;
+    bool forReal_ = false;
     std::vector<Call> calls_;
 };

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         Clock::setShared(&clock);
-        scanner.setHelperLocator([] { return AdminHelperLocator::Helper{"/opt/tarnby/helper", true}; });
+        scanner.setHelperLocator([] { return std::string("/opt/tarnby/helper"); });
     }
     ManualClock clock;
     FakeAdminRunner& runner = FakeAdminRunner::install();
@@ -257,17 +257,21 @@ TEST_F(AdminScan, FailuresAndTheirTexts)
         std::function<void()> arrange;
         Error error;
         QString description;
-        bool errorLogged;
+        QString errorLog;  // the one line logged at the error level, if any
     };
     const Case cases[] = {
-        {[&] { runner.dismiss(); }, Error::userCancelled(), "Administrator authentication was cancelled.", false},
-        {[&] { runner.fail("helper broke"); }, Error::scriptFailed("helper broke"), "Admin scan failed: helper broke", true},
+        {[&] { runner.dismiss(); }, Error::userCancelled(), "Administrator authentication was cancelled.", {}},
+        {[&] { runner.fail("helper broke"); }, Error::scriptFailed("helper broke"), "Admin scan failed: helper broke",
+         "Admin scan failed: helper broke"},
+        // No helper only root can replace: nothing is run, the way out is the silent one.
         {[&] { scanner.setHelperLocator([] { return std::nullopt; }); }, Error::compileFailed(),
-         "Failed to compile the scanner helper.", false},
+         "Failed to compile the scanner helper.",
+         "Administrator scan unavailable: the helper is not installed in a folder only root can write"},
     };
     for (const Case& c : cases) {
         LogCapture logs;
         c.arrange();
+        const size_t calls = runner.calls().size();
         Ended ended;
         scanner.scanAsAdmin("/Library", std::nullopt, ended.handler());
         ASSERT_TRUE(ended.wait());
@@ -275,10 +279,11 @@ TEST_F(AdminScan, FailuresAndTheirTexts)
         EXPECT_EQ(ended.outcome->error, c.error);
         EXPECT_EQ(ended.outcome->error->description(), c.description);
         EXPECT_FALSE(scanner.isRunning());
-        const bool logged = std::any_of(logs.lines().begin(), logs.lines().end(), [](const LogCapture::Line& l) {
-            return l.level == QtCriticalMsg && l.message == QStringLiteral("Admin scan failed: helper broke");
-        });
-        EXPECT_EQ(logged, c.errorLogged) << c.description.toStdString();
+        EXPECT_EQ(runner.calls().size(), calls + (c.error == Error::compileFailed() ? 0 : 1));
+        QStringList errors;
+        for (const LogCapture::Line& l : logs.lines())
+            if (l.level == QtCriticalMsg && l.category == kScanner) errors << l.message;
+        EXPECT_EQ(errors, c.errorLog.isEmpty() ? QStringList() : QStringList{c.errorLog}) << c.description.toStdString();
     }
     EXPECT_EQ(Error::cancelled().description(), QStringLiteral("Admin scan was cancelled."));
 }
@@ -311,20 +316,21 @@ TEST_F(AdminScan, ACancelAfterTheRunEndsAsCancelledAndIsLogged)
 TEST_F(AdminScan, CancelStopsARunningHelper)
 {
     // A helper that would write forever: only closing its output ends it.
-    scanner.setHelperLocator([] { return AdminHelperLocator::Helper{"/usr/bin/yes", false}; });
+    scanner.setHelperLocator([] { return std::string("/usr/bin/yes"); });
+    runner.runForReal();
     Ended ended;
     scanner.scanAsAdmin("/Library", std::nullopt, ended.handler());
     scanner.cancel();
     ASSERT_TRUE(ended.wait());
     EXPECT_EQ(ended.outcome->error, Error::cancelled());
-    EXPECT_TRUE(runner.calls().empty());  // not elevated: the administrator runner is not asked
 }
 
 TEST_F(AdminScan, TheRealHelperFillsWhatTheWalkAlreadyHasWithNothing)
 {
     Clock::setShared(nullptr);
     const std::string root = makeTree(TestEnvironment::scratch("real"), {{"a/b/c", 40}, {"a/d", 2}, {"e", 100}});
-    scanner.setHelperLocator([] { return AdminHelperLocator::Helper{TARNBY_ADMIN_HELPER, false}; });
+    scanner.setHelperLocator([] { return std::string(TARNBY_ADMIN_HELPER); });
+    runner.runForReal();
 
     Ended fresh;
     scanner.scanAsAdmin(root, std::nullopt, fresh.handler());

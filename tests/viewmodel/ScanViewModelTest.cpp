@@ -23,7 +23,7 @@ void PrintTo(const State& s, std::ostream* os)
 }
 
 namespace {
-const AdminHelperLocator::Helper kHelper{"/usr/libexec/tarnby/tarnby_admin_helper", true};
+const std::string kHelper = "/usr/libexec/tarnby/tarnby_admin_helper";
 
 class ScanViewModelTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !vm.scanState().isRunning(); }));
     }
 
-    static std::unique_ptr<PrivilegedScanner> adminScanner(AdminHelperLocator::Helper helper = kHelper)
+    static std::unique_ptr<PrivilegedScanner> adminScanner(std::string helper = kHelper)
     {
         auto scanner = std::make_unique<PrivilegedScanner>();
         scanner->setHelperLocator([helper] { return helper; });
@@ -430,7 +430,7 @@ TEST_F(ScanViewModelTest, AdministratorScanFailuresAreSilent)
     EXPECT_EQ(vm.scanResult()->rootNode, before);
     EXPECT_EQ(vm.rootNode(), before);
     EXPECT_EQ(runner.calls().size(), 3u);
-    EXPECT_EQ(runner.calls()[2].executable, kHelper.path);
+    EXPECT_EQ(runner.calls()[2].executable, kHelper);
     EXPECT_EQ(runner.calls()[2].arguments, std::vector<std::string>{root});
 }
 
@@ -457,7 +457,8 @@ TEST_F(ScanViewModelTest, AnAdministratorScanMergesIntoTheTreeShownAndCompletes)
 
 TEST_F(ScanViewModelTest, AnAdministratorRunnerThatCannotStartIsAnError)
 {
-    ScanViewModel vm(nullptr, adminScanner({TestEnvironment::scratch("no") + "/helper", false}));
+    FakeAdminRunner::install().runForReal();
+    ScanViewModel vm(nullptr, adminScanner(TestEnvironment::scratch("no") + "/helper"));
     vm.scanAsAdmin("/srv");
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return vm.scanState() != State::scanningAdmin; }));
     ASSERT_EQ(vm.scanState().kind, State::error);
