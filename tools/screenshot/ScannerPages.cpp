@@ -1,10 +1,13 @@
 // Pages of the Space Scanner screen: the volume picker, a live scan and a completed scan in both
 // charts, and the error view, at the size of the main window's content area. The scans read the
-// folder given by SCREENSHOT_SCAN_PATH (default: /usr/share for a completed scan, /usr for a live one).
+// folder given by SCREENSHOT_SCAN_PATH (default: /usr/share for a completed scan, /usr for a live
+// one, which is held after its first 20,000 entries).
 #include "ScreenshotPages.h"
 
 #include "kit/AnimatedValue.h"
+#include "foundation/Clock.h"
 #include "platform/VolumeSource.h"
+#include "scan/AtomicFlag.h"
 #include "scan/ScanViewModel.h"
 #include "scanner/ChartPhaseView.h"
 #include "scanner/ChartToggleButton.h"
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -130,15 +134,43 @@ std::string makeHomeTree(QTemporaryDir& dir)
     return dir.filePath(QStringLiteral("Home")).toStdString();
 }
 
-// A scan held part way: the walk waits on its pause flag while the screen still shows it running.
+// The walk's clock for the live pages: its half-second passes after kEntries entries, however
+// fast the disk, and the read after the first report pauses the walk, which then waits on its
+// pause flag while the screen still shows it running. Wall-clock time is the system's.
+class HoldAfterFirstReport final : public Clock {
+public:
+    static constexpr double kEntries = 20000;
+    explicit HoldAfterFirstReport(AtomicFlag& pause) : pause_(pause) {}
+    Date now() const override { return Clock::system().now(); }
+    ScheduledToken schedule(double seconds, QObject* context, std::function<void()> action) override
+    {
+        return Clock::system().schedule(seconds, context, std::move(action));
+    }
+    double monotonicSeconds() const override
+    {
+        if (reported_.load()) pause_.setValue(true);
+        const double seconds = double(reads_.fetch_add(1) + 1) * (0.5 / kEntries);
+        // The walk reads twice before its first entry; this read makes its first report.
+        if (seconds >= 0.5 + 2 * (0.5 / kEntries)) reported_.store(true);
+        return seconds;
+    }
+
+private:
+    AtomicFlag& pause_;
+    mutable std::atomic<long> reads_{0};
+    mutable std::atomic<bool> reported_{false};
+};
+
+// A walk of a large folder still in progress: held just after its first report.
 QWidget* liveScan(bool sunburst)
 {
     auto* page = new ScannerPage;
     page->resize(kContentArea);
     ScanViewModel& vm = *page->viewModel;
+    static HoldAfterFirstReport clock(vm.scanner().pauseFlag());
+    Clock::setShared(&clock);
     vm.startScan(scanPath("/usr"));
     runUntil([&] { return vm.scanTick() >= 1 || vm.scanState() != ScanViewModel::ScanState::scanning; });
-    vm.scanner().pauseFlag().setValue(true);
     if (auto* phase = qobject_cast<ChartPhaseView*>(page->screen->presentationView())) phase->setShowsSunburst(sunburst);
     return page;
 }
@@ -166,7 +198,7 @@ QWidget* completedScan(bool sunburst, bool hover = false)
 
 SCREENSHOT_PAGE("scanner-picker", "The Space Scanner's volume picker", kContentArea, [] { return new ScannerPage; });
 
-SCREENSHOT_PAGE("scanner-live-sunburst", "A scan in progress (held part way), sunburst", kContentArea, [] { return liveScan(true); });
+SCREENSHOT_PAGE("scanner-live-sunburst", "A scan in progress (held after its first report), sunburst", kContentArea, [] { return liveScan(true); });
 SCREENSHOT_PAGE("scanner-live-treemap", "A scan in progress, treemap", kContentArea, [] { return liveScan(false); });
 SCREENSHOT_PAGE("scanner-completed-sunburst", "A completed scan, sunburst", kContentArea, [] { return completedScan(true); });
 SCREENSHOT_PAGE("scanner-completed-treemap", "A completed scan, treemap", kContentArea, [] { return completedScan(false); });
