@@ -1,6 +1,7 @@
 #include "smartclean/CleanerPlaces.h"
 
 #include "foundation/Paths.h"
+#include "platform/LinuxPlaces.h"
 
 #include <algorithm>
 
@@ -61,6 +62,20 @@ const NamedRow kNamed[] = {
 constexpr std::string_view kCachesPrefix = "/Library/Caches/";
 }  // namespace
 
+CleanerPlaces::Counterparts CleanerPlaces::Counterparts::standard()
+{
+    using LinuxPlaces::Kind;
+    Counterparts c;
+    c.cacheHome = LinuxPlaces::place(Kind::cache);
+    c.trash = LinuxPlaces::place(Kind::trash);
+    c.leftoverRoots = LinuxPlaces::leftoverRoots();
+    c.downloads = LinuxPlaces::place(Kind::download);
+    c.desktop = LinuxPlaces::place(Kind::desktop);
+    c.documents = LinuxPlaces::place(Kind::documents);
+    c.pictures = LinuxPlaces::place(Kind::pictures);
+    return c;
+}
+
 CleanerPlaces::CleanerPlaces(std::string home, std::string systemRoot, std::optional<std::string> screenshotLocation,
                              Counterparts counterparts)
     : home_(std::move(home)),
@@ -109,11 +124,10 @@ void CleanerPlaces::build()
 
     for (const char* root : {"/Library/Application Support", "/Library/Preferences", "/Library/Saved Application State"})
         addRoot(Type::applicationLeftovers, inHome(root));
-    for (const std::string& root : {c.dataHome, c.configHome, c.stateHome})
-        addRoot(Type::applicationLeftovers, root, Role::xdgLeftovers);
+    for (const std::string& root : c.leftoverRoots) addRoot(Type::applicationLeftovers, root, Role::xdgLeftovers);
 
     addRoot(Type::trash, inHome("/.Trash"));
-    if (!c.dataHome.empty()) addRoot(Type::trash, Paths::join(c.dataHome, "Trash/files"), Role::freedesktopTrash);
+    if (!c.trash.empty()) addRoot(Type::trash, Paths::join(c.trash, "files"), Role::freedesktopTrash);
 
     addRoot(Type::downloads, inHome("/Downloads"));
     addRoot(Type::downloads, c.downloads);

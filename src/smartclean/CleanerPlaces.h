@@ -16,16 +16,18 @@ class CleanerPlaces {
 public:
     using CategoryType = CleanerCategory::CategoryType;
 
-    // The Linux places that stand beside the macOS ones; an empty text is no place.
+    // The Linux places that stand beside the macOS ones (from LinuxPlaces); an empty text is no place.
     struct Counterparts {
-        std::string cacheHome;    // $XDG_CACHE_HOME
-        std::string dataHome;     // $XDG_DATA_HOME
-        std::string configHome;   // $XDG_CONFIG_HOME
-        std::string stateHome;    // $XDG_STATE_HOME
-        std::string downloads;    // the XDG user folders
+        std::string cacheHome;                  // $XDG_CACHE_HOME
+        std::string trash;                      // the home freedesktop Trash
+        std::vector<std::string> leftoverRoots; // $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME
+        std::string downloads;                  // the XDG user folders
         std::string desktop;
         std::string documents;
         std::string pictures;
+
+        // This machine's, read from the environment.
+        static Counterparts standard();
     };
 
     // A single folder or file the category lists under a label.

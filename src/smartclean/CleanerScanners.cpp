@@ -129,16 +129,24 @@ std::vector<Found> scanApplicationLeftovers(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
     const std::set<std::string> installed = installedAppBundleIds(in.places);
+    // The XDG folders hold every Linux app's settings and data: an entry there is a leftover only
+    // when no listed app bears its name, which needs at least one applications folder to read.
+    std::optional<std::set<std::string>> linuxInstalled;
+    if (in.linuxApps) {
+        InstalledAppSource source(*in.linuxApps);
+        if (source.anyFolderReadable()) linuxInstalled = source.listedIdentifiers();
+    }
     const QString icon = QStringLiteral("xmark.app.fill");
     for (const CleanerPlaces::Root& root : placesOf(in, Type::applicationLeftovers).roots) {
-        // The XDG folders need the Linux apps' identifiers to tell a leftover; until those are
-        // known there, nothing in them is listed.
-        if (root.role != Role::entries) continue;
+        const bool xdg = root.role == Role::xdgLeftovers;
+        if (xdg && !linuxInstalled) continue;
+        const std::set<std::string>& known = xdg ? *linuxInstalled : installed;
         const std::optional<std::vector<Entry>> entries = list(root.path);
         if (!entries) continue;
         for (const Entry& e : *entries) {
             if (e.name.find('.') == std::string::npos) continue;
-            if (installed.count(e.name) || installed.count(std::string(withoutLeftoverSuffix(e.name)))) continue;
+            if (known.count(e.name) || known.count(std::string(withoutLeftoverSuffix(e.name)))) continue;
+            if (xdg && InstalledAppSource::isNeverListed(e.name)) continue;
             const std::string path = Paths::join(root.path, e.name);
             const std::optional<Measured> m = measure(path);
             if (!m || m->size <= kLeftoverMinimum) continue;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "foundation/Date.h"
+#include "platform/InstalledAppSource.h"
 #include "smartclean/CleanerCategory.h"
 #include "smartclean/CleanerItem.h"
 #include "smartclean/CleanerPlaces.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ struct CleanerScanInputs {
     CleanerPlaces places;
     Date now;
     int64_t oldFileAgeDays = 30;  // already clamped
+    // Where the Linux desktop applications are listed; without them no entry of the XDG folders
+    // can be told to be a leftover, and none is listed.
+    std::optional<InstalledAppSource::Roots> linuxApps;
 };
 
 namespace CleanerScanners {

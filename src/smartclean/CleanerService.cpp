@@ -8,6 +8,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SafetyChecker.h"
 #include "foundation/SharedInstances.h"
+#include "platform/InstalledAppSource.h"
 #include "platform/UserDefaults.h"
 #include "quarantine/QuarantineService.h"
 #include "scan/DefaultFileSystem.h"
@@ -107,9 +108,6 @@ uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selec
             if (!selectedOnly || item->isSelected()) entries.emplace_back(item->path(), item->size());
     return CleanerOverlap::countOnce(std::move(entries));
 }
-
-// The Linux counterparts of the categories' macOS places.
-CleanerPlaces::Counterparts linuxCounterparts() { return {}; }
 
 // The info file of an item of a freedesktop Trash ("files/<name>" -> "info/<name>.trashinfo"),
 // removed once the item has left; only a plain file reached without links is touched.
@@ -221,7 +219,7 @@ void CleanerService::stopScan()
 
 std::vector<Type> CleanerService::detectDeveloperCategories() const
 {
-    const CleanerPlaces::Counterparts linux = linuxCounterparts();
+    const CleanerPlaces::Counterparts linux = CleanerPlaces::Counterparts::standard();
     const auto inHome = [this](const char* relative) { return home_ + relative; };
     const auto onSystem = [this](const char* absolute) { return systemRoot_ + absolute; };
     std::vector<std::pair<Type, std::vector<std::string>>> rows = {
@@ -260,8 +258,9 @@ CleanerScanInputs CleanerService::takeInputs() const
         if (const std::optional<QString> text = capture->string(kLocationKey))
             location = CleanerPlaces::screenshotFolder(home_, *text);
     }
-    return CleanerScanInputs{CleanerPlaces(home_, systemRoot_, location, linuxCounterparts()), Clock::shared().now(),
-                             CleanerScanners::clampedAgeDays(AppSettings::shared().oldFileAgeDays())};
+    return CleanerScanInputs{CleanerPlaces(home_, systemRoot_, location, CleanerPlaces::Counterparts::standard()),
+                             Clock::shared().now(), CleanerScanners::clampedAgeDays(AppSettings::shared().oldFileAgeDays()),
+                             InstalledAppSource::Roots::standard()};
 }
 
 void CleanerService::beginScan(const std::shared_ptr<ScanRun>& run)

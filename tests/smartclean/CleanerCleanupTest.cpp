@@ -36,6 +36,8 @@ protected:
     {
         JunkHome home(TestEnvironment::scratch(nameOf(road)));
         ::setenv("HOME", home.root().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", home.path(".config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", home.path(".local/share").c_str(), 1);
         return home;
     }
 
@@ -347,4 +349,60 @@ TEST_F(Cleanup, NothingSelectedTouchesNothing)
     EXPECT_TRUE(files.removedPaths().empty());
     EXPECT_EQ(engine().categories(), before);
     EXPECT_TRUE(present(big));
+}
+
+TEST_F(Cleanup, LinuxPlacesAreListedAndCleanedBesideTheMacOnes)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        home.fillLinuxCounterparts(kNow);
+        const std::string outsideInfo = TestEnvironment::writeFile(TestEnvironment::scratch("outside") + "/keep", "keep");
+        home.file(".local/share/Trash/files/linked-info", 100);
+        home.link(".local/share/Trash/info/linked-info.trashinfo", outsideInfo);
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+
+        std::map<Type, std::vector<std::string>> listed;
+        for (const auto& c : engine.categories()) {
+            for (const auto& item : c->items())
+                listed[c->type()].push_back(item->name().toStdString() + "|" + item->path().substr(home.root().size() + 1));
+            std::sort(listed[c->type()].begin(), listed[c->type()].end());
+        }
+        const std::string downloads = "T\xC3\xA9l\xC3\xA9" "chargements";
+        const std::map<Type, std::vector<std::string>> expected = {
+            {Type::applicationCaches, {"thumbnails|.cache/thumbnails"}},
+            {Type::browserCaches, {"Firefox|.cache/Firefox"}},
+            {Type::unusedDiskImages, {"setup.iso|" + downloads + "/setup.iso"}},
+            {Type::applicationLeftovers,
+             {"org.gone.App|.config/org.gone.App", "org.gone.App|.local/share/org.gone.App",
+              "org.gone.App|.local/state/org.gone.App"}},
+            {Type::trash,
+             {"folder|.local/share/Trash/files/folder", "linked-info|.local/share/Trash/files/linked-info",
+              "old.txt|.local/share/Trash/files/old.txt"}},
+            {Type::downloads, {"setup.iso|" + downloads + "/setup.iso"}},
+            {Type::screenshots,
+             {"Screenshot from 2020-01-01.png|Bureau/Screenshot from 2020-01-01.png",
+              "Screenshot from 2021-01-01.png|Images/Screenshots/Screenshot from 2021-01-01.png"}},
+            {Type::nodeModules, {"node_modules (proj)|Dokumente/proj/node_modules", "npm Logs|.npm/_logs"}},
+            {Type::homebrewCache, {"Homebrew Downloads|.cache/Homebrew"}},
+        };
+        EXPECT_EQ(listed, expected);
+
+        // The safe kinds go; a Trash item takes its info file along, a linked info file stays.
+        selectEverything(engine);
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        EXPECT_TRUE(r.failed.empty());
+        for (const char* gone : {".cache/thumbnails", ".cache/Homebrew", ".local/share/Trash/files/old.txt",
+                                 ".local/share/Trash/info/old.txt.trashinfo", ".local/share/Trash/info/folder.trashinfo",
+                                 ".config/org.gone.App", "Dokumente/proj/node_modules"})
+            EXPECT_FALSE(present(home.path(gone))) << gone;
+        for (const char* kept : {".config/org.example.Listed", ".local/share/recently-used.xbel",
+                                 ".local/share/Trash/info/linked-info.trashinfo"})
+            EXPECT_TRUE(present(home.path(kept))) << kept;
+        EXPECT_TRUE(present(outsideInfo));
+        EXPECT_TRUE(engine.categories().empty());
+    }
 }

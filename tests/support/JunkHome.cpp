@@ -67,6 +67,11 @@ std::string JunkHome::plist(std::string_view relative, const QVariantMap& values
     return p;
 }
 
+std::string JunkHome::text(std::string_view relative, const std::string& contents) const
+{
+    return TestEnvironment::writeFile(path(relative), contents);
+}
+
 std::string JunkHome::app(std::string_view relative, const QString& bundleId) const
 {
     plist(std::string(relative) + "/Contents/Info.plist", {{QStringLiteral("CFBundleIdentifier"), bundleId}});
@@ -142,4 +147,40 @@ void JunkHome::fillEveryCategory(Date now) const
           {{QStringLiteral("Device Name"), QStringLiteral("Ada's iPhone")}});
     file("Library/Application Support/MobileSync/Backup/abc123/data", 2 * MiB);
     file("Library/Application Support/MobileSync/Backup/def456/data", 2 * MiB);
+}
+
+void JunkHome::fillLinuxCounterparts(Date now) const
+{
+    const Date old = now.addingSeconds(-40 * kDay);
+    const Date recent = now.addingSeconds(-2 * kDay);
+    constexpr uint64_t MiB = 1024 * 1024;
+
+    text(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/T\xC3\xA9l\xC3\xA9" "chargements\"\n"
+                                   "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                   "XDG_PICTURES_DIR=\"$HOME/Images\"\n"
+                                   "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    text(".local/share/applications/org.example.Listed.desktop",
+         "[Desktop Entry]\nType=Application\nName=Listed\nExec=listed\n");
+
+    file(".cache/thumbnails/large/a.png", 4000);
+    file(".cache/Homebrew/downloads/pkg.tar.gz", 3000);
+    file(".cache/Firefox/profile", 10);
+
+    file(".local/share/Trash/files/old.txt", 500);
+    text(".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/old.txt\nDeletionDate=2020-01-01T00:00:00\n");
+    folder(".local/share/Trash/files/folder");
+    text(".local/share/Trash/info/folder.trashinfo", "[Trash Info]\nPath=/folder\nDeletionDate=2020-01-01T00:00:00\n");
+
+    file(".config/org.example.Listed/settings", 20000);
+    file(".config/org.gone.App/settings", 20000);
+    file(".local/share/org.gone.App/data", 30000);
+    file(".local/share/recently-used.xbel", 20000);
+    file(".local/state/org.gone.App/log", 15000);
+
+    file("T\xC3\xA9l\xC3\xA9" "chargements/setup.iso", 5000, old);
+    file("T\xC3\xA9l\xC3\xA9" "chargements/new.bin", 5000, recent);
+    file("Bureau/Screenshot from 2020-01-01.png", 3000, old);
+    file("Images/Screenshots/Screenshot from 2021-01-01.png", 3000, old);
+    file("Dokumente/proj/node_modules/x", 2 * MiB);
+    file(".npm/_logs/debug.log", 2000);
 }

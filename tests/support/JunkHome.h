@@ -33,9 +33,17 @@ public:
     // An application bundle whose Info.plist names `bundleId`.
     std::string app(std::string_view relative, const QString& bundleId) const;
 
+    // A text file with its folders.
+    std::string text(std::string_view relative, const std::string& contents) const;
+
     // The fixture every category finds something in (and, for each, things it must pass over),
-    // with "now" at `now`: old entries are 40 days old, recent ones 2 days.
+    // with "now" at `now`: old entries are 40 days old, recent ones 2 days. macOS layout.
     void fillEveryCategory(Date now) const;
+    // The same kinds of junk in the Linux places: the XDG cache, data, config and state folders,
+    // the home freedesktop Trash, and user folders named in user-dirs.dirs (French and German
+    // names); one desktop application is listed. Expects the XDG variables at their defaults below
+    // this home (as the tests and the bench set them).
+    void fillLinuxCounterparts(Date now) const;
 
 private:
     std::string root_;
