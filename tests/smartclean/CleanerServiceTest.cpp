@@ -182,6 +182,19 @@ TEST_F(Engine, StoppingBeforeAnyResultLeavesTheScanIncomplete)
     EXPECT_EQ(scanner.calls().size(), 1u);
 }
 
+TEST_F(Engine, QuittingDoesNotWaitForAWalk)
+{
+    ScriptedScanner scanner;
+    scanner.hold();
+    engine().setScanner(scanner.function());
+    engine().scanAll();
+    ASSERT_TRUE(scanner.waitForCalls(1));
+    dropEngine();  // would never return if it waited for the held scanner
+    scanner.open();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the walk's late result reaches no one
+    EXPECT_EQ(scanner.calls().size(), 1u);
+}
+
 TEST_F(Engine, AStaleScanDoesNotTouchTheScanThatReplacedIt)
 {
     LogCapture log;

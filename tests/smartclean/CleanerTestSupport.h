@@ -133,6 +133,9 @@ protected:
         }
         return *engine_;
     }
+    // The engine goes, as when the app quits.
+    void dropEngine() { engine_.reset(); }
+
     QuarantineService& store()
     {
         engine();
