@@ -4,6 +4,7 @@
 // the total, the best of three scan times beside `du -s` over the same folders (best of five, after
 // a warm-up), and the longest stall of the main thread (a 2 ms watchdog timer). With --clean it
 // then selects everything, cleans by that road and prints what happened.
+#include "BenchHome.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
 #include "smartclean/CleanerService.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
         const CleanerService::CleanResult r = done.result();
         std::printf("cleaned=%lld\nfreed_bytes=%llu\nfailed=%zu\n", (long long)r.cleaned, (unsigned long long)r.freedBytes,
                     r.failed.size());
-        for (const std::string& path : r.failed) std::printf("failed_path=%s\n", path.c_str());
+        for (const std::string& path : r.failed) std::printf("failed_path=%s\n", benchEscaped(path).c_str());
     }
     return 0;
 }
