@@ -1,13 +1,11 @@
-// The question before traces are removed for good: a dimmed backdrop and a card with the shield,
-// "Remove <n> Privacy Traces?", the warning and two stacked buttons. A click on the backdrop or
-// "Cancel" calls onCancel, "Remove Permanently" onConfirm; the card swallows other clicks. The
-// screen creates and removes it.
+// The question before traces are removed for good: over the dimmed screen, a card with the shield,
+// "Remove <n> Privacy Traces?", the warning and two stacked buttons ("Remove Permanently" confirms).
+// The screen creates and removes it.
 #pragma once
 
-#include <QWidget>
-#include <functional>
+#include "kit/ModalCardOverlay.h"
 
-class PrivacyConfirmOverlay : public QWidget {
+class PrivacyConfirmOverlay : public ModalCardOverlay {
     Q_OBJECT
 public:
     static inline const QString kMessage =
@@ -21,23 +19,15 @@ public:
                           QWidget* parent = nullptr);
 
     const QString& titleText() const { return title_; }
-    QRectF cardRect() const;
-    QRectF confirmRect() const;
-    QRectF cancelRect() const;
+    QRectF cardRect() const override;
+    QRectF confirmButtonRect() const override;
+    QRectF cancelButtonRect() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Target { none, backdrop, card, confirm, cancel };
-    Target targetAt(const QPointF& pos) const;
     double messageHeight() const;
 
     QString title_;
-    std::function<void()> onConfirm_;
-    std::function<void()> onCancel_;
-    Target pressed_ = Target::none;
 };

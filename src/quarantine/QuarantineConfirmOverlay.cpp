@@ -2,15 +2,12 @@
 
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
-#include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "quarantine/QuarantineTextBlock.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -30,28 +27,9 @@ QuarantineConfirmOverlay::QuarantineConfirmOverlay(const QString& icon, const QC
                                                    const QString& message, const QString& confirmLabel,
                                                    const QColor& confirmColor, std::function<void()> onConfirm,
                                                    std::function<void()> onCancel, QWidget* parent)
-    : QWidget(parent), icon_(icon), iconColor_(iconColor), title_(title), message_(message), confirmLabel_(confirmLabel),
-      confirmColor_(confirmColor), onConfirm_(std::move(onConfirm)), onCancel_(std::move(onCancel))
+    : ModalCardOverlay(std::move(onConfirm), std::move(onCancel), parent), icon_(icon), iconColor_(iconColor),
+      title_(title), message_(message), confirmLabel_(confirmLabel), confirmColor_(confirmColor)
 {
-    // The backdrop covers the whole screen, under the window's title strip too; the card sits in
-    // the middle of what lies below the strip.
-    if (parent) {
-        followParent();
-        parent->installEventFilter(this);
-    }
-}
-
-void QuarantineConfirmOverlay::followParent()
-{
-    setGeometry(parentWidget()->rect());
-    setContentsMargins(parentWidget()->contentsMargins());
-}
-
-bool QuarantineConfirmOverlay::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange))
-        followParent();
-    return QWidget::eventFilter(watched, event);
 }
 
 void QuarantineConfirmOverlay::setMessage(const QString& message)
@@ -102,45 +80,12 @@ QRectF QuarantineConfirmOverlay::confirmButtonRect() const
     return {cancel.right() + kButtonSpacing, cancel.top(), confirm.width(), confirm.height()};
 }
 
-QuarantineConfirmOverlay::Target QuarantineConfirmOverlay::targetAt(const QPointF& pos) const
-{
-    if (cancelButtonRect().contains(pos)) return Target::cancel;
-    if (confirmButtonRect().contains(pos)) return Target::confirm;
-    if (cardRect().contains(pos)) return Target::card;
-    return rect().contains(pos.toPoint()) ? Target::backdrop : Target::none;
-}
-
-void QuarantineConfirmOverlay::mousePressEvent(QMouseEvent* e)
-{
-    pressed_ = e->button() == Qt::LeftButton ? targetAt(e->position()) : Target::none;
-    update();
-}
-
-void QuarantineConfirmOverlay::mouseReleaseEvent(QMouseEvent* e)
-{
-    const Target target = targetAt(e->position());
-    const bool same = e->button() == Qt::LeftButton && target == pressed_;
-    pressed_ = Target::none;
-    update();
-    if (!same) return;
-    // The callbacks may delete this overlay: nothing touches it after them.
-    if (target == Target::confirm) onConfirm_();
-    else if (target == Target::cancel || target == Target::backdrop) onCancel_();
-}
-
 void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
-
+    paintFrame(p, {kRadius, cardFill(), SystemColors::opacity(Qt::white, 0.06), SystemColors::opacity(Qt::black, 0.4), 24});
     const QRectF card = cardRect();
-    const QPainterPath shape = Shapes::continuousRoundedRect(card, kRadius);
-    ShadowPainter::drawShadow(p, shape, SystemColors::opacity(Qt::black, 0.4), 24);
-    p.fillPath(shape, cardFill());
-    p.setPen(QPen(SystemColors::opacity(Qt::white, 0.06), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), kRadius - 0.5));
 
     double y = card.top() + kPad;
     const QPointF circleCenter(card.center().x(), y + kCircle / 2);
@@ -171,7 +116,7 @@ void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)
     p.setFont(buttonFont());
     for (const auto& b : buttons) {
         p.save();
-        if (pressed_ == b.target) p.setOpacity(kPressedOpacity);
+        if (pressed() == b.target) p.setOpacity(kPressedOpacity);
         p.fillPath(Shapes::continuousRoundedRect(b.rect, kButtonRadius), b.fill);
         p.setPen(b.text);
         p.drawText(b.rect, Qt::AlignCenter | Qt::TextSingleLine, b.label);

@@ -1,15 +1,11 @@
-// The modal card that asks before an operation on the whole quarantine: a dimmed backdrop over the
-// screen and a card with a symbol, a title, a message and "Cancel" beside the confirm button. It
-// only reports the choice: "Cancel" and a click on the backdrop call onCancel, the confirm button
-// onConfirm; the card itself swallows clicks. The screen creates it, keeps its message current and
-// removes it.
+// The modal card that asks before an operation on the whole quarantine: over the dimmed screen, a
+// card with a symbol, a title, a message and "Cancel" beside the confirm button. The screen creates
+// it, keeps its message current and removes it.
 #pragma once
 
-#include <QColor>
-#include <QWidget>
-#include <functional>
+#include "kit/ModalCardOverlay.h"
 
-class QuarantineConfirmOverlay : public QWidget {
+class QuarantineConfirmOverlay : public ModalCardOverlay {
     Q_OBJECT
 public:
     static inline const QString kCancelTitle = QStringLiteral("Cancel");
@@ -27,21 +23,14 @@ public:
     const QString& confirmLabel() const { return confirmLabel_; }
     const QColor& confirmColor() const { return confirmColor_; }
 
-    // Geometry in this widget, for hit tests and pictures.
-    QRectF cardRect() const;
-    QRectF cancelButtonRect() const;
-    QRectF confirmButtonRect() const;
+    QRectF cardRect() const override;
+    QRectF cancelButtonRect() const override;
+    QRectF confirmButtonRect() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void followParent();
-    enum class Target { none, backdrop, card, cancel, confirm };
-    Target targetAt(const QPointF& pos) const;
     double cardWidth() const;
     double messageHeight() const;
     QSizeF buttonSize(const QString& label) const;
@@ -52,7 +41,4 @@ private:
     QString message_;
     QString confirmLabel_;
     QColor confirmColor_;
-    std::function<void()> onConfirm_;
-    std::function<void()> onCancel_;
-    Target pressed_ = Target::none;
 };

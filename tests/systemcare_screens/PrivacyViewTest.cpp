@@ -162,7 +162,7 @@ TEST_F(PrivacyScreen, ConfirmationAndToast)
     view->bottomBar()->removeButton()->click();
     overlay = view->confirmOverlay();
     ASSERT_TRUE(overlay);
-    QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->confirmRect().center().toPoint());
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->confirmButtonRect().center().toPoint());
     EXPECT_FALSE(view->confirmOverlay());
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isCleaning(); }));
     EXPECT_EQ(view->toast()->visibleMessage(), QStringLiteral("Cleaned 1 items"));

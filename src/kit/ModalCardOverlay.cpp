@@ -1,0 +1,73 @@
+#include "kit/ModalCardOverlay.h"
+
+#include "kit/ShadowPainter.h"
+#include "kit/Shapes.h"
+#include "kit/SystemColors.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+ModalCardOverlay::ModalCardOverlay(std::function<void()> onConfirm, std::function<void()> onCancel, QWidget* parent)
+    : QWidget(parent), onConfirm_(std::move(onConfirm)), onCancel_(std::move(onCancel))
+{
+    // The backdrop covers the whole screen, under the window's title strip too; the card sits in
+    // the middle of what lies below the strip (the screen's contents rectangle).
+    if (parent) {
+        followParent();
+        parent->installEventFilter(this);
+    }
+}
+
+void ModalCardOverlay::followParent()
+{
+    setGeometry(parentWidget()->rect());
+    setContentsMargins(parentWidget()->contentsMargins());
+}
+
+bool ModalCardOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ContentsRectChange))
+        followParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+ModalCardOverlay::Target ModalCardOverlay::targetAt(const QPointF& pos) const
+{
+    if (confirmButtonRect().contains(pos)) return Target::confirm;
+    if (cancelButtonRect().contains(pos)) return Target::cancel;
+    if (cardRect().contains(pos)) return Target::card;
+    return rect().contains(pos.toPoint()) ? Target::backdrop : Target::none;
+}
+
+void ModalCardOverlay::mousePressEvent(QMouseEvent* e)
+{
+    pressed_ = e->button() == Qt::LeftButton ? targetAt(e->position()) : Target::none;
+    update();
+}
+
+void ModalCardOverlay::mouseReleaseEvent(QMouseEvent* e)
+{
+    const Target target = targetAt(e->position());
+    const bool same = e->button() == Qt::LeftButton && target == pressed_;
+    pressed_ = Target::none;
+    update();
+    if (!same) return;
+    // The callbacks may delete this overlay: nothing touches it after them.
+    if (target == Target::confirm) onConfirm_();
+    else if (target == Target::cancel || target == Target::backdrop) onCancel_();
+}
+
+void ModalCardOverlay::paintFrame(QPainter& p, const Frame& frame) const
+{
+    p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
+    const QRectF card = cardRect();
+    const QPainterPath shape = Shapes::continuousRoundedRect(card, frame.radius);
+    ShadowPainter::drawShadow(p, shape, frame.shadow, frame.shadowRadius);
+    p.fillPath(shape, frame.fill);
+    p.save();
+    p.setPen(QPen(frame.outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), frame.radius - 0.5));
+    p.restore();
+}

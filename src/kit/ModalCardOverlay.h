@@ -1,0 +1,50 @@
+// The frame of a confirmation over a screen: a dimmed backdrop over the whole screen (following its
+// size and contents margins, so the card can sit in the contents rectangle) and a card with a
+// confirm and a cancel button. A click on the backdrop or on cancel calls
+// onCancel, on confirm onConfirm; the card swallows other clicks. Subclasses lay out and paint the
+// card's content; the screen creates and removes the overlay.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+
+class QPainter;
+
+class ModalCardOverlay : public QWidget {
+    Q_OBJECT
+public:
+    // Geometry in this widget, for hit tests and pictures.
+    virtual QRectF cardRect() const = 0;
+    virtual QRectF confirmButtonRect() const = 0;
+    virtual QRectF cancelButtonRect() const = 0;
+
+protected:
+    enum class Target { none, backdrop, card, confirm, cancel };
+    struct Frame {
+        double radius;
+        QColor fill;
+        QColor outline;
+        QColor shadow;
+        double shadowRadius;
+    };
+
+    ModalCardOverlay(std::function<void()> onConfirm, std::function<void()> onCancel, QWidget* parent);
+
+    // The button held down, for its pressed look.
+    Target pressed() const { return pressed_; }
+    // Paints the backdrop and the card's shadow, fill and hairline.
+    void paintFrame(QPainter& painter, const Frame& frame) const;
+
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followParent();
+    Target targetAt(const QPointF& pos) const;
+
+    std::function<void()> onConfirm_;
+    std::function<void()> onCancel_;
+    Target pressed_ = Target::none;
+};
