@@ -67,6 +67,17 @@ double cutoffSince1970(const CleanerScanInputs& in)
     return in.now.secondsSince1970() - double(clampedAgeDays(in.oldFileAgeDays)) * kSecondsPerDay;
 }
 
+// Calls `visit(root, entry, path)` for each immediate entry of the category's folders, in order.
+template <class Visit>
+void eachEntry(const CleanerScanInputs& in, Type type, Visit visit)
+{
+    for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+        const std::optional<std::vector<Entry>> entries = list(root.path);
+        if (!entries) continue;
+        for (const Entry& e : *entries) visit(root, e, Paths::join(root.path, e.name));
+    }
+}
+
 std::vector<Found> entriesOfRoots(const CleanerScanInputs& in, Type type, uint64_t minSize,
                                   const std::set<std::string>& excluded = {})
 {
@@ -137,22 +148,16 @@ std::vector<Found> scanApplicationLeftovers(const CleanerScanInputs& in)
         if (source.anyFolderReadable()) linuxInstalled = source.listedIdentifiers();
     }
     const QString icon = QStringLiteral("xmark.app.fill");
-    for (const CleanerPlaces::Root& root : placesOf(in, Type::applicationLeftovers).roots) {
+    eachEntry(in, Type::applicationLeftovers, [&](const CleanerPlaces::Root& root, const Entry& e, const std::string& path) {
         const bool xdg = root.role == Role::xdgLeftovers;
-        if (xdg && !linuxInstalled) continue;
+        if ((xdg && !linuxInstalled) || e.name.find('.') == std::string::npos) return;
         const std::set<std::string>& known = xdg ? *linuxInstalled : installed;
-        const std::optional<std::vector<Entry>> entries = list(root.path);
-        if (!entries) continue;
-        for (const Entry& e : *entries) {
-            if (e.name.find('.') == std::string::npos) continue;
-            if (known.count(e.name) || known.count(std::string(withoutLeftoverSuffix(e.name)))) continue;
-            if (xdg && InstalledAppSource::isNeverListed(e.name)) continue;
-            const std::string path = Paths::join(root.path, e.name);
-            const std::optional<Measured> m = measure(path);
-            if (!m || m->size <= kLeftoverMinimum) continue;
-            items.push_back({Paths::display(e.name), path, m->size, true, icon, m->identity});
-        }
-    }
+        if (known.count(e.name) || known.count(std::string(withoutLeftoverSuffix(e.name)))) return;
+        if (xdg && InstalledAppSource::isNeverListed(e.name)) return;
+        const std::optional<Measured> m = measure(path);
+        if (!m || m->size <= kLeftoverMinimum) return;
+        items.push_back({Paths::display(e.name), path, m->size, true, icon, m->identity});
+    });
     return items;
 }
 
@@ -160,21 +165,16 @@ std::vector<Found> scanOldDownloads(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
     const double cutoff = cutoffSince1970(in);
-    for (const CleanerPlaces::Root& root : placesOf(in, Type::downloads).roots) {
-        const std::optional<std::vector<Entry>> entries = list(root.path);
-        if (!entries) continue;
-        for (const Entry& e : *entries) {
-            if (e.name[0] == '.') continue;
-            const std::string path = Paths::join(root.path, e.name);
-            const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
-            if (!id || !(id->modifiedSince1970() < cutoff)) continue;
-            const uint64_t size = id->isDirectory() ? directorySize(path) : id->isRegularFile() ? uint64_t(id->size) : 0;
-            if (size <= kDownloadMinimum) continue;
-            const bool isFolder = id->isDirectory();
-            items.push_back({Paths::display(e.name), path, size, isFolder,
-                             isFolder ? QStringLiteral("folder.fill") : QStringLiteral("arrow.down.circle.fill"), *id});
-        }
-    }
+    eachEntry(in, Type::downloads, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+        if (e.name[0] == '.') return;
+        const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
+        if (!id || !(id->modifiedSince1970() < cutoff)) return;
+        const uint64_t size = id->isDirectory() ? directorySize(path) : id->isRegularFile() ? uint64_t(id->size) : 0;
+        if (size <= kDownloadMinimum) return;
+        const bool isFolder = id->isDirectory();
+        items.push_back({Paths::display(e.name), path, size, isFolder,
+                         isFolder ? QStringLiteral("folder.fill") : QStringLiteral("arrow.down.circle.fill"), *id});
+    });
     return items;
 }
 
@@ -182,42 +182,32 @@ std::vector<Found> scanScreenshots(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
     const double cutoff = cutoffSince1970(in);
-    for (const CleanerPlaces::Root& root : placesOf(in, Type::screenshots).roots) {
-        const std::optional<std::vector<Entry>> entries = list(root.path);
-        if (!entries) continue;
-        for (const Entry& e : *entries) {
-            const auto& prefixes = screenshotPrefixes();
-            if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return e.name.starts_with(p); }))
-                continue;
-            if (!screenshotExtensions().count(lowerExtension(e.name))) continue;
-            const std::string path = Paths::join(root.path, e.name);
-            const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
-            if (!id || !id->isRegularFile() || !(id->modifiedSince1970() < cutoff) || id->size == 0) continue;
-            items.push_back({Paths::display(e.name), path, uint64_t(id->size), false, QStringLiteral("camera.viewfinder"), *id});
-        }
-    }
+    const auto& prefixes = screenshotPrefixes();
+    eachEntry(in, Type::screenshots, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+        if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return e.name.starts_with(p); }))
+            return;
+        if (!screenshotExtensions().count(lowerExtension(e.name))) return;
+        const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
+        if (!id || !id->isRegularFile() || !(id->modifiedSince1970() < cutoff) || id->size == 0) return;
+        items.push_back({Paths::display(e.name), path, uint64_t(id->size), false, QStringLiteral("camera.viewfinder"), *id});
+    });
     return items;
 }
 
 std::vector<Found> scanIOSBackups(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
-    for (const CleanerPlaces::Root& root : placesOf(in, Type::iOSBackups).roots) {
-        const std::optional<std::vector<Entry>> entries = list(root.path);
-        if (!entries) continue;
-        for (const Entry& e : *entries) {
-            const std::string path = Paths::join(root.path, e.name);
-            const std::optional<Measured> m = measure(path);
-            if (!m || !m->identity.isDirectory() || m->size <= kBackupMinimum) continue;
-            QString name = Paths::display(e.name);
-            const std::optional<QVariant> info = readPropertyList(Paths::join(path, "Info.plist"));
-            if (info && info->typeId() == QMetaType::QVariantMap) {
-                const QVariant device = info->toMap().value(QStringLiteral("Device Name"));
-                if (device.typeId() == QMetaType::QString) name = device.toString();
-            }
-            items.push_back({name, path, m->size, true, QStringLiteral("iphone"), m->identity});
+    eachEntry(in, Type::iOSBackups, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+        const std::optional<Measured> m = measure(path);
+        if (!m || !m->identity.isDirectory() || m->size <= kBackupMinimum) return;
+        QString name = Paths::display(e.name);
+        const std::optional<QVariant> info = readPropertyList(Paths::join(path, "Info.plist"));
+        if (info && info->typeId() == QMetaType::QVariantMap) {
+            const QVariant device = info->toMap().value(QStringLiteral("Device Name"));
+            if (device.typeId() == QMetaType::QString) name = device.toString();
         }
-    }
+        items.push_back({name, path, m->size, true, QStringLiteral("iphone"), m->identity});
+    });
     return items;
 }
 

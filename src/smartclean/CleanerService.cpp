@@ -147,9 +147,10 @@ CleanerService::CleanerService(std::string home, QuarantineService& store, FileS
     removalPool_.setMaxThreadCount(1);
     // Quitting never waits for a walk: the workers are cut off and left to end on their own.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [link = link_] {
-            std::lock_guard lock(link->mutex);
-            link->target = nullptr;
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (scanRun_) *scanRun_->cancelled = true;
+            std::lock_guard lock(link_->mutex);
+            link_->target = nullptr;
         });
 }
 
