@@ -160,6 +160,12 @@ std::string ShellRunner::utf8OrEmpty(std::string bytes)
 ShellRunner::Exit ShellRunner::execute(const std::string& executable, const std::vector<std::string>& arguments,
                                        Stopper* stopper)
 {
+    return execute(executable, arguments, stopper, ExecuteOptions{});
+}
+
+ShellRunner::Exit ShellRunner::execute(const std::string& executable, const std::vector<std::string>& arguments,
+                                       Stopper* stopper, const ExecuteOptions& options)
+{
     // A NUL would silently cut an argument short; such a command is not the one asked for.
     if (holdsNul(executable) || std::any_of(arguments.begin(), arguments.end(), holdsNul))
         throw LaunchError(executable, EINVAL);
@@ -176,7 +182,7 @@ ShellRunner::Exit ShellRunner::execute(const std::string& executable, const std:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, options.mergeStreams ? out[1] : err[1], STDERR_FILENO);
     // The child starts with default signal handling and no blocked signals, whatever ours are
     // (an ignored SIGPIPE would otherwise be inherited).
     posix_spawnattr_t attributes;
@@ -193,8 +199,20 @@ ShellRunner::Exit ShellRunner::execute(const std::string& executable, const std:
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(options.environment.begin(), options.environment.end(), [&](const std::string& o) {
+            const size_t eq = o.find('=');
+            return entry.size() > eq && entry.substr(0, eq + 1) == std::string_view(o).substr(0, eq + 1);
+        });
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const std::string& o : options.environment) envp.push_back(const_cast<char*>(o.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int spawnError = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawnError = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);

@@ -59,6 +59,7 @@ public:
         bool ok() const { return !error_; }
         const std::string& output() const { return output_; }
         const Error* error() const { return error_.get(); }
+        const std::shared_ptr<const Error>& sharedError() const { return error_; }
         const CommandError* commandError() const { return dynamic_cast<const CommandError*>(error_.get()); }
         // The output, or the error thrown: a callback can use the same try/catch as a blocking caller.
         std::string value() const;
@@ -116,10 +117,21 @@ public:
     // administrator privileges".
     static std::string adminScript(std::string_view command);
 
+    // How execute() sets the child up beyond its arguments.
+    struct ExecuteOptions {
+        // Standard error goes into the standard-output pipe, so Exit::out holds both streams in the
+        // order written (Exit::err stays empty).
+        bool mergeStreams = false;
+        // "NAME=value" entries put in place of the inherited ones of those names.
+        std::vector<std::string> environment;
+    };
+
     // Starts `executable` as given (no tool table, no fake), drains both pipes while it runs and
-    // waits for it to end. Throws LaunchError. For the administrator runners.
+    // waits for it to end. Throws LaunchError. For the administrator runners and the tools' own runners.
     static Exit execute(const std::string& executable, const std::vector<std::string>& arguments,
                         Stopper* stopper = nullptr);
+    static Exit execute(const std::string& executable, const std::vector<std::string>& arguments, Stopper* stopper,
+                        const ExecuteOptions& options);
     // The blocking run's verdict on an Exit: the decoded output, or the CommandError for `command`.
     static std::string outputOrThrow(const std::string& command, const Exit& exit);
     // Bytes as text: the bytes themselves when they are valid UTF-8, else empty.

@@ -52,10 +52,8 @@ std::string unescapeHex(const std::string& s)
     return out;
 }
 
-std::optional<std::vector<MountLine>> readMountTable()
+std::vector<MountLine> parseMountLines(std::istream& in)
 {
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) return std::nullopt;
     std::vector<MountLine> lines;
     std::string line;
     while (std::getline(in, line)) {
@@ -74,6 +72,13 @@ std::optional<std::vector<MountLine>> readMountTable()
         lines.push_back(std::move(m));
     }
     return lines;
+}
+
+std::optional<std::vector<MountLine>> readMountTable()
+{
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return std::nullopt;
+    return parseMountLines(in);
 }
 
 // The entry of /dev/disk/<folder> that names the block device `rdev`.
@@ -103,6 +108,14 @@ std::optional<std::string> readFirstLine(const std::string& path)
     return line;
 }
 }  // namespace
+
+std::vector<VolumeSource::Mount> LinuxVolumeSource::parseMountInfo(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<Mount> out;
+    for (auto& m : parseMountLines(in)) out.push_back(std::move(m.mount));
+    return out;
+}
 
 std::optional<std::vector<VolumeSource::Mount>> LinuxVolumeSource::mounts() const
 {

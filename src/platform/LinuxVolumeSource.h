@@ -11,4 +11,7 @@ public:
     std::optional<Facts> facts(const std::string& path) const override;
     std::optional<std::string> symbolicLinkTarget(const std::string& path) const override;
     bool isMountOfFile(const std::string& path) const override;
+
+    // The entries of a mount table in the form of /proc/self/mountinfo, in its order.
+    static std::vector<Mount> parseMountInfo(const std::string& text);
 };

@@ -24,6 +24,7 @@ const Tool table[] = {
     {"/usr/bin/resolvectl", {"/usr/bin/resolvectl"}},
     {"/usr/bin/update-desktop-database", {"/usr/bin/update-desktop-database"}},
     {"/usr/bin/systemctl", {"/usr/bin/systemctl", "/bin/systemctl"}},
+    {"/usr/bin/btrfs", {"/usr/bin/btrfs", "/bin/btrfs", "/usr/sbin/btrfs", "/sbin/btrfs"}},
     {"/bin/launchctl", {}},
     {"/usr/bin/tmutil", {}},
     {"/usr/sbin/system_profiler", {}},
