@@ -2,8 +2,9 @@
 // built by make-junk-home), as the app runs it: HOME set to it and the XDG variables unset, so
 // their defaults under that home apply. Prints key=value lines: per category its items and bytes,
 // the total, the best of three scan times beside `du -s` over the same folders (best of five, after
-// a warm-up), and the longest stall of the main thread (a 2 ms watchdog timer). With --clean it
-// then selects everything, cleans by that road and prints what happened.
+// a warm-up), the longest stall of the main thread (a 2 ms watchdog timer) and the machine's load
+// average (the figures mean little on a busy machine). With --clean it then selects everything,
+// cleans by that road and prints what happened.
 #include "BenchHome.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
@@ -101,6 +102,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < 5; ++i) du = std::min(du, duSeconds(folders));
     std::printf("total_bytes=%llu\nseconds=%.3f\ndu_seconds=%.3f\nratio=%.2f\nmax_main_stall_ms=%.1f\n",
                 (unsigned long long)engine.totalSize(), best, du, best / du, maxStall);
+    // The walks run a little nicer than the window: on a busy machine they lose more time than du.
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    std::printf("load_average=%.1f\n", load);
 
     if (argc == 4) {
         for (const CleanerCategoryPtr& c : engine.categories())
