@@ -5,8 +5,12 @@
 #include "foundation/FtsWalk.h"
 #include "foundation/Paths.h"
 
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iterator>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -34,55 +38,124 @@ bool isExcluded(const char* path, const std::vector<std::string>& excluded)
     return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& e) { return Paths::isSameOrBelow(standard, e); });
 }
 
-// Step 1: every regular file of at least the minimum size below the roots, once per (device, inode).
-std::vector<Candidate> walk(const Options& o)
+// The finder's worker threads, kept between stages and scans: starting threads is dear.
+QThreadPool& workers()
 {
-    std::vector<Candidate> files;
-    std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> folders, seenFiles;
-    for (const std::string& root : o.roots) {
-        FtsWalk fts(root);
-        while (FTSENT* e = fts.next()) {
-            if (cancelled(o)) return {};
-            if (e->fts_info == FTS_D) {
-                const char* name = e->fts_name;
-                bool skip = e->fts_level > FTS_ROOTLEVEL && (name[0] == '.' || DuplicateService::isProtectedBundle(name));
-                if (!skip && !o.excluded.empty()) skip = isExcluded(e->fts_path, o.excluded);
-                // Overlapping roots: a folder already walked gives nothing new.
-                if (!skip) skip = !folders.insert(FtsWalk::Node::of(*e->fts_statp)).second;
-                if (skip) fts.skip(e);
-            } else if (e->fts_info == FTS_F) {
-                const struct stat& st = *e->fts_statp;
-                const auto size = static_cast<uint64_t>(st.st_size);
-                if (size < o.minFileSize || e->fts_name[0] == '.') continue;
-                // Another name of a file already listed (a hard link, or a second root) frees nothing.
-                if (!seenFiles.insert(FtsWalk::Node::of(st)).second) continue;
-                files.push_back({std::string(e->fts_path, e->fts_pathlen), size, st.st_dev, st.st_ino});
-                if (files.size() % 1000 == 0 && o.progress)
-                    o.progress(DuplicateService::kIndexedFormat.arg(files.size()));
-            }
-        }
-    }
-    return files;
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        return p;
+    }();
+    return *pool;
 }
 
-// Runs `work(hasher)` on `threads` threads, each with its own hasher, and waits for them; returns
-// the bytes they hashed.
+// Runs `work()` on up to `threads` workers, never more than `items`, and waits for them all.
 template <class Work>
-uint64_t onAllCores(int threads, Work work)
+void onCores(int threads, size_t items, Work work)
 {
-    std::vector<std::thread> pool;
-    std::vector<uint64_t> bytes(static_cast<size_t>(threads), 0);
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            ContentHasher hasher;
-            work(hasher);
-            bytes[static_cast<size_t>(t)] = hasher.bytesHashed();
+    const auto n = static_cast<std::ptrdiff_t>(std::min<size_t>(static_cast<size_t>(threads), items));
+    if (n == 0) return;
+    std::latch done(n);
+    for (std::ptrdiff_t t = 0; t < n; ++t)
+        workers().start([&] {
+            work();
+            done.count_down();
         });
-    for (std::thread& th : pool) th.join();
-    uint64_t sum = 0;
-    for (uint64_t b : bytes) sum += b;
-    return sum;
+    done.wait();
 }
+
+// The hasher of the calling worker, kept with its thread.
+ContentHasher& threadHasher()
+{
+    thread_local ContentHasher hasher;
+    return hasher;
+}
+
+// Step 1: every regular file of at least the minimum size below the roots, once per (device,
+// inode). Each root's own entries are read first; then the folders directly in it are walked in
+// parallel, each by its own fts, and their files listed after the root's in that folders' order.
+class Walk {
+public:
+    explicit Walk(const Options& o) : o_(o) {}
+
+    std::vector<Candidate> run(int threads)
+    {
+        struct Task {
+            std::string folder;
+            size_t slot;
+        };
+        std::vector<Task> tasks;
+        for (const std::string& root : o_.roots) {
+            const size_t rootSlot = slots_.size();
+            slots_.emplace_back();
+            FtsWalk fts(root);
+            dev_t device = 0;
+            while (FTSENT* e = fts.next()) {
+                if (cancelled(o_)) return {};
+                if (e->fts_info == FTS_F) {
+                    offer(e, slots_[rootSlot]);
+                } else if (e->fts_info == FTS_D && e->fts_level == FTS_ROOTLEVEL) {
+                    if (enter(e)) device = e->fts_statp->st_dev;
+                    else fts.skip(e);
+                } else if (e->fts_info == FTS_D) {
+                    // Walked later on its own, unless it lies on another device.
+                    if (enter(e) && e->fts_statp->st_dev == device) {
+                        tasks.push_back({std::string(e->fts_path, e->fts_pathlen), slots_.size()});
+                        slots_.emplace_back();
+                    }
+                    fts.skip(e);
+                }
+            }
+        }
+        std::atomic<size_t> next{0};
+        onCores(threads, tasks.size(), [&] {
+            for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
+                FtsWalk fts(tasks[t].folder);
+                while (FTSENT* e = fts.next()) {
+                    if (cancelled(o_)) return;
+                    if (e->fts_info == FTS_F) offer(e, slots_[tasks[t].slot]);
+                    else if (e->fts_info == FTS_D && e->fts_level > FTS_ROOTLEVEL && !enter(e)) fts.skip(e);
+                }
+            }
+        });
+        if (cancelled(o_)) return {};
+        std::vector<Candidate> files;
+        for (auto& slot : slots_) std::move(slot.begin(), slot.end(), std::back_inserter(files));
+        return files;
+    }
+
+private:
+    // Whether to descend into a folder: below a root, not hidden and not a package; not excluded;
+    // not reached before (overlapping roots).
+    bool enter(const FTSENT* e)
+    {
+        const char* name = e->fts_name;
+        if (e->fts_level > FTS_ROOTLEVEL && (name[0] == '.' || DuplicateService::isProtectedBundle(name))) return false;
+        if (!o_.excluded.empty() && isExcluded(e->fts_path, o_.excluded)) return false;
+        std::lock_guard lock(mutex_);
+        return folders_.insert(FtsWalk::Node::of(*e->fts_statp)).second;
+    }
+
+    void offer(const FTSENT* e, std::vector<Candidate>& into)
+    {
+        const struct stat& st = *e->fts_statp;
+        const auto size = static_cast<uint64_t>(st.st_size);
+        if (size < o_.minFileSize || e->fts_name[0] == '.') return;
+        {
+            std::lock_guard lock(mutex_);
+            // Another name of a file already listed (a hard link, or a second root) frees nothing.
+            if (!files_.insert(FtsWalk::Node::of(st)).second) return;
+            if (++accepted_ % 1000 == 0 && o_.progress) o_.progress(DuplicateService::kIndexedFormat.arg(accepted_));
+        }
+        into.push_back({std::string(e->fts_path, e->fts_pathlen), size, st.st_dev, st.st_ino});
+    }
+
+    const Options& o_;
+    std::vector<std::vector<Candidate>> slots_;  // the files of each root, then of each folder walked apart
+    std::mutex mutex_;
+    std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> folders_, files_;
+    size_t accepted_ = 0;
+};
 
 }  // namespace
 
@@ -94,7 +167,7 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
     const int threads = o.threads > 0 ? o.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 
     auto stageStart = std::chrono::steady_clock::now();
-    const std::vector<Candidate> files = walk(o);
+    const std::vector<Candidate> files = Walk(o).run(threads);
     if (cancelled(o)) return {};
     fig.filesAccepted = files.size();
 
@@ -117,7 +190,10 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
     size_t nextGroup = 0;
     std::vector<std::vector<uint32_t>> quickGroups;
     std::mutex quickMutex;
-    fig.headBytes = onAllCores(threads, [&](ContentHasher& hasher) {
+    std::atomic<uint64_t> headBytes{0};
+    onCores(threads, sizeGroups.size(), [&] {
+        ContentHasher& hasher = threadHasher();
+        const uint64_t before = hasher.bytesHashed();
         std::vector<std::vector<uint32_t>> found;
         for (;;) {
             size_t k;
@@ -134,9 +210,11 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
             for (auto& [digest, members] : byHead)
                 if (members.size() > 1) found.push_back(std::move(members));
         }
+        headBytes += hasher.bytesHashed() - before;
         std::lock_guard lock(quickMutex);
         for (auto& g : found) quickGroups.push_back(std::move(g));
     });
+    fig.headBytes = headBytes;
     if (cancelled(o)) return {};
     for (const auto& g : sizeGroups) fig.headFiles += g.size();
     fig.headSeconds = since(stageStart);
@@ -153,7 +231,10 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
     std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) { return files[a.file].size > files[b.file].size; });
     std::vector<std::optional<ContentHasher::Whole>> wholes(jobs.size());
     std::atomic<size_t> nextJob{0};
-    fig.wholeBytes = onAllCores(threads, [&](ContentHasher& hasher) {
+    std::atomic<uint64_t> wholeBytes{0};
+    onCores(threads, jobs.size(), [&] {
+        ContentHasher& hasher = threadHasher();
+        const uint64_t before = hasher.bytesHashed();
         for (size_t j; (j = nextJob.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
             const Candidate& c = files[jobs[j].file];
             auto whole = hasher.whole(c.path, o.cancel);
@@ -161,7 +242,9 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
             if (whole && whole->identity.device == c.device && whole->identity.inode == c.inode && whole->identity.size == c.size)
                 wholes[j] = std::move(whole);
         }
+        wholeBytes += hasher.bytesHashed() - before;
     });
+    fig.wholeBytes = wholeBytes;
     if (cancelled(o)) return {};
     fig.wholeFiles = jobs.size();
     fig.wholeSeconds = since(stageStart);
