@@ -56,6 +56,11 @@ def keyvalues(text):
 
 rate = float(keyvalues(subprocess.run([dupes, "--hash-rate", os.path.join(work, "one-gib")], stdout=subprocess.PIPE, check=True).stdout)["hash_rate_bytes_per_second"])
 print(f"one_thread_hash_rate_bytes_per_second={rate:.0f}")
+# What this machine gives when every core does the same at once (shared machines fall short of
+# cores x one thread): as many single-thread runs side by side, their rates summed.
+runs = [subprocess.Popen([dupes, "--hash-rate", os.path.join(work, "one-gib")], stdout=subprocess.PIPE) for _ in range(cores)]
+together = sum(float(keyvalues(p.communicate()[0])["hash_rate_bytes_per_second"]) for p in runs)
+print(f"all_cores_side_by_side_hash_rate_bytes_per_second={together:.0f}")
 
 ours, ours_out, ours_err = best_of_3("ours", [dupes, tree])
 # The whole-content stage's rate: best of three separate runs, as the times above.
@@ -78,6 +83,7 @@ whole = max(whole_rates)
 print(f"whole_stage_bytes_per_second={whole:.0f}")
 print(f"whole_stage_share_of_cores={whole / (cores * rate):.2f}")
 print(f"rate_budget_met={'yes' if whole >= 0.7 * cores * rate else 'no'}")
+print(f"whole_stage_share_of_side_by_side={whole / together:.2f}")
 
 # Groups: ours against fdupes', and what of the difference our rules explain.
 def ours_groups(text):
