@@ -8,6 +8,7 @@
 #include "shell/MainView.h"
 #include "shell/ModulePlaceholderView.h"
 #include "similarphotos/SimilarPhotosView.h"
+#include "snapshots/SnapshotView.h"
 #include "uninstaller/AppUninstallerView.h"
 
 namespace ModuleScreens {
@@ -22,6 +23,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::maintenance: return new MaintenanceView;
     case AppMode::devCleanup: return new DevCleanupView;
     case AppMode::similarPhotos: return new SimilarPhotosView;
+    case AppMode::snapshots: return new SnapshotView(mainView.viewModel().snapshotService());
     default: return new ModulePlaceholderView(mode);
     }
 }
