@@ -11,6 +11,8 @@ PACKAGES=(
   xvfb xauth trayer xdotool imagemagick
   # privacy: the download-record trace is emptied with the sqlite3 tool, and a test drives the real one
   sqlite3
+  # tray panel: an application's windows and their polite closing, spoken to the X server (xcb)
+  libxcb1-dev
 )
 
 missing_packages() {

@@ -2,6 +2,7 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
+#include "menubar/MenuBarExtra.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainView.h"
@@ -9,23 +10,43 @@
 #include "startup/ProcessMonitorService.h"
 
 #include <QApplication>
-#include <QIcon>
+#include <QEvent>
 #include <QSystemTrayIcon>
 #include <unistd.h>
 
-TarnbyApp::TarnbyApp()
+TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     hasFullDiskAccess_ = checkFullDiskAccess();
     AppSettings& settings = AppSettings::shared();
     // The monitor follows "diskSpaceChanged" from the start, before any screen reads it.
     ProcessMonitorService::shared();
     window_ = std::make_unique<MainWindow>();
+    window_->installEventFilter(this);
     showContent();
     connect(&settings, &AppSettings::changed, this, &TarnbyApp::updateTray);
     updateTray();
 }
 
-TarnbyApp::~TarnbyApp() = default;
+TarnbyApp::~TarnbyApp()
+{
+    window_->removeEventFilter(this);
+}
+
+bool TarnbyApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Decided at the moment of closing: a tray that went away since means closing quits again.
+    if (watched == window_.get() && event->type() == QEvent::Close)
+        QApplication::setQuitOnLastWindowClosed(!(extra_ && trayAvailable_()));
+    return QObject::eventFilter(watched, event);
+}
+
+void TarnbyApp::openMainWindow()
+{
+    if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
 
 bool TarnbyApp::checkFullDiskAccess()
 {
@@ -71,13 +92,9 @@ void TarnbyApp::setMenuBarInserted(bool inserted)
 void TarnbyApp::updateTray()
 {
     const bool wanted = menuBarInserted();
-    if (wanted && !tray_) {
-        tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        tray_->setToolTip(QStringLiteral("Mirel's Reradaz"));
-        tray_->show();
-    } else if (!wanted && tray_) {
-        tray_->hide();
-        tray_->deleteLater();
-        tray_.clear();
+    if (wanted && !extra_) {
+        extra_ = std::make_unique<MenuBarExtra>(ProcessMonitorService::shared(), [this] { openMainWindow(); });
+    } else if (!wanted && extra_) {
+        extra_.reset();
     }
 }

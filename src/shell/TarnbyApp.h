@@ -1,13 +1,16 @@
 // The application: probes Full Disk Access once at launch, shows the onboarding screen or the main
 // view in the one main window, and keeps the tray icon present while "showMenuBarWidget" is on.
+// While the tray shows the icon, closing the main window only hides it (the panel brings it back);
+// without one, closing it quits.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class MainWindow;
-#include <QSystemTrayIcon>
+class MenuBarExtra;
 
 class TarnbyApp : public QObject {
     Q_OBJECT
@@ -32,7 +35,14 @@ public:
     void setMenuBarInserted(bool inserted);
 
     MainWindow& window() const { return *window_; }
-    QSystemTrayIcon* trayIcon() const { return tray_; }
+    MenuBarExtra* menuBarExtra() const { return extra_.get(); }
+    // Whether the desktop has a tray to show the icon in (tests replace the question).
+    void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
+    // Shows, raises and activates the main window (the panel's "Open" button).
+    void openMainWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showContent();
@@ -40,5 +50,6 @@ private:
 
     bool hasFullDiskAccess_ = false;
     std::unique_ptr<MainWindow> window_;
-    QPointer<QSystemTrayIcon> tray_;
+    std::unique_ptr<MenuBarExtra> extra_;
+    std::function<bool()> trayAvailable_;
 };

@@ -76,7 +76,10 @@ ProcessMonitorService::Sources ProcessMonitorService::defaultSources()
         text << in.rdbuf();
         return text.str();
     };
-    s.processList = [] { return ProcessSampler::shared().sample(); };
+    // The listing's sampler lives as long as the sources that use it, so a worker still sampling
+    // when the monitor goes (tests drop the shared instances between cases) never meets a freed one.
+    auto sampler = std::make_shared<ProcessSampler>();
+    s.processList = [sampler] { return sampler->sample(); };
     s.runInBackground = [](std::function<void()> task) { workPool().start(std::move(task)); };
     return s;
 }

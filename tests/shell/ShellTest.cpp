@@ -1,5 +1,6 @@
 #include "cleanmode/CleaningSessionState.h"
 #include "foundation/ActivityTracker.h"
+#include "foundation/AppSettings.h"
 #include "foundation/ColorPalette.h"
 #include "kit/PulsingDot.h"
 #include "kit/SystemColors.h"
@@ -13,11 +14,15 @@
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
 #include "shell/SidebarVolumes.h"
+#include "menubar/MenuBarExtra.h"
+#include "menubar/MenuBarIconLabel.h"
+#include "menubar/MonitorRefreshLoop.h"
 #include "shell/TarnbyApp.h"
 #include "shell/WindowConfigurator.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -254,13 +259,39 @@ TEST(MainWindow, FileMenuComesFirstAndItsKeysCloseAndQuitFromAnywhere)
 TEST(TarnbyApp, TrayFollowsTheSettingAndWritesOnlyChanges)
 {
     TarnbyApp app;
-    EXPECT_NE(app.trayIcon(), nullptr);
+    ASSERT_NE(app.menuBarExtra(), nullptr);
+    EXPECT_TRUE(app.menuBarExtra()->label().loop().isRunning());
     app.setMenuBarInserted(true);  // equal: nothing written
     EXPECT_FALSE(UserDefaults::standard().contains("showMenuBarWidget"));
     app.setMenuBarInserted(false);
     EXPECT_EQ(UserDefaults::standard().boolean("showMenuBarWidget"), false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.trayIcon(), nullptr);
+    EXPECT_EQ(app.menuBarExtra(), nullptr);
+}
+
+// With the icon in a tray, closing the window hides it and the panel can bring it back; without
+// a tray (none on the desktop, or the setting off) closing it quits.
+TEST(TarnbyApp, ClosingTheWindowQuitsOnlyWithoutATrayIcon)
+{
+    UserDefaults::standard().set("onboardingCompleted", QVariant(true));
+    const bool quitsBefore = QApplication::quitOnLastWindowClosed();
+    struct Case {
+        bool setting, trayAvailable, quits;
+    };
+    for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.setting << c.trayAvailable);
+        AppSettings::shared().setShowMenuBarWidget(c.setting);
+        TarnbyApp app;
+        app.setTrayAvailable([&] { return c.trayAvailable; });
+        app.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+        app.window().close();
+        EXPECT_EQ(QApplication::quitOnLastWindowClosed(), c.quits);
+        EXPECT_FALSE(app.window().isVisible());
+        app.openMainWindow();
+        EXPECT_TRUE(app.window().isVisible());
+    }
+    QApplication::setQuitOnLastWindowClosed(quitsBefore);
 }
 
 TEST(WindowConfigurator, ConfiguresOnceAndFindsResizeEdges)
