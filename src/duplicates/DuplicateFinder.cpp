@@ -119,8 +119,13 @@ public:
             }
         });
         if (cancelled(o_)) return {};
+        // A file reached by several names keeps the first in walk order, whichever thread read
+        // it first, so a rescan lists the same name.
         std::vector<Candidate> files;
-        for (auto& slot : slots_) std::move(slot.begin(), slot.end(), std::back_inserter(files));
+        std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> listed;
+        for (auto& slot : slots_)
+            for (Candidate& c : slot)
+                if (listed.insert(FtsWalk::Node{c.device, c.inode}).second) files.push_back(std::move(c));
         return files;
     }
 
@@ -141,11 +146,12 @@ private:
         const struct stat& st = *e->fts_statp;
         const auto size = static_cast<uint64_t>(st.st_size);
         if (size < o_.minFileSize || e->fts_name[0] == '.') return;
+        // Another name of a file already counted (a hard link, or a second root) frees nothing: it
+        // is counted once here, and run() keeps one name.
         {
             std::lock_guard lock(mutex_);
-            // Another name of a file already listed (a hard link, or a second root) frees nothing.
-            if (!files_.insert(FtsWalk::Node::of(st)).second) return;
-            if (++accepted_ % 1000 == 0 && o_.progress) o_.progress(DuplicateService::kIndexedFormat.arg(accepted_));
+            if (files_.insert(FtsWalk::Node::of(st)).second && ++accepted_ % 1000 == 0 && o_.progress)
+                o_.progress(DuplicateService::kIndexedFormat.arg(accepted_));
         }
         into.push_back({std::string(e->fts_path, e->fts_pathlen), size, st.st_dev, st.st_ino});
     }

@@ -118,6 +118,26 @@ TEST_F(DuplicateFinding, GroupsAreTheSetsOfIdenticalFilesTheRulesAdmit)
     }
 }
 
+TEST_F(DuplicateFinding, AFileWithManyNamesIsListedUnderTheSameNameOnEveryScan)
+{
+    // Folders of one root are read in parallel; which name of a hard-linked file is kept must not
+    // depend on which thread got there first.
+    put(at("r/copy"), content(kMin, 21));
+    put(at("r/f0/x"), content(kMin, 21));
+    for (int i = 1; i < 24; ++i) {
+        ::mkdir(at("r/f" + std::to_string(i)).c_str(), 0755);
+        ASSERT_EQ(::link(at("r/f0/x").c_str(), at("r/f" + std::to_string(i) + "/x").c_str()), 0);
+    }
+    ASSERT_TRUE(scanAndWait(service, {at("r")}));
+    const PathSets first = asSets(service.groups());
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first.begin()->size(), 2u);
+    for (int scan = 0; scan < 8; ++scan) {
+        ASSERT_TRUE(scanAndWait(service, {at("r")}));
+        EXPECT_EQ(asSets(service.groups()), first) << "scan " << scan;
+    }
+}
+
 TEST_F(DuplicateFinding, RecordsTotalsAndOrder)
 {
     const int64_t may1 = 1714521600;
