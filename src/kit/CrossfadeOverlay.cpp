@@ -13,14 +13,16 @@ void CrossfadeOverlay::crossfade(QWidget* area, const Motion& motion, const std:
         return;
     }
     QPixmap picture = area->grab();
-    delete over(area);
+    qDeleteAll(area->findChildren<CrossfadeOverlay*>(QString(), Qt::FindDirectChildrenOnly));
     change();
     new CrossfadeOverlay(area, std::move(picture), motion);
 }
 
 CrossfadeOverlay* CrossfadeOverlay::over(const QWidget* area)
 {
-    return area->findChild<CrossfadeOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    for (CrossfadeOverlay* fade : area->findChildren<CrossfadeOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+        if (fade->isVisible()) return fade;
+    return nullptr;
 }
 
 CrossfadeOverlay::CrossfadeOverlay(QWidget* area, QPixmap picture, const Motion& motion)
@@ -31,8 +33,12 @@ CrossfadeOverlay::CrossfadeOverlay(QWidget* area, QPixmap picture, const Motion&
     setGeometry(area->rect());
     area->installEventFilter(this);
     connect(progress_, &AnimatedValue::changed, this, [this] {
-        if (!progress_->isAnimating()) deleteLater();
-        update();
+        if (progress_->isAnimating()) {
+            update();
+            return;
+        }
+        hide();
+        deleteLater();
     });
     raise();
     show();
@@ -55,7 +61,10 @@ bool CrossfadeOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     // The picture no longer fits an area of another size; new children go under the fade.
     if (watched == parentWidget()) {
-        if (event->type() == QEvent::Resize) deleteLater();
+        if (event->type() == QEvent::Resize) {
+            hide();
+            deleteLater();
+        }
         else if (event->type() == QEvent::ChildAdded) raise();
     }
     return QWidget::eventFilter(watched, event);
