@@ -3,6 +3,7 @@
 
 #include "platform/RunningApps.h"
 
+#include <QByteArray>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ TEST(RunningApps, IdentifiersNamesAndRegularity)
     AppsFixture f;
     const std::string tool = TestEnvironment::writeFile(f.bin + "/tool", "");
     ::chmod(tool.c_str(), 0755);
+    const QByteArray path = qgetenv("PATH");
     ::setenv("PATH", f.bin.c_str(), 1);
     f.desktop("org.gnome.Editor.desktop", "Name=Text Editor\nExec=/usr/bin/gnome-editor %U\n");
     f.desktop("helper.desktop", "Name=Helper\nExec=/usr/lib/helper\nNoDisplay=true\n");
@@ -79,6 +81,7 @@ TEST(RunningApps, IdentifiersNamesAndRegularity)
     EXPECT_EQ(running.entry(108), std::nullopt);
     EXPECT_EQ(running.entry(107), std::nullopt);
     EXPECT_EQ(running.entry(4000), std::nullopt);
+    qputenv("PATH", path);
 }
 
 TEST(RunningApps, BrowserTable)
