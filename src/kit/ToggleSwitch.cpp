@@ -33,11 +33,12 @@ ToggleSwitch::ToggleSwitch(ControlSize size, const QColor& tint, bool on, QWidge
     connect(this, &QAbstractButton::clicked, this, [this] { emit toggleRequested(!on_); });
 }
 
-void ToggleSwitch::setOn(bool on)
+void ToggleSwitch::setOn(bool on, bool animated)
 {
     if (on_ == on) return;
     on_ = on;
-    knob_->animateTo(on ? 1.0 : 0.0, knobMotion());
+    if (animated) knob_->animateTo(on ? 1.0 : 0.0, knobMotion());
+    else knob_->jumpTo(on ? 1.0 : 0.0);
     update();
 }
 

@@ -17,8 +17,9 @@ public:
 
     explicit ToggleSwitch(ControlSize size, const QColor& tint, bool on = false, QWidget* parent = nullptr);
 
-    // Shows `on`; the knob slides there (lands at once with animations off).
-    void setOn(bool on);
+    // Shows `on`; the knob slides there (lands at once with animations off), or jumps when not
+    // `animated` (a reused row that now shows another item).
+    void setOn(bool on, bool animated = true);
     bool isOn() const { return on_; }
     void setTint(const QColor& tint);
     const QColor& tint() const { return tint_; }

@@ -9,6 +9,8 @@
 #include "shell/ModulePlaceholderView.h"
 #include "similarphotos/SimilarPhotosView.h"
 #include "snapshots/SnapshotView.h"
+#include "startup/StartupItemsService.h"
+#include "startup/StartupItemsView.h"
 #include "uninstaller/AppUninstallerView.h"
 
 namespace ModuleScreens {
@@ -24,6 +26,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::devCleanup: return new DevCleanupView;
     case AppMode::similarPhotos: return new SimilarPhotosView;
     case AppMode::snapshots: return new SnapshotView(mainView.viewModel().snapshotService());
+    case AppMode::startupItems: return new StartupItemsView(StartupItemsService::shared());
     default: return new ModulePlaceholderView(mode);
     }
 }

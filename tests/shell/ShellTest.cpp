@@ -5,6 +5,7 @@
 #include "kit/PulsingDot.h"
 #include "kit/SystemColors.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/ShellRunner.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/UserDefaults.h"
 #include "quarantine/QuarantineView.h"
@@ -19,6 +20,8 @@
 #include "menubar/MonitorRefreshLoop.h"
 #include "shell/TarnbyApp.h"
 #include "shell/WindowConfigurator.h"
+#include "startup/StartupItemsService.h"
+#include "startup/StartupItemsView.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -373,6 +376,19 @@ TEST(Sidebar, ClickingARowSelectsItsModule)
     EXPECT_EQ(view.appMode(), AppMode(AppMode::quarantine));
     EXPECT_TRUE(quarantine->isSelected());
     EXPECT_FALSE(view.sidebar()->modeButton(AppMode::dashboard)->isSelected());
+}
+
+TEST(Sidebar, StartupOpensTheStartupManager)
+{
+    // No system command runs for the screen's appearance scan.
+    ShellRunner::setFake([](const std::string&, const std::vector<std::string>&) { return ShellRunner::Result::success(""); });
+    MainView view;
+    view.resize(1200, 750);
+    view.show();
+    QTest::mouseClick(view.sidebar()->modeButton(AppMode::startupItems), Qt::LeftButton, {}, QPoint(20, 20));
+    QApplication::processEvents();
+    EXPECT_NE(qobject_cast<StartupItemsView*>(view.currentScreen()), nullptr);
+    EXPECT_TRUE(TestEnvironment::waitUntil([] { return !StartupItemsService::shared().isScanning(); }));
 }
 
 namespace {
