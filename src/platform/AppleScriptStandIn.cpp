@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -55,15 +54,6 @@ std::string escapedValue(const std::string& value)
         }
     }
     return out;
-}
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The file's text with `keys` set in its main group: an existing line of the key is replaced, a
@@ -294,7 +284,7 @@ void AppleScriptStandIn::makeItem(const std::string& path) const
 void AppleScriptStandIn::writeUserFile(const Entry& entry, const std::vector<std::pair<std::string, std::string>>& keys) const
 {
     const std::string target = Paths::join(folders_.user, entry.id);
-    const std::optional<std::string> text = readFile(entry.file);
+    const std::optional<std::string> text = Paths::readFile(entry.file);
     if (!text) fail(QStringLiteral("Couldn't read %1").arg(Paths::display(entry.file)));
     const std::string updated = withKeys(*text, keys);
     if (!entry.isUserFile) {

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -26,14 +24,6 @@ void appendFixed(std::string& out, double value, size_t width)
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     appendPadded(out, buffer, r.ptr, width);
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -91,7 +81,7 @@ std::string ProcessSampler::format(const std::vector<Row>& rows)
 std::vector<ProcessSampler::Row> ProcessSampler::measure(double seconds, const Reading& before, Reading& after)
 {
     const std::vector<ProcessTable::Process> processes = ProcessTable::read(procRoot_, ProcessTable::stat);
-    const std::optional<uint64_t> memTotal = ProcessTable::memTotalBytes(readText(procRoot_ + "/meminfo"));
+    const std::optional<uint64_t> memTotal = ProcessTable::memTotalBytes(Paths::readFile(procRoot_ + "/meminfo").value_or(""));
     std::vector<Row> rows;
     rows.reserve(processes.size());
     after.clear();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -41,14 +40,6 @@ std::vector<std::string> confFilesIn(const std::string& folder)
     }
     ::closedir(dir);
     return names;
-}
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // $XDG_RUNTIME_DIR when it is set to an absolute path.
@@ -229,7 +220,7 @@ std::optional<std::string> program(const std::vector<std::string>& files)
 {
     std::vector<std::string> commands;
     for (const std::string& file : files) {
-        const std::string text = readText(file);
+        const std::string text = Paths::readFile(file).value_or("");
         bool inService = false;
         std::string pending;  // a line continued with a trailing backslash
         std::istringstream lines(text);

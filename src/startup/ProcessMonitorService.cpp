@@ -2,6 +2,7 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
 #include "platform/ProcessSampler.h"
@@ -10,8 +11,6 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <sys/statvfs.h>
 
 namespace {
@@ -69,13 +68,7 @@ ProcessMonitorService::Sources ProcessMonitorService::defaultSources()
         const uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
         return SpaceFigures{uint64_t(v.f_blocks) * unit, uint64_t(v.f_bavail) * unit};
     };
-    s.meminfo = []() -> std::optional<std::string> {
-        std::ifstream in("/proc/meminfo", std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    s.meminfo = [] { return Paths::readFile("/proc/meminfo"); };
     // The listing's sampler lives as long as the sources that use it, so a worker still sampling
     // when the monitor goes (tests drop the shared instances between cases) never meets a freed one.
     auto sampler = std::make_shared<ProcessSampler>();
@@ -161,7 +154,7 @@ void ProcessMonitorService::refresh(QObject* context, std::function<void()> done
         return;
     }
     isRefreshing_ = true;
-    Waiter waiter{context, context != nullptr, std::move(done)};
+    ContextCallback waiter(context, std::move(done));
     const QPointer<ProcessMonitorService> guard(this);
     // The workers get their own copies: the sources may be replaced while they run.
     auto space = sources_.bootVolumeSpace;
@@ -210,12 +203,12 @@ void ProcessMonitorService::publishFigures(const std::optional<SpaceFigures>& sp
     if (changedAny) emit changed();
 }
 
-void ProcessMonitorService::finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes, Waiter waiter)
+void ProcessMonitorService::finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes, ContextCallback waiter)
 {
     if (processes) {
         topProcesses_ = std::move(*processes);
         emit changed();
     }
     isRefreshing_ = false;
-    if (waiter.done && (!waiter.hadContext || waiter.context)) waiter.done();
+    waiter();
 }

@@ -4,8 +4,9 @@
 // posts "diskSpaceChanged". Reads run on a worker; the figures change on the main thread only.
 #pragma once
 
+#include "foundation/ContextCallback.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -83,14 +84,8 @@ signals:
     void changed();
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        bool hadContext = false;
-        std::function<void()> done;
-    };
-
     void publishFigures(const std::optional<SpaceFigures>& space, double memory);
-    void finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes, Waiter waiter);
+    void finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes, ContextCallback waiter);
 
     Sources sources_;
     std::vector<ProcessInfoItem> topProcesses_;

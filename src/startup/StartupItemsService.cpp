@@ -21,10 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +41,10 @@ constexpr const char* kAdminScript = R"SH(PATH=/usr/sbin:/usr/bin:/sbin:/bin
 launchctl=$1 systemctl=$2 exists=$3
 shift 3
 status=0
+taken() {
+    printf "$exists\n" "$1" >&2
+    status=1
+}
 while [ "$#" -gt 0 ]; do
     step=$1
     shift
@@ -51,8 +53,7 @@ while [ "$#" -gt 0 ]; do
         from=$1 to=$2
         shift 2
         if [ -e "$to" ] || [ -L "$to" ]; then
-            printf "$exists\n" "$to" >&2
-            status=1
+            taken "$to"
             continue
         fi
         if [ "$step" = disable-job ] && [ -n "$launchctl" ]; then
@@ -62,9 +63,9 @@ while [ "$#" -gt 0 ]; do
             status=1
             continue
         fi
+        # mv -n skips a name that appeared meanwhile without failing.
         if [ -e "$from" ] || [ -L "$from" ]; then
-            printf "$exists\n" "$to" >&2
-            status=1
+            taken "$to"
             continue
         fi
         if [ "$step" = enable-job ] && [ -n "$launchctl" ]; then
@@ -130,15 +131,6 @@ std::optional<QByteArray> readBytes(const std::string& path)
     // Job files are small; a huge one is no job file.
     if (!file.open(QIODevice::ReadOnly) || file.size() > (16 << 20)) return std::nullopt;
     return file.readAll();
-}
-
-std::optional<std::string> readCacheFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 StartupItem launchdJob(const std::string& folder, const std::string& name, StartupItem::Domain domain)
@@ -346,11 +338,6 @@ StartupItemsService::StartupItemsService(Roots roots, Sources sources)
 
 StartupItemsService::~StartupItemsService() = default;
 
-void StartupItemsService::Waiter::call() const
-{
-    if (done && (!hadContext || context)) done();
-}
-
 template <class Work, class Apply>
 void StartupItemsService::offMain(Work work, Apply apply)
 {
@@ -435,14 +422,14 @@ void StartupItemsService::scan(QObject* context, std::function<void()> done)
     scanning_ = true;
     lastError_.reset();
     emit changed();
-    scanWaiters_.push_back({context, context != nullptr, std::move(done)});
+    scanWaiters_.emplace_back(context, std::move(done));
     struct Result {
         std::vector<StartupItem> items;
         std::optional<std::string> cache;
     };
     offMain(
         [roots = roots_] {
-            return Result{scanAllDomains(roots), readCacheFile(cachePath())};
+            return Result{scanAllDomains(roots), Paths::readFile(cachePath())};
         },
         [this, generation](Result r) {
             if (generation != scanGeneration_) return;
@@ -455,8 +442,8 @@ void StartupItemsService::scan(QObject* context, std::function<void()> done)
             }
             scanning_ = false;
             emit changed();
-            const std::vector<Waiter> waiters = std::exchange(scanWaiters_, {});
-            for (const Waiter& w : waiters) w.call();
+            const std::vector<ContextCallback> waiters = std::exchange(scanWaiters_, {});
+            for (const ContextCallback& waiter : waiters) waiter();
         });
 }
 
@@ -777,7 +764,7 @@ void StartupItemsService::saveCache(const Cache& cache)
     const std::string path = cachePath();
     if (!QuarantineFileSystem().makeFolder(Paths::parentPath(path), 0700).isEmpty()) return;
     // A file we cannot read back is kept aside, never overwritten.
-    if (const auto old = readCacheFile(path); old && !decodeCache(*old)) {
+    if (const auto old = Paths::readFile(path); old && !decodeCache(*old)) {
         if (AtomicFile::setAside(path).empty()) return;
     }
     AtomicFile::write(path, QByteArray::fromStdString(encodeCache(cache)), 0600);

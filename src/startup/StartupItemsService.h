@@ -6,12 +6,12 @@
 // becomes one sentence in lastError; nothing is switched off that the user did not choose.
 #pragma once
 
+#include "foundation/ContextCallback.h"
 #include "foundation/Date.h"
 #include "platform/SystemdUnits.h"
 #include "startup/StartupItem.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -122,12 +122,6 @@ signals:
     void changed();
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        bool hadContext = false;
-        std::function<void()> done;
-        void call() const;
-    };
     using Change = std::function<std::optional<QString>()>;  // runs on a worker; the failure sentence
 
     // Runs `work` on the worker and `apply` with its result on the main thread, unless the
@@ -152,5 +146,5 @@ private:
     std::optional<QString> lastError_;
     std::optional<Date> btmRefreshDate_;
     uint64_t scanGeneration_ = 0;
-    std::vector<Waiter> scanWaiters_;
+    std::vector<ContextCallback> scanWaiters_;
 };
