@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +29,6 @@ bool isDirectory(const std::string& path);
 // The path with every link, "." and ".." resolved by the file system (realpath), or empty when it
 // cannot be resolved.
 std::string resolved(const std::string& path);
-
-// The whole content of a file; nothing when it cannot be read.
-std::optional<std::string> readFile(const std::string& path);
 
 // Display text for a path or name; bytes that are not UTF-8 become replacement characters.
 QString display(std::string_view bytes);

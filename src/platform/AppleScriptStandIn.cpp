@@ -4,15 +4,15 @@
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
 #include "platform/DesktopEntry.h"
+#include "platform/FileOperations.h"
+#include "platform/FileReading.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/LoginItemScripts.h"
-#include "quarantine/QuarantineFileSystem.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sstream>
@@ -29,14 +29,8 @@ constexpr std::string_view kDesktopSuffix = ".desktop";
 std::vector<std::string> desktopFilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        if (name.size() > kDesktopSuffix.size() && name.substr(name.size() - kDesktopSuffix.size()) == kDesktopSuffix)
-            names.emplace_back(name);
-    }
-    ::closedir(dir);
+    for (std::string& name : FileReading::listNames(folder).value_or(std::vector<std::string>()))
+        if (name.size() > kDesktopSuffix.size() && name.ends_with(kDesktopSuffix)) names.push_back(std::move(name));
     return names;
 }
 
@@ -267,7 +261,7 @@ void AppleScriptStandIn::makeItem(const std::string& path) const
         writeUserFile(off.front(), keys);
         return;
     }
-    const QString failure = QuarantineFileSystem().makeFolder(folders_.user);
+    const QString failure = FileOperations::shared().makeFolder(folders_.user);
     if (!failure.isEmpty()) fail(failure);
     const std::string base = Paths::lastComponent(path);
     const std::string contents = "[Desktop Entry]\nType=Application\nName=" + escapedValue(base) +
@@ -284,12 +278,12 @@ void AppleScriptStandIn::makeItem(const std::string& path) const
 void AppleScriptStandIn::writeUserFile(const Entry& entry, const std::vector<std::pair<std::string, std::string>>& keys) const
 {
     const std::string target = Paths::join(folders_.user, entry.id);
-    const std::optional<std::string> text = Paths::readFile(entry.file);
+    const std::optional<std::string> text = FileReading::readSmallFile(entry.file, DesktopEntry::maxFileSize);
     if (!text) fail(QStringLiteral("Couldn't read %1").arg(Paths::display(entry.file)));
     const std::string updated = withKeys(*text, keys);
     if (!entry.isUserFile) {
         // A copy of the system's entry that hides or restores it; never over a file of the user's.
-        const QString failure = QuarantineFileSystem().makeFolder(folders_.user);
+        const QString failure = FileOperations::shared().makeFolder(folders_.user);
         if (!failure.isEmpty()) fail(failure);
         if (createExclusively(target, updated) != 0) fail(QStringLiteral("Couldn't create %1").arg(Paths::display(target)));
         return;

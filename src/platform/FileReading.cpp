@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace FileReading {
@@ -15,21 +16,20 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t maxByte
     std::optional<std::string> out;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= maxBytes) {
-        // The file may grow after fstat: read one byte past the cap to notice.
-        std::string bytes(maxBytes + 1, '\0');
-        size_t filled = 0;
+        // Read in pieces until the end: the file may grow after fstat (or, like those in /proc, say
+        // size 0), and a buffer of the whole cap would be filled for nothing.
+        std::string bytes;
+        bytes.reserve(std::min(static_cast<size_t>(st.st_size), maxBytes) + 1);
+        char chunk[16384];
         bool failed = false;
-        while (filled < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        while (bytes.size() <= maxBytes) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) failed = true;
             if (n <= 0) break;
-            filled += static_cast<size_t>(n);
+            bytes.append(chunk, static_cast<size_t>(n));
         }
-        if (!failed && filled <= maxBytes) {
-            bytes.resize(filled);
-            out = std::move(bytes);
-        }
+        if (!failed && bytes.size() <= maxBytes) out = std::move(bytes);
     }
     ::close(fd);
     return out;

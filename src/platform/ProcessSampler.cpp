@@ -2,6 +2,7 @@
 
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileReading.h"
 #include "platform/ProcessTable.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t kMeminfoLimit = 64 * 1024;
 
 void appendPadded(std::string& out, const char* begin, const char* end, size_t width)
 {
@@ -81,7 +84,7 @@ std::string ProcessSampler::format(const std::vector<Row>& rows)
 std::vector<ProcessSampler::Row> ProcessSampler::measure(double seconds, const Reading& before, Reading& after)
 {
     const std::vector<ProcessTable::Process> processes = ProcessTable::read(procRoot_, ProcessTable::stat);
-    const std::optional<uint64_t> memTotal = ProcessTable::memTotalBytes(Paths::readFile(procRoot_ + "/meminfo").value_or(""));
+    const std::optional<uint64_t> memTotal = ProcessTable::memTotalBytes(FileReading::readSmallFile(procRoot_ + "/meminfo", kMeminfoLimit).value_or(""));
     std::vector<Row> rows;
     rows.reserve(processes.size());
     after.clear();

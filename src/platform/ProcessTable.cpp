@@ -11,7 +11,7 @@
 namespace {
 
 // Reads a small /proc file relative to a folder descriptor; false when it cannot be opened.
-bool readSmallFile(int dirFd, const char* name, std::string& into, size_t limit = 4096)
+bool readProcFile(int dirFd, const char* name, std::string& into, size_t limit = 4096)
 {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -49,17 +49,17 @@ bool readProcess(int procFd, pid_t pid, const std::string& pidName, unsigned fie
         p.uid = st.st_uid;
     }
     std::string text;
-    if (ok && (fields & ProcessTable::stat)) ok = readSmallFile(dirFd, "stat", text) && ProcessTable::parseStat(text, p);
+    if (ok && (fields & ProcessTable::stat)) ok = readProcFile(dirFd, "stat", text) && ProcessTable::parseStat(text, p);
     if (ok && (fields & ProcessTable::executable)) {
         char target[4096];
         const ssize_t n = ::readlinkat(dirFd, "exe", target, sizeof target);
         if (n > 0 && static_cast<size_t>(n) < sizeof target) p.executable.assign(target, static_cast<size_t>(n));
     }
-    if (ok && (fields & ProcessTable::cgroup) && readSmallFile(dirFd, "cgroup", text)) {
+    if (ok && (fields & ProcessTable::cgroup) && readProcFile(dirFd, "cgroup", text)) {
         while (!text.empty() && text.back() == '\n') text.pop_back();
         p.cgroup = std::move(text);
     }
-    if (ok && (fields & ProcessTable::arguments) && readSmallFile(dirFd, "cmdline", text)) {
+    if (ok && (fields & ProcessTable::arguments) && readProcFile(dirFd, "cmdline", text)) {
         constexpr size_t kWords = 4;
         for (size_t start = 0; start < text.size() && p.arguments.size() < kWords;) {
             const size_t end = std::min(text.find('\0', start), text.size());

@@ -2,11 +2,11 @@
 
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
+#include "platform/FileReading.h"
 #include "platform/LinuxPlaces.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -29,16 +29,13 @@ bool hasEntry(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+constexpr size_t kUnitFileLimit = 1024 * 1024;
+
 std::vector<std::string> confFilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        if (name.size() > 5 && name.substr(name.size() - 5) == ".conf") names.emplace_back(name);
-    }
-    ::closedir(dir);
+    for (std::string& name : FileReading::listNames(folder).value_or(std::vector<std::string>()))
+        if (name.size() > 5 && name.ends_with(".conf")) names.push_back(std::move(name));
     return names;
 }
 
@@ -220,7 +217,7 @@ std::optional<std::string> program(const std::vector<std::string>& files)
 {
     std::vector<std::string> commands;
     for (const std::string& file : files) {
-        const std::string text = Paths::readFile(file).value_or("");
+        const std::string text = FileReading::readSmallFile(file, kUnitFileLimit).value_or("");
         bool inService = false;
         std::string pending;  // a line continued with a trailing backslash
         std::istringstream lines(text);

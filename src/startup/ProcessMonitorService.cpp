@@ -2,9 +2,9 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/NotificationCenter.h"
-#include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
+#include "platform/FileReading.h"
 #include "platform/ProcessSampler.h"
 #include "platform/ProcessTable.h"
 
@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 
 namespace {
+
+constexpr size_t kMeminfoLimit = 64 * 1024;
 
 // Never destroyed: leaving the program must not wait for a listing in flight.
 QThreadPool& workPool()
@@ -68,7 +70,7 @@ ProcessMonitorService::Sources ProcessMonitorService::defaultSources()
         const uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
         return SpaceFigures{uint64_t(v.f_blocks) * unit, uint64_t(v.f_bavail) * unit};
     };
-    s.meminfo = [] { return Paths::readFile("/proc/meminfo"); };
+    s.meminfo = [] { return FileReading::readSmallFile("/proc/meminfo", kMeminfoLimit); };
     // The listing's sampler lives as long as the sources that use it, so a worker still sampling
     // when the monitor goes (tests drop the shared instances between cases) never meets a freed one.
     auto sampler = std::make_shared<ProcessSampler>();

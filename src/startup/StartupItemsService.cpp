@@ -8,19 +8,18 @@
 #include "platform/AdminRunner.h"
 #include "platform/AppleScriptStandIn.h"
 #include "platform/DesktopFileRevealer.h"
+#include "platform/FileOperations.h"
+#include "platform/FileReading.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/LoginItemScripts.h"
 #include "platform/PropertyList.h"
 #include "platform/SystemTools.h"
-#include "quarantine/QuarantineFileSystem.h"
 #include "quarantine/QuarantineService.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/stat.h>
@@ -110,16 +109,13 @@ void eraseAll(std::string& s, std::string_view what)
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at)) s.erase(at, what.size());
 }
 
+// Job files and the cache are small; anything larger is not one of them.
+constexpr size_t kJobFileLimit = 1024 * 1024;
+constexpr size_t kCacheFileLimit = 4 * 1024 * 1024;
+
 std::vector<std::string> sortedNames(const std::string& folder)
 {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
+    std::vector<std::string> names = FileReading::listNames(folder).value_or(std::vector<std::string>());
     // Byte order of UTF-8 is code-point order.
     std::sort(names.begin(), names.end());
     return names;
@@ -127,10 +123,9 @@ std::vector<std::string> sortedNames(const std::string& folder)
 
 std::optional<QByteArray> readBytes(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    // Job files are small; a huge one is no job file.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (16 << 20)) return std::nullopt;
-    return file.readAll();
+    const std::optional<std::string> bytes = FileReading::readSmallFile(path, kJobFileLimit);
+    if (!bytes) return std::nullopt;
+    return QByteArray::fromStdString(*bytes);
 }
 
 StartupItem launchdJob(const std::string& folder, const std::string& name, StartupItem::Domain domain)
@@ -254,10 +249,10 @@ void ignoreFailure(const std::function<void()>& step)
 // Renames a job file without replacing anything; the failure sentence, or nothing.
 std::optional<QString> renameJob(const std::string& from, const std::string& to)
 {
-    const QuarantineFileSystem::MoveResult r = QuarantineFileSystem().move(from, to);
+    const FileOperations::MoveResult r = FileOperations::shared().move(from, to);
     switch (r.status) {
-    case QuarantineFileSystem::MoveStatus::moved: return std::nullopt;
-    case QuarantineFileSystem::MoveStatus::exists:
+    case FileOperations::MoveStatus::moved: return std::nullopt;
+    case FileOperations::MoveStatus::exists:
         return StartupItemsService::kRenameExistsFormat.arg(Paths::display(to));
     default: return r.error;
     }
@@ -429,7 +424,7 @@ void StartupItemsService::scan(QObject* context, std::function<void()> done)
     };
     offMain(
         [roots = roots_] {
-            return Result{scanAllDomains(roots), Paths::readFile(cachePath())};
+            return Result{scanAllDomains(roots), FileReading::readSmallFile(cachePath(), kCacheFileLimit)};
         },
         [this, generation](Result r) {
             if (generation != scanGeneration_) return;
@@ -762,9 +757,9 @@ std::optional<StartupItemsService::Cache> StartupItemsService::decodeCache(const
 void StartupItemsService::saveCache(const Cache& cache)
 {
     const std::string path = cachePath();
-    if (!QuarantineFileSystem().makeFolder(Paths::parentPath(path), 0700).isEmpty()) return;
+    if (!FileOperations::shared().makeFolder(Paths::parentPath(path), 0700).isEmpty()) return;
     // A file we cannot read back is kept aside, never overwritten.
-    if (const auto old = Paths::readFile(path); old && !decodeCache(*old)) {
+    if (const auto old = FileReading::readSmallFile(path, kCacheFileLimit); old && !decodeCache(*old)) {
         if (AtomicFile::setAside(path).empty()) return;
     }
     AtomicFile::write(path, QByteArray::fromStdString(encodeCache(cache)), 0600);

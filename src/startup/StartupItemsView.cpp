@@ -9,11 +9,11 @@
 #include "kit/ModuleContentColumn.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/SpinnerView.h"
+#include "kit/SymbolView.h"
 #include "kit/SystemColors.h"
 #include "kit/ToggleSwitch.h"
 #include "platform/FileRevealer.h"
 #include "scanner/PlainSymbolButton.h"
-#include "scanner/SymbolView.h"
 #include "startup/StartupItemRow.h"
 #include "startup/StartupItemsService.h"
 
