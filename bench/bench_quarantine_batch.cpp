@@ -30,7 +30,6 @@ std::vector<std::string> makeFiles(const std::string& folder, int count)
             ::close(fd);
         }
     }
-    ::sync();
     return paths;
 }
 }  // namespace
@@ -53,7 +52,7 @@ int main(int argc, char** argv)
         QuarantineService service(store);
         const auto t0 = std::chrono::steady_clock::now();
         QFuture<QuarantineService::QuarantineResult> done = service.quarantine(paths, QStringLiteral("Bench"));
-        while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (done.result().moved != files || service.items().size() != static_cast<size_t>(files)) {
             std::fprintf(stderr, "only %lld of %d files were quarantined\n", static_cast<long long>(done.result().moved), files);

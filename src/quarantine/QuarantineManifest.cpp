@@ -1,5 +1,7 @@
 #include "quarantine/QuarantineManifest.h"
 
+#include "foundation/Paths.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -77,39 +79,58 @@ std::string numberText(double value)
     return sign + out;
 }
 
-QByteArray encode(const std::vector<QuarantineItem>& items)
+namespace {
+// The keys of a record in their fixed order; a journal entry stops before "fileName".
+void appendRecord(std::string& out, const QuarantineItem& item, bool journalEntry)
 {
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) {
-        const QuarantineItem& item = items[i];
-        if (i > 0) out.push_back(',');
-        out.push_back('{');
-        appendKey(out, "id");
-        appendString(out, item.idText().toStdString());
-        out.push_back(',');
-        appendKey(out, "originalPath");
-        appendString(out, item.originalPath);
-        out.push_back(',');
-        appendKey(out, "quarantinePath");
-        appendString(out, item.quarantinePath);
-        out.push_back(',');
-        appendKey(out, "size");
-        out += std::to_string(item.size);
-        out.push_back(',');
-        appendKey(out, "quarantineDate");
-        out += numberText(item.quarantineDate.secondsSinceReferenceDate());
-        out.push_back(',');
-        appendKey(out, "categoryName");
-        appendString(out, item.categoryName.toStdString());
+    out.push_back('{');
+    appendKey(out, "id");
+    appendString(out, item.idText().toStdString());
+    out.push_back(',');
+    appendKey(out, "originalPath");
+    appendString(out, item.originalPath);
+    out.push_back(',');
+    appendKey(out, "quarantinePath");
+    appendString(out, item.quarantinePath);
+    out.push_back(',');
+    appendKey(out, "size");
+    out += std::to_string(item.size);
+    out.push_back(',');
+    appendKey(out, "quarantineDate");
+    out += numberText(item.quarantineDate.secondsSinceReferenceDate());
+    out.push_back(',');
+    appendKey(out, "categoryName");
+    appendString(out, item.categoryName.toStdString());
+    if (!journalEntry) {
         out.push_back(',');
         appendKey(out, "fileName");
         appendString(out, item.fileName.toStdString());
         out.push_back(',');
         appendKey(out, "purgeDays");
         out += std::to_string(item.purgeDays);
-        out.push_back('}');
+    }
+    out.push_back('}');
+}
+}  // namespace
+
+QByteArray encode(const std::vector<QuarantineItem>& items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        appendRecord(out, items[i], false);
     }
     out.push_back(']');
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QByteArray encodeJournal(const std::vector<QuarantineItem>& items)
+{
+    std::string out;
+    for (const QuarantineItem& item : items) {
+        appendRecord(out, item, true);
+        out.push_back('\n');
+    }
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
@@ -162,7 +183,7 @@ std::optional<int64_t> signedField(const json& v)
     return std::nullopt;
 }
 
-QString decodeRecord(const json& obj, QuarantineItem& item)
+QString decodeRecord(const json& obj, QuarantineItem& item, bool journalEntry)
 {
     if (!obj.is_object()) return QStringLiteral("a record is not an object");
     auto field = [&](const char* key) -> const json* {
@@ -171,6 +192,7 @@ QString decodeRecord(const json& obj, QuarantineItem& item)
     };
     const char* const stringKeys[] = {"id", "originalPath", "quarantinePath", "categoryName", "fileName"};
     for (const char* key : stringKeys) {
+        if (journalEntry && std::string_view(key) == "fileName") continue;
         const json* v = field(key);
         if (!v) return QStringLiteral("a record has no \"%1\"").arg(QLatin1String(key));
         if (!v->is_string()) return QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key));
@@ -181,7 +203,8 @@ QString decodeRecord(const json& obj, QuarantineItem& item)
     item.originalPath = field("originalPath")->get<std::string>();
     item.quarantinePath = field("quarantinePath")->get<std::string>();
     item.categoryName = QString::fromStdString(field("categoryName")->get<std::string>());
-    item.fileName = QString::fromStdString(field("fileName")->get<std::string>());
+    item.fileName = journalEntry ? Paths::display(Paths::lastComponent(item.originalPath))
+                                 : QString::fromStdString(field("fileName")->get<std::string>());
 
     const json* size = field("size");
     if (!size) return QStringLiteral("a record has no \"size\"");
@@ -195,6 +218,7 @@ QString decodeRecord(const json& obj, QuarantineItem& item)
     const double seconds = date->get<double>();
     if (!std::isfinite(seconds)) return QStringLiteral("\"quarantineDate\" is out of range");
     item.quarantineDate = Date::fromSecondsSinceReferenceDate(seconds);
+    if (journalEntry) return {};
 
     const json* days = field("purgeDays");
     if (!days) return QStringLiteral("a record has no \"purgeDays\"");
@@ -218,9 +242,27 @@ std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QStri
     items.reserve(parsed.size());
     for (const json& obj : parsed) {
         QuarantineItem item;
-        if (const QString reason = decodeRecord(obj, item); !reason.isEmpty()) return fail(reason);
+        if (const QString reason = decodeRecord(obj, item, false); !reason.isEmpty()) return fail(reason);
         items.push_back(std::move(item));
     }
+    return items;
+}
+
+std::vector<QuarantineItem> decodeJournal(const QByteArray& bytes, int* unreadableLines)
+{
+    std::vector<QuarantineItem> items;
+    int unreadable = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty()) continue;
+        const json parsed = json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+        QuarantineItem item;
+        if (parsed.is_discarded() || !decodeRecord(parsed, item, true).isEmpty()) {
+            ++unreadable;
+            continue;
+        }
+        items.push_back(std::move(item));
+    }
+    if (unreadableLines) *unreadableLines = unreadable;
     return items;
 }
 

@@ -1,6 +1,7 @@
-// The quarantine store's manifest ".manifest.json": a compact JSON array of records, keys in a
-// fixed order, every "/" written as "\/", dates as seconds since 2001. Written by our own writer
-// (the exact form matters); read strictly. Used only by QuarantineService.
+// The quarantine store's files: the manifest ".manifest.json", a compact JSON array of records, keys
+// in a fixed order, every "/" written as "\/", dates as seconds since 2001; and its write-ahead
+// journal ".manifest.journal", one record per line without "fileName" and "purgeDays". Written by
+// our own writer (the exact form matters); read strictly. Used only by QuarantineService.
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
@@ -13,6 +14,7 @@
 
 namespace QuarantineManifest {
 inline const std::string kFileName = ".manifest.json";
+inline const std::string kJournalFileName = ".manifest.journal";
 
 QByteArray encode(const std::vector<QuarantineItem>& items);
 
@@ -20,6 +22,14 @@ QByteArray encode(const std::vector<QuarantineItem>& items);
 // wrong kind, a size that is negative or fractional, a fractional purge period, an id that is
 // not a UUID); `why` then says what. Keys beyond the eight are ignored.
 std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QString* why = nullptr);
+
+// Journal lines, each ending in a line break.
+QByteArray encodeJournal(const std::vector<QuarantineItem>& items);
+
+// The entries of a journal in file order, "fileName" taken from the original path and "purgeDays"
+// 0. A line that does not decode (the last one, cut short by a crash or a full disk) is skipped
+// and counted in `unreadableLines`.
+std::vector<QuarantineItem> decodeJournal(const QByteArray& bytes, int* unreadableLines = nullptr);
 
 // The number text of a date: the shortest digits that read back as the same double, in plain
 // decimal form (no ".0" on whole numbers), exponent form only beyond 1e16 or below 1e-4.

@@ -8,13 +8,17 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "quarantine/QuarantineJournal.h"
 #include "quarantine/QuarantineManifest.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -24,6 +28,10 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kManifestMode = 0600;
 constexpr int kStoredNameAttempts = 16;
+// Items journalled with one flush before they move: the flush dominates the cost of small files, so
+// chunks grow from the first to the largest as a batch goes on.
+constexpr size_t kFirstJournalChunk = 256;
+constexpr size_t kLargestJournalChunk = 4096;
 
 const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the quarantine folder, inside it or holds it");
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
@@ -137,9 +145,15 @@ int64_t byteCountForText(uint64_t bytes)
 struct QuarantineService::MoveOutcome {
     enum class Kind { handled, copiedSourceLeft, failed };
     Kind kind = Kind::failed;
-    std::string originalPath;
-    std::string quarantinePath;  // empty when the path went to the Trash
-    uint64_t size = 0;
+    // The original path and size always; a full record with the stored path while the item is
+    // bound for the store or in it, an empty stored path when it went to the Trash or stayed.
+    QuarantineItem item;
+};
+
+// What a quarantine batch did on the worker.
+struct QuarantineService::BatchOutcome {
+    std::vector<MoveOutcome> outcomes;
+    QString journalError;  // set when the journal could not be written: the batch stopped there
 };
 
 QuarantineService& QuarantineService::shared()
@@ -151,6 +165,7 @@ QuarantineService& QuarantineService::shared()
 QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<QuarantineFileSystem> files)
     : quarantineDir_(Paths::standardizePath(quarantineDir)),
       manifestPath_(Paths::join(quarantineDir_, QuarantineManifest::kFileName)),
+      journalPath_(Paths::join(quarantineDir_, QuarantineManifest::kJournalFileName)),
       files_(files ? std::move(files) : std::make_shared<QuarantineFileSystem>())
 {
     // State is published on the main thread, whichever thread first asked for the store.
@@ -211,7 +226,8 @@ bool QuarantineService::isTrustedStoredPath(const std::string& path) const
 {
     if (path.find('\0') != std::string::npos || Paths::parentPath(path) != quarantineDir_) return false;
     const std::string name = Paths::lastComponent(path);
-    return path == Paths::join(quarantineDir_, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName;
+    return path == Paths::join(quarantineDir_, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName &&
+           name != QuarantineManifest::kJournalFileName;
 }
 
 void QuarantineService::recalculateTotal()
@@ -273,11 +289,12 @@ void QuarantineService::loadManifest()
 {
     QByteArray bytes;
     const int err = readWhole(manifestPath_, bytes);
-    if (err == ENOENT) return;
     QString why = err ? FileOperations::errnoText(err) : QString();
     std::optional<std::vector<QuarantineItem>> decoded;
     if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
-    if (!decoded) {
+    if (err == ENOENT) {
+        decoded.emplace();
+    } else if (!decoded) {
         // Kept for the user instead of being replaced by the next save.
         const std::string aside = AtomicFile::setAside(manifestPath_);
         if (aside.empty()) {
@@ -288,9 +305,10 @@ void QuarantineService::loadManifest()
             Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1); set aside as %2")
                                             .arg(why, Paths::display(aside)));
         }
-        return;
+        decoded.emplace();
+    } else {
+        ::chmod(manifestPath_.c_str(), kManifestMode);
     }
-    ::chmod(manifestPath_.c_str(), kManifestMode);
 
     const int64_t days = purgePeriodDays();
     for (QuarantineItem& item : *decoded) {
@@ -304,15 +322,85 @@ void QuarantineService::loadManifest()
         item.purgeDays = days;
         items_.push_back(std::move(item));
     }
+    mergeJournal();
+    logUnrecordedItems();
     recalculateTotal();
+}
+
+void QuarantineService::mergeJournal()
+{
+    QByteArray bytes;
+    if (const int err = readWhole(journalPath_, bytes); err != 0) {
+        if (err != ENOENT) {
+            journalUnread_ = true;
+            Log::error(Log::deletion(), QStringLiteral("Quarantine journal unreadable (%1); kept").arg(FileOperations::errnoText(err)));
+        }
+        return;
+    }
+    int unreadable = 0;
+    const std::vector<QuarantineItem> entries = QuarantineManifest::decodeJournal(bytes, &unreadable);
+    if (unreadable > 0)
+        Log::notice(Log::deletion(), QStringLiteral("Skipped %1 unreadable quarantine journal lines (a write cut short)").arg(unreadable));
+
+    // An item retried under another name was journalled again: its last entry holds.
+    QHash<QUuid, size_t> lastEntry;
+    for (size_t i = 0; i < entries.size(); ++i) lastEntry.insert(entries[i].id, i);
+    QSet<QUuid> ids;
+    std::set<std::string> stored;
+    for (const QuarantineItem& item : items_) {
+        ids.insert(item.id);
+        stored.insert(item.quarantinePath);
+    }
+    const int64_t days = purgePeriodDays();
+    int merged = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QuarantineItem item = entries[i];
+        if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath)) continue;
+        if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) {
+            Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine journal entry: %1")
+                                             .arg(Paths::display(item.quarantinePath)));
+            continue;
+        }
+        if (!files_->exists(item.quarantinePath)) continue;  // the move never happened
+        item.purgeDays = days;
+        ids.insert(item.id);
+        stored.insert(item.quarantinePath);
+        items_.push_back(std::move(item));
+        ++merged;
+    }
+    Log::info(Log::deletion(), QStringLiteral("Quarantine journal merged: %1 of %2 entries recorded").arg(merged).arg(entries.size()));
+    saveManifest();  // removes the journal once the manifest holds its records
+}
+
+void QuarantineService::logUnrecordedItems() const
+{
+    std::set<std::string> named{QuarantineManifest::kFileName, QuarantineManifest::kJournalFileName};
+    for (const QuarantineItem& item : items_) named.insert(Paths::lastComponent(item.quarantinePath));
+    QStringList unnamed;
+    if (DIR* dir = ::opendir(quarantineDir_.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && !named.count(name)) unnamed << Paths::display(name);
+        }
+        ::closedir(dir);
+    }
+    // Never removed: without a record nothing says where they belong.
+    if (!unnamed.isEmpty())
+        Log::notice(Log::deletion(), QStringLiteral("Quarantine folder holds %1 items that no record names; they are kept: %2")
+                                         .arg(unnamed.size()).arg(unnamed.join(QStringLiteral(", "))));
 }
 
 QString QuarantineService::saveManifest()
 {
     QString error = saveBlocked_ ? QStringLiteral("an unreadable manifest is in the way") : QString();
     if (error.isEmpty()) error = AtomicFile::write(manifestPath_, QuarantineManifest::encode(items_), kManifestMode);
-    if (!error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
-    return error;
+    if (!error.isEmpty()) {
+        Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
+        return error;
+    }
+    if (quarantinesInFlight_ == 0 && !journalUnread_ && ::unlink(journalPath_.c_str()) != 0 && errno != ENOENT)
+        Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
+    return {};
 }
 
 QString QuarantineService::saveManifestAfterRecord()
@@ -380,83 +468,133 @@ void QuarantineService::quarantineNow(std::vector<std::string> paths, QString ca
                                       std::function<void(QuarantineResult)> done)
 {
     beginProcessing();
-    runOffMain(
-        [files = files_, dir = quarantineDir_, paths] {
-            std::vector<MoveOutcome> outcomes;
-            for (const std::string& path : paths) {
-                MoveOutcome o;
-                o.originalPath = path;
-                if (!isUsablePath(path)) {
-                    Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(path)));
-                    outcomes.push_back(o);
-                    continue;
-                }
-                if (!files->exists(path)) continue;  // nothing to remove: not in any result
-                if (touchesStore(path, dir)) {
-                    Log::error(Log::deletion(), kRefusedText.arg(Paths::display(path)));
-                    outcomes.push_back(o);
-                    continue;
-                }
-                o.size = files->sizeOf(path);  // before anything moves
-                if (!files->onSameDevice(path, dir) && files->moveToTrash(path).isEmpty()) {
-                    o.kind = MoveOutcome::Kind::handled;
-                    Log::info(Log::deletion(), QStringLiteral("Moved to the Trash (other volume): %1").arg(Paths::display(path)));
-                    outcomes.push_back(o);
-                    continue;
-                }
-                const std::string name = Paths::lastComponent(path);
-                for (int attempt = 0; attempt < kStoredNameAttempts; ++attempt) {
-                    const std::string target = Paths::join(dir, files->newStoredNamePrefix() + "_" + name);
-                    const FileOperations::MoveResult r = files->move(path, target);
-                    if (r.status == FileOperations::MoveStatus::exists) continue;  // a new prefix
-                    if (r.status == FileOperations::MoveStatus::moved) {
-                        o.kind = MoveOutcome::Kind::handled;
-                        o.quarantinePath = target;
-                    } else if (r.status == FileOperations::MoveStatus::movedSourceLeft) {
-                        o.kind = MoveOutcome::Kind::copiedSourceLeft;
-                        o.quarantinePath = target;
-                    }
-                    if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
-                    break;
-                }
-                outcomes.push_back(o);
+    ++quarantinesInFlight_;
+    QuarantineItem stamp;
+    stamp.quarantineDate = Clock::shared().now();
+    stamp.categoryName = categoryName;
+    stamp.purgeDays = purgePeriodDays();
+    runOffMain([files = files_, dir = quarantineDir_, paths, stamp] { return moveIntoStore(*files, dir, paths, stamp); },
+               [this, done](BatchOutcome batch) {
+                   QuarantineResult result;
+                   int64_t failed = 0;
+                   for (MoveOutcome& o : batch.outcomes) {
+                       if (o.kind == MoveOutcome::Kind::handled) {
+                           ++result.moved;
+                           result.size += o.item.size;
+                           result.movedPaths.insert(o.item.originalPath);
+                       } else {
+                           ++failed;
+                       }
+                       // Also a copy whose source could not be removed: the copy stays restorable.
+                       if (!o.item.quarantinePath.empty()) items_.push_back(std::move(o.item));
+                   }
+                   --quarantinesInFlight_;
+                   const QString saveError = saveManifest();
+                   announceItems();
+                   if (!batch.journalError.isEmpty()) {
+                       setLastResult(kListNotSavedFormat.arg(batch.journalError), true);
+                   } else {
+                       const QString sentence = kQuarantinedFormat.arg(result.moved).arg(
+                           FileStyleByteFormatter::format(byteCountForText(result.size)));
+                       setLastResult(withFailures(sentence, failed, saveError), failed > 0 || !saveError.isEmpty());
+                   }
+                   endProcessing();
+                   done(std::move(result));
+               });
+}
+
+QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const QuarantineFileSystem& files, const std::string& dir,
+                                                                 const std::vector<std::string>& paths,
+                                                                 const QuarantineItem& stamp)
+{
+    BatchOutcome batch;
+    QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
+    size_t chunkSize = kFirstJournalChunk;
+    for (size_t start = 0; start < paths.size() && batch.journalError.isEmpty();
+         start += chunkSize, chunkSize = std::min(chunkSize * 2, kLargestJournalChunk)) {
+        // Everything but the moves first, so one flush of the journal covers the whole chunk.
+        std::vector<MoveOutcome> chunk;
+        std::vector<QuarantineItem> entries;
+        for (size_t i = start; i < std::min(paths.size(), start + chunkSize); ++i) {
+            if (std::optional<MoveOutcome> o = prepareMove(files, dir, paths[i], stamp)) {
+                if (!o->item.quarantinePath.empty()) entries.push_back(o->item);
+                chunk.push_back(std::move(*o));
             }
-            return outcomes;
-        },
-        [this, categoryName, done](std::vector<MoveOutcome> outcomes) {
-            QuarantineResult result;
-            int64_t failed = 0;
-            const int64_t days = purgePeriodDays();
-            for (const MoveOutcome& o : outcomes) {
-                if (!o.quarantinePath.empty()) {
-                    // Also for a copy whose source could not be removed: the copy stays restorable.
-                    QuarantineItem item;
-                    item.id = QUuid::createUuid();
-                    item.originalPath = o.originalPath;
-                    item.quarantinePath = o.quarantinePath;
-                    item.size = o.size;
-                    item.quarantineDate = Clock::shared().now();
-                    item.categoryName = categoryName;
-                    item.fileName = Paths::display(Paths::lastComponent(o.originalPath));
-                    item.purgeDays = days;
-                    items_.push_back(std::move(item));
-                }
-                if (o.kind == MoveOutcome::Kind::handled) {
-                    ++result.moved;
-                    result.size += o.size;
-                    result.movedPaths.insert(o.originalPath);
-                } else {
-                    ++failed;
-                }
+        }
+        batch.journalError = journal.append(entries);
+        for (MoveOutcome& o : chunk) {
+            if (o.item.quarantinePath.empty()) {
+                batch.outcomes.push_back(std::move(o));
+                continue;
             }
-            const QString saveError = saveManifest();
-            announceItems();
-            const QString sentence =
-                kQuarantinedFormat.arg(result.moved).arg(FileStyleByteFormatter::format(byteCountForText(result.size)));
-            setLastResult(withFailures(sentence, failed, saveError), failed > 0 || !saveError.isEmpty());
-            endProcessing();
-            done(std::move(result));
-        });
+            if (!batch.journalError.isEmpty()) continue;  // what is not journalled does not move
+            moveJournalled(files, dir, journal, o, batch.journalError);
+            batch.outcomes.push_back(std::move(o));
+        }
+    }
+    if (!batch.journalError.isEmpty())
+        Log::error(Log::deletion(), QStringLiteral("Quarantine stopped: the journal could not be written (%1)").arg(batch.journalError));
+    return batch;
+}
+
+std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(const QuarantineFileSystem& files,
+                                                                             const std::string& dir, const std::string& path,
+                                                                             const QuarantineItem& stamp)
+{
+    MoveOutcome o;
+    o.item.originalPath = path;
+    if (!isUsablePath(path)) {
+        Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(path)));
+        return o;
+    }
+    if (!files.exists(path)) return std::nullopt;  // nothing to remove: not in any result
+    if (touchesStore(path, dir)) {
+        Log::error(Log::deletion(), kRefusedText.arg(Paths::display(path)));
+        return o;
+    }
+    const uint64_t size = files.sizeOf(path);  // before anything moves
+    if (!files.onSameDevice(path, dir) && files.moveToTrash(path).isEmpty()) {
+        o.kind = MoveOutcome::Kind::handled;
+        o.item.size = size;
+        Log::info(Log::deletion(), QStringLiteral("Moved to the Trash (other volume): %1").arg(Paths::display(path)));
+        return o;
+    }
+    o.item = stamp;
+    o.item.id = QUuid::createUuid();
+    o.item.originalPath = path;
+    o.item.size = size;
+    o.item.fileName = Paths::display(Paths::lastComponent(path));
+    o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(path));
+    return o;
+}
+
+std::string QuarantineService::freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name)
+{
+    std::string path;
+    for (int attempt = 0; attempt < kStoredNameAttempts; ++attempt) {
+        path = Paths::join(dir, files.newStoredNamePrefix() + "_" + name);
+        if (!files.exists(path)) break;
+    }
+    return path;  // the move itself never replaces what may have appeared meanwhile
+}
+
+void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
+                                       MoveOutcome& o, QString& journalError)
+{
+    for (int attempt = 1;; ++attempt) {
+        const FileOperations::MoveResult r = files.move(o.item.originalPath, o.item.quarantinePath);
+        if (r.status == FileOperations::MoveStatus::exists && attempt < kStoredNameAttempts) {
+            // Another name, journalled before the item moves under it.
+            o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(o.item.originalPath));
+            journalError = journal.append({o.item});
+            if (journalError.isEmpty()) continue;
+        }
+        if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
+        else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
+        else o.item.quarantinePath.clear();
+        if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+        return;
+    }
 }
 
 // --- Restore -------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The reversible-delete store of the whole program: cleanups hand it the paths they remove; it moves
 // them into the hidden folder ~/.Tarnby_Quarantine (or, for another volume, to the Trash), keeps a
-// record of each in ".manifest.json", and restores, deletes or purges them. One shared instance that
+// record of each in ".manifest.json", and restores, deletes or purges them. Every item is journalled
+// in ".manifest.journal" before it moves, so a crash or a full disk never leaves an item in the
+// folder without a record. One shared instance that
 // lives until the process ends; it owns its file work (a worker thread), so a batch started from a
 // screen runs on after the screen is gone. Published state changes on the main thread only.
 #pragma once
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class QuarantineJournal;
+
 class QuarantineService : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,9 @@ public:
     static inline const QString kRestoredAllFormat = QStringLiteral("Restored %1 items");
     static inline const QString kFailedSuffixFormat = QStringLiteral(" · %1 failed");
     static inline const QString kNotSavedSuffix = QStringLiteral(" · the quarantine list could not be saved");
+    // A batch stopped because its journal could not be written ("%1" the reason).
+    static inline const QString kListNotSavedFormat =
+        QStringLiteral("Failed to quarantine: the quarantine list could not be saved (%1)");
     static constexpr int64_t kMinPurgeDays = 1;
     static constexpr int64_t kMaxPurgeDays = 365;
 
@@ -103,6 +110,7 @@ signals:
 
 private:
     struct MoveOutcome;
+    struct BatchOutcome;
     struct BatchTally {
         int64_t succeeded = 0;
         uint64_t bytes = 0;  // of the records that succeeded
@@ -111,8 +119,12 @@ private:
     };
 
     void loadManifest();
+    // Turns the entries of a journal left behind into records, then saves the manifest.
+    void mergeJournal();
+    void logUnrecordedItems() const;
     void autoPurge();
-    // Empty on success; a failure is logged.
+    // Empty on success; a failure is logged. A successful save while no quarantine batch is under
+    // way covers every journal entry, so the journal goes.
     QString saveManifest();
     // Inside a batch the manifest is written at most once a second and once at the end, not after
     // every record (each write is a flushed copy of the whole list). Records left behind by a crash
@@ -125,6 +137,18 @@ private:
 
     void quarantineNow(std::vector<std::string> paths, QString categoryName,
                        std::function<void(QuarantineResult)> done);
+    // The worker's part of a batch: chunk by chunk, the chunk's records are journalled, then its
+    // items move. `stamp` carries the date, category and purge period of the new records.
+    static BatchOutcome moveIntoStore(const QuarantineFileSystem& files, const std::string& dir,
+                                      const std::vector<std::string>& paths, const QuarantineItem& stamp);
+    // Checks one path and settles it unless it goes into the store: nothing there (no outcome), refused,
+    // or sent to the Trash; otherwise its record with a free stored name, not yet moved.
+    static std::optional<MoveOutcome> prepareMove(const QuarantineFileSystem& files, const std::string& dir,
+                                                  const std::string& path, const QuarantineItem& stamp);
+    static std::string freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name);
+    // Moves a journalled item to its stored path, journalling any new name before it moves under it.
+    static void moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
+                               MoveOutcome& o, QString& journalError);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);
     void deleteNow(QuarantineItem item, std::function<void(bool)> done);
     void purgeAllNow(std::function<void(PurgeResult)> done);
@@ -158,6 +182,7 @@ private:
 
     std::string quarantineDir_;
     std::string manifestPath_;
+    std::string journalPath_;
     std::shared_ptr<QuarantineFileSystem> files_;
     std::vector<QuarantineItem> items_;
     uint64_t totalSize_ = 0;
@@ -168,6 +193,11 @@ private:
     // Set when an unreadable manifest could not be moved aside: saving would overwrite it.
     bool saveBlocked_ = false;
     int batchDepth_ = 0;
+    // Quarantine batches from their start to their records' arrival: their journal entries are
+    // not yet covered by any manifest save.
+    int quarantinesInFlight_ = 0;
+    // Set when a journal left behind could not be read: no save covers it, so it stays.
+    bool journalUnread_ = false;
     bool manifestDirty_ = false;
     double lastBatchSave_ = 0;
     QThreadPool worker_;

@@ -1,0 +1,76 @@
+#include "quarantine/QuarantineJournal.h"
+
+#include "foundation/Paths.h"
+#include "platform/FileOperations.h"
+#include "quarantine/QuarantineManifest.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr mode_t kJournalMode = 0600;
+}
+
+QuarantineJournal::QuarantineJournal(std::string path) : path_(std::move(path)) {}
+
+QuarantineJournal::~QuarantineJournal()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+QString QuarantineJournal::open()
+{
+    constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;  // read: the last byte of a journal left behind
+    fd_ = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, kJournalMode);
+    if (fd_ >= 0) {
+        // The new name must survive a crash as well as the entries written under it.
+        const int dir = ::open(Paths::parentPath(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int err = dir < 0 || ::fsync(dir) != 0 ? errno : 0;
+        if (dir >= 0) ::close(dir);
+        return err ? FileOperations::errnoText(err) : QString();
+    }
+    if (errno != EEXIST) return FileOperations::errnoText(errno);
+    // Left by a run that did not get to save the manifest: its entries are merged at the next start.
+    fd_ = ::open(path_.c_str(), kFlags);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return FileOperations::errnoText(errno);
+    if (!S_ISREG(st.st_mode)) return FileOperations::errnoText(EINVAL);
+    ::fchmod(fd_, kJournalMode);
+    size_ = st.st_size;
+    char last = '\n';
+    if (size_ > 0 && ::pread(fd_, &last, 1, size_ - 1) != 1) return FileOperations::errnoText(errno);
+    needsLineBreak_ = last != '\n';
+    return {};
+}
+
+QString QuarantineJournal::append(const std::vector<QuarantineItem>& entries)
+{
+    if (entries.empty()) return {};
+    if (fd_ < 0) {
+        if (const QString e = open(); !e.isEmpty()) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            return e;
+        }
+    }
+    QByteArray bytes = QuarantineManifest::encodeJournal(entries);
+    if (needsLineBreak_) bytes.prepend('\n');
+    int err = 0;
+    for (qsizetype done = 0; done < bytes.size() && !err;) {
+        const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        else done += n;
+    }
+    if (!err && ::fdatasync(fd_) != 0) err = errno;
+    if (err) {
+        // A line cut short would swallow the start of the next append.
+        if (::ftruncate(fd_, size_) == 0) ::fdatasync(fd_);
+        return FileOperations::errnoText(err);
+    }
+    size_ += bytes.size();
+    needsLineBreak_ = false;
+    return {};
+}

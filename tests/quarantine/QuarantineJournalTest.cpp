@@ -1,0 +1,284 @@
+// The quarantine's write-ahead journal: whatever stops a batch (a crash, a full disk), every file is
+// afterwards at its original path or in the store with a record, and nothing unrecorded is removed.
+#include "QuarantineTestSupport.h"
+
+#include "foundation/AppSettings.h"
+#include "foundation/FileStyleByteFormatter.h"
+#include "foundation/Paths.h"
+#include "quarantine/QuarantineJournal.h"
+#include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineService.h"
+#include "support/Gate.h"
+#include "support/LogCapture.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace QuarantineTest;
+using TestEnvironment::writeFile;
+
+namespace {
+const std::string kJournal = QuarantineManifest::kJournalFileName;
+
+std::vector<std::string> makeFiles(const std::string& folder, int count)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) paths.push_back(writeFile(folder + "/f" + std::to_string(i), "file " + std::to_string(i)));
+    return paths;
+}
+
+// Every file is either at its original path, with no record, or in the store under exactly one
+// record; the store holds nothing else but the manifest (and the temporary of a save cut short).
+// Returns the number of records.
+size_t expectEveryFileAccountedFor(const QuarantineService& store, const std::vector<std::string>& paths)
+{
+    std::map<std::string, std::vector<const QuarantineItem*>> records;
+    std::vector<std::string> storedNames;
+    for (const QuarantineItem& item : store.items()) {
+        records[item.originalPath].push_back(&item);
+        storedNames.push_back(Paths::lastComponent(item.quarantinePath));
+    }
+    std::vector<std::string> lost;  // files neither in place nor recorded once with their bytes
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string content = "file " + std::to_string(i);
+        const auto& found = records[paths[i]];
+        const bool inPlace = Paths::exists(paths[i]) && found.empty() && readFile(paths[i]) == content;
+        const bool stored = !Paths::exists(paths[i]) && found.size() == 1 && readFile(found[0]->quarantinePath) == content;
+        if (!inPlace && !stored) lost.push_back(paths[i]);
+    }
+    EXPECT_EQ(lost.size(), 0u) << "for example " << lost.front();
+    std::vector<std::string> entries = entriesOf(store.quarantineDir());
+    std::erase_if(entries, [](const std::string& e) { return e.starts_with(QuarantineManifest::kFileName); });
+    std::sort(storedNames.begin(), storedNames.end());
+    EXPECT_EQ(entries, storedNames);
+    EXPECT_EQ(readFile(store.manifestPath()), QuarantineManifest::encode(store.items()).toStdString());
+    return store.items().size();
+}
+
+// After `after` successful moves into the store, `then` runs on the worker.
+void onMove(SeamFileSystem& files, int after, std::function<void()> then)
+{
+    auto count = std::make_shared<std::atomic<int>>(0);
+    files.rename = [&files, after, then, count](const std::string& from, const std::string& to) {
+        const int err = files.FileOperations::renameNoReplace(from, to);
+        if (err == 0 && ++*count == after) then();
+        return err;
+    };
+}
+
+// Writes until the file system has no byte left.
+void fillDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const size_t block : {size_t(1) << 20, size_t(4096), size_t(1)}) {
+        const std::string bytes(block, 'z');
+        while (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {}
+    }
+    ::close(fd);
+}
+
+QuarantineItem entry(const std::string& store, const std::string& storedName, const std::string& original)
+{
+    QuarantineItem item;
+    item.id = QUuid::createUuid();
+    item.originalPath = original;
+    item.quarantinePath = Paths::join(store, storedName);
+    item.size = 4;
+    item.quarantineDate = Date::fromSecondsSinceReferenceDate(800000000.5);
+    item.categoryName = QStringLiteral("Duplicates");
+    item.fileName = Paths::display(Paths::lastComponent(original));
+    return item;
+}
+}  // namespace
+
+TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
+{
+    constexpr int kFiles = 2000;
+    struct Point {
+        const char* name;
+        int moves;  // killed from inside right after this many moves; 0: from outside, once half is in the store
+    };
+    const Point points[] = {
+        {"after the first move", 1}, {"after a whole chunk", 256}, {"in the middle", 1000}, {"after the last move", kFiles},
+        {"from outside", 0},
+    };
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.name);
+        const std::string dir = TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine";
+        const auto paths = makeFiles(TestEnvironment::scratch(std::string("files ") + point.name), kFiles);
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto files = std::make_shared<SeamFileSystem>();
+            if (point.moves > 0) onMove(*files, point.moves, [] { ::raise(SIGKILL); });
+            QuarantineService store(dir, files);
+            await(store.quarantine(paths, QStringLiteral("Duplicates")));
+            ::_exit(point.moves > 0 ? 3 : 0);
+        }
+        if (point.moves == 0) {
+            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() >= kFiles / 2; });
+            ::kill(child, SIGKILL);  // a child that finished first is not hurt
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (point.moves > 0) ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        QuarantineService store(dir);
+        const size_t recorded = expectEveryFileAccountedFor(store, paths);
+        if (point.moves > 0) EXPECT_EQ(recorded, static_cast<size_t>(point.moves));
+    }
+}
+
+TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
+{
+    constexpr int kFiles = 300;
+    int64_t bytes = 0;
+    for (int i = 0; i < kFiles; ++i) bytes += static_cast<int64_t>(("file " + std::to_string(i)).size());
+    const QString full = QuarantineService::kListNotSavedFormat.arg(QStringLiteral("No space left on device"));
+    struct Case {
+        const char* name;
+        int fillAfterMoves;  // -1: full before the batch starts
+        size_t moved;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"at the first journal write", -1, 0, full},
+        {"at a later journal write", 1, 256, full},  // the first chunk was journalled before the disk filled
+        {"at the manifest write", kFiles, kFiles,
+         QuarantineService::kQuarantinedFormat.arg(kFiles).arg(FileStyleByteFormatter::format(bytes)) +
+             QuarantineService::kNotSavedSuffix},
+    };
+    const std::string disk = TestEnvironment::scratch("small-disk");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8m") != 0) return false;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string dir = disk + "/" + c.name + "/.Tarnby_Quarantine";
+            const std::string filler = disk + "/filler";
+            const auto paths = makeFiles(disk + "/" + c.name + " files", kFiles);
+            {
+                auto files = std::make_shared<SeamFileSystem>();
+                if (c.fillAfterMoves > 0) onMove(*files, c.fillAfterMoves, [&] { fillDisk(filler); });
+                QuarantineService store(dir, files);
+                if (c.fillAfterMoves < 0) fillDisk(filler);
+                const auto result = await(store.quarantine(paths, QStringLiteral("Duplicates")));
+                EXPECT_EQ(static_cast<size_t>(result.moved), c.moved);
+                EXPECT_EQ(store.items().size(), c.moved);
+                EXPECT_EQ(store.lastResult().value_or(QString()), c.sentence);
+                EXPECT_TRUE(store.lastResultFailed());
+            }
+            if (c.moved > 0) {
+                // A restart on the full disk lists every moved item; its save fails, so both files stay.
+                EXPECT_TRUE(Paths::exists(dir + "/" + kJournal));
+                const std::string journal = readFile(dir + "/" + kJournal);
+                QuarantineService store(dir);
+                EXPECT_EQ(store.items().size(), c.moved);
+                EXPECT_EQ(readFile(dir + "/" + kJournal), journal);
+            }
+            ::unlink(filler.c_str());
+            QuarantineService store(dir);
+            EXPECT_EQ(expectEveryFileAccountedFor(store, paths), c.moved);
+        }
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(QuarantineJournal, ASaveWhileABatchIsMovingKeepsTheJournal)
+{
+    const std::string dir = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
+    const auto paths = makeFiles(TestEnvironment::scratch("src"), 3);
+    auto files = std::make_shared<SeamFileSystem>();
+    Gate reachedLast, goOn;
+    files->rename = [&](const std::string& from, const std::string& to) {
+        if (from == paths[2]) {
+            reachedLast.open();
+            goOn.pass();
+        }
+        return files->FileOperations::renameNoReplace(from, to);
+    };
+    QuarantineService store(dir, files);
+    const auto first = store.quarantine({paths[0]}, QStringLiteral("Duplicates"));
+    const auto second = store.quarantine({paths[1], paths[2]}, QStringLiteral("Duplicates"));
+    reachedLast.pass();  // the second batch has journalled both and moved one
+    waitFor(first);      // whose save does not cover the second batch
+    const auto entries = QuarantineManifest::decodeJournal(QByteArray::fromStdString(readFile(dir + "/" + kJournal)));
+    EXPECT_TRUE(std::ranges::any_of(entries, [&](const QuarantineItem& e) { return e.originalPath == paths[1]; }));
+    goOn.open();
+    waitFor(second);
+    EXPECT_EQ(store.items().size(), 3u);
+    EXPECT_FALSE(Paths::exists(dir + "/" + kJournal));
+}
+
+TEST(QuarantineJournal, ALeftJournalIsMergedByItsRulesAndUnrecordedItemsStay)
+{
+    ManualClock clock;  // the records are not yet due for the automatic purge
+    Clock::setShared(&clock);
+    const std::string dir = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
+    const std::string src = TestEnvironment::scratch("src");
+    auto stored = [&](const std::string& name) { return writeFile(dir + "/" + name, name); };
+    AppSettings::shared().setQuarantinePurgeDays(30);
+
+    const QuarantineItem inManifest = entry(dir, "AAAAAAAA_m", src + "/m");
+    const QuarantineItem moved = entry(dir, "BBBBBBBB_a", src + "/a");
+    const QuarantineItem neverMoved = entry(dir, "CCCCCCCC_b", src + "/b");
+    QuarantineItem firstTry = entry(dir, "DDDDDDDD_d", src + "/d");  // the name was taken: retried
+    QuarantineItem retried = firstTry;
+    retried.quarantinePath = dir + "/EEEEEEEE_d";
+    QuarantineItem takenName = entry(dir, "FFFFFFFF_s", src + "/s");  // killed before the retry moved
+    QuarantineItem notYetRetried = takenName;
+    notYetRetried.quarantinePath = dir + "/99999999_s";
+    const QuarantineItem outside = entry(dir, "../outside", src + "/o");
+    const QuarantineItem cutShort = entry(dir, "12345678_c", src + "/c");
+    for (const QuarantineItem& i : {inManifest, moved, retried, takenName, cutShort}) stored(Paths::lastComponent(i.quarantinePath));
+    writeFile(TestEnvironment::home() + "/outside", "o");
+
+    writeFile(dir + "/" + QuarantineManifest::kFileName, QuarantineManifest::encode({inManifest}).toStdString());
+    QByteArray journal = QuarantineManifest::encodeJournal(
+        {inManifest, moved, neverMoved, firstTry, retried, takenName, notYetRetried, outside});
+    const QByteArray lastLine = QuarantineManifest::encodeJournal({cutShort});
+    writeFile(dir + "/" + kJournal, (journal + lastLine.left(lastLine.size() / 2)).toStdString());
+
+    LogCapture log;
+    QuarantineService store(dir);
+    std::vector<QuarantineItem> expected{inManifest, moved, retried};
+    for (QuarantineItem& i : expected) i.purgeDays = 30;
+    EXPECT_EQ(store.items(), expected);
+    EXPECT_FALSE(Paths::exists(dir + "/" + kJournal));
+    EXPECT_EQ(readFile(store.manifestPath()), QuarantineManifest::encode(expected).toStdString());
+    EXPECT_TRUE(log.contains("com.tarnby.app.delete", "Skipped 1 unreadable quarantine journal lines"));
+    EXPECT_TRUE(log.contains("com.tarnby.app.delete", "2 items that no record names"));
+    EXPECT_EQ(readFile(TestEnvironment::home() + "/outside"), "o");
+
+    // What no record names is never removed, not even by a purge of everything.
+    EXPECT_EQ(await(store.purgeAll()).purged, 3);
+    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{QuarantineManifest::kFileName, "12345678_c", "FFFFFFFF_s"}));
+}
+
+TEST(QuarantineJournal, AnAppendAfterALineCutShortStartsOnItsOwnLine)
+{
+    const std::string path = TestEnvironment::scratch("store") + "/" + kJournal;
+    writeFile(path, "{\"id\":\"1B4E28BA-2FA1");
+    const QuarantineItem item = entry(TestEnvironment::scratch("store"), "AAAAAAAA_x", "/somewhere/x");
+    {
+        QuarantineJournal journal(path);
+        EXPECT_TRUE(journal.append({item}).isEmpty());
+    }
+    int unreadable = 0;
+    const auto entries = QuarantineManifest::decodeJournal(QByteArray::fromStdString(readFile(path)), &unreadable);
+    EXPECT_EQ(unreadable, 1);
+    QuarantineItem expected = item;
+    expected.purgeDays = 0;
+    EXPECT_EQ(entries, std::vector<QuarantineItem>{expected});
+    EXPECT_EQ(modeOf(path), 0600u);
+}
