@@ -36,6 +36,7 @@ ModalCardOverlay::Target ModalCardOverlay::targetAt(const QPointF& pos) const
 {
     if (confirmButtonRect().contains(pos)) return Target::confirm;
     if (cancelButtonRect().contains(pos)) return Target::cancel;
+    if (alternateButtonRect().contains(pos)) return Target::alternate;
     if (cardRect().contains(pos)) return Target::card;
     return rect().contains(pos.toPoint()) ? Target::backdrop : Target::none;
 }
@@ -56,6 +57,7 @@ void ModalCardOverlay::mouseReleaseEvent(QMouseEvent* e)
     // The callbacks may delete this overlay: nothing touches it after them.
     if (target == Target::confirm) onConfirm_();
     else if (target == Target::cancel || target == Target::backdrop) onCancel_();
+    else if (target == Target::alternate && onAlternate_) onAlternate_();
 }
 
 void ModalCardOverlay::paintFrame(QPainter& p, const Frame& frame) const

@@ -1,8 +1,9 @@
 // The frame of a confirmation over a screen: a dimmed backdrop over the whole screen (following its
 // size and contents margins, so the card can sit in the contents rectangle) and a card with a
-// confirm and a cancel button. A click on the backdrop or on cancel calls
-// onCancel, on confirm onConfirm; the card swallows other clicks. Subclasses lay out and paint the
-// card's content; the screen creates and removes the overlay.
+// confirm and a cancel button, and an optional second way to confirm. A click on the backdrop or on
+// cancel calls onCancel, on confirm onConfirm, on the alternate button its own action; the card
+// swallows other clicks. Subclasses lay out and paint the card's content; the screen creates and
+// removes the overlay.
 #pragma once
 
 #include <QColor>
@@ -18,9 +19,11 @@ public:
     virtual QRectF cardRect() const = 0;
     virtual QRectF confirmButtonRect() const = 0;
     virtual QRectF cancelButtonRect() const = 0;
+    // Empty unless the card offers a second way to confirm.
+    virtual QRectF alternateButtonRect() const { return {}; }
 
 protected:
-    enum class Target { none, backdrop, card, confirm, cancel };
+    enum class Target { none, backdrop, card, confirm, cancel, alternate };
     struct Frame {
         double radius;
         QColor fill;
@@ -30,6 +33,7 @@ protected:
     };
 
     ModalCardOverlay(std::function<void()> onConfirm, std::function<void()> onCancel, QWidget* parent);
+    void setOnAlternate(std::function<void()> onAlternate) { onAlternate_ = std::move(onAlternate); }
 
     // The button held down, for its pressed look.
     Target pressed() const { return pressed_; }
@@ -46,5 +50,6 @@ private:
 
     std::function<void()> onConfirm_;
     std::function<void()> onCancel_;
+    std::function<void()> onAlternate_;
     Target pressed_ = Target::none;
 };

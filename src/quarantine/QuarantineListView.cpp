@@ -1,6 +1,7 @@
 #include "quarantine/QuarantineListView.h"
 
 #include "foundation/Clock.h"
+#include "kit/SlimScrollBar.h"
 #include "quarantine/QuarantineService.h"
 
 #include <QCursor>
@@ -19,13 +20,6 @@ Motion countMotion() { return Motion::spring(0.35, 0.8); }
 Motion removalMotion() { return Motion::easeOut(0.25); }
 double stride() { return QuarantineRow::height() + QuarantineListView::kRowSpacing; }
 
-// Slim indicators over the dark list instead of the style's full scroll bar.
-const QString kScrollBarStyle = QStringLiteral(
-    "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-    "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18); border-radius: 3px; min-height: 28px; }"
-    "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,0.3); }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
 }  // namespace
 
 QuarantineListView::QuarantineListView(QuarantineService& service, QWidget* parent)
@@ -36,7 +30,7 @@ QuarantineListView::QuarantineListView(QuarantineService& service, QWidget* pare
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    verticalScrollBar()->setStyleSheet(kScrollBarStyle);
+    SlimScrollBar::apply(verticalScrollBar());
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -8,6 +8,7 @@
 #include "shell/MainView.h"
 #include "shell/ModulePlaceholderView.h"
 #include "similarphotos/SimilarPhotosView.h"
+#include "smartclean/CleanerView.h"
 #include "snapshots/SnapshotView.h"
 #include "startup/StartupItemsService.h"
 #include "startup/StartupItemsView.h"
@@ -27,6 +28,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::similarPhotos: return new SimilarPhotosView;
     case AppMode::snapshots: return new SnapshotView(mainView.viewModel().snapshotService());
     case AppMode::startupItems: return new StartupItemsView(StartupItemsService::shared());
+    case AppMode::cleaner: return new CleanerView;
     default: return new ModulePlaceholderView(mode);
     }
 }
