@@ -1,4 +1,4 @@
-#include "CleanerTestSupport.h"
+#include "support/CleanerTestSupport.h"
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/Paths.h"

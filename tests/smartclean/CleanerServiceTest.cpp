@@ -1,4 +1,4 @@
-#include "CleanerTestSupport.h"
+#include "support/CleanerTestSupport.h"
 
 #include "foundation/ActivityTracker.h"
 #include "foundation/AppSettings.h"

@@ -1,5 +1,5 @@
-// Helpers of the Smart Clean engine tests: a scanner a test scripts and holds, a file system that
-// records and can refuse removals, and an engine over the test's home with its own store.
+// Helpers of the Smart Clean tests (engine and screens): a scanner a test scripts and holds, a file
+// system that records and can refuse removals, and an engine over the test's home with its own store.
 #pragma once
 
 #include "quarantine/QuarantineService.h"

@@ -1,0 +1,283 @@
+// The Smart Clean screen over an engine of the test's own: the phases, the live figures and Remove,
+// the chosen category across a rescan, the locks while a cleanup runs, a record saved after the
+// screen has gone, and the whole road from a scan of a junk home into the quarantine.
+#include "CleanerScreenFixtures.h"
+
+#include "foundation/CleanupHistory.h"
+#include "kit/AnimatedValue.h"
+#include "shell/MainView.h"
+#include "shell/Sidebar.h"
+#include "shell/SidebarModeButton.h"
+#include "smartclean/CleanerBottomBar.h"
+#include "smartclean/CleanerCategoryRow.h"
+#include "smartclean/CleanerDetailView.h"
+#include "smartclean/CleanerItemList.h"
+#include "smartclean/CleanerItemRow.h"
+#include "smartclean/CleanerPaintedButton.h"
+#include "smartclean/CleanerStatusStrip.h"
+#include "smartclean/CleanerView.h"
+#include "smartclean/CleanerWelcomeView.h"
+#include "support/CleanerTestSupport.h"
+#include "support/JunkHome.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace CleanerTest;
+using Phase = CleanerView::Phase;
+
+namespace {
+class NoApps : public RunningApps {
+public:
+    std::vector<Entry> entries() const override { return {}; }
+};
+
+class SmartCleanScreen : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        AnimatedValue::setAnimationsEnabled(false);
+        RunningApps::setShared(std::make_unique<NoApps>());
+    }
+    void TearDown() override { AnimatedValue::setAnimationsEnabled(true); }
+
+    std::unique_ptr<CleanerView> screen()
+    {
+        auto view = std::make_unique<CleanerView>(engine());
+        CleanerResultDialog::Sources sources;
+        sources.diskSpace = [] { return std::pair<uint64_t, uint64_t>(1000000000, 300000000); };
+        sources.hasLocalSnapshots = [](QObject*, std::function<void(bool)> done) { done(false); };
+        view->setResultSources(sources);
+        view->resize(980, 720);
+        view->show();
+        return view;
+    }
+    void scripted()
+    {
+        engine().setScanner(scanner.function());
+    }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
+    static QString selectedText(const CleanerView& v) { return v.bottomBar()->selectedText(); }
+
+    ScriptedScanner scanner;
+};
+}  // namespace
+
+TEST(CleanerScreenPhases, FlagsDecideWhatIsShown)
+{
+    const struct {
+        bool scanning, complete;
+        Phase phase;
+    } cases[] = {
+        {false, false, Phase::welcome},
+        {true, false, Phase::scanning},
+        {false, true, Phase::complete},
+        {true, true, Phase::scanning},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanerView::phaseFor(c.scanning, c.complete), c.phase) << c.scanning << c.complete;
+}
+
+TEST_F(SmartCleanScreen, WelcomeThenScanningThenResults)
+{
+    JunkHome home;
+    const std::string cache = home.file("Library/Caches/com.test.app/blob", 2048);
+    scanner.set(Type::applicationCaches, {found(cache, 2048)});
+    scripted();
+    auto view = screen();
+    EXPECT_EQ(view->phase(), Phase::welcome);
+    EXPECT_FALSE(view->statusStrip()->isVisible());
+    EXPECT_FALSE(view->bottomBar()->isVisible());
+
+    scanner.hold();
+    click(view->welcomeView()->scanButton());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !view->rows().empty(); }));
+    EXPECT_EQ(view->phase(), Phase::scanning);
+    EXPECT_TRUE(view->statusStrip()->isVisible());
+    EXPECT_EQ(view->statusStrip()->text(), QStringLiteral("Analyzing your system..."));
+    EXPECT_TRUE(view->statusStrip()->stopButton()->isVisible());
+    EXPECT_TRUE(view->showsPlaceholder());
+
+    scanner.open();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine().scanComplete(); }));
+    EXPECT_EQ(view->phase(), Phase::complete);
+    EXPECT_EQ(view->statusStrip()->text(), QStringLiteral("2.00 KB of junk found"));
+    EXPECT_TRUE(view->statusStrip()->rescanButton()->isVisible());
+    EXPECT_EQ(view->rows().size(), 1u);
+    EXPECT_EQ(selectedText(*view), QStringLiteral("2.00 KB"));
+    EXPECT_EQ(view->bottomBar()->totalText(), QStringLiteral("2.00 KB"));
+}
+
+TEST_F(SmartCleanScreen, ScanThatFindsNothingShowsEmptyResults)
+{
+    scripted();
+    auto view = screen();
+    engine().scanAll();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine().scanComplete(); }));
+    EXPECT_EQ(view->phase(), Phase::complete);
+    EXPECT_EQ(view->statusStrip()->text(), QStringLiteral("0 B of junk found"));
+    EXPECT_TRUE(view->rows().empty());
+    EXPECT_TRUE(view->showsPlaceholder());
+    EXPECT_FALSE(view->bottomBar()->isLive());
+    EXPECT_FALSE(view->bottomBar()->removeButton()->isEnabled());
+}
+
+TEST_F(SmartCleanScreen, RemoveIsLiveDuringAScanOnceASafeCategoryLands)
+{
+    JunkHome home;
+    scanner.set(Type::applicationCaches, {found(home.file("Library/Caches/com.test.app/blob", 100), 100)});
+    scripted();
+    auto view = screen();
+    scanner.hold();
+    engine().scanAll();
+    ASSERT_TRUE(scanner.waitForCalls(1));
+    EXPECT_FALSE(view->bottomBar()->isLive());
+    scanner.allow(1);  // the first kind, application caches, ends
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->bottomBar()->isLive(); }));
+    EXPECT_TRUE(engine().isScanning());
+    click(view->bottomBar()->removeButton());
+    EXPECT_TRUE(view->showCleanConfirmation());
+    ASSERT_TRUE(view->confirmDialog());
+    scanner.open();
+}
+
+TEST_F(SmartCleanScreen, TogglesChangeTheSelectedFigureAtOnce)
+{
+    JunkHome home;
+    scanner.set(Type::applicationCaches, {found(home.file("Library/Caches/one/blob", 1024), 1024),
+                                          found(home.file("Library/Caches/two/blob", 2048), 2048)});
+    scripted();
+    auto view = screen();
+    scanToEnd();
+    EXPECT_EQ(selectedText(*view), QStringLiteral("3.00 KB"));
+
+    CleanerCategoryRow* row = view->rows().front();
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->checkmarkRect().center().toPoint());
+    EXPECT_EQ(selectedText(*view), QStringLiteral("0 B"));
+    EXPECT_FALSE(view->bottomBar()->isLive());
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    ASSERT_TRUE(view->detailView());
+    EXPECT_TRUE(row->isSelected());
+    CleanerItemRow* itemRow = view->detailView()->list()->visibleRows().front();
+    QTest::mouseClick(itemRow, Qt::LeftButton, {}, itemRow->checkboxRect().center().toPoint());
+    EXPECT_EQ(selectedText(*view), QStringLiteral("2.00 KB"));
+    EXPECT_TRUE(view->bottomBar()->isLive());
+    view->detailView()->toggleAll();
+    EXPECT_EQ(selectedText(*view), QStringLiteral("3.00 KB"));
+}
+
+TEST_F(SmartCleanScreen, ChosenCategoryStaysShownAfterARescan)
+{
+    JunkHome home;
+    scanner.set(Type::applicationCaches, {found(home.file("Library/Caches/one/blob", 1024), 1024)});
+    scripted();
+    auto view = screen();
+    scanToEnd();
+    const CleanerCategoryPtr chosen = engine().categories().front();
+    view->chooseCategory(chosen);
+
+    scanToEnd();
+    EXPECT_NE(engine().categories().front()->id(), chosen->id());
+    EXPECT_EQ(view->selectedCategory(), chosen);
+    EXPECT_EQ(view->detailView()->category(), chosen);
+    for (CleanerCategoryRow* row : view->rows()) EXPECT_FALSE(row->isSelected());
+}
+
+TEST_F(SmartCleanScreen, NothingCanStartWhileACleanupRuns)
+{
+    JunkHome home;
+    scanner.set(Type::applicationCaches, {found(home.file("Library/Caches/one/blob", 1024), 1024)});
+    scripted();
+    auto view = screen();
+    scanToEnd();
+    view->requestCleanup();
+    ASSERT_TRUE(view->confirmDialog());
+    view->confirmDialog()->confirm(CleanerConfirmDialog::Road::quarantine);
+
+    // The cleanup has started and not yet come back.
+    ASSERT_TRUE(engine().isCleaning());
+    EXPECT_FALSE(view->showCleanConfirmation());
+    EXPECT_FALSE(view->bottomBar()->isLive());
+    EXPECT_FALSE(view->bottomBar()->removeButton()->isEnabled());
+    EXPECT_FALSE(view->statusStrip()->rescanButton()->isEnabled());
+    EXPECT_FALSE(view->welcomeView()->scanButton()->isEnabled());
+    view->requestCleanup();
+    EXPECT_FALSE(view->showCleanConfirmation());
+
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->showResult(); }));
+    EXPECT_TRUE(view->statusStrip()->rescanButton()->isEnabled());
+}
+
+TEST_F(SmartCleanScreen, RecordIsSavedAfterTheScreenHasGone)
+{
+    JunkHome home;
+    scanner.set(Type::applicationCaches, {found(home.file("Library/Caches/one/blob", 1024), 1024)});
+    scripted();
+    auto view = screen();
+    scanToEnd();
+    view->requestCleanup();
+    view->confirmDialog()->confirm(CleanerConfirmDialog::Road::permanent);
+    view.reset();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !engine().isCleaning(); }));
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return !CleanupHistory().loadAll().empty(); }));
+    const CleanupRecord record = CleanupHistory().loadAll().front();
+    EXPECT_EQ(record.filesRemoved, 1);
+    EXPECT_EQ(record.bytesFreed, 1024u);
+}
+
+TEST_F(SmartCleanScreen, JunkHomeIsCleanedIntoTheQuarantineEndToEnd)
+{
+    JunkHome home;
+    home.fillEveryCategory(kNow);
+    auto view = screen();
+    click(view->welcomeView()->scanButton());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine().scanComplete() && !engine().isScanning(); }));
+    ASSERT_FALSE(view->rows().empty());
+    const int64_t selected = engine().selectedCount();
+    const uint64_t selectedBytes = engine().selectedSize();
+    ASSERT_GT(selected, 0);
+
+    click(view->bottomBar()->removeButton());
+    CleanerConfirmDialog* confirm = view->confirmDialog();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->title(), QStringLiteral("Clean %1 Items").arg(selected));
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->confirmButtonRect().center().toPoint());
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->showResult(); }));
+
+    CleanerResultDialog* result = view->resultDialog();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(view->cleanResult());
+    const auto& outcome = *view->cleanResult();
+    EXPECT_EQ(outcome.road, CleanerConfirmDialog::Road::quarantine);
+    // Every selected item went (one inside another counts once) and left the list.
+    EXPECT_TRUE(outcome.result.failed.empty());
+    EXPECT_GT(outcome.result.cleaned, 0);
+    EXPECT_EQ(engine().selectedCount(), 0);
+    EXPECT_TRUE(result->parts().quarantineNote);
+    EXPECT_TRUE(result->parts().breakdown);
+    EXPECT_EQ(store().items().size(), size_t(outcome.result.cleaned));
+    uint64_t snapshotBytes = 0;
+    for (const auto& [kind, bytes] : *view->preCleanSnapshot()) snapshotBytes += bytes;
+    EXPECT_GE(snapshotBytes, selectedBytes);
+    EXPECT_EQ(CleanupHistory().loadAll().size(), 1u);
+
+    QTest::mouseClick(result, Qt::LeftButton, {}, result->confirmButtonRect().center().toPoint());
+    EXPECT_FALSE(view->showResult());
+    EXPECT_FALSE(view->cleanResult());
+    EXPECT_FALSE(view->preCleanSnapshot());
+}
+
+TEST(SmartCleanModule, OpensFromTheSidebar)
+{
+    AnimatedValue::setAnimationsEnabled(false);
+    MainView view;
+    view.resize(1200, 750);
+    view.show();
+    QTest::mouseClick(view.sidebar()->modeButton(AppMode::cleaner), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(view.appMode(), AppMode(AppMode::cleaner));
+    auto* screen = qobject_cast<CleanerView*>(view.currentScreen());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->phase(), Phase::welcome);  // nothing starts on its own
+    AnimatedValue::setAnimationsEnabled(true);
+}
