@@ -99,24 +99,31 @@ CleanerDetailView::Items CleanerDetailView::sortedItems(Items filtered)
     return filtered;
 }
 
-std::vector<QString> CleanerDetailView::uniqueExtensions(const Items& items)
+std::vector<std::pair<QString, int64_t>> CleanerDetailView::extensionCounts(const Items& items)
 {
-    std::vector<QString> order;
-    QHash<QString, int64_t> counts;
+    std::vector<std::pair<QString, int64_t>> counts;  // in the order first seen
+    QHash<QString, size_t> index;
     for (const CleanerItemPtr& item : items) {
-        const QString ext = extensionOf(item->name());
+        QString ext = extensionOf(item->name());
         if (ext.isEmpty()) continue;
-        auto it = counts.find(ext);
-        if (it == counts.end()) {
-            counts.insert(ext, 1);
-            order.push_back(ext);
+        const auto it = index.constFind(ext);
+        if (it != index.constEnd()) {
+            ++counts[*it].second;
         } else {
-            ++*it;
+            index.insert(ext, counts.size());
+            counts.emplace_back(std::move(ext), 1);
         }
     }
-    std::stable_sort(order.begin(), order.end(), [&](const QString& a, const QString& b) { return counts[a] > counts[b]; });
-    if (order.size() > kMaxChips) order.resize(kMaxChips);
-    return order;
+    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (counts.size() > kMaxChips) counts.resize(kMaxChips);
+    return counts;
+}
+
+std::vector<QString> CleanerDetailView::uniqueExtensions(const Items& items)
+{
+    std::vector<QString> names;
+    for (auto& [ext, count] : extensionCounts(items)) names.push_back(ext);
+    return names;
 }
 
 int64_t CleanerDetailView::countForExtension(const Items& items, const QString& extension)
@@ -348,14 +355,20 @@ void CleanerDetailView::setCategory(CleanerCategoryPtr category)
 void CleanerDetailView::categoryChanged(bool newCategory)
 {
     if (!category_) return;
-    name_->setText(category_->name());
-    description_->setText(category_->description());
-    safety_->setText(CleanerCategory::safetyExplanation(category_->type()));
-    regeneration_->setText(CleanerCategory::regenerationInfo(category_->type()));
-    setLabelColor(size_, category_->iconColor());
-    rebuildChips();
+    if (newCategory) {
+        name_->setText(category_->name());
+        description_->setText(category_->description());
+        safety_->setText(CleanerCategory::safetyExplanation(category_->type()));
+        regeneration_->setText(CleanerCategory::regenerationInfo(category_->type()));
+        setLabelColor(size_, category_->iconColor());
+    }
+    if (newCategory || category_->items() != seenItems_) {
+        seenItems_ = category_->items();
+        sizeText_ = ByteFormatter::format(category_->totalSize());
+        rebuildChips();
+        refreshItems(newCategory);
+    }
     refreshHeader();
-    refreshItems(newCategory);
     update();
     header_->update();
 }
@@ -377,7 +390,7 @@ QString CleanerDetailView::countText() const
     return category_ ? kItemsFormat.arg(static_cast<qlonglong>(category_->items().size())) : QString();
 }
 
-QString CleanerDetailView::sizeText() const { return category_ ? ByteFormatter::format(category_->totalSize()) : QString(); }
+QString CleanerDetailView::sizeText() const { return sizeText_; }
 
 QString CleanerDetailView::selectAllLabel() const
 {
@@ -390,17 +403,15 @@ QString CleanerDetailView::selectAllLabel() const
 void CleanerDetailView::rebuildChips()
 {
     const Items& items = category_->items();
-    extensions_ = uniqueExtensions(items);
-    extensionCounts_.clear();
-    for (const QString& ext : extensions_) extensionCounts_.push_back(countForExtension(items, ext));
+    const auto extensions = extensionCounts(items);
 
     for (CleanerPaintedButton* chip : chipButtons_) {
         chip->hide();
         chip->deleteLater();  // a chip's own click may be what rebuilds the row
     }
     chipButtons_.clear();
-    chipStrip_->setVisible(!extensions_.empty());
-    if (extensions_.empty()) return;
+    chipStrip_->setVisible(!extensions.empty());
+    if (extensions.empty()) return;
 
     const auto addChip = [this](const QString& text, std::optional<QString> ext, int64_t count) {
         const QString countText = QString::number(count);
@@ -441,8 +452,7 @@ void CleanerDetailView::rebuildChips()
         chipButtons_.push_back(chip);
     };
     addChip(kAllChip, std::nullopt, static_cast<int64_t>(items.size()));
-    for (size_t i = 0; i < extensions_.size(); ++i)
-        addChip(QStringLiteral(".") + extensions_[i], extensions_[i], extensionCounts_[i]);
+    for (const auto& [ext, count] : extensions) addChip(QStringLiteral(".") + ext, ext, count);
 }
 
 std::vector<std::pair<QString, int64_t>> CleanerDetailView::chips() const

@@ -49,6 +49,8 @@ public:
     // order in which the extensions first appear. Names without an extension are passed over.
     static std::vector<QString> uniqueExtensions(const Items& items);
     static int64_t countForExtension(const Items& items, const QString& extension);
+    // The chips' extensions with their counts, as uniqueExtensions orders them, in one pass.
+    static std::vector<std::pair<QString, int64_t>> extensionCounts(const Items& items);
 
     CleanerDetailView(CleanerCategoryPtr category, std::function<void()> onItemToggle, QWidget* parent = nullptr);
 
@@ -94,8 +96,10 @@ private:
     QString searchText_;
     std::optional<QString> selectedExtension_;
     bool showLearnMore_ = false;
-    std::vector<QString> extensions_;  // the chips after "All"
-    std::vector<int64_t> extensionCounts_;
+    // The items the chips, the size and the list were last worked out for: a change of the
+    // category that leaves them (its check mark, a scan flag) costs no pass over them.
+    Items seenItems_;
+    QString sizeText_;
 
     QWidget* header_ = nullptr;
     QWidget* icon_ = nullptr;

@@ -3,13 +3,21 @@
 #include "foundation/Paths.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace CleanerOverlap {
 
 bool ComponentLess::operator()(std::string_view a, std::string_view b) const
 {
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    // Paths of one list share long beginnings: skip them eight bytes at a time.
+    size_t i = 0;
+    for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    for (; i < n; ++i) {
         if (a[i] == b[i]) continue;
         if (a[i] == '/') return true;
         if (b[i] == '/') return false;
