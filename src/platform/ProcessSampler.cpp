@@ -1,7 +1,7 @@
 #include "platform/ProcessSampler.h"
 
 #include "foundation/Paths.h"
-#include "foundation/SharedInstances.h"
+#include "foundation/Utf8.h"
 #include "platform/FileReading.h"
 #include "platform/ProcessTable.h"
 
@@ -48,17 +48,12 @@ ProcessSampler::ProcessSampler(std::string procRoot, Timing timing)
     pageSize_ = page > 0 ? static_cast<uint64_t>(page) : 4096;
 }
 
-ProcessSampler& ProcessSampler::shared()
-{
-    return SharedHolder<ProcessSampler>::get([] { return new ProcessSampler; });
-}
-
 std::string ProcessSampler::printableName(const std::string& comm)
 {
     std::string name = comm;
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return Paths::display(name).toStdString();
+    return Utf8::isValid(name) ? name : Paths::display(name).toStdString();
 }
 
 std::string ProcessSampler::format(const std::vector<Row>& rows)

@@ -2,7 +2,7 @@
 // and prints what that lister would, "  PID  %CPU %MEM COMM" and then one line per process,
 // busiest first. CPU use is measured between two readings (per process, told apart by pid and start
 // time), so the sampler keeps the previous reading; the first call reads twice, a moment apart.
-// One shared instance for the monitor; a mutex makes concurrent calls take turns. Any thread.
+// The monitor's sources own one; a mutex makes concurrent calls take turns. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -43,8 +43,6 @@ public:
     // A process name as one line of text: control characters become "?", bytes that are not
     // UTF-8 become replacement characters.
     static std::string printableName(const std::string& comm);
-
-    static ProcessSampler& shared();
 
 private:
     struct Key {

@@ -37,8 +37,34 @@ std::optional<pid_t> pidOf(std::string_view name)
     return pid;
 }
 
+// The sampler's walk reads one file per process: "<pid>/stat" opened in one step, read on the stack.
+bool readStatOnly(int procFd, pid_t pid, const std::string& pidName, ProcessTable::Process& p)
+{
+    const int fd = ::openat(procFd, (pidName + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[2048];
+    size_t filled = 0;
+    while (filled < sizeof buffer) {
+        const ssize_t n = ::read(fd, buffer + filled, sizeof buffer - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    p.pid = pid;
+    return ProcessTable::parseStat(std::string_view(buffer, filled), p);
+}
+
 bool readProcess(int procFd, pid_t pid, const std::string& pidName, unsigned fields, ProcessTable::Process& p)
 {
+    if (fields == ProcessTable::stat) return readStatOnly(procFd, pid, pidName, p);
+    if (fields == ProcessTable::owner) {
+        struct stat st {};
+        if (::fstatat(procFd, pidName.c_str(), &st, 0) != 0) return false;
+        p.pid = pid;
+        p.uid = st.st_uid;
+        return true;
+    }
     const int dirFd = ::openat(procFd, pidName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return false;
     p.pid = pid;

@@ -248,6 +248,7 @@ TEST(ProcessSampler, MeasuresBetweenReadingsAndPrintsTheListerFormat)
     proc.process(10, "idle", 5, 5, 100, 100);
     proc.process(20, "busy worker", 0, 0, 200, 50);
     proc.process(30, "two\tlines\n(x)", 0, 0, 300, 0);
+    proc.process(40, "caf\xc3\xa9 \xff", 0, 0, 400, 0);
 
     // The first call reads twice, 0.2 s apart: pid 20 spends 0.1 s of CPU in between.
     ManualTiming time;
@@ -259,7 +260,8 @@ TEST(ProcessSampler, MeasuresBetweenReadingsAndPrintsTheListerFormat)
     EXPECT_EQ(sampler.sample(), "  PID  %CPU %MEM COMM\n"
                                 "   20  50.0  5.0 busy worker\n"
                                 "   10   0.0 10.0 idle\n"
-                                "   30   0.0  0.0 two?lines?(x)\n");
+                                "   30   0.0  0.0 two?lines?(x)\n"
+                                "   40   0.0  0.0 caf\xc3\xa9 \xef\xbf\xbd\n");
     EXPECT_EQ(time.waits, std::vector<double>{0.2});
 
     // Later calls measure since the previous one, without waiting; a pid that came back with
@@ -269,7 +271,7 @@ TEST(ProcessSampler, MeasuresBetweenReadingsAndPrintsTheListerFormat)
     proc.process(10, "idle", hz / 2, 0, 999, 100);                     // restarted, 0.5 s
     const auto rows = ProcessMonitorService::parseTopProcesses(sampler.sample(), 5);
     EXPECT_EQ(time.waits.size(), 1u);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].pid, 10);  // ties go by pid
     EXPECT_DOUBLE_EQ(rows[0].cpuPercent, 25.0);
     EXPECT_EQ(rows[1].pid, 20);
