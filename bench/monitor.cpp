@@ -2,10 +2,11 @@
 //
 //   monitor [--processes N] [--interval S] [--duration S]
 //       Starts N idle child processes (default 1000), then refreshes the shared monitor every S
-//       seconds (default 5) for the duration (default 60) with a watchdog timer on the main
-//       thread. Prints cpu_ms_per_refresh (CPU of the reads, per refresh), cpu_percent_of_core
-//       (this process and its children over the wall time), ps_cpu_ms (the procps lister asked
-//       for the same columns, as a peer) and main_max_stall_ms (longest late watchdog tick).
+//       seconds (default 5) for the duration (default 60), with a watchdog timer on the main
+//       thread while each refresh runs. Prints cpu_ms_per_refresh (CPU of the reads, per
+//       refresh), cpu_percent_of_core (this process and its children over the wall time),
+//       ps_cpu_ms (the procps lister asked for the same columns, as a peer) and
+//       main_max_stall_ms (longest late watchdog tick).
 //       Budgets at N = 1,000: cpu_percent_of_core < 2, cpu_ms_per_refresh <= ps_cpu_ms,
 //       main_max_stall_ms < 50.
 #include "foundation/ShellRunner.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -104,38 +106,47 @@ int main(int argc, char* argv[])
     ProcessMonitorService& monitor = ProcessMonitorService::shared();
     monitor.setSources(sources);
 
+    // The watchdog: a 10 ms timer on the main thread; how late a tick comes is how long the main
+    // thread was held. It runs only while a refresh is in flight (the monitor does nothing between
+    // refreshes): left running all the time, its own wakeups would cost more CPU than the monitor.
+    constexpr int tickMs = 10;
+    QElapsedTimer lastTick;
+    double maxStall = 0;
+    auto noteStall = [&] {
+        maxStall = std::max(maxStall, double(lastTick.nsecsElapsed()) / 1e6 - tickMs);
+        lastTick.restart();
+    };
+    QTimer watchdog;
+    watchdog.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watchdog, &QTimer::timeout, noteStall);
+
     int refreshes = 0;
     double mainCpu = 0;
-    auto refresh = [&] {
+    auto refresh = [&](std::function<void()> then) {
+        lastTick.restart();
+        watchdog.start(tickMs);
         const double start = threadCpuMs();
-        monitor.refresh(&app, [] {});
+        // `done` comes after the list is published, so the time since the last tick counts too.
+        monitor.refresh(&app, [&, then] {
+            noteStall();
+            watchdog.stop();
+            if (then) then();
+        });
         ++refreshes;
         mainCpu += threadCpuMs() - start;
     };
 
-    // The watchdog: a 10 ms timer; how late a tick comes is how long the main thread was held.
-    constexpr int tickMs = 10;
-    QElapsedTimer lastTick;
-    double maxStall = 0;
-    QTimer watchdog;
-    watchdog.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        maxStall = std::max(maxStall, double(lastTick.nsecsElapsed()) / 1e6 - tickMs);
-        lastTick.restart();
-    });
-
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, refresh);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { refresh({}); });
     QElapsedTimer wall;
     const double startCpu = cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN);
     wall.start();
-    lastTick.start();
-    watchdog.start(tickMs);
-    refresh();
+    refresh({});
     ticker.start(static_cast<int>(interval * 1000));
     QTimer::singleShot(static_cast<int>(duration * 1000), &app, [&] {
+        ticker.stop();
         // Let the last refresh finish before stopping.
-        monitor.refresh(&app, [&] { app.quit(); });
+        refresh([&] { app.quit(); });
     });
     app.exec();
     const double wallMs = double(wall.nsecsElapsed()) / 1e6;

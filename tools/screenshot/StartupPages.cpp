@@ -24,6 +24,8 @@
 
 namespace {
 const QSize kContentSize(980, 722);
+// Tall enough for every section at once.
+const QSize kTallContentSize(980, 960);
 
 struct Fixture {
     std::unique_ptr<QTemporaryDir> dir;
@@ -152,8 +154,12 @@ SCREENSHOT_PAGE("startup-first-scan", "Startup Manager during its first scan", k
 });
 SCREENSHOT_PAGE("startup-empty", "Startup Manager with nothing found", kContentSize,
                 [] { return shownScreen(sampleService(Content::none), false); });
-SCREENSHOT_PAGE("startup-all", "Startup Manager: login apps and every section, orphaned and disabled jobs", kContentSize,
-                [] { return shownScreen(sampleService(Content::all), true); });
+SCREENSHOT_PAGE("startup-all", "Startup Manager: login apps and every section, orphaned and disabled jobs",
+                kTallContentSize, [] {
+                    StartupItemsView* view = shownScreen(sampleService(Content::all), true);
+                    view->resize(kTallContentSize);
+                    return view;
+                });
 SCREENSHOT_PAGE("startup-hover-job", "Startup Manager: a user's own job hovered (remove)", kContentSize, [] {
     StartupItemsView* view = shownScreen(sampleService(Content::all), true);
     hover(view, 3);
