@@ -62,7 +62,7 @@ void ModalCardOverlay::mouseReleaseEvent(QMouseEvent* e)
 
 void ModalCardOverlay::paintFrame(QPainter& p, const Frame& frame) const
 {
-    p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
+    p.fillRect(rect(), SystemColors::opacity(Qt::black, frame.backdropOpacity));
     const QRectF card = cardRect();
     const QPainterPath shape = Shapes::continuousRoundedRect(card, frame.radius);
     ShadowPainter::drawShadow(p, shape, frame.shadow, frame.shadowRadius);

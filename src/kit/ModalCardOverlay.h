@@ -30,6 +30,7 @@ protected:
         QColor outline;
         QColor shadow;
         double shadowRadius;
+        double backdropOpacity = 0.6;  // of the black over the screen
     };
 
     ModalCardOverlay(std::function<void()> onConfirm, std::function<void()> onCancel, QWidget* parent);

@@ -4,20 +4,13 @@
 #include "kit/SystemColors.h"
 
 #include <array>
-#include <initializer_list>
 
 namespace LargeFileStyle {
 namespace {
-struct Kind {
-    std::initializer_list<const char*> extensions;
-    const char* symbol;
-    QColor (*color)();
-};
-
 // Looked up in this order; the first kind listing the extension wins.
-const std::array<Kind, 9>& kinds()
+const std::array<FileKindIcon::Kind, 9>& kinds()
 {
-    static const std::array<Kind, 9> table = {{
+    static const std::array<FileKindIcon::Kind, 9> table = {{
         {{"zip", "rar", "7z", "tar", "gz"}, "doc.zipper", &SystemColors::yellow},
         {{"dmg", "iso"}, "opticaldiscsymbol", &SystemColors::blue},
         {{"pkg"}, "shippingbox", &SystemColors::orange},
@@ -31,14 +24,6 @@ const std::array<Kind, 9>& kinds()
     return table;
 }
 
-// The text after the last dot of the last component; a leading dot starts no extension.
-QString extension(const QString& fileName)
-{
-    const QString last = fileName.section(QLatin1Char('/'), -1);
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == last.size() - 1) return {};
-    return last.mid(dot + 1).toLower();
-}
 }  // namespace
 
 QColor sizeColor(uint64_t bytes)
@@ -51,12 +36,7 @@ QColor sizeColor(uint64_t bytes)
 
 TypeIcon fileTypeIcon(const QString& fileName)
 {
-    const QString ext = extension(fileName);
-    if (!ext.isEmpty())
-        for (const Kind& kind : kinds())
-            for (const char* e : kind.extensions)
-                if (ext == QLatin1String(e)) return {QString::fromLatin1(kind.symbol), kind.color()};
-    return {QStringLiteral("doc.fill"), SystemColors::gray()};
+    return FileKindIcon::lookup(fileName, kinds(), {QStringLiteral("doc.fill"), SystemColors::gray()});
 }
 
 }  // namespace LargeFileStyle

@@ -2,16 +2,15 @@
 // with its colour. Pure functions of the record's values; the row painter draws with them.
 #pragma once
 
+#include "kit/FileKindIcon.h"
+
 #include <QColor>
 #include <QString>
 #include <cstdint>
 
 namespace LargeFileStyle {
 
-struct TypeIcon {
-    QString symbol;
-    QColor color;
-};
+using TypeIcon = FileKindIcon::Info;
 
 // Red above 5 GiB, orange above 1 GiB, yellow above 500 MiB, else the accent.
 QColor sizeColor(uint64_t bytes);

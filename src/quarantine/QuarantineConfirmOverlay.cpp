@@ -5,7 +5,7 @@
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
-#include "quarantine/QuarantineTextBlock.h"
+#include "kit/WrappedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -46,7 +46,7 @@ double QuarantineConfirmOverlay::cardWidth() const
 
 double QuarantineConfirmOverlay::messageHeight() const
 {
-    return QuarantineTextBlock::size(message_, messageFont(), cardWidth() - 2 * kPad, kMessageLineSpacing).height();
+    return WrappedText::size(message_, messageFont(), cardWidth() - 2 * kPad, kMessageLineSpacing).height();
 }
 
 QSizeF QuarantineConfirmOverlay::buttonSize(const QString& label) const
@@ -101,7 +101,7 @@ void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)
     p.drawText(QRectF(card.left() + kPad, y, card.width() - 2 * kPad, titleH), Qt::AlignCenter | Qt::TextSingleLine, title_);
     y += titleH + kSpacing;
 
-    QuarantineTextBlock::paint(p, QRectF(card.left() + kPad, y, card.width() - 2 * kPad, messageHeight()), message_,
+    WrappedText::paint(p, QRectF(card.left() + kPad, y, card.width() - 2 * kPad, messageHeight()), message_,
                                messageFont(), ColorPalette::subtleText(), kMessageLineSpacing);
 
     const struct {

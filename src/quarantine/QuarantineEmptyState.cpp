@@ -4,7 +4,7 @@
 #include "kit/AppFonts.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
-#include "quarantine/QuarantineTextBlock.h"
+#include "kit/WrappedText.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -72,7 +72,7 @@ void QuarantineEmptyState::paintEvent(QPaintEvent*)
     p.translate(-center);
 
     const QString text = message();
-    const QSizeF textSize = QuarantineTextBlock::size(text, textFont(), kTextWidth, kLineSpacing);
+    const QSizeF textSize = WrappedText::size(text, textFont(), kTextWidth, kLineSpacing);
     const double titleH = QFontMetricsF(titleFont()).height();
     const double total = kBadge + kSpacing + titleH + kSpacing + textSize.height();
     double y = center.y() - total / 2;
@@ -92,6 +92,6 @@ void QuarantineEmptyState::paintEvent(QPaintEvent*)
     p.drawText(QRectF(0, y, width(), titleH), Qt::AlignHCenter | Qt::AlignVCenter, kTitle);
     y += titleH + kSpacing;
 
-    QuarantineTextBlock::paint(p, QRectF(center.x() - textSize.width() / 2, y, textSize.width(), textSize.height()), text,
+    WrappedText::paint(p, QRectF(center.x() - textSize.width() / 2, y, textSize.width(), textSize.height()), text,
                                textFont(), ColorPalette::subtleText(), kLineSpacing);
 }

@@ -3,6 +3,8 @@
 // list draws one per visible row.
 #pragma once
 
+#include "kit/FileKindIcon.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QString>
@@ -11,10 +13,7 @@ class QPainter;
 
 class QuarantineFileIcon {
 public:
-    struct IconInfo {
-        QString symbol;
-        QColor color;
-    };
+    using IconInfo = FileKindIcon::Info;
 
     explicit QuarantineFileIcon(QString fileName) : fileName_(std::move(fileName)) {}
 

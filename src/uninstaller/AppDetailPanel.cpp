@@ -4,13 +4,13 @@
 #include "foundation/ColorPalette.h"
 #include "foundation/Paths.h"
 #include "kit/AppFonts.h"
+#include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "platform/FileRevealer.h"
 #include "uninstaller/RelatedFileRow.h"
-#include "uninstaller/UninstallerDrawing.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace D = UninstallerDrawing;
+namespace D = Painting;
 
 namespace {
 constexpr double kHeaderPad = 16, kHeaderSpacing = 14, kIcon = 52, kIconRadius = 12, kIdentitySpacing = 4;

@@ -4,12 +4,12 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "kit/Painting.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "uninstaller/AppUninstallerService.h"
 #include "uninstaller/AppUninstallerView.h"
-#include "uninstaller/UninstallerDrawing.h"
 
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace D = UninstallerDrawing;
+namespace D = Painting;
 
 namespace {
 constexpr double kHeaderPad = 14, kHeaderSpacing = 10, kTile = 32, kTileRadius = 8, kTitleSpacing = 2, kRescan = 26;

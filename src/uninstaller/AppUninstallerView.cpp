@@ -3,6 +3,7 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/Spinner.h"
@@ -12,14 +13,13 @@
 #include "uninstaller/AppListPanel.h"
 #include "uninstaller/AppUninstallerService.h"
 #include "uninstaller/UninstallConfirmation.h"
-#include "uninstaller/UninstallerDrawing.h"
 #include "uninstaller/UninstallerResultBanner.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-namespace D = UninstallerDrawing;
+namespace D = Painting;
 
 namespace {
 constexpr double kStackSpacing = 20, kEmptyCircle = 120, kEmptySymbol = 48, kMessageLineSpacing = 4;

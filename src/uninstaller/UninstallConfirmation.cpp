@@ -5,19 +5,19 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "uninstaller/AppUninstallerService.h"
-#include "uninstaller/UninstallerDrawing.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace D = UninstallerDrawing;
+namespace D = Painting;
 
 namespace {
 constexpr double kCardWidth = 360, kPad = 28, kSpacing = 18, kRadius = 18, kIcon = 56, kIconRadius = 13;

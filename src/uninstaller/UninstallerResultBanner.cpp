@@ -3,16 +3,16 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "kit/Painting.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
-#include "uninstaller/UninstallerDrawing.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <algorithm>
 
-namespace D = UninstallerDrawing;
+namespace D = Painting;
 
 namespace {
 constexpr double kPadH = 20, kPadV = 12, kSpacing = 8, kRadius = 10, kBottom = 20, kSymbol = 13, kLineGap = 2;

@@ -1,4 +1,4 @@
-#include "quarantine/QuarantineTextBlock.h"
+#include "kit/WrappedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-namespace QuarantineTextBlock {
+namespace WrappedText {
 
 namespace {
 // Lays out every line of `text` in `width` and hands each to `visit` with its top.
@@ -62,4 +62,4 @@ void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFo
     painter.restore();
 }
 
-}  // namespace QuarantineTextBlock
+}  // namespace WrappedText

@@ -1,4 +1,4 @@
-#include "uninstaller/UninstallerDrawing.h"
+#include "kit/Painting.h"
 
 #include "kit/Symbols.h"
 
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-namespace UninstallerDrawing {
+namespace Painting {
 
 void text(QPainter& p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
           Qt::Alignment alignment, Qt::TextElideMode elide)
@@ -47,4 +47,4 @@ void gradientSymbol(QPainter& p, const QPointF& center, const QString& name, dou
     p.drawPixmap(QPointF(center.x() - size.width() / 2, center.y() - size.height() / 2), filled);
 }
 
-}  // namespace UninstallerDrawing
+}  // namespace Painting

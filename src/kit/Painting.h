@@ -1,4 +1,4 @@
-// Small painting helpers of the uninstaller screens, which draw their own controls: one line of
+// Small painting helpers of the screens that draw their own controls (rows, cards, panels): one line of
 // plain text, a symbol filled with a gradient, and the pressed look of a plain button.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 class QPainter;
 
-namespace UninstallerDrawing {
+namespace Painting {
 // One line of plain text (never rich text: names come from outside), elided at the end.
 void text(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
           Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, Qt::TextElideMode elide = Qt::ElideRight);
@@ -22,4 +22,4 @@ void gradientSymbol(QPainter& painter, const QPointF& center, const QString& nam
                     const QGradient& gradient);
 // How the platform's plain button style dims its label while pressed.
 constexpr double kPressedOpacity = 0.7;
-}  // namespace UninstallerDrawing
+}  // namespace Painting
