@@ -52,7 +52,8 @@ DuplicateService& DuplicateService::shared()
     return SharedHolder<DuplicateService>::get([] { return new DuplicateService(QuarantineService::shared()); });
 }
 
-DuplicateService::DuplicateService(QuarantineService& quarantine, QObject* parent) : QObject(parent), quarantine_(quarantine)
+DuplicateService::DuplicateService(QuarantineService& quarantine, Finder finder, QObject* parent)
+    : QObject(parent), quarantine_(quarantine), finder_(finder ? std::move(finder) : Finder(&DuplicateFinder::find))
 {
     const std::string home = Paths::homeDirectory();
     for (const char* folder : {"/Downloads", "/Documents", "/Desktop", "/Pictures", "/Movies", "/Music"})
@@ -115,7 +116,7 @@ void DuplicateService::scanForDuplicates(std::optional<std::vector<std::string>>
     if (scanThread_.joinable()) scanThread_.join();  // the previous scan, long finished
     scanThread_ = std::thread([this, options = std::move(options), startedAt] {
         DuplicateFinder::Figures figures;
-        std::vector<DuplicateGroup> groups = DuplicateFinder::find(options, &figures);
+        std::vector<DuplicateGroup> groups = finder_(options, &figures);
         if (cancel_) return;
         QMetaObject::invokeMethod(
             this, [this, groups = std::move(groups), figures, startedAt]() mutable { publishScan(std::move(groups), figures, startedAt); },

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -50,9 +51,12 @@ public:
     static inline const QString kNoLongerDuplicatesFormat = QStringLiteral(" · %1 no longer duplicates");
     static inline const QString kNotMovedFormat = QStringLiteral(" · %1 could not be moved");
 
+    // What a scan runs off the main thread: DuplicateFinder::find unless the bench gives groups of its own.
+    using Finder = std::function<std::vector<DuplicateGroup>(const DuplicateFinder::Options&, DuplicateFinder::Figures*)>;
+
     // Over QuarantineService::shared(), on first use.
     static DuplicateService& shared();
-    explicit DuplicateService(QuarantineService& quarantine, QObject* parent = nullptr);
+    explicit DuplicateService(QuarantineService& quarantine, Finder finder = {}, QObject* parent = nullptr);
     // Stops a running scan and waits for its threads (at most one read of each).
     ~DuplicateService() override;
 
@@ -112,6 +116,7 @@ private:
     void finishRemoval(const std::shared_ptr<Removal>& removal, const std::set<std::string>& movedPaths);
 
     QuarantineService& quarantine_;
+    Finder finder_;
     std::vector<std::string> defaultScanPaths_;
 
     std::vector<DuplicateGroup> groups_;

@@ -15,8 +15,15 @@ SpinnerView::SpinnerView(Spinner::ControlSize size, const QColor& color, QWidget
 
 QSize SpinnerView::sizeHint() const
 {
-    const int side = static_cast<int>(std::ceil(Spinner::side(size_)));
+    const int side = static_cast<int>(std::ceil(Spinner::side(size_) * scale_));
     return {side, side};
+}
+
+void SpinnerView::setScale(double scale)
+{
+    scale_ = scale;
+    updateGeometry();
+    update();
 }
 
 void SpinnerView::freezeAt(double phase)
@@ -38,5 +45,8 @@ void SpinnerView::hideEvent(QHideEvent*)
 void SpinnerView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    Spinner::paint(p, QRectF(rect()).center(), size_, color_, spin_->value());
+    const QPointF center = QRectF(rect()).center();
+    p.translate(center);
+    p.scale(scale_, scale_);
+    Spinner::paint(p, {0, 0}, size_, color_, spin_->value());
 }

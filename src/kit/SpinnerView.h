@@ -16,6 +16,8 @@ public:
                          QWidget* parent = nullptr);
 
     Spinner::ControlSize controlSize() const { return size_; }
+    // Draws the spinner scaled about its centre (the duplicates screen shows a large one at 1.5).
+    void setScale(double scale);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Shows a chosen moment of the turn (screenshots).
@@ -29,6 +31,7 @@ protected:
 private:
     Spinner::ControlSize size_;
     QColor color_;
+    double scale_ = 1.0;
     AnimatedValue* spin_;
     bool frozen_ = false;
 };

@@ -155,8 +155,8 @@ std::vector<LargeFileInfo> LargeFilesModel::walk(const std::vector<std::string>&
     return found;
 }
 
-LargeFilesModel::LargeFilesModel(FileSystemProviding* files, QObject* parent)
-    : QObject(parent), fileSystem_(files ? files : &DefaultFileSystem::shared())
+LargeFilesModel::LargeFilesModel(FileSystemProviding* files, Walker walker, QObject* parent)
+    : QObject(parent), fileSystem_(files ? files : &DefaultFileSystem::shared()), walker_(walker ? std::move(walker) : Walker(&walk))
 {
     minSizeMB_ = usableMinSizeMB(UserDefaults::standard().integer(kMinSizeKey).value_or(kDefaultMinSizeMB));
 }
@@ -292,9 +292,9 @@ QFuture<void> LargeFilesModel::scanForLargeFiles()
 
     return offMainThenApply(
         this,
-        [roots, minBytes, cancel = walkCancel_] {
+        [walker = walker_, roots, minBytes, cancel = walkCancel_] {
             Walked w;
-            w.files = walk(roots, minBytes, cancel.get());
+            w.files = walker(roots, minBytes, cancel.get());
             w.keys = makeSortKeys(w.files);
             return w;
         },

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,9 +59,13 @@ public:
     // The threshold as used: a stored value below 0 or of 2^44 megabytes or more counts as 100.
     static int64_t usableMinSizeMB(int64_t stored);
 
+    // What a scan runs off the main thread: walk() unless the bench gives files of its own.
+    using Walker = std::function<std::vector<LargeFileInfo>(const std::vector<std::string>& roots, uint64_t minBytes,
+                                                            const std::atomic<bool>* cancel)>;
+
     // Moves go through `files` (the freedesktop Trash of DefaultFileSystem when null); it must
     // outlive every move started.
-    explicit LargeFilesModel(FileSystemProviding* files = nullptr, QObject* parent = nullptr);
+    explicit LargeFilesModel(FileSystemProviding* files = nullptr, Walker walker = {}, QObject* parent = nullptr);
     // A walk still running is abandoned.
     ~LargeFilesModel() override;
 
@@ -120,6 +125,7 @@ private:
     void setDeleting(bool on);
 
     FileSystemProviding* fileSystem_;
+    Walker walker_;
     std::vector<LargeFileInfo> files_;
     bool isScanning_ = false;
     QString scanProgress_;

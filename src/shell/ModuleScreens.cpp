@@ -1,6 +1,7 @@
 #include "shell/ModuleScreens.h"
 
 #include "devcleanup/DevCleanupView.h"
+#include "duplicates/DuplicateView.h"
 #include "maintenance/MaintenanceView.h"
 #include "privacy/PrivacyView.h"
 #include "quarantine/QuarantineView.h"
@@ -29,6 +30,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::snapshots: return new SnapshotView(mainView.viewModel().snapshotService());
     case AppMode::startupItems: return new StartupItemsView(StartupItemsService::shared());
     case AppMode::cleaner: return new CleanerView;
+    case AppMode::duplicates: return new DuplicateView;
     default: return new ModulePlaceholderView(mode);
     }
 }
