@@ -77,14 +77,7 @@ void DuplicateFileRow::paint(QPainter& p, const QRectF& row) const
 
     // Tick box.
     const QRectF box = tickBoxRect(row);
-    p.fillPath(Shapes::continuousRoundedRect(box, 4),
-               ticked_ ? SystemColors::opacity(red, 0.2) : SystemColors::opacity(Qt::white, 0.05));
-    p.setPen(QPen(ticked_ ? SystemColors::opacity(red, 0.5) : SystemColors::opacity(Qt::white, 0.12), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), 3.5));
-    if (ticked_) {
-        Symbols::paint(p, box.center(), QStringLiteral("checkmark"), 9, red);
-    }
+    D::checkBox(p, box, ticked_, {red, 0.2, 0.5, 0.05, 0.12});
 
     // Trailing items, right to left: reveal button, date, NEWEST.
     double right = row.right() - kPadH;

@@ -1,6 +1,8 @@
 #include "kit/Painting.h"
 
+#include "kit/Shapes.h"
 #include "kit/Symbols.h"
+#include "kit/SystemColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -45,6 +47,36 @@ void gradientSymbol(QPainter& p, const QPointF& center, const QString& name, dou
     }
     const QSizeF size = filled.deviceIndependentSize();
     p.drawPixmap(QPointF(center.x() - size.width() / 2, center.y() - size.height() / 2), filled);
+}
+
+void checkBox(QPainter& p, const QRectF& box, bool checked, const CheckBoxLook& look)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(Shapes::continuousRoundedRect(box, 4), checked ? SystemColors::opacity(look.tint, look.fillChecked)
+                                                               : SystemColors::opacity(Qt::white, look.fillUnchecked));
+    p.setPen(QPen(checked ? SystemColors::opacity(look.tint, look.strokeChecked) : SystemColors::opacity(Qt::white, look.strokeUnchecked), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), 3.5));
+    if (checked) Symbols::paint(p, box.center(), QStringLiteral("checkmark"), 9, look.tint);
+    p.restore();
+}
+
+void hoverButtons(QPainter& p, std::initializer_list<CircleButton> buttons, double presence, double symbolSize)
+{
+    if (presence <= 0) return;
+    p.save();
+    const double scale = 0.85 + 0.15 * presence;
+    p.setOpacity(p.opacity() * presence);
+    p.setPen(Qt::NoPen);
+    for (const CircleButton& b : buttons) {
+        const QPointF c = b.rect.center();
+        const double w = b.rect.width() * scale, h = b.rect.height() * scale;
+        p.setBrush(SystemColors::opacity(b.tint, 0.1));
+        p.drawEllipse(QRectF(c.x() - w / 2, c.y() - h / 2, w, h));
+        Symbols::paint(p, c, b.symbol, symbolSize * scale, SystemColors::opacity(b.tint, 0.8));
+    }
+    p.restore();
 }
 
 }  // namespace Painting

@@ -7,6 +7,7 @@
 #include <QGradient>
 #include <QRectF>
 #include <QString>
+#include <initializer_list>
 
 class QPainter;
 
@@ -20,6 +21,21 @@ double textWidth(const QFont& font, const QString& text);
 // 0…1 coordinates).
 void gradientSymbol(QPainter& painter, const QPointF& center, const QString& name, double pointSize,
                     const QGradient& gradient);
+// A row's tick box: a square of corner radius 4, filled and outlined in the tint while checked
+// (with a 9-point checkmark in it) and in white otherwise, at the given opacities.
+struct CheckBoxLook {
+    QColor tint;
+    double fillChecked, strokeChecked, fillUnchecked, strokeUnchecked;
+};
+void checkBox(QPainter& painter, const QRectF& box, bool checked, const CheckBoxLook& look);
+// The round buttons a hovered row shows at its trailing end: the tint at 10 % behind its symbol at
+// 80 %, fading in while growing from 85 % about their centres as `presence` runs 0 … 1.
+struct CircleButton {
+    QRectF rect;
+    QString symbol;
+    QColor tint;
+};
+void hoverButtons(QPainter& painter, std::initializer_list<CircleButton> buttons, double presence, double symbolSize);
 // How the platform's plain button style dims its label while pressed.
 constexpr double kPressedOpacity = 0.7;
 }  // namespace Painting

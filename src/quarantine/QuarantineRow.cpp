@@ -4,6 +4,7 @@
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
 #include "kit/AppFonts.h"
+#include "kit/Painting.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
@@ -124,13 +125,7 @@ void QuarantineRow::paint(QPainter& p, const QRectF& row) const
 
     // Selection box.
     const QRectF box = selectionBoxRect(row);
-    const QColor orange = SystemColors::orange();
-    p.fillPath(Shapes::continuousRoundedRect(box, 4),
-               selected_ ? SystemColors::opacity(orange, 0.15) : SystemColors::opacity(Qt::white, 0.04));
-    p.setPen(QPen(selected_ ? SystemColors::opacity(orange, 0.4) : SystemColors::opacity(Qt::white, 0.1), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), 3.5));
-    if (selected_) Symbols::paint(p, box.center(), QStringLiteral("checkmark"), 9, orange);
+    Painting::checkBox(p, box, selected_, {SystemColors::orange(), 0.15, 0.4, 0.04, 0.1});
 
     // File tile.
     double x = box.right() + kSpacing;
@@ -173,24 +168,8 @@ void QuarantineRow::paint(QPainter& p, const QRectF& row) const
                  pathFm.elidedText(Paths::display(item_.originalPath), Qt::ElideMiddle, pathW), pathFont(),
                  SystemColors::opacity(ColorPalette::subtleText(), 0.4));
 
-    // Hover buttons: fade in while growing from 0.85 about their centres.
-    if (hover_ > 0) {
-        const double scale = 0.85 + 0.15 * hover_;
-        p.setOpacity(p.opacity() * hover_);
-        const struct {
-            QRectF rect;
-            const char* symbol;
-            QColor tint;
-        } buttons[] = {{restoreButtonRect(row), "arrow.uturn.backward", SystemColors::blue()},
-                       {deleteButtonRect(row), "trash", SystemColors::red()}};
-        for (const auto& b : buttons) {
-            const QPointF c = b.rect.center();
-            const double side = kButtonSide * scale;
-            p.setPen(Qt::NoPen);
-            p.setBrush(SystemColors::opacity(b.tint, 0.1));
-            p.drawEllipse(QRectF(c.x() - side / 2, c.y() - side / 2, side, side));
-            Symbols::paint(p, c, QString::fromLatin1(b.symbol), 10 * scale, SystemColors::opacity(b.tint, 0.8));
-        }
-    }
+    Painting::hoverButtons(p, {{restoreButtonRect(row), QStringLiteral("arrow.uturn.backward"), SystemColors::blue()},
+                               {deleteButtonRect(row), QStringLiteral("trash"), SystemColors::red()}},
+                           hover_, 10);
     p.restore();
 }

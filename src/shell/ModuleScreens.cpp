@@ -2,6 +2,7 @@
 
 #include "devcleanup/DevCleanupView.h"
 #include "duplicates/DuplicateView.h"
+#include "largefiles/LargeFilesView.h"
 #include "maintenance/MaintenanceView.h"
 #include "privacy/PrivacyView.h"
 #include "quarantine/QuarantineView.h"
@@ -31,6 +32,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::startupItems: return new StartupItemsView(StartupItemsService::shared());
     case AppMode::cleaner: return new CleanerView;
     case AppMode::duplicates: return new DuplicateView;
+    case AppMode::largeFiles: return new LargeFilesView;
     default: return new ModulePlaceholderView(mode);
     }
 }

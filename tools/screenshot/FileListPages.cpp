@@ -8,8 +8,13 @@
 #include "duplicates/DuplicateService.h"
 #include "duplicates/DuplicateView.h"
 #include "foundation/Clock.h"
+#include "kit/ScanningPulseView.h"
 #include "kit/SpinnerView.h"
+#include "largefiles/LargeFileList.h"
+#include "largefiles/LargeFilesModel.h"
+#include "largefiles/LargeFilesView.h"
 #include "quarantine/QuarantineService.h"
+#include "scan/FileSystemProviding.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 
@@ -148,6 +153,108 @@ DuplicateView* resultsPage()
     view->groupList()->rowHoverChanged(groups[1].files[2].id, true);
     return view;
 }
+
+// --- Large files -------------------------------------------------------------------------------
+
+struct SampleFile {
+    const char* path;
+    uint64_t size;
+    double daysAgo;
+};
+
+const SampleFile kSampleFiles[] = {
+    {"/home/alex/Movies/Wedding 2023 (master).mov", 14'200'000'000, 420},
+    {"/home/alex/Downloads/ubuntu-24.04-desktop-amd64.iso", 6'114'656'256, 95},
+    {"/home/alex/Documents/VMs/win11-dev.qcow2", 4'831'838'208, 12},
+    {"/home/alex/Movies/holiday-trip.mov", 1'873'400'000, 40},
+    {"/home/alex/Downloads/Xcode_15.2.xip.zip", 1'207'959'552, 210},
+    {"/home/alex/Pictures/Exports/panorama-full.tiff", 734'003'200, 33},
+    {"/home/alex/Music/Archive/Live at the Barbican.flac", 612'368'384, 800},
+    {"/home/alex/.cache/tracker/meta.db", 402'653'184, 0.4},
+    {"/home/alex/Downloads/blender-4.1.1-linux-x64.tar.xz", 335'544'320, 61},
+    {"/home/alex/Documents/Projects/site-assets-backup.zip", 268'435'456, 8},
+    {"/home/alex/Desktop/screen-recording-0412.mp4", 209'715'200, 3},
+    {"/home/alex/Documents/Scans/tax-return-2024.pdf", 157'286'400, 160},
+    {"/home/alex/Music/Podcasts/episode-212.mp3", 126'877'696, 19},
+    {"/home/alex/Downloads/dataset-sample.csv", 104'857'600, 2},
+};
+
+std::vector<LargeFileInfo> sampleFiles()
+{
+    const Date now = Clock::shared().now();
+    std::vector<LargeFileInfo> out;
+    for (const SampleFile& s : kSampleFiles) {
+        LargeFileInfo f;
+        f.id = QUuid::createUuid();
+        f.path = s.path;
+        const QString path = QString::fromUtf8(s.path);
+        f.name = path.section(QLatin1Char('/'), -1);
+        f.parentDir = path.section(QLatin1Char('/'), 0, -2);
+        f.size = s.size;
+        f.modDate = now.addingSeconds(-s.daysAgo * kDay);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// Moves that fail with a reason, or wait until the page ends.
+class PictureTrash final : public FileSystemProviding {
+public:
+    bool fail = false;
+    bool hold = false;
+    std::optional<QString> trashItem(const std::string&) override
+    {
+        if (hold) fixture().hold.acquire();
+        return fail ? std::optional<QString>(QStringLiteral("The volume is read-only.")) : std::nullopt;
+    }
+    std::optional<QString> removeItem(const std::string&) override { return QStringLiteral("not used"); }
+};
+
+PictureTrash& pictureTrash()
+{
+    static PictureTrash trash;
+    return trash;
+}
+
+enum class Walk { none, empty, files, held };
+
+// A screen whose walk finds the sample files (or nothing), or stays under way until the page ends.
+LargeFilesView* largeFiles(Walk walk)
+{
+    temporaryHome();
+    auto* model = new LargeFilesModel(&pictureTrash(), [walk](const std::vector<std::string>&, uint64_t, const std::atomic<bool>*) {
+        if (walk == Walk::held) fixture().hold.acquire();
+        return walk == Walk::files ? sampleFiles() : std::vector<LargeFileInfo>();
+    });
+    auto* view = new LargeFilesView(model);
+    if (walk == Walk::none) return view;
+    model->scanForLargeFiles();
+    if (walk != Walk::held) waitFor([&] { return !model->isScanning(); });
+    QObject::connect(view, &QObject::destroyed, [] { fixture().hold.release(1000); });
+    return view;
+}
+
+// The results with the third row hovered and the second and fifth selected.
+LargeFilesView* largeResultsPage()
+{
+    LargeFilesView* view = largeFiles(Walk::files);
+    LargeFilesModel& model = view->model();
+    model.toggleSelection(model.filteredFiles()[1]);
+    model.toggleSelection(model.filteredFiles()[4]);
+    model.setHoveredFile(model.filteredFiles()[2].id);
+    return view;
+}
+
+// The main window on a module whose screen the page then adjusts.
+MainWindow* mainWindowOn(AppMode::Case mode, const std::function<void(QWidget*)>& adjust = {})
+{
+    auto* window = new MainWindow;
+    auto* main = new MainView;
+    window->setContent(main);
+    main->setAppMode(mode);
+    if (adjust) adjust(main->currentScreen());
+    return window;
+}
 }  // namespace
 
 SCREENSHOT_PAGE("duplicates-not-scanned", "Duplicates before the first scan", kContentSize,
@@ -183,4 +290,43 @@ SCREENSHOT_PAGE("duplicates-notice", "The notice after a removal that left copie
     view->confirmDelete();
     waitFor([&] { return !service.isRemoving() && service.removalNotice(); });
     return view;
+});
+
+SCREENSHOT_PAGE("largefiles-first-run", "Large Files before the first scan, at the stored threshold", kContentSize,
+                [] { return largeFiles(Walk::none); });
+
+SCREENSHOT_PAGE("largefiles-scanning", "Large Files while the walk runs", kContentSize, [] {
+    LargeFilesView* view = largeFiles(Walk::held);
+    view->scanningView()->freezeAt(0.6);
+    return view;
+});
+
+SCREENSHOT_PAGE("largefiles-none", "Large Files after a scan that found nothing above the threshold", kContentSize,
+                [] { return largeFiles(Walk::empty); });
+
+SCREENSHOT_PAGE("largefiles-results", "Fourteen files, one hovered, two selected", kContentSize, [] { return largeResultsPage(); });
+
+SCREENSHOT_PAGE("largefiles-moving", "The two selected files on their way to the Trash", kContentSize, [] {
+    LargeFilesView* view = largeResultsPage();
+    pictureTrash().hold = true;
+    view->moveSelectedToTrash();
+    return view;
+});
+
+SCREENSHOT_PAGE("largefiles-error", "The toast after a move to the Trash failed", kContentSize, [] {
+    LargeFilesView* view = largeResultsPage();
+    pictureTrash().fail = true;
+    view->moveSelectedToTrash();
+    waitFor([&] { return !view->model().isDeleting(); });
+    return view;
+});
+
+SCREENSHOT_PAGE("main-window-duplicates", "The main window on Duplicates, before the first scan", MainWindow::kDefaultSize, [] {
+    temporaryHome();
+    return mainWindowOn(AppMode::duplicates);
+});
+
+SCREENSHOT_PAGE("main-window-largefiles", "The main window on Large Files, before the first scan", MainWindow::kDefaultSize, [] {
+    temporaryHome();
+    return mainWindowOn(AppMode::largeFiles);
 });
