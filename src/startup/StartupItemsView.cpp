@@ -7,6 +7,7 @@
 #include "kit/CapsuleActionButton.h"
 #include "kit/ModuleCard.h"
 #include "kit/ModuleContentColumn.h"
+#include "kit/PlainLabel.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/SpinnerView.h"
 #include "kit/SymbolView.h"
@@ -27,17 +28,6 @@
 #include <map>
 
 namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 // The section titles: small bold capitals, spaced out, faint.
 QLabel* sectionTitle(const QString& text, QWidget* parent)
