@@ -188,3 +188,10 @@ SCREENSHOT_PAGE("startup-busy", "Startup Manager while a change runs", kContentS
     service.refreshLoginApps();
     return view;
 });
+SCREENSHOT_PAGE("startup-machine", "Startup Manager over this machine's own jobs and units (read only)", kTallContentSize, [] {
+    auto* view = new StartupItemsView(StartupItemsService::shared());
+    view->resize(kTallContentSize);
+    view->show();
+    waitFor([] { return !StartupItemsService::shared().isScanning(); });
+    return view;
+});
