@@ -29,24 +29,40 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <time.h>
 
 namespace {
 using Type = CleanerCategory::CategoryType;
 
+// One step's wall time and the main thread's own CPU time in it: on a loaded machine the first
+// counts the waits for a core, the second only the work.
+struct Timing {
+    double wallMs = 0, cpuMs = 0;
+};
+
 struct Figures {
-    double max = 0, sum = 0;
+    double max = 0, sum = 0, maxCpu = 0;
     int count = 0;
-    void add(double ms)
+    void add(Timing t)
     {
-        max = std::max(max, ms);
-        sum += ms;
+        max = std::max(max, t.wallMs);
+        maxCpu = std::max(maxCpu, t.cpuMs);
+        sum += t.wallMs;
         ++count;
     }
     void print(const char* name) const
     {
-        std::printf("%s_steps=%d\n%s_max_ms=%.2f\n%s_mean_ms=%.2f\n", name, count, name, max, name, count ? sum / count : 0.0);
+        std::printf("%s_steps=%d\n%s_max_ms=%.2f\n%s_mean_ms=%.2f\n%s_max_cpu_ms=%.2f\n", name, count, name, max, name,
+                    count ? sum / count : 0.0, name, maxCpu);
     }
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // The longest gap between the ticks of a 2 ms timer on the main thread while it runs.
 class Watchdog {
@@ -102,21 +118,23 @@ std::vector<CleanerItem::Found> fullTrash(const std::string& home, int count)
 
 // Runs `step` as its own turn of the event loop and times it with what it sets off: the layouts and
 // the repaint of what it changed, as the event loop would do them next.
-double timed(const std::function<void()>& step)
+Timing timed(const std::function<void()>& step)
 {
-    double ms = 0;
+    Timing timing;
     bool done = false;
     QTimer::singleShot(5, [&] {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         step();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();
-        ms = double(t.nsecsElapsed()) / 1e6;
+        timing.cpuMs = threadCpuMs() - cpu;
+        timing.wallMs = double(t.nsecsElapsed()) / 1e6;
         done = true;
     });
     while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return ms;
+    return timing;
 }
 }  // namespace
 
@@ -211,7 +229,9 @@ int main(int argc, char* argv[])
     checkMark.print("check_mark");
     std::printf("interaction_max_main_stall_ms=%.2f\n", dog.maxGapMs());
     const double worst = std::max({open.max, scroll.max, keys.max, chips.max, dog.maxGapMs()});
+    const double worstCpu = std::max({open.maxCpu, scroll.maxCpu, keys.maxCpu, chips.maxCpu, selectAll.maxCpu, checkMark.maxCpu});
     std::printf("budget_ms=50\nopen_scroll_filter_worst_ms=%.2f\nwithin_budget=%s\n", worst, worst <= 50 ? "yes" : "no");
+    std::printf("worst_step_cpu_ms=%.2f\ncpu_within_budget=%s\n", worstCpu, worstCpu <= 50 ? "yes" : "no");
     double load = 0;
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf", &load) != 1) load = 0;

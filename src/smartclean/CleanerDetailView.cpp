@@ -94,8 +94,9 @@ CleanerDetailView::Items CleanerDetailView::filteredItems(const Items& items, co
 
 CleanerDetailView::Items CleanerDetailView::sortedItems(Items filtered)
 {
-    std::stable_sort(filtered.begin(), filtered.end(),
-                     [](const CleanerItemPtr& a, const CleanerItemPtr& b) { return a->size() > b->size(); });
+    const auto larger = [](const CleanerItemPtr& a, const CleanerItemPtr& b) { return a->size() > b->size(); };
+    // The engine keeps its items largest first, so the usual list is already in order.
+    if (!std::is_sorted(filtered.begin(), filtered.end(), larger)) std::stable_sort(filtered.begin(), filtered.end(), larger);
     return filtered;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace CleanerOverlap {
 
@@ -28,15 +29,23 @@ bool ComponentLess::operator()(std::string_view a, std::string_view b) const
 
 uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& x, const auto& y) { return ComponentLess()(x.first, y.first); });
+    // An entry counts when it is the first with its path and no folder above it is listed. Each
+    // entry looks up its own ancestors, so the cost grows with the list times the depth, and the
+    // totals the screens redraw at every click need no sort.
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) first.try_emplace(entries[i].first, i);
+    const bool rootListed = first.contains("/");
+    const auto covered = [&](std::string_view path) {
+        if (rootListed && path != "/" && !path.empty() && path[0] == '/') return true;
+        for (size_t k = path.find('/'); k != std::string_view::npos; k = path.find('/', k + 1))
+            if (first.contains(path.substr(0, k))) return true;
+        return false;
+    };
     uint64_t total = 0;
-    std::string_view outer;
-    bool haveOuter = false;
-    for (const auto& [path, size] : entries) {
-        if (haveOuter && Paths::isSameOrBelow(path, outer)) continue;
-        outer = path;
-        haveOuter = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [path, size] = entries[i];
+        if (first.find(path)->second != i || covered(path)) continue;
         total += size;
     }
     return total;

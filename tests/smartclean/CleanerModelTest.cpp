@@ -1,8 +1,10 @@
 #include "foundation/ColorPalette.h"
+#include "foundation/Paths.h"
 #include "smartclean/CleanerCategory.h"
 #include "smartclean/CleanerOverlap.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 
 using Type = CleanerCategory::CategoryType;
@@ -178,6 +180,36 @@ TEST(CleanerCategoryModel, TotalsCountNestedPathsOnce)
     cat.items()[0]->setSelected(false);
     EXPECT_EQ(cat.selectedSize(), 600u);
     EXPECT_EQ(cat.totalSize(), 1050u);
+}
+
+TEST(CleanerOverlapPaths, CountOnceAgreesWithThePairwiseRule)
+{
+    // Small random lists over a few names, so that nesting, repeats, look-alike siblings ("a b",
+    // "ab") and the root itself meet often; the rule written out pair by pair is the reference.
+    const std::vector<std::string> parts = {"a", "b", "ab", "a b"};
+    std::mt19937 rng(15);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> paths;
+        const int n = 1 + int(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            std::string path;
+            const int depth = int(rng() % 4);
+            for (int d = 0; d < depth; ++d) path += "/" + parts[rng() % parts.size()];
+            paths.push_back(path.empty() ? "/" : path);
+        }
+        std::vector<std::pair<std::string_view, uint64_t>> entries;
+        uint64_t expected = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const uint64_t size = 1 + rng() % 1000;
+            entries.emplace_back(paths[i], size);
+            bool counted = true;
+            for (size_t j = 0; j < paths.size(); ++j)
+                if ((paths[j] == paths[i] && j < i) || (paths[j] != paths[i] && Paths::isSameOrBelow(paths[i], paths[j])))
+                    counted = false;
+            if (counted) expected += size;
+        }
+        ASSERT_EQ(CleanerOverlap::countOnce(entries), expected) << ::testing::PrintToString(paths);
+    }
 }
 
 TEST(CleanerOverlapPaths, HandledPathsCoverWhatLiesBelowAndKeepNestedBytesApart)
