@@ -3,32 +3,21 @@
 #include <QPainter>
 #include <cmath>
 
+namespace {
+QSize whole(QSizeF size) { return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))}; }
+}  // namespace
+
 CleanerPaintedButton::CleanerPaintedButton(Measure measure, Face face, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), measure_(std::move(measure)), face_(std::move(face))
+    : PaintedButton(
+          whole(measure()),
+          [face = std::move(face)](QPainter& p, const QRectF& r, State state) {
+              if (state.pressed) p.setOpacity(0.7);
+              face(p, r);
+          },
+          std::move(action), parent),
+      measure_(std::move(measure))
 {
-    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action) action();
-    });
 }
 
-void CleanerPaintedButton::refresh()
-{
-    updateGeometry();
-    update();
-}
-
-QSize CleanerPaintedButton::sizeHint() const
-{
-    const QSizeF s = measure_();
-    return {static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height()))};
-}
-
-void CleanerPaintedButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) p.setOpacity(0.7);
-    face_(p, QRectF(rect()));
-}
+void CleanerPaintedButton::refresh() { setHintSize(whole(measure_())); }

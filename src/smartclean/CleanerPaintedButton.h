@@ -1,13 +1,15 @@
 // A plain button of the Smart Clean screens whose face its owner paints (a capsule chip, a
-// gradient Remove button, a symbol alone): the owner gives the size and the painting, the button
-// adds the click and the pressed look. Owned by the view that places it.
+// gradient Remove button, a symbol alone) and whose size follows what the face shows: the owner
+// measures and paints, the kit's painted button adds the click; pressed, the face dims. Owned by
+// the view that places it.
 #pragma once
 
-#include <QAbstractButton>
+#include "kit/PaintedButton.h"
+
 #include <QSizeF>
 #include <functional>
 
-class CleanerPaintedButton : public QAbstractButton {
+class CleanerPaintedButton : public PaintedButton {
     Q_OBJECT
 public:
     // Paints the face in the button's rectangle.
@@ -20,13 +22,6 @@ public:
     // Follows a change of what the face shows (its text, its state).
     void refresh();
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
     Measure measure_;
-    Face face_;
 };
