@@ -4,27 +4,19 @@
 
 #include "foundation/Paths.h"
 #include "kit/ResultToastModifier.h"
-#include "platform/FileRevealer.h"
 #include "scan/ScanViewModel.h"
 #include "scanner/CompletedPhaseView.h"
 #include "scanner/FolderRowList.h"
 #include "scanner/LiveFolderTree.h"
 #include "scanner/ScannerContentView.h"
 #include "support/ManualClock.h"
+#include "support/RecordingRevealer.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace {
-class RecordingRevealer : public FileRevealer {
-public:
-    RecordingRevealer() { FileRevealer::setShared(this); }
-    ~RecordingRevealer() override { FileRevealer::setShared(nullptr); }
-    void reveal(const std::string& path) override { revealed.push_back(path); }
-    std::vector<std::string> revealed;
-};
-
 std::vector<std::string> rowNames(const FolderRowList& list)
 {
     std::vector<std::string> names;

@@ -5,9 +5,9 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AnimatedValue.h"
 #include "kit/SystemColors.h"
-#include "platform/FileRevealer.h"
 #include "smartclean/CleanerCategoryRow.h"
 #include "smartclean/CleanerItemRow.h"
+#include "support/RecordingRevealer.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,14 +18,6 @@
 using namespace CleanerScreenTest;
 
 namespace {
-class RecordingRevealer : public FileRevealer {
-public:
-    RecordingRevealer() { FileRevealer::setShared(this); }
-    ~RecordingRevealer() override { FileRevealer::setShared(nullptr); }
-    void reveal(const std::string& path) override { revealed.push_back(path); }
-    std::vector<std::string> revealed;
-};
-
 struct Counts {
     int taps = 0, toggles = 0;
 };
