@@ -121,7 +121,7 @@ TEST(StartupScan, SystemdUnitsOfTheThreeManagers)
     f.listings[StartupFixture::Scope::global] = "shared.service enabled enabled\nzeta.service enabled enabled\n";
     f.listings[StartupFixture::Scope::system] =
         "quoted.service enabled enabled\ncleared.service disabled enabled\nmasked.service masked enabled\n"
-        "spec.service enabled enabled\n";
+        "templated.service enabled enabled\n";
     f.unit(f.userUnits, "zeta.service", "[Service]\nExecStart=" + tool + " --now\n");
     f.unit(f.userDataUnits, "alpha.service", "[Unit]\nDescription=x\n[Service]\nExecStart=-/nowhere/alpha\n");
     f.unit(f.sharedUnits, "zeta.service", "[Service]\nExecStart=/usr/bin/shared-zeta\n");
@@ -133,7 +133,7 @@ TEST(StartupScan, SystemdUnitsOfTheThreeManagers)
     f.unit(f.libUnits, "cleared.service", "[Service]\nExecStart=/usr/bin/first\nExecStart=/usr/bin/second\n");
     f.unit(f.libUnits, "cleared.service.d/20-new.conf", "[Service]\nExecStart=\nExecStart=+/nowhere/replaced \\\n  --flag\n");
     f.unit(f.etcUnits, "cleared.service.d/10-early.conf", "[Service]\nExecStart=/usr/bin/early\n");
-    f.unit(f.libUnits, "spec.service", "[Service]\nExecStart=/nowhere/%i/tool\n");
+    f.unit(f.libUnits, "templated.service", "[Service]\nExecStart=/nowhere/%i/tool\n");
 
     std::vector<Seen> units;
     std::vector<std::string> files;
@@ -148,7 +148,7 @@ TEST(StartupScan, SystemdUnitsOfTheThreeManagers)
         {"shared.service", "/usr/bin/true", Domain::systemAgent, true, false},  // zeta is the user's own
         {"cleared.service", "/nowhere/replaced", Domain::systemDaemon, false, true},
         {"quoted.service", "/opt/my app/run", Domain::systemDaemon, true, true},
-        {"spec.service", "/nowhere/%i/tool", Domain::systemDaemon, true, false},  // a specifier is no path
+        {"templated.service", "/nowhere/%i/tool", Domain::systemDaemon, true, false},  // a specifier is no path
     };
     EXPECT_EQ(units, expected);
     EXPECT_EQ(files[0], f.userDataUnits + "/alpha.service");
