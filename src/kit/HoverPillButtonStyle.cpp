@@ -38,10 +38,20 @@ double HoverPillButtonStyle::scaleFor(bool pressed, bool hovered)
 
 QRectF HoverPillButtonStyle::boundingRectFor(const QRectF& rect) const
 {
-    // Room for the largest scale, so the grown label is never cut at the button's edges.
-    const double dx = std::ceil(rect.width() * (kHoveredScale - 1.0) / 2.0) + 1.0;
-    const double dy = std::ceil(rect.height() * (kHoveredScale - 1.0) / 2.0) + 1.0;
-    return rect.adjusted(-dx, -dy, dx, dy);
+    // Where `rect` of the button can be drawn at any scale the style takes: a repaint of part of
+    // the label covers it wherever the scale has moved it, and the whole grown label is never cut.
+    const QPointF c = button_ ? QRectF(button_->rect()).center() : rect.center();
+    auto scaled = [&](double s) {
+        return QRectF(c + (rect.topLeft() - c) * s, c + (rect.bottomRight() - c) * s);
+    };
+    const double m = 1 + overflow_ * kHoveredScale;
+    return rect.united(scaled(kHoveredScale)).united(scaled(kPressedScale)).adjusted(-m, -m, m, m);
+}
+
+void HoverPillButtonStyle::setLabelOverflow(double overflow)
+{
+    overflow_ = std::max(0.0, overflow);
+    updateBoundingRect();
 }
 
 void HoverPillButtonStyle::setHovered(bool hovered)

@@ -40,6 +40,9 @@ public:
     // Where the scale goes for a state.
     static double scaleFor(bool pressed, bool hovered);
 
+    // Room the label itself draws beyond the button's rectangle (a shadow), besides its growth.
+    void setLabelOverflow(double overflow);
+
     QRectF boundingRectFor(const QRectF& rect) const override;
 
     // Adds `amount` of white light to every pixel of a premultiplied image, as a brightness
@@ -59,6 +62,7 @@ private:
     std::function<void(QPainter&)> paintLabel_;
     bool hovered_ = false;
     bool pressed_ = false;
+    double overflow_ = 0;
     AnimatedValue* scale_;
     AnimatedValue* brightness_;
 };

@@ -8,9 +8,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 
-DesktopFileRevealer::DesktopFileRevealer(ShowItems showItems, OpenFolder openFolder)
+DesktopFileRevealer::DesktopFileRevealer(ShowItems showItems, OpenFolder openFolder, ShowItems showFolders)
     : showItems_(showItems ? std::move(showItems) : ShowItems(&DesktopFileRevealer::showItemsOverDBus)),
-      openFolder_(openFolder ? std::move(openFolder) : OpenFolder(&DesktopFileRevealer::openWithDesktop))
+      openFolder_(openFolder ? std::move(openFolder) : OpenFolder(&DesktopFileRevealer::openWithDesktop)),
+      showFolders_(showFolders ? std::move(showFolders) : ShowItems(&DesktopFileRevealer::showFoldersOverDBus))
 {
 }
 
@@ -23,7 +24,26 @@ void DesktopFileRevealer::reveal(const std::string& path)
     });
 }
 
+void DesktopFileRevealer::showFolder(const std::string& path)
+{
+    const QUrl folder = fileUrl(path);
+    OpenFolder open = openFolder_;
+    showFolders_(folder, [open, folder](bool shown) {
+        if (!shown) open(folder);
+    });
+}
+
 void DesktopFileRevealer::showItemsOverDBus(const QUrl& item, std::function<void(bool shown)> done)
+{
+    callFileManager(kMethod, item, std::move(done));
+}
+
+void DesktopFileRevealer::showFoldersOverDBus(const QUrl& folder, std::function<void(bool shown)> done)
+{
+    callFileManager(kShowFoldersMethod, folder, std::move(done));
+}
+
+void DesktopFileRevealer::callFileManager(const char* method, const QUrl& url, std::function<void(bool shown)> done)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -31,8 +51,8 @@ void DesktopFileRevealer::showItemsOverDBus(const QUrl& item, std::function<void
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kObjectPath),
-                                                       QString::fromLatin1(kService), QString::fromLatin1(kMethod));
-    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
+                                                       QString::fromLatin1(kService), QString::fromLatin1(method));
+    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kTimeoutMs), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, done] {
         done(!watcher->isError());

@@ -1,5 +1,5 @@
 // Shows an item in the desktop's file manager, its enclosing folder open with the item selected
-// (the scanner's "reveal" action). The system revealer is DesktopFileRevealer; screens call
+// (the scanner's "reveal" action), or a folder's own contents (the dashboard's folder rows). The system revealer is DesktopFileRevealer; screens call
 // FileRevealer::shared() and tests install a fake with setShared(). Main thread only.
 #pragma once
 
@@ -11,6 +11,9 @@ public:
     virtual ~FileRevealer() = default;
     // `path` holds the file system's bytes.
     virtual void reveal(const std::string& path) = 0;
+    // Opens a window on the folder's own contents. A revealer that only records reveals may leave
+    // it out.
+    virtual void showFolder(const std::string& path) {}
 
     static FileRevealer& system();
     static FileRevealer& shared();

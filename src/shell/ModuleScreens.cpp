@@ -1,7 +1,11 @@
 #include "shell/ModuleScreens.h"
 
+#include "dashboard/DashboardHealth.h"
+#include "dashboard/DashboardView.h"
 #include "devcleanup/DevCleanupView.h"
 #include "duplicates/DuplicateView.h"
+#include "foundation/AppSettings.h"
+#include "foundation/CleanupHistory.h"
 #include "largefiles/LargeFilesView.h"
 #include "maintenance/MaintenanceView.h"
 #include "privacy/PrivacyView.h"
@@ -16,11 +20,22 @@
 #include "startup/StartupItemsView.h"
 #include "uninstaller/AppUninstallerView.h"
 
+#include <QPointer>
+
 namespace ModuleScreens {
 
 QWidget* create(AppMode mode, MainView& mainView)
 {
     switch (mode.value()) {
+    case AppMode::dashboard: {
+        // A tap selects the module as the sidebar does, once the click has returned: the switch
+        // destroys the dashboard.
+        const QPointer<MainView> view(&mainView);
+        auto select = [view](AppMode m) {
+            QMetaObject::invokeMethod(view, [view, m] { if (view) view->setAppMode(m, true); }, Qt::QueuedConnection);
+        };
+        return new DashboardView(AppSettings::shared(), DashboardHealth::absent(), select, CleanupHistory());
+    }
     case AppMode::quarantine: return new QuarantineView;
     case AppMode::scanner: return new ScannerContentView(mainView.viewModel());
     case AppMode::uninstaller: return new AppUninstallerView;

@@ -37,3 +37,29 @@ TEST(FileRevealer, ShowsTheItemAndFallsBackToItsFolder)
         }
     }
 }
+
+// A folder's own contents: the file manager is asked to show the folder, or the folder is opened.
+TEST(FileRevealer, ShowsAFolderAndFallsBackToOpeningIt)
+{
+    for (bool fileManagerAnswers : {true, false}) {
+        std::vector<QUrl> items, folders, opened;
+        DesktopFileRevealer revealer(
+            [&](const QUrl& item, std::function<void(bool)> done) {
+                items.push_back(item);
+                done(true);
+            },
+            [&](const QUrl& folder) {
+                opened.push_back(folder);
+                return true;
+            },
+            [&](const QUrl& folder, std::function<void(bool)> done) {
+                folders.push_back(folder);
+                done(fileManagerAnswers);
+            });
+        revealer.showFolder("/home/u/Downloads");
+        const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/home/u/Downloads"));
+        EXPECT_TRUE(items.empty());
+        EXPECT_EQ(folders, std::vector<QUrl>{folder});
+        EXPECT_EQ(opened, fileManagerAnswers ? std::vector<QUrl>{} : std::vector<QUrl>{folder});
+    }
+}

@@ -1,0 +1,146 @@
+#include "dashboard/DashboardRecommendationsSection.h"
+
+#include "dashboard/DashboardStyle.h"
+#include "foundation/ColorPalette.h"
+#include "kit/AppFonts.h"
+#include "kit/HoverPillButtonStyle.h"
+#include "kit/Shapes.h"
+#include "kit/Symbols.h"
+#include "kit/SystemColors.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+using namespace DashboardStyle;
+
+namespace {
+constexpr double kRowPadding = 12, kRowSpacing = 12, kTile = 34, kTileRadius = 8, kRowRadius = 10, kTextSpacing = 2;
+constexpr double kHeaderSpacing = 6, kBadgePadH = 7, kBadgePadV = 2;
+constexpr int kStackSpacing = 12;
+
+QFont tipTitleFont() { return AppFonts::font(12.5, QFont::DemiBold); }
+QFont tipDetailFont() { return AppFonts::font(10.5); }
+QFont titleFont() { return AppFonts::font(14, QFont::DemiBold); }
+QFont countFont() { return AppFonts::font(10, QFont::Bold); }
+
+double chevronWidth() { return Symbols::size(11).width(); }
+double textColumnWidth(double rowWidth) { return std::max(1.0, rowWidth - 2 * kRowPadding - kTile - 2 * kRowSpacing - chevronWidth()); }
+double wrappedHeight(const QFont& font, const QString& text, double width)
+{
+    return std::ceil(QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+}
+double headerHeight() { return std::max(lineHeight(titleFont()), lineHeight(countFont()) + 2 * kBadgePadV); }
+}  // namespace
+
+// --- row ----------------------------------------------------------------------------------------
+
+DashboardTipRow::DashboardTipRow(DashboardHealth::Tip tip, QWidget* parent)
+    : QAbstractButton(parent), tip_(std::move(tip)),
+      style_(new HoverPillButtonStyle(this, [this](QPainter& p) { paintLabel(p); }))
+{
+    setFocusPolicy(Qt::NoFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int DashboardTipRow::heightForWidth(int width) const
+{
+    const double column = textColumnWidth(width);
+    const double text = wrappedHeight(tipTitleFont(), tip_.title, column) + kTextSpacing +
+                        wrappedHeight(tipDetailFont(), tip_.detail, column);
+    return int(std::ceil(2 * kRowPadding + std::max(kTile, text)));
+}
+
+QSize DashboardTipRow::sizeHint() const { return QSize(600, heightForWidth(600)); }
+
+void DashboardTipRow::paintLabel(QPainter& p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const QColor color = tint(tip_.color);
+    paintTile(p, r, kRowRadius, SystemColors::opacity(color, 0.05), SystemColors::opacity(color, 0.12));
+    const QRectF tile(r.left() + kRowPadding, r.center().y() - kTile / 2, kTile, kTile);
+    p.setPen(Qt::NoPen);
+    p.setBrush(SystemColors::opacity(color, 0.12));
+    p.drawPath(Shapes::continuousRoundedRect(tile, kTileRadius));
+    Symbols::paint(p, tile.center(), tip_.icon, 15, color);
+
+    const double column = textColumnWidth(r.width());
+    const double titleH = wrappedHeight(tipTitleFont(), tip_.title, column);
+    const double detailH = wrappedHeight(tipDetailFont(), tip_.detail, column);
+    const double top = r.center().y() - (titleH + kTextSpacing + detailH) / 2;
+    const double left = tile.right() + kRowSpacing;
+    // Tips are shown as they are: plain text, wrapping.
+    p.setFont(tipTitleFont());
+    p.setPen(ColorPalette::primaryText());
+    p.drawText(QRectF(left, top, column, titleH), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, tip_.title);
+    p.setFont(tipDetailFont());
+    p.setPen(SystemColors::opacity(ColorPalette::subtleText(), 0.8));
+    p.drawText(QRectF(left, top + titleH + kTextSpacing, column, detailH), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+               tip_.detail);
+    Symbols::paint(p, QPointF(r.right() - kRowPadding - chevronWidth() / 2, r.center().y()), QStringLiteral("chevron.right"),
+                   11, SystemColors::opacity(ColorPalette::subtleText(), 0.5));
+}
+
+// --- card ---------------------------------------------------------------------------------------
+
+DashboardRecommendationsSection::DashboardRecommendationsSection(DashboardHealth& healthScore,
+                                                                 std::function<void(AppMode)> selectMode, QWidget* parent)
+    : QWidget(parent), health_(healthScore), selectMode_(std::move(selectMode)), column_(new QVBoxLayout(this))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const int pad = int(kCardPadding);
+    column_->setContentsMargins(pad, pad, pad, pad);
+    column_->setSpacing(kStackSpacing);
+    column_->addSpacing(int(headerHeight()));
+    connect(&health_, &DashboardHealth::changed, this, &DashboardRecommendationsSection::showTips);
+    showTips();
+}
+
+void DashboardRecommendationsSection::showTips()
+{
+    const auto& tips = health_.tips();
+    bool same = tips.size() == rows_.size();
+    for (size_t i = 0; same && i < tips.size(); ++i) same = tips[i].id == rows_[i]->tip().id;
+    if (same) return;
+    for (DashboardTipRow* row : rows_) {
+        column_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    for (const DashboardHealth::Tip& tip : tips) {
+        auto* row = new DashboardTipRow(tip, this);
+        connect(row, &QAbstractButton::clicked, this, [this, mode = tip.mode] { selectMode_(mode); });
+        column_->addWidget(row);
+        rows_.push_back(row);
+    }
+    setVisible(!tips.empty());
+    update();
+}
+
+void DashboardRecommendationsSection::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintCard(p, QRectF(rect()));
+    const QRectF header(kCardPadding, kCardPadding, width() - 2 * kCardPadding, headerHeight());
+    const double bulb = Symbols::size(12).width();
+    Symbols::paint(p, QPointF(header.left() + bulb / 2, header.center().y()), QStringLiteral("lightbulb.fill"), 12,
+                   SystemColors::opacity(SystemColors::yellow(), 0.8));
+    const QString count = QString::number(rows_.size());
+    const double badgeW = std::ceil(textWidth(countFont(), count) + 2 * kBadgePadH);
+    const double badgeH = lineHeight(countFont()) + 2 * kBadgePadV;
+    const QRectF badge(header.right() - badgeW, header.center().y() - badgeH / 2, badgeW, badgeH);
+    drawLine(p, QRectF(header.left() + bulb + kHeaderSpacing, header.top(), badge.left() - header.left() - bulb - 2 * kHeaderSpacing,
+                       header.height()),
+             titleFont(), ColorPalette::primaryText(), kTitle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(SystemColors::opacity(Qt::white, 0.06));
+    p.drawPath(Shapes::capsule(badge));
+    drawLine(p, badge, countFont(), ColorPalette::subtleText(), count, Qt::AlignCenter);
+}
