@@ -135,8 +135,9 @@ DashboardQuickActionsSection::DashboardQuickActionsSection(CleanupHistory histor
     const int pad = int(kCardPadding);
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(kStackSpacing);
-    // The title takes its line's height; painted with the card.
-    column->addSpacing(int(lineHeight(titleFont())));
+    // The title, painted with the card, takes its line's height; a spacer gets no layout spacing,
+    // so the title's gap is added to it.
+    column->addSpacing(int(lineHeight(titleFont())) + kStackSpacing);
     column->addWidget(smartClean_);
     connect(smartClean_, &QAbstractButton::clicked, this, [selectMode] { selectMode(AppMode::cleaner); });
     for (size_t row = 0; row < 2; ++row) {

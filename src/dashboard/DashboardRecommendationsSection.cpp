@@ -96,7 +96,8 @@ DashboardRecommendationsSection::DashboardRecommendationsSection(DashboardHealth
     const int pad = int(kCardPadding);
     column_->setContentsMargins(pad, pad, pad, pad);
     column_->setSpacing(kStackSpacing);
-    column_->addSpacing(int(headerHeight()));
+    // A spacer takes no layout spacing of its own, so the header's gap is added to it.
+    column_->addSpacing(int(headerHeight()) + kStackSpacing);
     connect(&health_, &DashboardHealth::changed, this, &DashboardRecommendationsSection::showTips);
     showTips();
 }
