@@ -105,6 +105,8 @@ DashboardRecommendationsSection::DashboardRecommendationsSection(DashboardHealth
 void DashboardRecommendationsSection::showTips()
 {
     const auto& tips = health_.tips();
+    // Without tips the card is absent and leaves no gap.
+    setVisible(!tips.empty());
     bool same = tips.size() == rows_.size();
     for (size_t i = 0; same && i < tips.size(); ++i) same = tips[i].id == rows_[i]->tip().id;
     if (same) return;
@@ -120,7 +122,6 @@ void DashboardRecommendationsSection::showTips()
         column_->addWidget(row);
         rows_.push_back(row);
     }
-    setVisible(!tips.empty());
     update();
 }
 
