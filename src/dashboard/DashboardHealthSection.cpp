@@ -3,7 +3,8 @@
 #include "dashboard/DashboardStyle.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/RelativeDateFormatter.h"
-#include "dashboard/DashboardHealth.h"
+#include "healthcheck/HealthScoreService.h"
+#include "healthcheck/HealthTint.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/HoverPillButtonStyle.h"
@@ -38,7 +39,7 @@ struct DashboardHealthSection::Layout {
     QRectF card, badge, title, subtitle, pill, spinner;
 };
 
-DashboardHealthSection::DashboardHealthSection(DashboardHealth& healthScore, std::function<void(AppMode)> selectMode,
+DashboardHealthSection::DashboardHealthSection(HealthScoreService& healthScore, std::function<void(AppMode)> selectMode,
                                                QWidget* parent)
     : QAbstractButton(parent), health_(healthScore),
       style_(new HoverPillButtonStyle(this, [this](QPainter& p) { paintLabel(p); })),
@@ -53,7 +54,7 @@ DashboardHealthSection::DashboardHealthSection(DashboardHealth& healthScore, std
     wasScanning_ = health_.isScanning();
     if (health_.score()) scoreText_->setTextImmediately(QString::number(*health_.score()));
 
-    connect(&health_, &DashboardHealth::changed, this, &DashboardHealthSection::showState);
+    connect(&health_, &HealthScoreService::changed, this, &DashboardHealthSection::showState);
     connect(pulse_, &AnimatedValue::changed, this, &DashboardHealthSection::repaintPulse);
     connect(spin_, &AnimatedValue::changed, this, [this] { update(layout().spinner.toAlignedRect()); });
     for (QObject* source : {static_cast<QObject*>(scanning_), static_cast<QObject*>(scoreText_), static_cast<QObject*>(stepText_)})
@@ -74,7 +75,7 @@ QString DashboardHealthSection::subtitle() const
     if (health_.isScanning()) return health_.stepLabel();
     if (health_.score() && health_.lastScanDate()) {
         const QString when = RelativeDateFormatter(RelativeDateFormatter::Style::named).stringFromNow(*health_.lastScanDate());
-        return health_.verdict(*health_.score()).label + QStringLiteral(" · checked ") + when;
+        return HealthScoreService::verdict(*health_.score()).label + QStringLiteral(" · checked ") + when;
     }
     return kInvitation;
 }
@@ -90,7 +91,7 @@ bool DashboardHealthSection::isPulsing() const { return pulse_->isAnimating(); }
 
 QColor DashboardHealthSection::scoreColor() const
 {
-    return health_.score() ? tint(health_.verdict(*health_.score()).color) : SystemColors::gray();
+    return health_.score() ? healthTintColor(HealthScoreService::verdict(*health_.score()).color) : SystemColors::gray();
 }
 
 DashboardHealthSection::Layout DashboardHealthSection::layout() const

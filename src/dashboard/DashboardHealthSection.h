@@ -13,7 +13,7 @@
 #include <functional>
 
 class AnimatedValue;
-class DashboardHealth;
+class HealthScoreService;
 class HoverPillButtonStyle;
 class NumericTextRoll;
 
@@ -27,7 +27,7 @@ public:
     static inline const QString kOpenAction = QStringLiteral("Open");
     static constexpr double kPulseSeconds = 1.4;
 
-    DashboardHealthSection(DashboardHealth& healthScore, std::function<void(AppMode)> selectMode,
+    DashboardHealthSection(HealthScoreService& healthScore, std::function<void(AppMode)> selectMode,
                            QWidget* parent = nullptr);
     ~DashboardHealthSection() override;
 
@@ -55,7 +55,7 @@ private:
     void repaintPulse();
     QColor scoreColor() const;
 
-    DashboardHealth& health_;
+    HealthScoreService& health_;
     HoverPillButtonStyle* style_;
     AnimatedValue* pulse_;
     AnimatedValue* spin_;

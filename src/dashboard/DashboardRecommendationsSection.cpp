@@ -2,6 +2,7 @@
 
 #include "dashboard/DashboardStyle.h"
 #include "foundation/ColorPalette.h"
+#include "healthcheck/HealthTint.h"
 #include "kit/AppFonts.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/Shapes.h"
@@ -37,7 +38,7 @@ double headerHeight() { return std::max(lineHeight(titleFont()), lineHeight(coun
 
 // --- row ----------------------------------------------------------------------------------------
 
-DashboardTipRow::DashboardTipRow(DashboardHealth::Tip tip, QWidget* parent)
+DashboardTipRow::DashboardTipRow(HealthScoreService::Tip tip, QWidget* parent)
     : QAbstractButton(parent), tip_(std::move(tip)),
       style_(new HoverPillButtonStyle(this, [this](QPainter& p) { paintLabel(p); }))
 {
@@ -61,7 +62,7 @@ void DashboardTipRow::paintLabel(QPainter& p) const
 {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    const QColor color = tint(tip_.color);
+    const QColor color = healthTintColor(tip_.color);
     paintTile(p, r, kRowRadius, SystemColors::opacity(color, 0.05), SystemColors::opacity(color, 0.12));
     const QRectF tile(r.left() + kRowPadding, r.center().y() - kTile / 2, kTile, kTile);
     p.setPen(Qt::NoPen);
@@ -88,7 +89,7 @@ void DashboardTipRow::paintLabel(QPainter& p) const
 
 // --- card ---------------------------------------------------------------------------------------
 
-DashboardRecommendationsSection::DashboardRecommendationsSection(DashboardHealth& healthScore,
+DashboardRecommendationsSection::DashboardRecommendationsSection(HealthScoreService& healthScore,
                                                                  std::function<void(AppMode)> selectMode, QWidget* parent)
     : QWidget(parent), health_(healthScore), selectMode_(std::move(selectMode)), column_(new QVBoxLayout(this))
 {
@@ -98,7 +99,7 @@ DashboardRecommendationsSection::DashboardRecommendationsSection(DashboardHealth
     column_->setSpacing(kStackSpacing);
     // A spacer takes no layout spacing of its own, so the header's gap is added to it.
     column_->addSpacing(int(headerHeight()) + kStackSpacing);
-    connect(&health_, &DashboardHealth::changed, this, &DashboardRecommendationsSection::showTips);
+    connect(&health_, &HealthScoreService::changed, this, &DashboardRecommendationsSection::showTips);
     showTips();
 }
 
@@ -116,7 +117,7 @@ void DashboardRecommendationsSection::showTips()
         row->deleteLater();
     }
     rows_.clear();
-    for (const DashboardHealth::Tip& tip : tips) {
+    for (const HealthScoreService::Tip& tip : tips) {
         auto* row = new DashboardTipRow(tip, this);
         connect(row, &QAbstractButton::clicked, this, [this, mode = tip.mode] { selectMode_(mode); });
         column_->addWidget(row);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/AppMode.h"
-#include "dashboard/DashboardHealth.h"
+#include "healthcheck/HealthScoreService.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -20,8 +20,8 @@ class QVBoxLayout;
 class DashboardTipRow : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit DashboardTipRow(DashboardHealth::Tip tip, QWidget* parent = nullptr);
-    const DashboardHealth::Tip& tip() const { return tip_; }
+    explicit DashboardTipRow(HealthScoreService::Tip tip, QWidget* parent = nullptr);
+    const HealthScoreService::Tip& tip() const { return tip_; }
     HoverPillButtonStyle& hoverStyle() const { return *style_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -33,7 +33,7 @@ protected:
 
 private:
     void paintLabel(QPainter& p) const;
-    DashboardHealth::Tip tip_;
+    HealthScoreService::Tip tip_;
     HoverPillButtonStyle* style_;
 };
 
@@ -42,7 +42,7 @@ class DashboardRecommendationsSection : public QWidget {
 public:
     static inline const QString kTitle = QStringLiteral("Recommendations");
 
-    DashboardRecommendationsSection(DashboardHealth& healthScore, std::function<void(AppMode)> selectMode,
+    DashboardRecommendationsSection(HealthScoreService& healthScore, std::function<void(AppMode)> selectMode,
                                     QWidget* parent = nullptr);
 
     const std::vector<DashboardTipRow*>& rows() const { return rows_; }
@@ -53,7 +53,7 @@ protected:
 private:
     void showTips();
 
-    DashboardHealth& health_;
+    HealthScoreService& health_;
     std::function<void(AppMode)> selectMode_;
     QVBoxLayout* column_;
     std::vector<DashboardTipRow*> rows_;

@@ -42,22 +42,4 @@ void drawLine(QPainter& p, const QRectF& rect, const QFont& font, const QColor& 
 double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
 double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
 
-QColor tint(DashboardHealth::Tint t)
-{
-    using T = DashboardHealth::Tint;
-    switch (t) {
-    case T::blue: return SystemColors::blue();
-    case T::cyan: return SystemColors::cyan();
-    case T::green: return SystemColors::green();
-    case T::mint: return SystemColors::mint();
-    case T::orange: return SystemColors::orange();
-    case T::pink: return SystemColors::pink();
-    case T::purple: return SystemColors::purple();
-    case T::red: return SystemColors::red();
-    case T::yellow: return SystemColors::yellow();
-    case T::gray: break;
-    }
-    return SystemColors::gray();
-}
-
 }  // namespace DashboardStyle

@@ -3,8 +3,6 @@
 // helpers the cards use. Values and free functions; main thread.
 #pragma once
 
-#include "dashboard/DashboardHealth.h"
-
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -30,6 +28,4 @@ void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QC
 // The height a line of `font` takes.
 double lineHeight(const QFont& font);
 double textWidth(const QFont& font, const QString& text);
-// The system colour the health check names.
-QColor tint(DashboardHealth::Tint tint);
 }  // namespace DashboardStyle

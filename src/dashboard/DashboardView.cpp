@@ -16,7 +16,7 @@
 
 using namespace DashboardStyle;
 
-DashboardView::DashboardView(AppSettings& settings, DashboardHealth& healthScore,
+DashboardView::DashboardView(AppSettings& settings, HealthScoreService& healthScore,
                              std::function<void(AppMode)> selectedMode, CleanupHistory cleanupHistory, QWidget* parent)
     : QWidget(parent), diskHealth_(DiskHealthService::shared()), scroll_(new QScrollArea(this))
 {

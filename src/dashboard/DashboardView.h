@@ -20,14 +20,14 @@ class DashboardQuickActionsSection;
 class DashboardRecommendationsSection;
 class DashboardStorageSection;
 class DiskHealthService;
-class DashboardHealth;
+class HealthScoreService;
 class QScrollArea;
 
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
     // `selectedMode` is the module switch's setter: the dashboard only ever writes it.
-    DashboardView(AppSettings& settings, DashboardHealth& healthScore, std::function<void(AppMode)> selectedMode,
+    DashboardView(AppSettings& settings, HealthScoreService& healthScore, std::function<void(AppMode)> selectedMode,
                   CleanupHistory cleanupHistory, QWidget* parent = nullptr);
 
     DiskHealthService& diskHealth() const { return diskHealth_; }

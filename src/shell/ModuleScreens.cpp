@@ -1,11 +1,11 @@
 #include "shell/ModuleScreens.h"
 
-#include "dashboard/DashboardHealth.h"
 #include "dashboard/DashboardView.h"
 #include "devcleanup/DevCleanupView.h"
 #include "duplicates/DuplicateView.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
+#include "healthcheck/HealthScoreService.h"
 #include "largefiles/LargeFilesView.h"
 #include "maintenance/MaintenanceView.h"
 #include "privacy/PrivacyView.h"
@@ -34,7 +34,7 @@ QWidget* create(AppMode mode, MainView& mainView)
         auto select = [view](AppMode m) {
             QMetaObject::invokeMethod(view, [view, m] { if (view) view->setAppMode(m, true); }, Qt::QueuedConnection);
         };
-        return new DashboardView(AppSettings::shared(), DashboardHealth::absent(), select, CleanupHistory());
+        return new DashboardView(AppSettings::shared(), HealthScoreService::shared(), select, CleanupHistory());
     }
     case AppMode::quarantine: return new QuarantineView;
     case AppMode::scanner: return new ScannerContentView(mainView.viewModel());

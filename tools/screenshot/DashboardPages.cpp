@@ -1,15 +1,15 @@
 // Pages of the dashboard: first start, a check running, a scored machine with tips and history, and
-// a nearly full disk. The disk-health service answers from stand-in figures, the health check is a
-// stand-in, and the cleanup history lives in a temporary home: no page reads the user's disk,
+// a nearly full disk. The disk-health service and the health check answer from stand-in facts,
+// and the cleanup history lives in a temporary home: no page reads the user's disk,
 // settings or history.
 #include "ScreenshotPages.h"
 
-#include "dashboard/DashboardHealth.h"
 #include "dashboard/DashboardView.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
 #include "foundation/DiskHealthService.h"
+#include "healthcheck/HealthScoreService.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -20,28 +20,30 @@ namespace {
 constexpr uint64_t GB = 1000ull * 1000 * 1000;
 const QSize kPageSize(980, 1180);
 
-// The health check as a page shows it.
-class PageHealth : public DashboardHealth {
-public:
-    std::optional<int> scoreValue;
-    bool scanning = false;
-    QString step;
-    std::optional<Date> date;
-    std::vector<Tip> tipList;
-    std::optional<int> score() const override { return scoreValue; }
-    bool isScanning() const override { return scanning; }
-    QString stepLabel() const override { return step; }
-    std::optional<Date> lastScanDate() const override { return date; }
-    std::vector<Tip> tips() const override { return tipList; }
-    void scan() override {}
-    Verdict verdict(int s) const override
-    {
-        if (s >= 85) return {QStringLiteral("TURBO"), Tint::mint};
-        if (s >= 65) return {QStringLiteral("Running smooth"), Tint::green};
-        if (s >= 40) return {QStringLiteral("Needs a tune-up"), Tint::orange};
-        return {QStringLiteral("Pit stop time!"), Tint::red};
-    }
-};
+// A health check on stand-in facts: `free` of a 500 GB disk, `orphans` startup items left behind.
+// With `holdDisk` the check waits on its first step for good.
+HealthScoreService::Sources machine(uint64_t free, int orphans, uint64_t privacy, bool holdDisk = false)
+{
+    constexpr uint64_t GiB = 1024ull * 1024 * 1024;
+    HealthScoreService::Sources s;
+    s.disk = [free, holdDisk](QObject*, std::function<void(uint64_t, uint64_t)> done) {
+        if (!holdDisk) done(500 * GiB, free);
+    };
+    s.junkBytes = [] { return uint64_t(2) * GiB; };
+    s.startupOrphans = [orphans](QObject*, std::function<void(int)> done) { done(orphans); };
+    s.privacyBytes = [privacy](QObject*, std::function<void(uint64_t)> done) { done(privacy); };
+    s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(55); };
+    s.upkeep = [] { return HealthScoreService::Upkeep{3, false, std::nullopt}; };
+    return s;
+}
+
+// Runs a check on the service until it has ended (its paced steps take about three seconds).
+void runCheck(HealthScoreService& health)
+{
+    bool done = false;
+    health.scan([&done] { done = true; });
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 struct Disk {
     uint64_t total, free;
@@ -86,20 +88,7 @@ void prepare(const Disk& disk, int records)
     }
 }
 
-std::vector<DashboardHealth::Tip> scoredTips()
-{
-    using T = DashboardHealth::Tint;
-    return {
-        {QUuid::createUuid(), QStringLiteral("hammer.fill"), T::orange, QStringLiteral("Clear developer caches"),
-         QStringLiteral("18.4 GB of build caches and packages can go"), AppMode::devCleanup},
-        {QUuid::createUuid(), QStringLiteral("lock.shield.fill"), T::purple, QStringLiteral("Clear privacy traces"),
-         QStringLiteral("Browser histories and recent items take 640 MB"), AppMode::privacy},
-        {QUuid::createUuid(), QStringLiteral("sparkles"), T::cyan, QStringLiteral("Run Smart Clean"),
-         QStringLiteral("Your last cleanup was 3 days ago"), AppMode::cleaner},
-    };
-}
-
-DashboardView* dashboard(DashboardHealth& health)
+DashboardView* dashboard(HealthScoreService& health)
 {
     return new DashboardView(AppSettings::shared(), health, [](AppMode) {}, CleanupHistory());
 }
@@ -108,31 +97,27 @@ DashboardView* dashboard(DashboardHealth& health)
 
 SCREENSHOT_PAGE("dashboard-first-start", "Dashboard at first start: no check, no history", kPageSize, [] {
     prepare({1000 * GB, 412 * GB, "Unknown"}, 0);
-    static PageHealth health;
+    static HealthScoreService health(machine(200 * GB, 0, 0));
     return dashboard(health);
 });
 
 SCREENSHOT_PAGE("dashboard-checking", "Dashboard while a health check runs", kPageSize, [] {
     prepare({1000 * GB, 412 * GB, "Verified"}, 0);
-    static PageHealth health;
-    health.scanning = true;
-    health.step = QStringLiteral("Checking disk space…");
+    static HealthScoreService health(machine(200 * GB, 0, 0, true));
+    health.scan();
     return dashboard(health);
 });
 
-SCREENSHOT_PAGE("dashboard-scored", "Dashboard with a score, tips and ten cleanups", QSize(980, 1420), [] {
+SCREENSHOT_PAGE("dashboard-scored", "Dashboard with a score, tips and ten cleanups", QSize(980, 1500), [] {
     prepare({1000 * GB, 412 * GB, "Verified"}, 10);
-    static PageHealth health;
-    health.scoreValue = 78;
-    health.date = Clock::shared().now().addingSeconds(-300);
-    health.tipList = scoredTips();
+    static HealthScoreService health(machine(60 * GB, 3, 900 * 1000 * 1000ull));
+    runCheck(health);
     return dashboard(health);
 });
 
 SCREENSHOT_PAGE("dashboard-critical", "Dashboard with the disk almost full", kPageSize, [] {
     prepare({1000 * GB, 30 * GB, "Verified"}, 1);
-    static PageHealth health;
-    health.scoreValue = 31;
-    health.date = Clock::shared().now().addingSeconds(-86400 * 2);
+    static HealthScoreService health(machine(15 * GB, 6, 3000 * 1000 * 1000ull));
+    runCheck(health);
     return dashboard(health);
 });

@@ -1,0 +1,186 @@
+// The dashboard as a whole on a health check and a disk-health service with fake sources and a
+// manual clock: the health card's states and taps, the recommendations, the refresh per appearance.
+#include "dashboard/DashboardHealthSection.h"
+#include "dashboard/DashboardRecommendationsSection.h"
+#include "dashboard/DashboardView.h"
+#include "foundation/AppSettings.h"
+#include "foundation/CleanupHistory.h"
+#include "foundation/DiskHealthService.h"
+#include "healthcheck/HealthScoreService.h"
+#include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+
+// A machine for the health check. The disk answer can be held back, which keeps a check running.
+struct Machine {
+    uint64_t total = 500 * kGiB, free = 90 * kGiB;
+    int orphans = 0;
+    bool holdDisk = false;
+    int diskReads = 0;
+    std::function<void()> heldDisk;
+
+    HealthScoreService::Sources sources()
+    {
+        HealthScoreService::Sources s;
+        s.disk = [this](QObject*, std::function<void(uint64_t, uint64_t)> done) {
+            ++diskReads;
+            if (holdDisk) heldDisk = [this, done] { done(total, free); };
+            else done(total, free);
+        };
+        s.junkBytes = [] { return uint64_t(0); };
+        s.startupOrphans = [this](QObject*, std::function<void(int)> done) { done(orphans); };
+        s.privacyBytes = [](QObject*, std::function<void(uint64_t)> done) { done(0); };
+        s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(40); };
+        s.upkeep = [] { return HealthScoreService::Upkeep{2, false, std::nullopt}; };
+        return s;
+    }
+};
+
+class Dashboard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setShared(&clock);
+        DiskHealthService::shared().setSources(
+            {[](const std::string&) { return std::optional(DiskHealthService::SpaceFigures{1000, 400}); },
+             [this] {
+                 ++driveReports;
+                 return std::optional<std::string>();
+             },
+             [](const std::string&) { return uint64_t(0); }, [](std::function<void()> task) { task(); }});
+    }
+
+    std::unique_ptr<DashboardView> open(HealthScoreService& health)
+    {
+        auto view = std::make_unique<DashboardView>(AppSettings::shared(), health,
+                                                    [this](AppMode m) { selected.push_back(m); }, CleanupHistory());
+        view->resize(900, 800);
+        view->show();
+        settle();
+        return view;
+    }
+    // Runs the check to its end, moving the clock past each pause.
+    void finish(HealthScoreService& health)
+    {
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            clock.advance(0.1);
+            return !health.isScanning();
+        }));
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    ManualClock clock;
+    Machine machine;
+    int driveReports = 0;
+    std::vector<AppMode> selected;
+};
+
+}  // namespace
+
+// First start invites a check; a tap starts exactly one and opens the module. While it runs the
+// card shows its step and a tap only opens the module; with a score, the verdict and its date.
+TEST_F(Dashboard, HealthCardStatesAndTaps)
+{
+    HealthScoreService health(machine.sources());
+    auto view = open(health);
+    DashboardHealthSection& card = *view->healthSection();
+    EXPECT_EQ(card.title(), DashboardHealthSection::kTitle);
+    EXPECT_EQ(card.subtitle(), DashboardHealthSection::kInvitation);
+    EXPECT_EQ(card.actionTitle(), DashboardHealthSection::kCheckAction);
+    EXPECT_FALSE(card.showsScore());
+    EXPECT_TRUE(card.isPulsing());
+
+    machine.holdDisk = true;
+    card.click();
+    EXPECT_TRUE(health.isScanning());
+    EXPECT_EQ(selected, std::vector<AppMode>{AppMode::healthCheck});
+    TestEnvironment::waitUntil([&] {
+        clock.advance(0.1);
+        return bool(machine.heldDisk);
+    });
+    EXPECT_EQ(card.title(), DashboardHealthSection::kCheckingTitle);
+    EXPECT_EQ(card.subtitle(), health.stepLabel());
+    EXPECT_FALSE(card.subtitle().isEmpty());
+    EXPECT_TRUE(card.actionTitle().isEmpty());
+
+    card.click();  // running: no second check
+    EXPECT_EQ(machine.diskReads, 1);
+    EXPECT_EQ(selected.size(), 2u);
+
+    machine.heldDisk();
+    finish(health);
+    ASSERT_TRUE(health.score());
+    clock.advance(86400 + 60);
+    EXPECT_TRUE(card.showsScore());
+    EXPECT_EQ(card.title(), DashboardHealthSection::kTitle);
+    EXPECT_EQ(card.subtitle(), HealthScoreService::verdict(*health.score()).label + QStringLiteral(" · checked yesterday"));
+    EXPECT_EQ(card.actionTitle(), DashboardHealthSection::kOpenAction);
+    EXPECT_FALSE(card.isPulsing());  // nothing it drives is shown
+
+    card.click();  // scored: no check
+    EXPECT_FALSE(health.isScanning());
+    EXPECT_EQ(machine.diskReads, 1);
+    EXPECT_EQ(selected, (std::vector<AppMode>{AppMode::healthCheck, AppMode::healthCheck, AppMode::healthCheck}));
+}
+
+// The pulse runs only while its card is on screen.
+TEST_F(Dashboard, PulseStopsWhileHidden)
+{
+    HealthScoreService health(machine.sources());
+    auto view = open(health);
+    EXPECT_TRUE(view->healthSection()->isPulsing());
+    view->hide();
+    EXPECT_FALSE(view->healthSection()->isPulsing());
+    view->show();
+    EXPECT_TRUE(view->healthSection()->isPulsing());
+}
+
+// No tips, no card; after a check, one row per tip in order, each opening its own module.
+TEST_F(Dashboard, RecommendationsOpenTheirModules)
+{
+    HealthScoreService health(machine.sources());
+    auto view = open(health);
+    EXPECT_FALSE(view->recommendationsSection()->isVisible());
+
+    machine.free = 10 * kGiB;
+    machine.orphans = 4;
+    health.scan();
+    finish(health);
+    settle();
+    const auto& tips = health.tips();
+    ASSERT_GE(tips.size(), 2u);
+    EXPECT_TRUE(view->recommendationsSection()->isVisible());
+    const auto& rows = view->recommendationsSection()->rows();
+    ASSERT_EQ(rows.size(), tips.size());
+    for (size_t i = rows.size(); i-- > 0;) {
+        selected.clear();
+        rows[i]->click();
+        EXPECT_EQ(selected, std::vector<AppMode>{tips[i].mode}) << i;
+    }
+}
+
+// Each appearance asks for fresh figures; the service's five-minute cache decides the cost.
+TEST_F(Dashboard, RefreshesOnEachAppearance)
+{
+    HealthScoreService health(machine.sources());
+    auto view = open(health);
+    EXPECT_EQ(driveReports, 1);
+    view->hide();
+    view->show();
+    settle();
+    EXPECT_EQ(driveReports, 1);  // within the cache age
+    view->hide();
+    clock.advance(DiskHealthService::cacheDuration + 1);
+    view->show();
+    settle();
+    EXPECT_EQ(driveReports, 2);
+}
