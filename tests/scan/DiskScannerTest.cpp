@@ -303,26 +303,10 @@ TEST(DiskScanner, TenThousandLevelsAreWalkedToTheBottom)
     // Deeper than the path-length limit: built with descriptors, one level at a time.
     constexpr int kDepth = 10000;
     const std::string root = TestEnvironment::scratch("chain");
-    // Removed here: too deep for the test area's own clean-up, and rm -rf takes half a minute over it.
-    // Lifting the next level to the top each time keeps every step one level deep.
+    // Removed here: too deep for the test area's own clean-up.
     struct Remove {
         std::string path;
-        ~Remove()
-        {
-            const int top = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-            for (bool deeper = true; deeper;) {
-                const int d = ::openat(top, "d", O_RDONLY | O_DIRECTORY);
-                if (d < 0) break;
-                for (const char* leaf : {"side", "bottom"}) ::unlinkat(d, leaf, 0);
-                ::unlinkat(d, "zz", AT_REMOVEDIR);
-                deeper = ::renameat(d, "d", top, "next") == 0;
-                ::close(d);
-                if (::unlinkat(top, "d", AT_REMOVEDIR) != 0) break;
-                if (deeper) ::renameat(top, "next", top, "d");
-            }
-            ::close(top);
-            EXPECT_EQ(::rmdir(path.c_str()), 0);
-        }
+        ~Remove() { EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0); }
     } remove{root};
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
     for (int i = 0; i < kDepth; ++i) {
