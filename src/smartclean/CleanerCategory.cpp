@@ -155,6 +155,7 @@ CleanerCategory::CleanerCategory(CategoryType type) : type_(type), riskLevel_(ri
 void CleanerCategory::setItems(std::vector<CleanerItemPtr> items)
 {
     items_ = std::move(items);
+    totalSize_.reset();
     emit changed();
 }
 
@@ -172,10 +173,14 @@ void CleanerCategory::setSelected(bool selected)
 
 uint64_t CleanerCategory::totalSize() const
 {
-    std::vector<std::pair<std::string_view, uint64_t>> entries;
-    entries.reserve(items_.size());
-    for (const CleanerItemPtr& item : items_) entries.emplace_back(item->path(), item->size());
-    return CleanerOverlap::countOnce(std::move(entries));
+    // Only setItems changes the items, and an item's size never changes: one count per list.
+    if (!totalSize_) {
+        std::vector<std::pair<std::string_view, uint64_t>> entries;
+        entries.reserve(items_.size());
+        for (const CleanerItemPtr& item : items_) entries.emplace_back(item->path(), item->size());
+        totalSize_ = CleanerOverlap::countOnce(std::move(entries));
+    }
+    return *totalSize_;
 }
 
 uint64_t CleanerCategory::selectedSize() const

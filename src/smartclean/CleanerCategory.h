@@ -104,6 +104,7 @@ private:
     CategoryType type_;
     RiskLevel riskLevel_;
     std::vector<CleanerItemPtr> items_;
+    mutable std::optional<uint64_t> totalSize_;  // worked out on first use after setItems
     bool isScanning_ = false;
     bool isSelected_ = false;
 };

@@ -45,12 +45,8 @@ CleanerCategoryRow::CleanerCategoryRow(CleanerCategoryPtr category, bool isSelec
 
 void CleanerCategoryRow::categoryChanged()
 {
-    // The total walks every item: worked out when the items change, not at every toggle or hover.
-    if (sizeText_.isEmpty() || category_->items() != seenItems_) {
-        seenItems_ = category_->items();
-        total_ = category_->totalSize();
-        sizeText_ = ByteFormatter::format(total_);
-    }
+    total_ = category_->totalSize();
+    sizeText_ = ByteFormatter::format(total_);
     syncSpinner();
     update();
 }

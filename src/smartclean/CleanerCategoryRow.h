@@ -65,8 +65,6 @@ private:
     bool selected_;
     std::function<void()> onTap_;
     std::function<void()> onToggle_;
-    // The items the total was worked out for.
-    std::vector<CleanerItemPtr> seenItems_;
     uint64_t total_ = 0;
     QString sizeText_;
     bool hovered_ = false;

@@ -180,6 +180,8 @@ TEST(CleanerCategoryModel, TotalsCountNestedPathsOnce)
     cat.items()[0]->setSelected(false);
     EXPECT_EQ(cat.selectedSize(), 600u);
     EXPECT_EQ(cat.totalSize(), 1050u);
+    cat.setItems({item("/h/Library/Caches/other", 5)});  // a new list, a new total
+    EXPECT_EQ(cat.totalSize(), 5u);
 }
 
 TEST(CleanerOverlapPaths, CountOnceAgreesWithThePairwiseRule)
