@@ -18,6 +18,7 @@ public:
                       QWidget* parent = nullptr);
 
     void setStatus(const QString& status);
+    QString status() const { return status_->text(); }
     void setCaption(std::optional<QString> caption);
 
     double ringScale() const;

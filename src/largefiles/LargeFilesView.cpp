@@ -77,7 +77,7 @@ LargeFilesView::LargeFilesView(LargeFilesModel* model, QWidget* parent)
     connect(model_, &LargeFilesModel::selectionChanged, this, &LargeFilesView::selectionChanged);
     connect(model_, &LargeFilesModel::deleteErrorChanged, this, &LargeFilesView::showError);
     connect(entering_, &AnimatedValue::changed, this, [this] {
-        if (!entering_->isAnimating() && enteringFade_) {
+        if (!entering_->isAnimating() && entering_->value() >= 1.0 && enteringFade_) {
             contentOf(*shown_)->setGraphicsEffect(nullptr);
             enteringFade_ = nullptr;
         }

@@ -1,3 +1,5 @@
+#include "LargeFilesTestSupport.h"
+
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
 #include "largefiles/LargeFilesModel.h"
@@ -15,28 +17,6 @@
 
 namespace {
 constexpr uint64_t kMiB = 1048576;
-
-// The real Trash, except for the paths a test makes fail; with `gate` set each move first waits
-// for the test to release it.
-class FakeTrash : public FileSystemProviding {
-public:
-    std::set<std::string> failing;
-    QSemaphore* gate = nullptr;
-    std::vector<std::string> asked;
-
-    std::optional<QString> trashItem(const std::string& path) override
-    {
-        if (gate) gate->acquire();
-        std::lock_guard lock(mutex_);
-        asked.push_back(path);
-        if (failing.count(path)) return QStringLiteral("Permission denied");
-        return DefaultFileSystem::shared().trashItem(path);
-    }
-    std::optional<QString> removeItem(const std::string&) override { return QStringLiteral("not used"); }
-
-private:
-    std::mutex mutex_;
-};
 
 // A file of `size` bytes with no data on disk, modified at `mtime` (seconds since 1970) when above 0.
 std::string sparse(const std::string& path, uint64_t size, int64_t mtime = 0)
@@ -287,10 +267,10 @@ TEST_F(LargeFiles, MovingTheSelectionToTheTrash)
 
     // Nothing selected: nothing moves and nothing is told.
     model.setSelectedFiles({});
-    const auto before = trash.asked.size();
+    const auto before = trash.asked().size();
     model.setSearchText("");
     await(model.trashSelected());
-    EXPECT_EQ(trash.asked.size(), before);
+    EXPECT_EQ(trash.asked().size(), before);
     EXPECT_EQ(model.files().size(), 2u);
     EXPECT_EQ(model.deleteError(), std::optional<QString>(QStringLiteral("Couldn't move 1 of 3 items to Trash")));
 }
@@ -308,7 +288,7 @@ TEST_F(LargeFiles, AMoveAskedForWhileOneRunsIsIgnored)
     EXPECT_TRUE(model.trashFile(named("b.iso")).isFinished());
     gate.release(10);
     await(first);
-    EXPECT_EQ(trash.asked, std::vector<std::string>{at("Music/a.iso")});
+    EXPECT_EQ(trash.asked(), std::vector<std::string>{at("Music/a.iso")});
     EXPECT_EQ(namesOf(model.files()), std::vector<QString>{"b.iso"});
     EXPECT_FALSE(model.isDeleting());
 }
