@@ -178,7 +178,7 @@ TEST_F(LargeFiles, SearchAndSort)
 {
     const int64_t day = 86400, t = 1700000000;
     sparse(at("Downloads/report.pdf"), 300, t);
-    sparse(at("Downloads/PDFs/scan.png"), 200, t + 4 * day);
+    sparse(at("Downloads/From.PDF/scan.png"), 200, t + 4 * day);
     sparse(at("Downloads/apple.zip"), 400, t + 2 * day);
     sparse(at("Downloads/Cherry.iso"), 400, t + 3 * day);
     sparse(at("Downloads/with space.mov"), 100, t + day);
@@ -194,7 +194,9 @@ TEST_F(LargeFiles, SearchAndSort)
     const std::vector<QString> bySizeThenScan = namesOf(model.files());
     const std::vector<Case> cases = {
         {"", SortOption::size, bySizeThenScan},
-        {"PDF", SortOption::name, {"report.pdf", "scan.png"}},
+        // Each search holds a character the random name of the test's home never has, so only the
+        // files' own names and folders can match it.
+        {".PDF", SortOption::name, {"report.pdf", "scan.png"}},
         {" ", SortOption::size, {"with space.mov"}},
         {"", SortOption::name, {"apple.zip", "Cherry.iso", "report.pdf", "scan.png", "with space.mov"}},
         {"", SortOption::date, {"scan.png", "Cherry.iso", "apple.zip", "with space.mov", "report.pdf"}},
@@ -209,13 +211,13 @@ TEST_F(LargeFiles, SearchAndSort)
     EXPECT_EQ(std::set<QString>(bySizeThenScan.begin(), bySizeThenScan.begin() + 2), (std::set<QString>{"apple.zip", "Cherry.iso"}));
 
     // A new scan empties the list and the selection at once and keeps the search and the order.
-    model.setSearchText("PDF");
+    model.setSearchText(".PDF");
     model.toggleSelection(named("report.pdf"));
     model.scanForLargeFiles();
     EXPECT_TRUE(model.files().empty());
     EXPECT_TRUE(model.selectedFiles().empty());
     EXPECT_TRUE(model.filteredFiles().empty());
-    EXPECT_EQ(model.searchText(), QStringLiteral("PDF"));
+    EXPECT_EQ(model.searchText(), QStringLiteral(".PDF"));
     EXPECT_EQ(model.sortBy(), SortOption::date);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !model.isScanning(); }));
     EXPECT_EQ(namesOf(model.filteredFiles()), (std::vector<QString>{"scan.png", "report.pdf"}));
