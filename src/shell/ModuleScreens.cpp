@@ -5,6 +5,7 @@
 #include "duplicates/DuplicateView.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
+#include "healthcheck/HealthCheckView.h"
 #include "healthcheck/HealthScoreService.h"
 #include "largefiles/LargeFilesView.h"
 #include "maintenance/MaintenanceView.h"
@@ -26,16 +27,15 @@ namespace ModuleScreens {
 
 QWidget* create(AppMode mode, MainView& mainView)
 {
+    // A tap on the dashboard or a health tip selects the module as the sidebar does, once the click
+    // has returned: the switch destroys the screen that was clicked.
+    const QPointer<MainView> view(&mainView);
+    auto select = [view](AppMode m) {
+        QMetaObject::invokeMethod(view, [view, m] { if (view) view->setAppMode(m, true); }, Qt::QueuedConnection);
+    };
     switch (mode.value()) {
-    case AppMode::dashboard: {
-        // A tap selects the module as the sidebar does, once the click has returned: the switch
-        // destroys the dashboard.
-        const QPointer<MainView> view(&mainView);
-        auto select = [view](AppMode m) {
-            QMetaObject::invokeMethod(view, [view, m] { if (view) view->setAppMode(m, true); }, Qt::QueuedConnection);
-        };
+    case AppMode::dashboard:
         return new DashboardView(AppSettings::shared(), HealthScoreService::shared(), select, CleanupHistory());
-    }
     case AppMode::quarantine: return new QuarantineView;
     case AppMode::scanner: return new ScannerContentView(mainView.viewModel());
     case AppMode::uninstaller: return new AppUninstallerView;
@@ -48,6 +48,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::cleaner: return new CleanerView;
     case AppMode::duplicates: return new DuplicateView;
     case AppMode::largeFiles: return new LargeFilesView;
+    case AppMode::healthCheck: return new HealthCheckView(HealthScoreService::shared(), select);
     default: return new ModulePlaceholderView(mode);
     }
 }

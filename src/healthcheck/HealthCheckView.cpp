@@ -1,0 +1,432 @@
+#include "healthcheck/HealthCheckView.h"
+
+#include "foundation/ColorPalette.h"
+#include "foundation/RelativeDateFormatter.h"
+#include "healthcheck/HealthHeroCard.h"
+#include "healthcheck/HealthReportsSection.h"
+#include "healthcheck/HealthTint.h"
+#include "kit/AnimatedValue.h"
+#include "kit/AppFonts.h"
+#include "kit/FadeIn.h"
+#include "kit/HeaderStat.h"
+#include "kit/ModuleHeader.h"
+#include "kit/CapsuleLabelButton.h"
+#include "kit/PaintedButton.h"
+#include "kit/PlainLabel.h"
+#include "kit/ShadowPainter.h"
+#include "kit/Shapes.h"
+#include "kit/SpeedometerGauge.h"
+#include "kit/SpinnerView.h"
+#include "kit/Symbols.h"
+#include "kit/SystemColors.h"
+#include "kit/TextBlock.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+using Service = HealthScoreService;
+
+QColor backdrop() { return QColor::fromRgbF(0.06f, 0.06f, 0.10f); }
+Motion stateMotion() { return Motion::spring(0.4, 0.85); }
+
+QFont nameFont() { return AppFonts::font(11.5, QFont::DemiBold); }
+QFont blurbFont() { return AppFonts::font(9.5); }
+
+// An area of the introduction: its tile and name over the blurb.
+class IntroAreaCard : public QWidget {
+public:
+    IntroAreaCard(const HealthCheckView::Area& area, QWidget* parent) : QWidget(parent), area_(area)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        const Service::Style look = Service::style(area.name);
+        icon_ = look.icon;
+        color_ = healthTintColor(look.color);
+        blurb_ = new TextBlock(area.blurb, blurbFont(), SystemColors::opacity(ColorPalette::subtleText(), 0.7), 2, this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return 11 + 26 + 6 + blurb_->heightForWidth(width - 22) + 11; }
+    QSize sizeHint() const override { return {180, heightForWidth(180)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { blurb_->setGeometry(11, 11 + 26 + 6, width() - 22, blurb_->heightForWidth(width() - 22)); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = rect();
+        p.fillPath(Shapes::continuousRoundedRect(box, 10), SystemColors::opacity(Qt::white, 0.02));
+        p.setPen(QPen(SystemColors::opacity(color_, 0.1), 1));
+        p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), 10));
+        const QRectF tile(11, 11, 26, 26);
+        HealthLook::paintTile(p, tile, 6, icon_, 12, color_, 0.14);
+        p.setFont(nameFont());
+        p.setPen(ColorPalette::primaryText());
+        p.drawText(QRectF(tile.right() + 7, tile.top(), width() - tile.right() - 18, tile.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, area_.name);
+    }
+
+private:
+    HealthCheckView::Area area_;
+    QString icon_;
+    QColor color_;
+    TextBlock* blurb_;
+};
+
+}  // namespace
+
+const std::array<HealthCheckView::Area, 6>& HealthCheckView::areas()
+{
+    static const std::array<Area, 6> list = {{
+        {Service::kDiskSpace, QStringLiteral("Free space on your startup disk")},
+        {Service::kJunkFiles, QStringLiteral("Reclaimable caches and downloads")},
+        {Service::kStartup, QStringLiteral("Orphaned login items slowing boot")},
+        {Service::kPrivacy, QStringLiteral("Browsing traces and history piles")},
+        {Service::kMemory, QStringLiteral("How much RAM is under pressure")},
+        {Service::kUpkeep, QStringLiteral("How recently you cleaned up")},
+    }};
+    return list;
+}
+
+HealthCheckView::HealthCheckView(HealthScoreService& service, std::function<void(AppMode)> selectMode, QWidget* parent)
+    : QWidget(parent), service_(service), selectMode_(std::move(selectMode))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new ModuleHeader(kTitle, kSubtitle, kCheckNow, kGaugeIcon, false, SystemColors::mint(), [this] { startCheck(); },
+                               nullptr, this);
+    column->addWidget(header_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* scrollColumn = new QVBoxLayout(content);
+    scrollColumn->setContentsMargins(24, 24, 24, 24);
+    scrollColumn->setSpacing(20);
+    stateColumn_ = new QVBoxLayout;
+    stateColumn_->setContentsMargins(0, 0, 0, 0);
+    stateColumn_->setSpacing(20);
+    scrollColumn->addLayout(stateColumn_);
+    reports_ = new HealthReportsSection(service_, content);
+    scrollColumn->addWidget(reports_);
+    scrollColumn->addStretch(1);
+    scroll_->setWidget(content);
+    column->addWidget(scroll_, 1);
+
+    connect(&service_, &HealthScoreService::changed, this, &HealthCheckView::sync);
+    sync();
+}
+
+HealthCheckView::~HealthCheckView() = default;
+
+void HealthCheckView::startCheck()
+{
+    // Queued, as a task would start: the click that asked for it returns first.
+    QMetaObject::invokeMethod(&service_, [service = &service_] { service->scan(); }, Qt::QueuedConnection);
+}
+
+HeaderStat* HealthCheckView::headerStat() const { return qobject_cast<HeaderStat*>(header_->accessory()); }
+
+HealthReportsSection* HealthCheckView::reportsSection() const { return reports_->isHidden() ? nullptr : reports_; }
+
+QString HealthCheckView::stepText() const { return stepLabel_ ? stepLabel_->text() : QString(); }
+
+double HealthCheckView::ctaPulse() const { return pulse_ ? pulse_->value() : 0.0; }
+
+void HealthCheckView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), backdrop()); }
+
+void HealthCheckView::sync()
+{
+    const std::optional<int> score = service_.score();
+    const bool scanning = service_.isScanning();
+    state_ = scanning ? State::scanning : score ? State::result : State::intro;
+
+    const QString label = score ? kCheckAgain : kCheckNow;
+    header_->scanButton()->setContent(label, label, kGaugeIcon, SystemColors::mint());
+    header_->setScanning(scanning);
+    const std::optional<Date> last = service_.lastScanDate();
+    if (last && !scanning) {
+        const QString value = QString::number(score.value_or(0));
+        const QString caption = kLastCheckPrefix + RelativeDateFormatter(RelativeDateFormatter::Style::named).stringFromNow(*last);
+        if (HeaderStat* stat = headerStat()) {
+            stat->setValue(value);
+            stat->setCaption(caption);
+            stat->setTint(HealthLook::verdictColor(score));
+        } else {
+            header_->setAccessory(new HeaderStat(value, caption, HealthLook::verdictColor(score)));
+        }
+    } else if (header_->accessory()) {
+        header_->setAccessory(nullptr);
+    }
+
+    reports_->setVisible(!service_.reports().empty() && !scanning);
+
+    const QString key = contentKey();
+    if (key != shownKey_) {
+        shownKey_ = key;
+        rebuildContent();
+    }
+    if (state_ == State::scanning) syncScanning();
+}
+
+// What the state content shows; it is rebuilt only when this changes.
+QString HealthCheckView::contentKey() const
+{
+    switch (state_) {
+    case State::intro: return QStringLiteral("intro");
+    case State::scanning: return QStringLiteral("scanning");
+    case State::result: break;
+    }
+    QStringList parts{QStringLiteral("result"), QString::number(*service_.score())};
+    for (const auto& c : service_.components()) parts << c.id.toString();
+    for (const auto& t : service_.tips()) parts << t.id.toString();
+    parts << QString::number(service_.scoreDelta().value_or(0));
+    if (service_.lastScanDate()) parts << QString::number(service_.lastScanDate()->secondsSinceReferenceDate(), 'f', 3);
+    return parts.join(u'|');
+}
+
+void HealthCheckView::rebuildContent()
+{
+    if (stateContent_) {
+        stateContent_->hide();
+        stateContent_->deleteLater();
+    }
+    checkMyMac_ = nullptr;
+    pulse_ = nullptr;
+    gauge_ = nullptr;
+    stepLabel_ = nullptr;
+    checklist_.clear();
+    tipButtons_.clear();
+    summary_.clear();
+    heroLines_.clear();
+    breakdown_.clear();
+
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    switch (state_) {
+    case State::intro: layout->addWidget(introHero()); break;
+    case State::scanning: layout->addWidget(scanningHero()); break;
+    case State::result:
+        layout->addWidget(resultHero());
+        layout->addWidget(breakdownGrid());
+        if (!service_.tips().empty()) layout->addWidget(tipsSection());
+        break;
+    }
+    stateContent_ = holder;
+    stateColumn_->addWidget(holder);
+    FadeIn::start(holder, stateMotion());
+}
+
+// --- Introduction -------------------------------------------------------------------------------
+
+QWidget* HealthCheckView::introHero()
+{
+    auto* hero = new QWidget;
+    auto* column = new QVBoxLayout(hero);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(22);
+
+    gauge_ = new SpeedometerGauge(0, std::nullopt, 230);
+    column->addWidget(new HealthGlowGauge(gauge_, QSize(320, 240), 320, SystemColors::mint(), 0.08, hero), 0, Qt::AlignHCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* title = plainLabel(kIntroTitle, AppFonts::font(19, QFont::Bold), ColorPalette::primaryText(), hero);
+    title->setAlignment(Qt::AlignHCenter);
+    texts->addWidget(title);
+    auto* text = new TextBlock(kIntroText, AppFonts::font(12), ColorPalette::subtleText(), 0, hero);
+    text->setCentered(true);
+    texts->addWidget(text);
+    column->addLayout(texts);
+
+    auto* grid = new QWidget(hero);
+    grid->setMaximumWidth(640);
+    grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(10);
+    for (size_t i = 0; i < areas().size(); ++i) {
+        cells->addWidget(new IntroAreaCard(areas()[i], grid), static_cast<int>(i / 3), static_cast<int>(i % 3));
+        cells->setColumnStretch(static_cast<int>(i % 3), 1);
+    }
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addStretch(0);
+    gridRow->addWidget(grid, 1);
+    gridRow->addStretch(0);
+    column->addLayout(gridRow);
+
+    // The call to action: a mint-to-teal capsule whose glow and size swell and fall back.
+    const QFont font = AppFonts::font(14, QFont::Bold);
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(kCheckMyMac);
+    const QSizeF capsule(30 + Symbols::size(16).width() + 8 + textWidth + 30, 13 + std::max(QFontMetricsF(font).height(), 16.0) + 13);
+    const int margin = static_cast<int>(std::ceil(ShadowPainter::reach(16) + capsule.width() * 0.015)) + 2;
+    pulse_ = new AnimatedValue(0.0, hero);
+    AnimatedValue* pulse = pulse_;
+    auto* button = new PaintedButton(
+        QSize(static_cast<int>(std::ceil(capsule.width())) + 2 * margin, static_cast<int>(std::ceil(capsule.height())) + 2 * margin),
+        [pulse, capsule, font](QPainter& p, const QRectF& rect, PaintedButton::State) {
+            p.setRenderHint(QPainter::Antialiasing);
+            const double t = pulse->value();
+            const double scale = 1.0 + 0.03 * t;
+            p.translate(rect.center());
+            p.scale(scale, scale);
+            const QRectF body(-capsule.width() / 2, -capsule.height() / 2, capsule.width(), capsule.height());
+            const QPainterPath shape = Shapes::capsule(body);
+            ShadowPainter::drawShadow(p, shape, SystemColors::opacity(SystemColors::mint(), 0.2 + 0.3 * t), 8 + 8 * t);
+            QLinearGradient fill(body.topLeft(), body.topRight());
+            fill.setColorAt(0, SystemColors::opacity(SystemColors::mint(), 0.85));
+            fill.setColorAt(1, SystemColors::opacity(SystemColors::teal(), 0.85));
+            p.fillPath(shape, fill);
+            const QSizeF symbol = Symbols::size(16);
+            Symbols::paint(p, QPointF(body.left() + 30 + symbol.width() / 2, 0), HealthCheckView::kGaugeIcon, 16, Qt::white);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(body.left() + 30 + symbol.width() + 8, body.top(), body.width(), body.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, HealthCheckView::kCheckMyMac);
+        },
+        [this] { startCheck(); }, hero);
+    connect(pulse_, &AnimatedValue::changed, button, qOverload<>(&QWidget::update));
+    // Pulses from the moment the button is shown; a screen made anew starts at rest.
+    pulse_->repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+    checkMyMac_ = button;
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    return hero;
+}
+
+// --- Running check ------------------------------------------------------------------------------
+
+QWidget* HealthCheckView::scanningHero()
+{
+    auto* hero = new QWidget;
+    auto* column = new QVBoxLayout(hero);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(18);
+
+    gauge_ = new SpeedometerGauge(service_.stepFraction() * 100, std::nullopt, 210, hero);
+    column->addWidget(gauge_, 0, Qt::AlignHCenter);
+
+    auto* step = new QHBoxLayout;
+    step->setSpacing(8);
+    step->addStretch(1);
+    step->addWidget(new SpinnerView(Spinner::ControlSize::Small, QColor(255, 255, 255, 150), hero), 0, Qt::AlignVCenter);
+    stepLabel_ = plainLabel(QString(), AppFonts::font(12, QFont::Medium), ColorPalette::secondaryText(), hero);
+    step->addWidget(stepLabel_, 0, Qt::AlignVCenter);
+    step->addStretch(1);
+    column->addLayout(step);
+
+    auto* list = new QWidget(hero);
+    list->setMaximumWidth(480);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    for (const Area& area : areas()) {
+        auto* row = new HealthChecklistRow(area.name, list);
+        rows->addWidget(row);
+        checklist_.push_back(row);
+    }
+    column->addWidget(list);
+    column->setAlignment(list, Qt::AlignHCenter);
+    return hero;
+}
+
+void HealthCheckView::syncScanning()
+{
+    gauge_->setValue(service_.stepFraction() * 100);
+    stepLabel_->setText(service_.stepLabel());
+    const auto& components = service_.components();
+    for (size_t i = 0; i < checklist_.size(); ++i) {
+        using RowState = HealthChecklistRow::State;
+        if (i < components.size()) checklist_[i]->set(RowState::done, components[i]);
+        else checklist_[i]->set(i == components.size() ? RowState::current : RowState::pending, std::nullopt);
+    }
+}
+
+// --- Checklist row ------------------------------------------------------------------------------
+
+HealthChecklistRow::HealthChecklistRow(const QString& name, QWidget* parent) : QWidget(parent), name_(name)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    spinner_ = new SpinnerView(Spinner::ControlSize::Mini, QColor(255, 255, 255, 150), this);
+    spinner_->hide();
+}
+
+void HealthChecklistRow::set(State state, const std::optional<HealthScoreService::Component>& component)
+{
+    state_ = state;
+    component_ = component;
+    spinner_->setVisible(state == State::current);
+    update();
+}
+
+QString HealthChecklistRow::pointsText() const
+{
+    return component_ ? HealthLook::pointsText(component_->points, component_->maxPoints) : QString();
+}
+
+QColor HealthChecklistRow::pointsColor() const
+{
+    return component_ ? HealthLook::ratioColor(component_->points, component_->maxPoints) : QColor();
+}
+
+QSize HealthChecklistRow::sizeHint() const { return {480, 42}; }
+
+void HealthChecklistRow::resizeEvent(QResizeEvent*)
+{
+    const QSize s = spinner_->sizeHint();
+    spinner_->setGeometry(width() - 12 - s.width(), (height() - s.height()) / 2, s.width(), s.height());
+}
+
+void HealthChecklistRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Service::Style look = Service::style(name_);
+    const QColor color = healthTintColor(look.color);
+    const bool done = state_ == State::done, current = state_ == State::current;
+    p.fillPath(Shapes::continuousRoundedRect(rect(), 9), SystemColors::opacity(Qt::white, done ? 0.03 : 0.012));
+    p.setPen(QPen(current ? SystemColors::opacity(color, 0.3) : SystemColors::opacity(Qt::white, 0.04), 1));
+    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(rect(), 1), 9));
+
+    const QRectF tile(12, (height() - 26) / 2.0, 26, 26);
+    const bool pending = state_ == State::pending;
+    HealthLook::paintTile(p, tile, 6, look.icon, 12, color, pending ? 0.05 : 0.14, pending ? 0.35 : 1.0);
+    p.setFont(AppFonts::font(12, QFont::Medium));
+    p.setPen(done ? ColorPalette::primaryText() : SystemColors::opacity(ColorPalette::subtleText(), current ? 0.9 : 0.45));
+    p.drawText(QRectF(tile.right() + 10, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, name_);
+    if (!done) return;
+
+    // The result group, from the right: check mark, points, detail.
+    double right = width() - 12;
+    const QSizeF mark = Symbols::size(12);
+    Symbols::paint(p, QPointF(right - mark.width() / 2, height() / 2.0), QStringLiteral("checkmark.circle.fill"), 12,
+                   SystemColors::opacity(SystemColors::green(), 0.8));
+    right -= mark.width() + 8;
+    const QFont pointsFont = AppFonts::font(11, QFont::Bold);
+    const double pointsWidth = QFontMetricsF(pointsFont).horizontalAdvance(pointsText());
+    p.setFont(pointsFont);
+    p.setPen(pointsColor());
+    p.drawText(QRectF(right - pointsWidth, 0, pointsWidth, height()), Qt::AlignRight | Qt::AlignVCenter, pointsText());
+    right -= pointsWidth + 8;
+    const QFont detailFont = AppFonts::font(10);
+    const double nameRight = tile.right() + 10 + QFontMetricsF(AppFonts::font(12, QFont::Medium)).horizontalAdvance(name_) + 10;
+    const QString detail = QFontMetricsF(detailFont).elidedText(component_->detail, Qt::ElideRight, std::max(0.0, right - nameRight));
+    p.setFont(detailFont);
+    p.setPen(SystemColors::opacity(ColorPalette::subtleText(), 0.7));
+    p.drawText(QRectF(nameRight, 0, right - nameRight, height()), Qt::AlignRight | Qt::AlignVCenter, detail);
+}
