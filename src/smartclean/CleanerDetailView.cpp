@@ -79,13 +79,31 @@ QString CleanerDetailView::extensionOf(const QString& name)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+namespace {
+// extensionOf without a copy per item: a view into the name when its extension is lower-case
+// ASCII already (nearly always), else the lowered copy kept in `scratch`.
+QStringView extensionView(const QString& name, QString& scratch)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return {};
+    const QStringView ext = QStringView(name).mid(dot + 1);
+    for (const QChar c : ext) {
+        if (c.unicode() < 0x80 && !(c >= u'A' && c <= u'Z')) continue;
+        scratch = CleanerDetailView::extensionOf(name);
+        return scratch;
+    }
+    return ext;
+}
+}  // namespace
+
 CleanerDetailView::Items CleanerDetailView::filteredItems(const Items& items, const std::optional<QString>& extension,
                                                           const QString& search)
 {
     Items kept;
     kept.reserve(items.size());
+    QString scratch;
     for (const CleanerItemPtr& item : items) {
-        if (extension && extensionOf(item->name()) != *extension) continue;
+        if (extension && extensionView(item->name(), scratch) != *extension) continue;
         if (!search.isEmpty() && !item->name().contains(search, Qt::CaseInsensitive)) continue;
         kept.push_back(item);
     }
@@ -103,16 +121,18 @@ CleanerDetailView::Items CleanerDetailView::sortedItems(Items filtered)
 std::vector<std::pair<QString, int64_t>> CleanerDetailView::extensionCounts(const Items& items)
 {
     std::vector<std::pair<QString, int64_t>> counts;  // in the order first seen
-    QHash<QString, size_t> index;
+    // Keys view the names in `counts`, whose text stays put when the vector grows.
+    QHash<QStringView, size_t> index;
+    QString scratch;
     for (const CleanerItemPtr& item : items) {
-        QString ext = extensionOf(item->name());
+        const QStringView ext = extensionView(item->name(), scratch);
         if (ext.isEmpty()) continue;
         const auto it = index.constFind(ext);
         if (it != index.constEnd()) {
             ++counts[*it].second;
         } else {
-            index.insert(ext, counts.size());
-            counts.emplace_back(std::move(ext), 1);
+            counts.emplace_back(ext.toString(), 1);
+            index.insert(QStringView(counts.back().first), counts.size() - 1);
         }
     }
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -51,6 +51,10 @@ TEST(CleanerDetailRules, ChipsCountAllItemsAndKeepTheEightMostFrequent)
     EXPECT_EQ(Pane::countForExtension(items, QStringLiteral("a")), 3);
     EXPECT_EQ(Pane::countForExtension(items, QStringLiteral("i")), 1);
     EXPECT_TRUE(Pane::uniqueExtensions(named({"Makefile", "README"})).empty());
+    // Case never splits a chip, outside ASCII too.
+    const auto mixed = named({"IMG.JPG", "photo.jpg", "a.\u00DCBER", "b.\u00FCber", "c.Jpg"});
+    EXPECT_EQ(Pane::extensionCounts(mixed), (std::vector<std::pair<QString, int64_t>>{{"jpg", 3}, {QStringLiteral("\u00FCber"), 2}}));
+    EXPECT_EQ(namesOf(Pane::filteredItems(mixed, QStringLiteral("\u00FCber"), {})), (QStringList{"a.\u00DCBER", "b.\u00FCber"}));
 }
 
 TEST(CleanerDetailRules, FilterByChipAndSearchInTheCategorysOrder)
