@@ -11,6 +11,11 @@
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
 
+#include "dashboard/DashboardFolderSection.h"
+#include "dashboard/DashboardHealthSection.h"
+#include "dashboard/DashboardCleanupSection.h"
+#include "dashboard/DashboardQuickActionsSection.h"
+#include "dashboard/DashboardStorageSection.h"
 #include "dashboard/DashboardView.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
@@ -20,8 +25,10 @@
 #include "kit/AnimatedValue.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
@@ -42,7 +49,11 @@ void makeTrees(const std::string& home, long entries, const char* argv0)
         const long folders = perFolder / 20;
         const QStringList args{QString::fromStdString(home + "/" + kTreeFolders[i]), QString::number(folders),
                                QString::number(perFolder - folders), QString::number(i + 1)};
-        if (QProcess::execute(makeTree, args) != 0) {
+        QDir().mkpath(args[0]);
+        QProcess run;
+        run.setStandardOutputFile(QProcess::nullDevice());
+        run.start(makeTree, args);
+        if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
             std::fprintf(stderr, "dashboard-open: make-tree failed\n");
             std::exit(1);
         }
@@ -68,19 +79,51 @@ void storeHistory()
     for (int i = 10; i >= 1; --i) history.save({now.addingSeconds(-86400.0 * 2 * i), 100 + i, uint64_t(i) * 700'000'000ull, {}});
 }
 
+// With BENCH_VERBOSE set, names every event that holds the main thread for more than 10 ms.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        if (!std::getenv("BENCH_VERBOSE")) return QApplication::notify(receiver, e);
+        QElapsedTimer t;
+        t.start();
+        const int type = e->type();
+        const bool result = QApplication::notify(receiver, e);
+        if (t.elapsed() > 10)
+            std::printf("  event %d to %s took %lld ms\n", type, receiver->metaObject()->className(), (long long)t.elapsed());
+        return result;
+    }
+};
+
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// Builds the screen, shows it and paints it once, all of it; returns the milliseconds taken.
+// Counts the paints a widget receives.
+struct PaintWatch : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Builds the screen and shows it, until the window is exposed and its first frame painted (the
+// storage card, on screen, has been painted); returns the milliseconds taken.
 double openOnce(std::unique_ptr<DashboardView>& view)
 {
     QElapsedTimer t;
     t.start();
     view = std::make_unique<DashboardView>(AppSettings::shared(), HealthScoreService::shared(), [](AppMode) {},
                                            CleanupHistory());
+    PaintWatch watch;
+    view->storageSection()->installEventFilter(&watch);
     view->resize(980, 760);
     view->show();
-    view->repaint();
-    return msSince(t);
+    while (watch.paints == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = msSince(t);
+    view->storageSection()->removeEventFilter(&watch);
+    return ms;
 }
 
 }  // namespace
@@ -96,7 +139,7 @@ int main(int argc, char* argv[])
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QT_SCALE_FACTOR", QByteArray::number(scale).constData(), 1);
     BenchHome home;
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     AnimatedValue::setAnimationsEnabled(true);
     makeTrees(home.home(), entries, argv[0]);
     storeHistory();
@@ -114,7 +157,9 @@ int main(int argc, char* argv[])
     watchdog.setInterval(2);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, double(now - last) / 1e6);
+        const double gap = double(now - last) / 1e6;
+        if (gap > 30 && std::getenv("BENCH_VERBOSE")) std::printf("  gap %.1f ms at %.3f s\n", gap, double(now) / 1e9);
+        longestGap = std::max(longestGap, gap);
         last = now;
     });
     watchdog.start();
@@ -125,12 +170,26 @@ int main(int argc, char* argv[])
     view.reset();
     const double warm = openOnce(view);
 
+    // Each card painted alone, warm: where a paint's time goes.
+    for (QWidget* card : std::initializer_list<QWidget*>{view->healthSection(), view->storageSection(), view->quickActionsSection(),
+                                                         view->folderSection(), view->cleanupSection()}) {
+        QImage image(card->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 20; ++i) card->render(&image);
+        std::printf("paint_%s_ms=%.2f\n", card->metaObject()->className(), msSince(t) / 20);
+    }
+
     uint64_t measured = 0;
     for (const auto& f : DiskHealthService::shared().folderSizes()) measured += f.size;
     std::printf("scale=%.0f\nentries=%ld\n", scale, entries);
     std::printf("first_paint_cold_ms=%.1f\nfirst_paint_warm_ms=%.1f\n", cold, warm);
     std::printf("refresh_ms=%.0f\nfolder_bytes=%llu\nlongest_main_thread_gap_ms=%.2f\n", refreshMs,
                 (unsigned long long)measured, longestGap);
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    std::printf("load_average_1min=%.1f\n", load[0]);
     std::printf("budget_first_paint_ms=100\nbudget_main_thread_gap_ms=50\n");
     return 0;
 }

@@ -112,7 +112,11 @@ bool DashboardFolderSection::showsSpinner() const { return diskHealth_.isScannin
 void DashboardFolderSection::showState()
 {
     spinner_->setVisible(diskHealth_.isScanning());
-    updateGeometry();
+    const size_t rows = layout().rows.size();
+    if (rows != shownRows_) {
+        shownRows_ = rows;
+        updateGeometry();
+    }
     resizeEvent(nullptr);
     update();
 }

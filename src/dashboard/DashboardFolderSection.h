@@ -45,6 +45,9 @@ private:
     int buttonAt(const QPoint& pos) const;
     void showState();
 
+    // Rows and the spinner last laid out: a new size within the same rows moves no other card.
+    size_t shownRows_ = 0;
+
     DiskHealthService& diskHealth_;
     SpinnerView* spinner_;
     int pressed_ = -1;

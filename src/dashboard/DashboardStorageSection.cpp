@@ -54,10 +54,22 @@ DashboardStorageSection::DashboardStorageSection(DiskHealthService& diskHealth, 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    shown_ = shown();
     connect(&diskHealth_, &DiskHealthService::changed, this, [this] {
-        updateGeometry();
+        const Shown now = shown();
+        if (now == shown_) return;
+        // The drive rows come and go with their texts.
+        if (now.driveName.isEmpty() != shown_.driveName.isEmpty() || now.driveProtocol.isEmpty() != shown_.driveProtocol.isEmpty())
+            updateGeometry();
+        shown_ = now;
         update();
     });
+}
+
+DashboardStorageSection::Shown DashboardStorageSection::shown() const
+{
+    const DiskHealthService& d = diskHealth_;
+    return {d.smartStatus(), d.driveName(), d.driveProtocol(), d.isSSD(), d.totalDiskSpace(), d.freeDiskSpace()};
 }
 
 DashboardStorageSection::Band DashboardStorageSection::band(double freePercent)

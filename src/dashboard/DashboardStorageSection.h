@@ -46,5 +46,16 @@ private:
     struct Layout;
     Layout layout(double width) const;
 
+    // What the card last drew: the service also changes for every folder it measures, which this
+    // card does not show, and such a change repaints nothing here.
+    struct Shown {
+        QString smartStatus, driveName, driveProtocol;
+        bool isSSD = true;
+        uint64_t total = 0, free = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
+
     DiskHealthService& diskHealth_;
+    Shown shown_;
 };
