@@ -25,4 +25,13 @@ QColor opacity(const QColor& color, double opacity)
     return c;
 }
 
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    const QColor a = from.alpha() == 0 ? opacity(to, 0) : from;
+    const QColor b = to.alpha() == 0 ? opacity(from, 0) : to;
+    auto lerp = [t](float x, float y) { return x + (y - x) * static_cast<float>(std::clamp(t, 0.0, 1.0)); };
+    return QColor::fromRgbF(lerp(a.redF(), b.redF()), lerp(a.greenF(), b.greenF()), lerp(a.blueF(), b.blueF()),
+                            lerp(a.alphaF(), b.alphaF()));
+}
+
 }  // namespace SystemColors

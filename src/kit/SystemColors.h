@@ -20,4 +20,6 @@ QColor brown();
 QColor gray();
 // `color` with its opacity multiplied by `opacity`.
 QColor opacity(const QColor& color, double opacity);
+// The colour `t` (0…1) of the way from `from` to `to`; a clear end fades the other colour's hue.
+QColor mix(const QColor& from, const QColor& to, double t);
 }  // namespace SystemColors

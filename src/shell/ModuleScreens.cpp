@@ -12,6 +12,7 @@
 #include "privacy/PrivacyView.h"
 #include "quarantine/QuarantineView.h"
 #include "scanner/ScannerContentView.h"
+#include "settings/SettingsView.h"
 #include "shell/MainView.h"
 #include "shell/ModulePlaceholderView.h"
 #include "similarphotos/SimilarPhotosView.h"
@@ -34,6 +35,7 @@ QWidget* create(AppMode mode, MainView& mainView)
         QMetaObject::invokeMethod(view, [view, m] { if (view) view->setAppMode(m, true); }, Qt::QueuedConnection);
     };
     switch (mode.value()) {
+    case AppMode::settings: return new SettingsView;
     case AppMode::dashboard:
         return new DashboardView(AppSettings::shared(), HealthScoreService::shared(), select, CleanupHistory());
     case AppMode::quarantine: return new QuarantineView;

@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "menubar/MenuBarExtra.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/FullDiskAccess.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QSystemTrayIcon>
-#include <unistd.h>
 
 TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
@@ -51,11 +51,8 @@ void TarnbyApp::openMainWindow()
 bool TarnbyApp::checkFullDiskAccess()
 {
     const std::string home = Paths::homeDirectory();
-    const std::string candidates[] = {home + "/Library/Safari", home + "/Library/Messages",
-                                      home + "/Library/Cookies", "/Library/Application Support/com.apple.TCC"};
-    for (const std::string& path : candidates)
-        if (::access(path.c_str(), R_OK) == 0) return true;
-    return false;
+    return FullDiskAccess::check({home + "/Library/Safari", home + "/Library/Messages", home + "/Library/Cookies",
+                                  "/Library/Application Support/com.apple.TCC"});
 }
 
 bool TarnbyApp::onboardingCompleted() const

@@ -20,7 +20,8 @@ public:
     TarnbyApp();
     ~TarnbyApp() override;
 
-    // True when any of the four protected locations is readable.
+    // True when any of the four protected locations is readable; where none of them exists, whether
+    // the home folder can be read (FullDiskAccess).
     static bool checkFullDiskAccess();
 
     bool hasFullDiskAccess() const { return hasFullDiskAccess_; }

@@ -5,8 +5,11 @@
 #include "kit/PulsingDot.h"
 #include "kit/SystemColors.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "kit/PaintedButton.h"
 #include "foundation/ShellRunner.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/FullDiskAccess.h"
 #include "platform/UserDefaults.h"
 #include "quarantine/QuarantineView.h"
 #include "shell/KeyboardShortcutHandler.h"
@@ -33,6 +36,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(KeyboardShortcuts, KeyTable)
 {
@@ -180,23 +184,32 @@ TEST(MainView, ACleanModeSessionRemovesTheSidebar)
     EXPECT_TRUE(view.sidebar()->isVisible());
 }
 
+// A protected folder decides where one exists; where none does, the home folder's readability.
 TEST(TarnbyApp, FullDiskAccessProbe)
 {
-    EXPECT_FALSE(TarnbyApp::checkFullDiskAccess());
-    TestEnvironment::writeFile(TestEnvironment::home() + "/Library/Cookies/Cookies.binarycookies", "x");
+    const std::string home = TestEnvironment::home();
+    EXPECT_TRUE(TarnbyApp::checkFullDiskAccess());  // none exists: the home folder is readable
+    TestEnvironment::writeFile(home + "/Library/Cookies/Cookies.binarycookies", "x");
+    ::chmod(Paths::parentPath(home).c_str(), 0711);
+    ::chmod(home.c_str(), 0755);
+    ::chmod((home + "/Library").c_str(), 0755);
+    ::chmod((home + "/Library/Cookies").c_str(), 0700);
     EXPECT_TRUE(TarnbyApp::checkFullDiskAccess());
+    EXPECT_EQ(TestEnvironment::runUnprivileged([] { return !TarnbyApp::checkFullDiskAccess(); }), 0);
 }
 
 TEST(TarnbyApp, OnboardingBindingSwitchesToTheMainViewAndStoresCompletion)
 {
+    FullDiskAccess::setProbe([](const std::vector<std::string>&) { return false; });
     TarnbyApp app;
     ASSERT_FALSE(app.hasFullDiskAccess());
-    EXPECT_NE(qobject_cast<OnboardingView*>(app.window().content()), nullptr);
+    auto* onboarding = qobject_cast<OnboardingView*>(app.window().content());
+    ASSERT_NE(onboarding, nullptr);
     app.setOnboardingBinding(false);
-    EXPECT_NE(qobject_cast<OnboardingView*>(app.window().content()), nullptr);
+    EXPECT_EQ(app.window().content(), onboarding);
     EXPECT_FALSE(UserDefaults::standard().contains("onboardingCompleted"));
 
-    app.window().content()->findChild<QPushButton*>("onboardingContinue")->click();
+    onboarding->continueButton()->click();
     EXPECT_NE(app.window().mainView(), nullptr);
     EXPECT_EQ(UserDefaults::standard().boolean("onboardingCompleted"), true);
     EXPECT_TRUE(app.onboardingBinding());

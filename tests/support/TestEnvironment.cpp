@@ -3,6 +3,8 @@
 #include "foundation/Clock.h"
 #include "foundation/SharedInstances.h"
 #include "platform/FileRevealer.h"
+#include "platform/FullDiskAccess.h"
+#include "platform/SystemSettingsOpener.h"
 #include "platform/VolumeSource.h"
 
 #include <QCoreApplication>
@@ -48,6 +50,8 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         Clock::setShared(nullptr);
         VolumeSource::setShared(nullptr);
         FileRevealer::setShared(nullptr);
+        SystemSettingsOpener::setShared(nullptr);
+        FullDiskAccess::setProbe({});
         QCoreApplication::processEvents();
         // Permission tests may leave folders without write access; open them so they can go.
         if (g_dir) {
