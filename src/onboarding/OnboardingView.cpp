@@ -143,7 +143,7 @@ OnboardingView::OnboardingView(std::function<void(bool)> setHasFullDiskAccess, Q
         p.setFont(openFont());
         p.setPen(Qt::white);
         p.drawText(QRectF(x, r.top(), textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, kOpenSettings);
-    }, [this] { openSettings(); });
+    }, [this] { openSettings(); }, this);
     openSettings_->setText(kOpenSettings);
 
     granted_ = new PaintedButton(grantedSize().toSize(), [this](QPainter& p, const QRectF& r, PaintedButton::State s) {
@@ -168,7 +168,7 @@ OnboardingView::OnboardingView(std::function<void(bool)> setHasFullDiskAccess, Q
         p.setFont(grantedFont());
         p.setPen(ColorPalette::accent());
         p.drawText(QRectF(x, r.top(), textWidth + 2, r.height()), Qt::AlignVCenter | Qt::AlignLeft, kGranted);
-    }, [this] { checkAccessAndProceed(); });
+    }, [this] { checkAccessAndProceed(); }, this);
     granted_->setText(kGranted);
 
     continue_ = new PaintedButton(continueSize().toSize(), [this](QPainter& p, const QRectF& r, PaintedButton::State s) {
@@ -178,7 +178,7 @@ OnboardingView::OnboardingView(std::function<void(bool)> setHasFullDiskAccess, Q
         p.drawText(r, Qt::AlignCenter, kContinue);
     }, [this] {
         if (setHasFullDiskAccess_) setHasFullDiskAccess_(true);
-    });
+    }, this);
     continue_->setText(kContinue);
 
     connect(entrance_, &AnimatedValue::changed, this, [this] {

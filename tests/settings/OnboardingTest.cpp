@@ -43,6 +43,8 @@ struct Onboarding {
 TEST(Onboarding, StepsLightUpInTurn)
 {
     Onboarding o;
+    for (PaintedButton* b : {o.view->openSettingsButton(), o.view->grantedButton(), o.view->continueButton()})
+        EXPECT_EQ(b->window(), o.view.get());  // on the screen, not windows of their own
     EXPECT_TRUE(o.view->animateIn());
     EXPECT_TRUE(o.view->pulseGlow());
     EXPECT_EQ(o.view->currentStep(), 0);
