@@ -6,6 +6,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/PaintedButton.h"
+#include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/Spinner.h"
@@ -83,29 +84,6 @@ QSizeF continueSize()
 {
     const QFontMetricsF m(continueFont());
     return {m.horizontalAdvance(OnboardingView::kContinue) + 2, m.height()};
-}
-
-// A symbol filled with a gradient from its square's top-leading to its bottom-trailing corner.
-void paintGradientSymbol(QPainter& p, const QPointF& center, const QString& name, double pointSize, const QColor& from,
-                         const QColor& to)
-{
-    const double ratio = p.device()->devicePixelRatioF();
-    const QSizeF size = Symbols::size(pointSize);
-    QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(ip, QPointF(size.width() / 2, size.height() / 2), name, pointSize, Qt::white);
-        ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        QLinearGradient g(0, 0, size.width(), size.height());
-        g.setColorAt(0, from);
-        g.setColorAt(1, to);
-        ip.fillRect(QRectF(QPointF(), size), g);
-    }
-    p.drawImage(QRectF(center - QPointF(size.width() / 2, size.height() / 2), size), image);
 }
 
 // The ease-in-out glow opacity `seconds` into its endless swing.
@@ -360,7 +338,10 @@ void OnboardingView::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(g.emblem);
-    paintGradientSymbol(p, c, QStringLiteral("internaldrive.fill"), 50, ColorPalette::accent(), SystemColors::purple());
+    QLinearGradient emblemFill(0, 0, 1, 1);
+    emblemFill.setColorAt(0, ColorPalette::accent());
+    emblemFill.setColorAt(1, SystemColors::purple());
+    Painting::gradientSymbol(p, c, QStringLiteral("internaldrive.fill"), 50, emblemFill);
     p.restore();
 
     p.setOpacity(e);

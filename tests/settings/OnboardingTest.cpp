@@ -128,6 +128,12 @@ TEST(Onboarding, TheLaunchGate)
         EXPECT_EQ(app.window().mainView() != nullptr, !c.onboarding);
         EXPECT_EQ(UserDefaults::standard().contains("onboardingCompleted"), c.stored);
     }
+    // The system's own answer: a fresh, readable home on this machine opens the main view.
+    FullDiskAccess::setProbe({});
+    UserDefaults::standard().remove("onboardingCompleted");
+    TarnbyApp app;
+    EXPECT_NE(app.window().mainView(), nullptr);
+    EXPECT_FALSE(UserDefaults::standard().contains("onboardingCompleted"));
 }
 
 TEST(Onboarding, GrantedInTheAppStoresCompletionAndShowsTheMainView)
