@@ -35,9 +35,12 @@ LargeFileList::LargeFileList(LargeFilesModel& model, QWidget* parent)
     rowsChanged();
 }
 
-int LargeFileList::rowCount() const { return static_cast<int>(model_.filteredFiles().size()); }
+int LargeFileList::rowCount() const { return static_cast<int>(model_.filteredOrder().size()); }
 
-const LargeFileInfo& LargeFileList::row(int index) const { return model_.filteredFiles()[static_cast<size_t>(index)]; }
+const LargeFileInfo& LargeFileList::row(int index) const
+{
+    return model_.files()[model_.filteredOrder()[static_cast<size_t>(index)]];
+}
 
 uint64_t LargeFileList::maxFileSize() const
 {

@@ -70,7 +70,9 @@ std::optional<SortOption> sortOptionFromRawValue(const QString& raw)
 struct LargeFilesModel::SortKeys {
     QHash<QUuid, qsizetype> index;
     std::vector<QString> lowerPaths;
-    std::vector<QCollatorSortKey> names;
+    // Each file's place in name order (equal names share one), so a change to the name order
+    // compares integers instead of collation keys.
+    std::vector<uint32_t> nameRanks;
 };
 
 struct LargeFilesModel::Walked {
@@ -81,14 +83,23 @@ struct LargeFilesModel::Walked {
 std::shared_ptr<const LargeFilesModel::SortKeys> LargeFilesModel::makeSortKeys(const std::vector<LargeFileInfo>& files)
 {
     auto keys = std::make_shared<SortKeys>();
+    std::vector<QCollatorSortKey> names;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     for (const LargeFileInfo& f : files) {
-        keys->index.insert(f.id, static_cast<qsizetype>(keys->names.size()));
+        keys->index.insert(f.id, static_cast<qsizetype>(names.size()));
         keys->lowerPaths.push_back(Paths::display(f.path).toLower());
         // Folded first: the C locale's keys would otherwise keep the case.
-        keys->names.push_back(collator.sortKey(f.name.toCaseFolded()));
+        names.push_back(collator.sortKey(f.name.toCaseFolded()));
     }
+    std::vector<uint32_t> byName(files.size());
+    std::iota(byName.begin(), byName.end(), 0u);
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) { return names[a].compare(names[b]) < 0; });
+    keys->nameRanks.resize(files.size());
+    for (size_t i = 0; i < byName.size(); ++i)
+        keys->nameRanks[byName[i]] = i > 0 && names[byName[i - 1]].compare(names[byName[i]]) == 0
+                                         ? keys->nameRanks[byName[i - 1]]
+                                         : static_cast<uint32_t>(i);
     return keys;
 }
 
@@ -172,6 +183,7 @@ void LargeFilesModel::setFiles(std::vector<LargeFileInfo> files)
 {
     files_ = std::move(files);
     totalFound_ = sizeOf(files_);
+    order_.reset();
     filtered_.reset();
     emit filesChanged();
 }
@@ -199,6 +211,7 @@ void LargeFilesModel::setSortBy(SortOption option)
 {
     if (option == sortBy_) return;
     sortBy_ = option;
+    order_.reset();
     filtered_.reset();
     emit filesChanged();
     emit changed();
@@ -208,6 +221,7 @@ void LargeFilesModel::setSearchText(const QString& text)
 {
     if (text == searchText_) return;
     searchText_ = text;
+    order_.reset();
     filtered_.reset();
     emit filesChanged();
     emit changed();
@@ -233,9 +247,9 @@ void LargeFilesModel::toggleSelection(const LargeFileInfo& file)
     setSelectedFiles(std::move(ids));
 }
 
-const std::vector<LargeFileInfo>& LargeFilesModel::filteredFiles() const
+const std::vector<size_t>& LargeFilesModel::filteredOrder() const
 {
-    if (filtered_) return *filtered_;
+    if (order_) return *order_;
     std::vector<size_t> order;
     order.reserve(files_.size());
     const QString needle = searchText_.toLower();
@@ -261,11 +275,19 @@ const std::vector<LargeFileInfo>& LargeFilesModel::filteredFiles() const
         std::vector<qsizetype> k(files_.size(), -1);
         for (size_t i : order) k[i] = keyIndex(i);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return k[a] >= 0 && k[b] >= 0 && keys_->names[size_t(k[a])].compare(keys_->names[size_t(k[b])]) < 0;
+            return k[a] >= 0 && k[b] >= 0 && keys_->nameRanks[size_t(k[a])] < keys_->nameRanks[size_t(k[b])];
         });
         break;
     }
     }
+    order_ = std::move(order);
+    return *order_;
+}
+
+const std::vector<LargeFileInfo>& LargeFilesModel::filteredFiles() const
+{
+    if (filtered_) return *filtered_;
+    const std::vector<size_t>& order = filteredOrder();
     std::vector<LargeFileInfo> out;
     out.reserve(order.size());
     for (size_t i : order) out.push_back(files_[i]);

@@ -88,6 +88,9 @@ public:
     // `files` matching the search, in the chosen order; worked out again only after the list, the
     // search or the order changed.
     const std::vector<LargeFileInfo>& filteredFiles() const;
+    // The same as indices into `files`: what the screen's list reads, so a change of search or
+    // order copies no record.
+    const std::vector<size_t>& filteredOrder() const;
 
     void setSortBy(SortOption option);
     void setSearchText(const QString& text);
@@ -142,6 +145,7 @@ private:
 
     // Search and name keys of the last walk's files, by id.
     std::shared_ptr<const SortKeys> keys_;
+    mutable std::optional<std::vector<size_t>> order_;
     mutable std::optional<std::vector<LargeFileInfo>> filtered_;
     uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<bool>> walkCancel_;

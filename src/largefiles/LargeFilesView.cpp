@@ -131,7 +131,7 @@ void LargeFilesView::refresh()
     firstRun_->setMessage(kPromptMessageFormat.arg(thresholdText()));
     noResults_->setThresholdText(thresholdText());
     scanning_->setStatus(model_->scanProgress().isEmpty() ? kScanningFallback : model_->scanProgress());
-    toolbar_->setState(model_->sortBy(), model_->selectedFiles().size() == static_cast<qsizetype>(model_->filteredFiles().size()));
+    toolbar_->setState(model_->sortBy(), model_->selectedFiles().size() == static_cast<qsizetype>(model_->filteredOrder().size()));
     bottomBar_->setState(model_->selectedFiles().size(), selectedBytes_, model_->isDeleting());
     showPhase(phase(), scanning != wasScanning_);
     wasScanning_ = scanning;
@@ -222,14 +222,14 @@ void LargeFilesView::chooseThreshold(int64_t megabytes)
 
 void LargeFilesView::selectAllOrNone()
 {
-    const auto& shown = model_->filteredFiles();
+    const auto& shown = model_->filteredOrder();
     if (model_->selectedFiles().size() == static_cast<qsizetype>(shown.size())) {
         model_->setSelectedFiles({});
         return;
     }
     QSet<QUuid> ids;
     ids.reserve(static_cast<qsizetype>(shown.size()));
-    for (const LargeFileInfo& f : shown) ids.insert(f.id);
+    for (size_t i : shown) ids.insert(model_->files()[i].id);
     model_->setSelectedFiles(std::move(ids));
 }
 
