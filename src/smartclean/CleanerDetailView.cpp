@@ -311,14 +311,13 @@ QWidget* CleanerDetailView::buildHeader()
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setWidgetResizable(true);
     chipScroll->viewport()->setAutoFillBackground(false);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* chipContent = new QWidget;
-    chipContent->setAutoFillBackground(false);
     chipRow_ = new QHBoxLayout(chipContent);
     chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(6);
     chipRow_->addStretch(1);
     chipScroll->setWidget(chipContent);
+    chipContent->setAutoFillBackground(false);  // setWidget turns it on; the header shows through
     const QFontMetricsF chipFm(chipFont(true));
     chipScroll->setFixedHeight(static_cast<int>(std::ceil(2 * kChipPadV + chipFm.height())));
     chipStrip_ = chipScroll;

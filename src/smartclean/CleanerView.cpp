@@ -98,12 +98,12 @@ QWidget* CleanerView::buildResults()
     SlimScrollBar::apply(scroll->verticalScrollBar());
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     listColumn_ = new QVBoxLayout(content);
     listColumn_->setContentsMargins(12, 12, 12, 12);
     listColumn_->setSpacing(4);
     listColumn_->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on; the screen colour shows through
     row->addWidget(scroll);
     row->addWidget(new Divider);
 
