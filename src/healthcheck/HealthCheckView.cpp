@@ -10,6 +10,7 @@
 #include "kit/FadeIn.h"
 #include "kit/HeaderStat.h"
 #include "kit/ModuleHeader.h"
+#include "kit/NumericTextRoll.h"
 #include "kit/CapsuleLabelButton.h"
 #include "kit/PaintedButton.h"
 #include "kit/PlainLabel.h"
@@ -82,6 +83,42 @@ private:
 };
 
 }  // namespace
+
+// The running step's label: a new label rolls in over the old one.
+class HealthStepLabel : public QWidget {
+public:
+    explicit HealthStepLabel(QWidget* parent) : QWidget(parent), roll_(new NumericTextRoll({}, this))
+    {
+        connect(roll_, &NumericTextRoll::changed, this, [this] {
+            updateGeometry();
+            update();
+        });
+    }
+    void setText(const QString& text)
+    {
+        if (roll_->text().isEmpty()) roll_->setTextImmediately(text);
+        else roll_->setText(text, Motion::easeOut(0.2));
+        updateGeometry();
+        update();
+    }
+    QString text() const { return roll_->text(); }
+    QSize sizeHint() const override
+    {
+        return {static_cast<int>(std::ceil(roll_->width(font()))), QFontMetrics(font()).height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        roll_->paint(p, rect(), Qt::AlignHCenter, font(), ColorPalette::secondaryText());
+    }
+
+private:
+    static QFont font() { return AppFonts::font(12, QFont::Medium); }
+    NumericTextRoll* roll_;
+};
 
 const std::array<HealthCheckView::Area, 6>& HealthCheckView::areas()
 {
@@ -325,7 +362,7 @@ QWidget* HealthCheckView::scanningHero()
     step->setSpacing(8);
     step->addStretch(1);
     step->addWidget(new SpinnerView(Spinner::ControlSize::Small, QColor(255, 255, 255, 150), hero), 0, Qt::AlignVCenter);
-    stepLabel_ = plainLabel(QString(), AppFonts::font(12, QFont::Medium), ColorPalette::secondaryText(), hero);
+    stepLabel_ = new HealthStepLabel(hero);
     step->addWidget(stepLabel_, 0, Qt::AlignVCenter);
     step->addStretch(1);
     column->addLayout(step);

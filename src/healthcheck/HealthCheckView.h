@@ -20,6 +20,7 @@
 class AnimatedValue;
 class HeaderStat;
 class HealthReportsSection;
+class HealthStepLabel;
 class ModuleHeader;
 class QLabel;
 class QScrollArea;
@@ -160,7 +161,7 @@ private:
     QAbstractButton* checkMyMac_ = nullptr;
     AnimatedValue* pulse_ = nullptr;
     SpeedometerGauge* gauge_ = nullptr;
-    QLabel* stepLabel_ = nullptr;
+    HealthStepLabel* stepLabel_ = nullptr;
     std::vector<HealthChecklistRow*> checklist_;
     std::vector<HealthTipButton*> tipButtons_;
     QString summary_;
