@@ -1,8 +1,12 @@
 // Whether a Clean Mode session currently locks the machine's input. The main window hides its
-// sidebar while it does. Main thread only.
+// sidebar while it does, along the motion the change came with. The Clean Mode screen writes it.
+// Main thread only.
 #pragma once
 
+#include "kit/Motion.h"
+
 #include <QObject>
+#include <optional>
 
 class CleaningSessionState : public QObject {
     Q_OBJECT
@@ -10,7 +14,10 @@ public:
     static CleaningSessionState& shared();
 
     bool isSessionActive() const { return isSessionActive_; }
-    void setSessionActive(bool active);
+    // `motion`: how observers move to the new state; none moves them at once.
+    void setSessionActive(bool active, std::optional<Motion> motion = std::nullopt);
+    // The motion of the latest change.
+    const std::optional<Motion>& motion() const { return motion_; }
 
 signals:
     void changed();
@@ -18,4 +25,5 @@ signals:
 private:
     CleaningSessionState() = default;
     bool isSessionActive_ = false;
+    std::optional<Motion> motion_;
 };

@@ -145,6 +145,7 @@ const QHash<QString, QString>& table()
     {"shippingbox", "package"},
     {"shippingbox.fill", "package-fill"},
     {"sparkle.magnifyingglass", "file-magnifying-glass"},
+    {"space", "arrows-out-line-horizontal-fill"},
     {"sparkles", "sparkle-fill"},
     {"square", "square"},
     {"square.grid.2x2.fill", "squares-four-fill"},
@@ -271,6 +272,32 @@ QSizeF size(double pointSize)
 {
     const double side = std::max(0.0, pointSize) * kBoxPerPoint;
     return {side, side};
+}
+
+void paintGradient(QPainter& p, const QPointF& center, const QString& name, double pointSize, const QGradient& gradient)
+{
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QPixmap mask = pixmap(name, pointSize, Qt::white, ratio);
+    QPixmap filled(mask.size());
+    filled.setDevicePixelRatio(mask.devicePixelRatio());
+    filled.fill(Qt::transparent);
+    {
+        QPainter fp(&filled);
+        fp.drawPixmap(0, 0, mask);
+        fp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const QSizeF logical = mask.deviceIndependentSize();
+        QGradient scaled = gradient;
+        scaled.setCoordinateMode(QGradient::LogicalMode);
+        if (scaled.type() == QGradient::LinearGradient) {
+            auto& linear = static_cast<QLinearGradient&>(scaled);
+            const auto& source = static_cast<const QLinearGradient&>(gradient);
+            linear.setStart(source.start().x() * logical.width(), source.start().y() * logical.height());
+            linear.setFinalStop(source.finalStop().x() * logical.width(), source.finalStop().y() * logical.height());
+        }
+        fp.fillRect(QRectF(QPointF(0, 0), logical), scaled);
+    }
+    const QSizeF size = filled.deviceIndependentSize();
+    p.drawPixmap(QPointF(center.x() - size.width() / 2, center.y() - size.height() / 2), filled);
 }
 
 QPixmap pixmap(const QString& name, double pointSize, const QColor& color, double ratio)

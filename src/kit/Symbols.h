@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QGradient>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointF>
@@ -26,6 +27,10 @@ QSizeF size(double pointSize);
 // Paints the symbol centred on `center`, tinted `color`.
 void paint(QPainter& painter, const QPointF& center, const QString& name, double pointSize,
            const QColor& color);
+// Paints the symbol centred on `center`, filled with `gradient` given in the symbol's square
+// (0…1 coordinates; a linear gradient's ends are scaled to the square).
+void paintGradient(QPainter& painter, const QPointF& center, const QString& name, double pointSize,
+                   const QGradient& gradient);
 // The tinted symbol at a device pixel ratio (cached).
 QPixmap pixmap(const QString& name, double pointSize, const QColor& color, double ratio = 1.0);
 // A scalable icon for Qt's own controls.

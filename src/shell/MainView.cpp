@@ -3,6 +3,7 @@
 #include "cleanmode/CleaningSessionState.h"
 #include "foundation/ActivityTracker.h"
 #include "foundation/NotificationCenter.h"
+#include "kit/AnimatedValue.h"
 #include "kit/CrossfadeOverlay.h"
 #include "scan/ScanViewModel.h"
 #include "shell/KeyboardShortcutHandler.h"
@@ -11,8 +12,26 @@
 #include "shell/SidebarVolumes.h"
 #include "shell/WindowConfigurator.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+namespace {
+// Holds the sidebar and its divider, which slide inside it while its width follows them.
+class SidebarSlot : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (onResize) onResize();
+    }
+};
+}  // namespace
 
 QColor MainView::contentBackground() { return QColor::fromRgbF(0.06f, 0.07f, 0.11f, 1.0f); }
 
@@ -24,11 +43,14 @@ MainView::MainView(std::unique_ptr<ScanViewModel> viewModel, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
+    auto* slot = new SidebarSlot(this);
+    slot->onResize = [this] { placeSidebar(); };
+    sidebarSlot_ = slot;
+    row->addWidget(sidebarSlot_);
     // Only a normal scan lights the scanner's activity dot, not an administrator scan.
-    sidebar_ = new Sidebar([this] { return viewModel_->scanState() == ScanViewModel::ScanState::scanning; }, this);
+    sidebar_ = new Sidebar([this] { return viewModel_->scanState() == ScanViewModel::ScanState::scanning; }, sidebarSlot_);
     // A click in the sidebar switches inside the sidebar's spring; shortcuts switch at once.
     connect(sidebar_, &Sidebar::modeClicked, this, [this](AppMode mode) { setAppMode(mode, true); });
-    row->addWidget(sidebar_);
     volumesBlock_ = new SidebarVolumesBlock(sidebar_);
     sidebar_->scrollContentLayout()->addWidget(volumesBlock_);
     sidebar_->scrollContentLayout()->addStretch(1);
@@ -46,13 +68,17 @@ MainView::MainView(std::unique_ptr<ScanViewModel> viewModel, QWidget* parent)
     updateVolumes();
     updateScanButtons();
 
-    divider_ = new QWidget(this);
+    divider_ = new QWidget(sidebarSlot_);
     divider_->setFixedWidth(1);
     divider_->setAutoFillBackground(true);
     QPalette dividerPalette = divider_->palette();
     dividerPalette.setColor(QPalette::Window, QColor(255, 255, 255, qRound(0.06 * 255)));
     divider_->setPalette(dividerPalette);
-    row->addWidget(divider_);
+    sidebarFade_ = new QGraphicsOpacityEffect(sidebarSlot_);
+    sidebarFade_->setEnabled(false);
+    sidebarSlot_->setGraphicsEffect(sidebarFade_);
+    sidebarPresence_ = new AnimatedValue(1.0, this);
+    connect(sidebarPresence_, &AnimatedValue::changed, this, &MainView::placeSidebar);
 
     contentArea_ = new QWidget(this);
     contentArea_->setObjectName(QStringLiteral("ContentArea"));
@@ -150,9 +176,28 @@ void MainView::showScreen()
 
 void MainView::updateSidebarVisibility()
 {
-    const bool visible = !CleaningSessionState::shared().isSessionActive();
-    sidebar_->setVisible(visible);
-    divider_->setVisible(visible);
+    const CleaningSessionState& session = CleaningSessionState::shared();
+    const double target = session.isSessionActive() ? 0.0 : 1.0;
+    if (session.motion()) sidebarPresence_->animateTo(target, *session.motion());
+    else sidebarPresence_->jumpTo(target);
+    placeSidebar();
+}
+
+void MainView::placeSidebar()
+{
+    if (!sidebarPresence_) return;
+    // The column moves out past the leading edge while fading, and the content widens into the
+    // room it leaves; a spring's overshoot is held at the ends.
+    const double presence = std::clamp(sidebarPresence_->value(), 0.0, 1.0);
+    const int full = Sidebar::kWidth + 1;
+    const bool gone = presence <= 0.0 && sidebarPresence_->target() <= 0.0;
+    sidebarSlot_->setFixedWidth(gone ? 0 : qRound(presence * full));
+    sidebarSlot_->setVisible(!gone);
+    const int x = qRound((presence - 1.0) * full);
+    sidebar_->setGeometry(x, 0, Sidebar::kWidth, sidebarSlot_->height());
+    divider_->setGeometry(x + Sidebar::kWidth, 0, 1, sidebarSlot_->height());
+    sidebarFade_->setOpacity(presence);
+    sidebarFade_->setEnabled(presence < 1.0);
 }
 
 void MainView::scanSelectedVolume(bool asAdmin)

@@ -14,7 +14,9 @@
 #include <memory>
 #include <QWidget>
 
+class AnimatedValue;
 class KeyboardShortcutHandler;
+class QGraphicsOpacityEffect;
 #include "scan/ScanViewModel.h"
 class SidebarScanButtons;
 class SidebarVolumesBlock;
@@ -41,6 +43,9 @@ public:
     static Motion moduleSwitchMotion();
     QWidget* currentScreen() const { return screen_; }
     Sidebar* sidebar() const { return sidebar_; }
+    // How far the sidebar and its divider are in: 1 in place, 0 gone out past the leading edge
+    // (while a Clean Mode session runs), along the session change's motion.
+    AnimatedValue* sidebarPresence() const { return sidebarPresence_; }
 
     // Scans the selected volume's mount point; nothing when no volume is selected.
     void scanSelectedVolume(bool asAdmin);
@@ -51,6 +56,7 @@ signals:
 private:
     void showScreen();
     void updateSidebarVisibility();
+    void placeSidebar();
     void updateVolumes();
     void updateScanButtons();
     void observeMenuCommands();
@@ -62,6 +68,9 @@ private:
     AppMode appMode_ = AppMode::dashboard;
     Sidebar* sidebar_ = nullptr;
     QWidget* divider_ = nullptr;
+    QWidget* sidebarSlot_ = nullptr;
+    AnimatedValue* sidebarPresence_ = nullptr;
+    QGraphicsOpacityEffect* sidebarFade_ = nullptr;
     QWidget* contentArea_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
     QPointer<QWidget> screen_;

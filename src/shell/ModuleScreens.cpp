@@ -1,5 +1,6 @@
 #include "shell/ModuleScreens.h"
 
+#include "cleanmode/CleaningModeView.h"
 #include "dashboard/DashboardView.h"
 #include "devcleanup/DevCleanupView.h"
 #include "duplicates/DuplicateView.h"
@@ -51,6 +52,7 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::duplicates: return new DuplicateView;
     case AppMode::largeFiles: return new LargeFilesView;
     case AppMode::healthCheck: return new HealthCheckView(HealthScoreService::shared(), select);
+    case AppMode::cleaningMode: return new CleaningModeView;
     default: return new ModulePlaceholderView(mode);
     }
 }
