@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -216,38 +217,72 @@ void CleaningActiveView::paintBackdrop(QPainter& p)
     p.restore();
 }
 
-void CleaningActiveView::paintBubbles(QPainter& p, double now) const
+const QImage& CleaningActiveView::bubbleSprite(const CleanBubble& b, double ratio)
+{
+    auto it = sprites_.find(b.id);
+    if (it != sprites_.end() && it->devicePixelRatio() == ratio) return *it;
+    // At the screen's own density, so most frames place it pixel for pixel; a point of room for the rim.
+    const double s = b.size;
+    const double side = s + 2;
+    const double density = ratio;
+    const int pixels = static_cast<int>(std::ceil(side * density));
+    QImage sprite(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    sprite.setDevicePixelRatio(density);
+    QPainter p(&sprite);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(pixels / density / 2, pixels / density / 2);
+    const QRectF r(-s / 2, -s / 2, s, s);
+    QRadialGradient fill(QPointF(r.left() + 0.35 * s, r.top() + 0.35 * s), s / 2);
+    fill.setColorAt(0, opacity(b.color, 0.15));
+    fill.setColorAt(0.5, opacity(b.color, 0.05));
+    fill.setColorAt(1, clear(b.color));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(r);
+    QLinearGradient rim(r.topLeft(), r.bottomRight());
+    rim.setColorAt(0, opacity(b.color, 0.3));
+    rim.setColorAt(1, opacity(b.color, 0.08));
+    p.setPen(QPen(QBrush(rim), s > 30 ? 1.5 : 0.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(r);
+    p.translate(-0.15 * s, -0.2 * s);
+    p.rotate(-30);
+    p.setPen(Qt::NoPen);
+    p.setBrush(opacity(Qt::white, 0.2));
+    p.drawEllipse(QRectF(-0.125 * s, -0.075 * s, 0.25 * s, 0.15 * s));
+    p.end();
+    return *sprites_.insert(b.id, sprite);
+}
+
+void CleaningActiveView::paintBubbles(QPainter& p, double now)
 {
     if (!bubbles_) return;
     const double h = height();
+    const double ratio = devicePixelRatioF();
+    // A gradient per bubble per frame costs far more than placing a finished picture.
+    p.save();
+    const QTransform base = p.transform();
     for (const CleanBubble& b : *bubbles_) {
         const CleanBubble::Placement placed = b.placement(now, h);
         if (placed.opacity <= 0) continue;
-        const double s = b.size;
-        p.save();
-        p.translate(placed.center);
+        const QImage& sprite = bubbleSprite(b, ratio);
+        const QSizeF logical = sprite.deviceIndependentSize();
+        // Unscaled for most of the rise: a plain copy. Only the last swell is filtered.
+        const bool swelling = placed.scale != 1.0;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, swelling);
+        QTransform at = QTransform::fromTranslate(placed.center.x(), placed.center.y());
+        if (swelling) at.scale(placed.scale, placed.scale);
+        p.setTransform(at * base);
         p.setOpacity(placed.opacity);
-        p.scale(placed.scale, placed.scale);
-        const QRectF r(-s / 2, -s / 2, s, s);
-        QRadialGradient fill(QPointF(r.left() + 0.35 * s, r.top() + 0.35 * s), s / 2);
-        fill.setColorAt(0, opacity(b.color, 0.15));
-        fill.setColorAt(0.5, opacity(b.color, 0.05));
-        fill.setColorAt(1, clear(b.color));
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(r);
-        QLinearGradient rim(r.topLeft(), r.bottomRight());
-        rim.setColorAt(0, opacity(b.color, 0.3));
-        rim.setColorAt(1, opacity(b.color, 0.08));
-        p.setPen(QPen(QBrush(rim), s > 30 ? 1.5 : 0.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r);
-        p.translate(-0.15 * s, -0.2 * s);
-        p.rotate(-30);
-        p.setPen(Qt::NoPen);
-        p.setBrush(opacity(Qt::white, 0.2));
-        p.drawEllipse(QRectF(-0.125 * s, -0.075 * s, 0.25 * s, 0.15 * s));
-        p.restore();
+        p.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), sprite);
+    }
+    p.restore();
+    // Pictures of bubbles that are gone go with them.
+    if (sprites_.size() > static_cast<qsizetype>(bubbles_->size())) {
+        QSet<QUuid> live;
+        for (const CleanBubble& b : *bubbles_) live.insert(b.id);
+        sprites_.removeIf([&live](const auto& entry) { return !live.contains(entry.key()); });
     }
 }
 

@@ -9,7 +9,9 @@
 #include "cleanmode/CleaningUnlock.h"
 #include "foundation/Clock.h"
 
+#include <QHash>
 #include <QImage>
+#include <QUuid>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -69,7 +71,9 @@ private:
     double nowSeconds() const;
     void scheduleFrame();
     void paintBackdrop(QPainter& p);
-    void paintBubbles(QPainter& p, double now) const;
+    void paintBubbles(QPainter& p, double now);
+    // The bubble's picture at its largest, drawn once for its whole rise.
+    const QImage& bubbleSprite(const CleanBubble& b, double ratio);
     void paintIcon(QPainter& p, const QRectF& rect, double t) const;
     void paintHoldBox(QPainter& p, const QRectF& box) const;
 
@@ -83,4 +87,6 @@ private:
     double frozenNow_ = 0;          // the clock's time when frozen
     ScheduledToken frameTimer_;
     QImage backdrop_;
+    QImage title_;
+    QHash<QUuid, QImage> sprites_;
 };
