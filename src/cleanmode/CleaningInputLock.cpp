@@ -19,6 +19,7 @@ CleaningInputLock::~CleaningInputLock() { disengage(); }
 
 void CleaningInputLock::disengage()
 {
+    pendingRelease_.cancel();
     if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
@@ -66,9 +67,17 @@ bool CleaningInputLock::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<const QKeyEvent*>(event);
         const auto code = KeyCodes::virtualKeyCode(*key);
         if (code && *code == unlockKeyCode_()) {
-            if (type == QEvent::KeyPress && handlers_.unlockKeyDown) handlers_.unlockKeyDown();
-            // X11 and Wayland pair every auto-repeat press with a release: only a real one counts.
-            else if (type == QEvent::KeyRelease && !key->isAutoRepeat() && handlers_.unlockKeyUp) handlers_.unlockKeyUp();
+            if (type == QEvent::KeyPress) {
+                // A press straight after a release was that release's repeat: the hold goes on.
+                pendingRelease_.cancel();
+                if (handlers_.unlockKeyDown) handlers_.unlockKeyDown();
+            } else if (!key->isAutoRepeat()) {
+                // X11 and Wayland pair every auto-repeat press with a release: only a real one counts.
+                pendingRelease_.cancel();
+                pendingRelease_ = Clock::shared().schedule(kReleaseGraceSeconds, this, [this] {
+                    if (handlers_.unlockKeyUp) handlers_.unlockKeyUp();
+                });
+            }
         }
     }
     return true;

@@ -7,6 +7,8 @@
 // installed last, so it is asked before every other filter (the window's shortcuts included).
 #pragma once
 
+#include "foundation/Clock.h"
+
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -18,6 +20,11 @@ class QWidget;
 class CleaningInputLock : public QObject {
     Q_OBJECT
 public:
+    // A release of the unlock key counts once this long has passed without a new press: X11
+    // marks an auto-repeat's release as real when its press comes late (a busy machine, a server
+    // grab), and the hold would start over on every repeat.
+    static constexpr double kReleaseGraceSeconds = 0.1;
+
     struct Handlers {
         std::function<void()> unlockKeyDown;  // every press of the unlock key, repeats included
         std::function<void()> unlockKeyUp;    // a real release (not an auto-repeat's)
@@ -47,4 +54,5 @@ private:
     QPointer<QWidget> window_;
     Handlers handlers_;
     bool windowChangeExpected_ = false;
+    ScheduledToken pendingRelease_;
 };

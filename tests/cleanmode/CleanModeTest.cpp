@@ -145,8 +145,18 @@ TEST_F(CleanModeSession, AutoRepeatNeitherDoublesNorRestartsTheHoldAndOtherKeysA
     EXPECT_NEAR(screen->spaceHoldProgress(), 0.10, 1e-9);
     EXPECT_TRUE(field->text().isEmpty());
 
-    // A real release starts over; the next press starts from 0.
+    // After a server grab or on a busy machine X11 marks a repeat's release as real; its press
+    // follows at once, and the hold goes on.
+    for (int i = 0; i < 5; ++i) {
+        key(QEvent::KeyRelease, Qt::Key_Space);
+        key(QEvent::KeyPress, Qt::Key_Space);
+        clock.advance(0.1);
+    }
+    EXPECT_NEAR(screen->spaceHoldProgress(), 0.15, 1e-9);
+
+    // A release with no press after it starts over; the next press starts from 0.
     key(QEvent::KeyRelease, Qt::Key_Space);
+    clock.advance(CleaningInputLock::kReleaseGraceSeconds);
     EXPECT_EQ(screen->spaceHoldProgress(), 0.0);
     clock.advance(1);
     EXPECT_EQ(screen->spaceHoldProgress(), 0.0);
