@@ -72,6 +72,7 @@ void CleaningActiveView::setBubbles(const std::vector<CleanBubble>* bubbles)
 void CleaningActiveView::setUnlock(const CleaningUnlock& unlock)
 {
     unlock_ = unlock;
+    boxChrome_ = {};
     seconds_->setTextImmediately(secondsText());
     if (!isFrameTimerRunning()) update();
 }
@@ -286,6 +287,27 @@ void CleaningActiveView::paintBubbles(QPainter& p, double now)
     }
 }
 
+void CleaningActiveView::drawLayer(QPainter& p, Layer& layer, const QRectF& rect, int variant,
+                                   const std::function<void(QPainter&)>& draw) const
+{
+    // On whole device pixels, so each frame is a plain copy.
+    const double ratio = devicePixelRatioF();
+    const QRectF snapped(std::floor(rect.left() * ratio) / ratio, std::floor(rect.top() * ratio) / ratio,
+                         std::ceil(rect.width() * ratio + 1) / ratio, std::ceil(rect.height() * ratio + 1) / ratio);
+    if (layer.image.isNull() || layer.rect != snapped || layer.variant != variant || layer.image.devicePixelRatio() != ratio) {
+        layer.image = QImage((snapped.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(ratio);
+        layer.image.fill(Qt::transparent);
+        QPainter lp(&layer.image);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.translate(-snapped.topLeft());
+        draw(lp);
+        layer.rect = snapped;
+        layer.variant = variant;
+    }
+    p.drawImage(snapped.topLeft(), layer.image);
+}
+
 void CleaningActiveView::paintIcon(QPainter& p, const QRectF& rect, double t) const
 {
     const QPointF c = rect.center();
@@ -293,14 +315,33 @@ void CleaningActiveView::paintIcon(QPainter& p, const QRectF& rect, double t) co
     p.setBrush(opacity(SystemColors::cyan(), 0.03 + 0.05 * autoreversing(t, 2.5)));
     p.drawEllipse(c, kIconSize / 2, kIconSize / 2);
 
+    // The ring turns as a picture: stroking an angular gradient costs more than the rest of a frame.
     const double turn = 360.0 * std::fmod(std::max(0.0, t) / 10.0, 1.0);
-    const QGradientStops ringStops = {{0.0, opacity(SystemColors::cyan(), 0.3)},
-                                      {1.0 / 3, opacity(SystemColors::purple(), 0.2)},
-                                      {2.0 / 3, opacity(SystemColors::pink(), 0.2)},
-                                      {1.0, opacity(SystemColors::cyan(), 0.3)}};
-    p.setPen(QPen(QBrush(ConicGradient::clockwise(c, turn, ringStops)), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, kRingSize / 2, kRingSize / 2);
+    const double side = kRingSize + 4;
+    if (ring_.image.isNull() || ring_.image.devicePixelRatio() != devicePixelRatioF()) {
+        const double ratio = devicePixelRatioF();
+        const int pixels = static_cast<int>(std::ceil(side * ratio));
+        ring_.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        ring_.image.setDevicePixelRatio(ratio);
+        ring_.image.fill(Qt::transparent);
+        QPainter rp(&ring_.image);
+        rp.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(pixels / ratio / 2, pixels / ratio / 2);
+        const QGradientStops ringStops = {{0.0, opacity(SystemColors::cyan(), 0.3)},
+                                          {1.0 / 3, opacity(SystemColors::purple(), 0.2)},
+                                          {2.0 / 3, opacity(SystemColors::pink(), 0.2)},
+                                          {1.0, opacity(SystemColors::cyan(), 0.3)}};
+        rp.setPen(QPen(QBrush(ConicGradient::clockwise(centre, 0, ringStops)), 1.5));
+        rp.setBrush(Qt::NoBrush);
+        rp.drawEllipse(centre, kRingSize / 2, kRingSize / 2);
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(c);
+    p.rotate(turn);
+    const QSizeF ringSize = ring_.image.deviceIndependentSize();
+    p.drawImage(QPointF(-ringSize.width() / 2, -ringSize.height() / 2), ring_.image);
+    p.restore();
 
     const double scale = 0.94 + 0.12 * autoreversing(t, 2.0);
     QLinearGradient symbolFill(0, 0, 1, 1);
@@ -316,20 +357,19 @@ void CleaningActiveView::paintIcon(QPainter& p, const QRectF& rect, double t) co
 void CleaningActiveView::paintHoldBox(QPainter& p, const QRectF& box) const
 {
     const bool holding = progress_ > 0;
-    const QPainterPath shape = Shapes::continuousRoundedRect(box, kBoxRadius);
-    p.fillPath(shape, opacity(Qt::white, 0.02));
-    p.setPen(QPen(holding ? opacity(SystemColors::cyan(), 0.2) : opacity(Qt::white, 0.03), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), kBoxRadius - 0.5));
-
-    const QFontMetricsF hint(hintFont());
-    double y = box.top() + kBoxPadV;
-    p.setFont(hintFont());
-    p.setPen(opacity(Qt::white, 0.3));
-    // Letter spacing also follows the last letter; the line is centred on its letters alone.
-    const QString hintText = unlock_.holdBoxHint();
-    const double hintWidth = hint.horizontalAdvance(hintText) - kHintTracking;
-    p.drawText(QPointF(box.center().x() - hintWidth / 2, y + hint.ascent()), hintText);
+    drawLayer(p, boxChrome_, box, holding ? 1 : 0, [&](QPainter& lp) {
+        lp.fillPath(Shapes::continuousRoundedRect(box, kBoxRadius), opacity(Qt::white, 0.02));
+        lp.setPen(QPen(holding ? opacity(SystemColors::cyan(), 0.2) : opacity(Qt::white, 0.03), 1));
+        lp.setBrush(Qt::NoBrush);
+        lp.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), kBoxRadius - 0.5));
+        const QFontMetricsF hint(hintFont());
+        lp.setFont(hintFont());
+        lp.setPen(opacity(Qt::white, 0.3));
+        // Letter spacing also follows the last letter; the line is centred on its letters alone.
+        const QString hintText = unlock_.holdBoxHint();
+        const double hintWidth = hint.horizontalAdvance(hintText) - kHintTracking;
+        lp.drawText(QPointF(box.center().x() - hintWidth / 2, box.top() + kBoxPadV + hint.ascent()), hintText);
+    });
 
     const QRectF bar = barRect();
     p.fillPath(Shapes::continuousRoundedRect(bar, kBarRadius), opacity(Qt::white, 0.04));
@@ -362,24 +402,26 @@ void CleaningActiveView::paintEvent(QPaintEvent*)
     const Layout l = layout();
     paintIcon(p, l.icon, pulseSeconds());
 
-    QPainterPath title;
-    const QFontMetricsF titleMetrics(titleFont());
-    const double titleWidth = titleMetrics.horizontalAdvance(kTitle);
-    const double titleLeft = l.title.center().x() - titleWidth / 2;
-    title.addText(QPointF(titleLeft, l.title.top() + titleMetrics.ascent()), titleFont(), kTitle);
-    QLinearGradient titleFill(titleLeft, 0, titleLeft + titleWidth, 0);
-    titleFill.setColorAt(0, opacity(SystemColors::cyan(), 0.8));
-    titleFill.setColorAt(1, opacity(SystemColors::purple(), 0.6));
-    p.fillPath(title, titleFill);
+    drawLayer(p, texts_, l.title.united(l.message), 0, [&](QPainter& lp) {
+        QPainterPath title;
+        const QFontMetricsF titleMetrics(titleFont());
+        const double titleWidth = titleMetrics.horizontalAdvance(kTitle);
+        const double titleLeft = l.title.center().x() - titleWidth / 2;
+        title.addText(QPointF(titleLeft, l.title.top() + titleMetrics.ascent()), titleFont(), kTitle);
+        QLinearGradient titleFill(titleLeft, 0, titleLeft + titleWidth, 0);
+        titleFill.setColorAt(0, opacity(SystemColors::cyan(), 0.8));
+        titleFill.setColorAt(1, opacity(SystemColors::purple(), 0.6));
+        lp.fillPath(title, titleFill);
 
-    const QFontMetricsF messageMetrics(messageFont());
-    p.setFont(messageFont());
-    p.setPen(opacity(Qt::white, 0.35));
-    double y = l.message.top();
-    for (const QString& line : messageLines()) {
-        p.drawText(QRectF(l.message.left(), y, l.message.width(), messageMetrics.height()), Qt::AlignCenter, line);
-        y += messageMetrics.height() + kMessageLineSpacing;
-    }
+        const QFontMetricsF messageMetrics(messageFont());
+        lp.setFont(messageFont());
+        lp.setPen(opacity(Qt::white, 0.35));
+        double y = l.message.top();
+        for (const QString& line : messageLines()) {
+            lp.drawText(QRectF(l.message.left(), y, l.message.width(), messageMetrics.height()), Qt::AlignCenter, line);
+            y += messageMetrics.height() + kMessageLineSpacing;
+        }
+    });
 
     paintHoldBox(p, l.box);
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,7 +87,16 @@ private:
     std::optional<double> frozenAt_;  // seconds after pulseStart_
     double frozenNow_ = 0;          // the clock's time when frozen
     ScheduledToken frameTimer_;
+    // A still part of the picture, drawn once and copied in every frame.
+    struct Layer {
+        QImage image;
+        QRectF rect;
+        int variant = -1;
+    };
+    void drawLayer(QPainter& p, Layer& layer, const QRectF& rect, int variant,
+                   const std::function<void(QPainter&)>& draw) const;
+
     QImage backdrop_;
-    QImage title_;
+    mutable Layer texts_, boxChrome_, ring_;
     QHash<QUuid, QImage> sprites_;
 };
