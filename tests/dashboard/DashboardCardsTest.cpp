@@ -235,3 +235,35 @@ TEST(DashboardFolders, RowsRevealAndRefresh)
     EXPECT_EQ(disk.reports, reportsBefore + 1);  // the second click found no button
     EXPECT_FALSE(card.showsSpinner());
 }
+
+// The service changes for every folder it measures; the storage card shows none of them and
+// repaints only when one of its own figures changes.
+TEST(DashboardStorage, RepaintsOnlyForItsOwnFigures)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    FakeDisk disk;
+    disk.refresh();
+    DashboardStorageSection card(DiskHealthService::shared());
+    card.resize(700, card.heightForWidth(700));
+    card.show();
+    FakeDisk::settle();
+    card.installEventFilter(&count);
+
+    disk.sizes = {{"/Downloads", 30}, {"/Movies", 900}};
+    disk.refresh();
+    EXPECT_EQ(count.paints, 0);
+
+    DiskHealthService::shared().setSources({[](const std::string&) { return std::optional(DiskHealthService::SpaceFigures{1000, 300}); },
+                                            [] { return std::optional<std::string>(); },
+                                            [](const std::string&) { return uint64_t(0); },
+                                            [](std::function<void()> task) { task(); }});
+    disk.refresh();
+    EXPECT_GE(count.paints, 1);
+}
