@@ -9,10 +9,11 @@
 double GateClock::monotonicSeconds() const
 {
     std::unique_lock lock(mutex_);
-    waiting_ = true;
+    // Counted, not flagged: with several walk threads, one let through must not hide another still held.
+    ++waiting_;
     changed_.notify_all();
     changed_.wait(lock, [this] { return allowed_ != 0; });
-    waiting_ = false;
+    --waiting_;
     if (allowed_ > 0) --allowed_;
     return seconds_ += 1.0;
 }
@@ -27,7 +28,7 @@ void GateClock::allow(int reads)
 bool GateClock::waitHeld() const
 {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_ && allowed_ == 0; });
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_ > 0 && allowed_ == 0; });
 }
 
 void FixtureVolumes::put(const std::string& mountPoint, const char* name, uint64_t total, uint64_t free)

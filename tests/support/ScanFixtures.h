@@ -51,7 +51,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     mutable int allowed_ = 0;  // -1: open
-    mutable bool waiting_ = false;
+    mutable int waiting_ = 0;  // walk threads held at the gate
     mutable double seconds_ = 0;
 };
 
