@@ -78,6 +78,10 @@ int main(int argc, char* argv[])
         watchdog.start();
         service.scan([&] { done = true; });
         while (!done) app.processEvents(QEventLoop::WaitForMoreEvents);
+        // A stall in the last step only shows at the watchdog's next tick.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 50) app.processEvents(QEventLoop::WaitForMoreEvents, 10);
         watchdog.stop();
         std::printf("check_wall_ms=%lld\ncheck_longest_main_thread_gap_ms=%lld\ncheck_score=%d\n",
                     static_cast<long long>(wall.elapsed()), static_cast<long long>(longestGap), service.score().value_or(-1));
@@ -85,6 +89,7 @@ int main(int argc, char* argv[])
 
     // The screen over 30 reports: construction to the end of its first paint.
     HealthScoreService::saveReports(history());
+    HealthScoreService::waitForSaves();
     {
         QElapsedTimer t;
         t.start();
@@ -97,7 +102,9 @@ int main(int argc, char* argv[])
         std::printf("screen_first_paint_ms=%.1f\nreports_load_us=%.0f\n", t.nsecsElapsed() / 1e6, load / 1e3);
         t.restart();
         HealthScoreService::saveReports(service->reports());
-        std::printf("reports_save_us=%.0f\n", t.nsecsElapsed() / 1e3);
+        const qint64 asked = t.nsecsElapsed();
+        HealthScoreService::waitForSaves();
+        std::printf("reports_save_main_thread_us=%.0f\nreports_save_on_disk_us=%.0f\n", asked / 1e3, t.nsecsElapsed() / 1e3);
     }
     return 0;
 }

@@ -9,12 +9,14 @@
 #include "foundation/DiskHealthService.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
+#include "foundation/SerialFileWriter.h"
 #include "foundation/SharedInstances.h"
 #include "platform/LinuxPlaces.h"
 #include "privacy/PrivacyService.h"
 #include "startup/ProcessMonitorService.h"
 #include "startup/StartupItemsService.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -53,6 +55,24 @@ const Area kAreas[HealthScoreService::kStepCount] = {
     {HealthScoreService::kMemory, "memorychip.fill", Tint::purple, 15},
     {HealthScoreService::kUpkeep, "sparkles", Tint::yellow, 15},
 };
+
+// The reports' one writer: a save's fsync can take a few hundred ms on a busy disk, too long for
+// the window to wait. Saves still in flight are finished when the app quits.
+SerialFileWriter& reportsWriter()
+{
+    static SerialFileWriter writer([](const std::string& path, const QByteArray& bytes) {
+        const QString error = AtomicFile::write(path, bytes, 0600);
+        if (!error.isEmpty())
+            Log::error(Log::cleaner(), QStringLiteral("Health reports not saved to %1: %2").arg(QString::fromStdString(path), error));
+    });
+    static const bool drainsAtQuit = [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { writer.waitForIdle(); });
+        return true;
+    }();
+    (void)drainsAtQuit;
+    return writer;
+}
 
 const Area* areaNamed(const QString& name)
 {
@@ -128,7 +148,10 @@ HealthScoreService::HealthScoreService(Sources sources) : sources_(std::move(sou
     }
 }
 
-HealthScoreService::~HealthScoreService() = default;
+HealthScoreService::~HealthScoreService()
+{
+    waitForSaves();
+}
 
 std::optional<int64_t> HealthScoreService::scoreDelta() const
 {
@@ -436,14 +459,17 @@ std::optional<std::vector<HealthScoreService::HealthReport>> HealthScoreService:
 
 void HealthScoreService::saveReports(const std::vector<HealthReport>& reports)
 {
-    const std::string path = reportsURL();
-    const QString error = AtomicFile::write(path, QByteArray::fromStdString(encodeReports(reports)), 0600);
-    if (!error.isEmpty())
-        Log::error(Log::cleaner(), QStringLiteral("Health reports not saved to %1: %2").arg(QString::fromStdString(path), error));
+    reportsWriter().save(reportsURL(), QByteArray::fromStdString(encodeReports(reports)));
+}
+
+void HealthScoreService::waitForSaves()
+{
+    reportsWriter().waitForIdle();
 }
 
 std::vector<HealthScoreService::HealthReport> HealthScoreService::loadReports()
 {
+    waitForSaves();
     const std::string path = reportsURL();
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};

@@ -101,6 +101,7 @@ public:
     static HealthScoreService& shared();
     // Loads the stored reports and shows the newest one's result.
     explicit HealthScoreService(Sources sources = defaultSources());
+    // Waits for the saves asked for so far.
     ~HealthScoreService() override;
 
     // Published state.
@@ -134,8 +135,11 @@ public:
     // The reports file: the XDG data folder + "/MirelsCleaner/health-reports.json"; every call makes
     // the folder (0700) when it is missing.
     static std::string reportsURL();
-    // Writes the list as the whole file, atomically and private; a failure is logged.
+    // Writes the list as the whole file, atomically and private, on a background writer: saves land
+    // in the order asked, the newest last; a failure is logged. Loading waits for them.
     static void saveReports(const std::vector<HealthReport>& reports);
+    // Returns once every save asked for so far is on disk.
+    static void waitForSaves();
     // The stored list, newest first; empty when there is none. A file that cannot be read or
     // decoded is set aside (and logged) so that the next save does not replace the history.
     static std::vector<HealthReport> loadReports();

@@ -2,6 +2,7 @@
 #include "foundation/CleanupHistory.h"
 #include "healthcheck/HealthScoreService.h"
 #include "platform/LinuxPlaces.h"
+#include "support/FileTestSupport.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -246,7 +247,12 @@ TEST_F(HealthCheck, ReportsFileFormAndHistory)
     EXPECT_EQ(Service::encodeReports({r}),
               R"j([{"id":"0F5E1C3A-1B2C-4D5E-8F90-A1B2C3D4E5F6","date":787000000.25,"score":73,)j"
               R"j("components":[{"name":"Disk Space","points":22,"maxPoints":30,"detail":"90.0 GB free (18%)"}]}])j");
+    // Of saves asked for in a row, the last is the file.
+    Service::saveReports({report(1, 1)});
+    Service::saveReports({report(2, 2), report(1, 1)});
     Service::saveReports({r});
+    Service::waitForSaves();
+    EXPECT_EQ(FileTest::readFile(path), Service::encodeReports({r}));
     struct stat file, folder;
     ASSERT_EQ(::stat(path.c_str(), &file), 0);
     ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
