@@ -71,7 +71,7 @@ void DuplicateFileRow::paint(QPainter& p, const QRectF& row) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (const QColor bg = backgroundColor(); bg.alpha() > 0) p.fillPath(Shapes::continuousRoundedRect(row, kRadius), bg);
+    if (const QColor bg = backgroundColor(); bg.alpha() > 0) D::fillRounded(p, row, kRadius, bg);
     const double cy = row.center().y();
     const QColor red = SystemColors::red();
 
@@ -100,7 +100,7 @@ void DuplicateFileRow::paint(QPainter& p, const QRectF& row) const
         const double badgeH = kBadgePadV + D::lineHeight(badgeFont()) + kBadgePadV;
         const QRectF badge(right - badgeW, cy - badgeH / 2, badgeW, badgeH);
         const QColor green = SystemColors::green();
-        p.fillPath(Shapes::capsule(badge), SystemColors::opacity(green, 0.1));
+        D::fillCapsule(p, badge, SystemColors::opacity(green, 0.1));
         D::text(p, badge, kNewestBadge, badgeFont(), green, Qt::AlignCenter);
         right = badge.left() - kSpacing;
     }

@@ -143,11 +143,14 @@ void DuplicateGroupCard::paint(QPainter& p, const QRectF& card, const QRectF& vi
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = Shapes::continuousRoundedRect(card, kRadius);
-    p.fillPath(shape, SystemColors::opacity(ColorPalette::cardBackground(), 0.6));
-    p.setPen(QPen(SystemColors::opacity(Qt::white, 0.05), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), kRadius - 0.5));
+    const QColor fill = SystemColors::opacity(ColorPalette::cardBackground(), 0.6), edge = SystemColors::opacity(Qt::white, 0.05);
+    D::cached(p, card, QStringLiteral("duplicate card %1 %2").arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)),
+              [&](QPainter& q, const QRectF& r) {
+                  q.fillPath(Shapes::continuousRoundedRect(r, kRadius), fill);
+                  q.setPen(QPen(edge, 1));
+                  q.setBrush(Qt::NoBrush);
+                  q.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(r, 1), kRadius - 0.5));
+              });
 
     // Header, leading side: chevron, type tile, name over copies and size.
     const QRectF header = headerRect(card);
@@ -161,15 +164,15 @@ void DuplicateGroupCard::paint(QPainter& p, const QRectF& card, const QRectF& vi
     // Trailing side, right to left: Keep Newest, wasted bytes, the selected badge.
     const QColor red = SystemColors::red(), indigo = SystemColors::indigo();
     const QRectF keep = keepNewestRect(card);
-    p.fillPath(Shapes::capsule(keep), SystemColors::opacity(indigo, 0.12));
+    D::fillCapsule(p, keep, SystemColors::opacity(indigo, 0.12));
     D::text(p, keep, kKeepNewestLabel, keepFont(), indigo, Qt::AlignCenter);
     const QRectF wasted = wastedRect(card);
-    p.fillPath(Shapes::capsule(wasted), SystemColors::opacity(red, 0.1));
+    D::fillCapsule(p, wasted, SystemColors::opacity(red, 0.1));
     D::text(p, wasted, wastedText(), wastedFont(), SystemColors::opacity(red, 0.9), Qt::AlignCenter);
     double textRight = wasted.left() - kSpacing;
     if (selected_ > 0) {
         const QRectF badge = badgeRect(card);
-        p.fillPath(Shapes::capsule(badge), SystemColors::opacity(red, 0.1));
+        D::fillCapsule(p, badge, SystemColors::opacity(red, 0.1));
         D::text(p, badge, selectedBadgeText(), badgeFont(), SystemColors::opacity(red, 0.8), Qt::AlignCenter);
         textRight = badge.left() - kSpacing;
     }
@@ -181,7 +184,7 @@ void DuplicateGroupCard::paint(QPainter& p, const QRectF& card, const QRectF& vi
 
     // The copies, fading in as the card opens; the card's edge cuts what is not yet uncovered.
     if (openness_ > 0 && !group_.files.empty()) {
-        p.setClipPath(shape);
+        p.setClipPath(Shapes::continuousRoundedRect(card, kRadius));
         p.setOpacity(p.opacity() * openness_);
         const Date latest = latestDate(group_);
         const double stride = DuplicateFileRow::height() + kRowSpacing;

@@ -1,5 +1,6 @@
 #include "kit/FileKindIcon.h"
 
+#include "kit/Painting.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
@@ -29,7 +30,7 @@ Info lookup(const QString& fileName, std::span<const Kind> kinds, const Info& fa
 void paintTile(QPainter& painter, const QPointF& origin, const Info& info, const Look& look)
 {
     const QRectF tile(origin, QSizeF(look.side, look.side));
-    painter.fillPath(Shapes::continuousRoundedRect(tile, look.cornerRadius), SystemColors::opacity(info.color, look.fillOpacity));
+    Painting::fillRounded(painter, tile, look.cornerRadius, SystemColors::opacity(info.color, look.fillOpacity));
     Symbols::paint(painter, tile.center(), info.symbol, look.symbolSize, SystemColors::opacity(info.color, look.symbolOpacity));
 }
 

@@ -4,8 +4,11 @@
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 #include <cmath>
 
 namespace Painting {
@@ -28,15 +31,76 @@ void gradientSymbol(QPainter& p, const QPointF& center, const QString& name, dou
     Symbols::paintGradient(p, center, name, pointSize, gradient);
 }
 
+void cached(QPainter& p, const QRectF& rect, const QString& key, const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    const QTransform device = p.deviceTransform();
+    const double ratio = device.m11();
+    if (rect.isEmpty() || device.type() > QTransform::TxScale || ratio <= 0 || device.m22() != ratio) {
+        p.save();
+        p.translate(rect.topLeft());
+        draw(p, QRectF(QPointF(0, 0), rect.size()));
+        p.restore();
+        return;
+    }
+    const QPointF at = device.map(rect.topLeft());
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    // Quarter-pixel offsets: close enough to the direct fill, few enough to stay cached.
+    const QPointF offset(std::round((at.x() - whole.x()) * 4) / 4, std::round((at.y() - whole.y()) * 4) / 4);
+    const QString fullKey = QStringLiteral("%1|%2x%3@%4+%5,%6").arg(key).arg(rect.width()).arg(rect.height()).arg(ratio).arg(offset.x()).arg(offset.y());
+    // Emptied before the application goes, while pixmaps may still be freed.
+    static QCache<QString, QPixmap> pixmaps(32 * 1024);  // cost in KiB
+    static const bool emptiedAtExit = (qAddPostRoutine([] { pixmaps.clear(); }), true);
+    (void)emptiedAtExit;
+    const QPixmap* pixmap = pixmaps.object(fullKey);
+    if (!pixmap) {
+        const QSize px(int(std::ceil(rect.width() * ratio + offset.x())) + 1, int(std::ceil(rect.height() * ratio + offset.y())) + 1);
+        const qsizetype cost = std::max<qsizetype>(1, qsizetype(px.width()) * px.height() * 4 / 1024);
+        auto* made = new QPixmap(px);
+        made->setDevicePixelRatio(ratio);
+        made->fill(Qt::transparent);
+        {
+            QPainter mp(made);
+            mp.setRenderHints(p.renderHints());
+            mp.translate(offset / ratio);
+            draw(mp, QRectF(QPointF(0, 0), rect.size()));
+        }
+        p.drawPixmap(device.inverted().map(whole), *made);
+        if (cost <= pixmaps.maxCost()) pixmaps.insert(fullKey, made, cost);
+        else delete made;
+        return;
+    }
+    p.drawPixmap(device.inverted().map(whole), *pixmap);
+}
+
+void fillRounded(QPainter& p, const QRectF& rect, double radius, const QColor& color)
+{
+    cached(p, rect, QStringLiteral("rounded %1 %2").arg(radius).arg(color.name(QColor::HexArgb)),
+           [&](QPainter& q, const QRectF& r) {
+               q.setRenderHint(QPainter::Antialiasing);
+               q.fillPath(Shapes::continuousRoundedRect(r, radius), color);
+           });
+}
+
+void fillCapsule(QPainter& p, const QRectF& rect, const QColor& color)
+{
+    cached(p, rect, QStringLiteral("capsule %1").arg(color.name(QColor::HexArgb)), [&](QPainter& q, const QRectF& r) {
+        q.setRenderHint(QPainter::Antialiasing);
+        q.fillPath(Shapes::capsule(r), color);
+    });
+}
+
 void checkBox(QPainter& p, const QRectF& box, bool checked, const CheckBoxLook& look)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(Shapes::continuousRoundedRect(box, 4), checked ? SystemColors::opacity(look.tint, look.fillChecked)
-                                                               : SystemColors::opacity(Qt::white, look.fillUnchecked));
-    p.setPen(QPen(checked ? SystemColors::opacity(look.tint, look.strokeChecked) : SystemColors::opacity(Qt::white, look.strokeUnchecked), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(box, 1), 3.5));
+    const QColor fill = checked ? SystemColors::opacity(look.tint, look.fillChecked) : SystemColors::opacity(Qt::white, look.fillUnchecked);
+    const QColor edge = checked ? SystemColors::opacity(look.tint, look.strokeChecked) : SystemColors::opacity(Qt::white, look.strokeUnchecked);
+    cached(p, box, QStringLiteral("check box %1 %2").arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)), [&](QPainter& q, const QRectF& r) {
+        q.fillPath(Shapes::continuousRoundedRect(r, 4), fill);
+        q.setPen(QPen(edge, 1));
+        q.setBrush(Qt::NoBrush);
+        q.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(r, 1), 3.5));
+    });
     if (checked) Symbols::paint(p, box.center(), QStringLiteral("checkmark"), 9, look.tint);
     p.restore();
 }

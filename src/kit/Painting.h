@@ -7,6 +7,7 @@
 #include <QGradient>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 class QPainter;
@@ -36,6 +37,16 @@ struct CircleButton {
     QColor tint;
 };
 void hoverButtons(QPainter& painter, std::initializer_list<CircleButton> buttons, double presence, double symbolSize);
+// Draws what `draw` paints into a rectangle of `rect`'s size (origin at its top-left) through a
+// pixmap kept under `key` with that size, the device pixel ratio and the sub-pixel offset, so a list
+// blits its repeated shapes instead of filling anti-aliased paths on every frame (large path fills
+// are split over the GUI thread pool, whose wake-ups cost more than the fill). `key` names all that
+// `draw` paints (colours included). Drawn directly where the painter rotates, shears or scales
+// unevenly.
+void cached(QPainter& painter, const QRectF& rect, const QString& key, const std::function<void(QPainter&, const QRectF&)>& draw);
+// A capsule or continuous rounded rectangle filled with `color`, through `cached`.
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color);
 // How the platform's plain button style dims its label while pressed.
 constexpr double kPressedOpacity = 0.7;
 }  // namespace Painting

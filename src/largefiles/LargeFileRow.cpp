@@ -92,7 +92,7 @@ void LargeFileRow::paint(QPainter& p, const QRectF& row) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (const QColor bg = backgroundColor(); bg.alpha() > 0) p.fillPath(Shapes::continuousRoundedRect(row, kRadius), bg);
+    if (const QColor bg = backgroundColor(); bg.alpha() > 0) D::fillRounded(p, row, kRadius, bg);
     const double cy = row.center().y();
 
     // Selection box.

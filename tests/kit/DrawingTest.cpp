@@ -1,10 +1,11 @@
 // The drawing and motion helpers: springs, timed curves, the text roll, conic gradients,
-// continuous corners, the shadow cache and the cross-dissolve overlay.
+// continuous corners, shapes blitted from the pixmap cache, the shadow cache and the cross-dissolve overlay.
 #include "kit/AnimatedValue.h"
 #include "kit/ConicGradient.h"
 #include "kit/CrossfadeOverlay.h"
 #include "kit/Motion.h"
 #include "kit/NumericTextRoll.h"
+#include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 
@@ -158,4 +159,43 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
     AnimatedValue::setAnimationsEnabled(true);
     EXPECT_FALSE(fresh->isVisible());
     EXPECT_FALSE(CrossfadeOverlay::over(&area));
+}
+
+// A shape drawn through the pixmap cache lands where the direct fill would, at whole and
+// fractional positions and pixel ratios, and a second draw from the cache matches the first.
+TEST(Painting, CachedShapesMatchTheDirectFill)
+{
+    const QColor color(200, 60, 40, 150);
+    struct Case {
+        double ratio;
+        QRectF rect;
+        int tolerance;  // off quarter pixels the edges move by up to an eighth of a pixel
+    };
+    for (const Case& c : {Case{1, {3, 4, 40, 22}, 1}, Case{2, {3, 4, 40, 22}, 1}, Case{2, {3.25, 4.5, 40.5, 21.75}, 1},
+                          Case{1.5, {5.3, 2.7, 31, 17}, 20}}) {
+        auto canvas = [&] {
+            QImage image(int(60 * c.ratio), int(40 * c.ratio), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(QColor(20, 22, 30));
+            return image;
+        };
+        QImage direct = canvas(), first = canvas(), second = canvas();
+        {
+            QPainter p(&direct);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(Shapes::continuousRoundedRect(c.rect, 6), color);
+        }
+        for (QImage* image : {&first, &second}) {
+            QPainter p(image);
+            Painting::fillRounded(p, c.rect, 6, color);
+        }
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y), b = first.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, c.tolerance) << c.ratio << " " << c.rect.x();
+        EXPECT_EQ(first, second);
+    }
 }
