@@ -18,6 +18,6 @@ CardScrollArea::CardScrollArea(double maxWidth, int spacing, QWidget* parent) : 
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(spacing);
     QWidget* holder = moduleContentColumn(content_, maxWidth);
-    holder->setAutoFillBackground(false);
     setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget turns it on; the screen's colour shows through
 }
