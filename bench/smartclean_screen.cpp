@@ -64,7 +64,8 @@ double threadCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// The longest gap between the ticks of a 2 ms timer on the main thread while it runs.
+// The longest gap between the ticks of a 2 ms timer on the main thread while it runs, and the most
+// CPU time the main thread spent between two ticks (what a busy machine does not inflate).
 class Watchdog {
 public:
     Watchdog()
@@ -77,22 +78,27 @@ public:
     void start()
     {
         last_ = clock_.nsecsElapsed();
+        lastCpu_ = threadCpuMs();
         timer_.start();
     }
     void stop() { timer_.stop(); }
     double maxGapMs() const { return max_; }
+    double maxCpuMs() const { return maxCpu_; }
 
 private:
     void tick()
     {
         const qint64 now = clock_.nsecsElapsed();
+        const double cpu = threadCpuMs();
         max_ = std::max(max_, double(now - last_) / 1e6);
+        maxCpu_ = std::max(maxCpu_, cpu - lastCpu_);
         last_ = now;
+        lastCpu_ = cpu;
     }
     QElapsedTimer clock_;
     QTimer timer_;
     qint64 last_ = 0;
-    double max_ = 0;
+    double max_ = 0, lastCpu_ = 0, maxCpu_ = 0;
 };
 
 std::vector<CleanerItem::Found> fullTrash(const std::string& home, int count)
@@ -220,7 +226,7 @@ int main(int argc, char* argv[])
     dog.stop();
 
     std::printf("items=%d\nratio=%s\n", count, scale);
-    std::printf("publish_max_main_stall_ms=%.2f\n", scanDog.maxGapMs());
+    std::printf("publish_max_main_stall_ms=%.2f\npublish_max_main_cpu_ms=%.2f\n", scanDog.maxGapMs(), scanDog.maxCpuMs());
     open.print("open");
     scroll.print("scroll");
     keys.print("keystroke");
