@@ -32,9 +32,10 @@ CleanerItem::CleanerItem(QString name, std::string path, uint64_t size, bool isD
 {
 }
 
-std::shared_ptr<CleanerItem> CleanerItem::make(const Found& found)
+std::shared_ptr<CleanerItem> CleanerItem::make(Found found)
 {
-    auto item = std::make_shared<CleanerItem>(found.name, found.path, found.size, found.isDirectory, found.iconName);
+    auto item = std::make_shared<CleanerItem>(std::move(found.name), std::move(found.path), found.size,
+                                              found.isDirectory, std::move(found.iconName));
     item->identity_ = found.identity;
     return item;
 }

@@ -1,6 +1,7 @@
 // One junk file or folder that a Smart Clean scanner found. The engine's category lists and the
 // screens share the same instance (held by shared pointer); only the selection changes after
-// creation. Main thread.
+// creation. Made on the engine's scan worker and moved to the main thread before it is published;
+// main thread from then on.
 #pragma once
 
 #include <QObject>
@@ -34,8 +35,7 @@ public:
         bool isDirectory() const;
     };
 
-    // A scanner's finding as a plain value: scanners run off the main thread and the engine makes
-    // the shared items from these on the main thread.
+    // A scanner's finding as a plain value, which the engine turns into the shared item.
     struct Found {
         QString name;
         std::string path;
@@ -47,7 +47,7 @@ public:
 
     CleanerItem(QString name, std::string path, uint64_t size, bool isDirectory, QString iconName,
                 std::optional<QString> appBundleIdentifier = std::nullopt);
-    static std::shared_ptr<CleanerItem> make(const Found& found);
+    static std::shared_ptr<CleanerItem> make(Found found);
 
     const QUuid& id() const { return id_; }
     const QString& name() const { return name_; }

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <mutex>
 #include <sys/stat.h>
@@ -98,6 +99,30 @@ bool changedSinceScan(const std::optional<Identity>& scanned, const std::string&
     return checkContent && now->isRegularFile() &&
            (now->size != scanned->size || now->mtimeSeconds != scanned->mtimeSeconds ||
             now->mtimeNanoseconds != scanned->mtimeNanoseconds);
+}
+
+bool preselected(Type type) { return CleanerCategory::riskLevel(type) == CleanerCategory::RiskLevel::safe; }
+
+// A category's findings as the items it publishes: largest first (ties keep the scanner's order),
+// checked when the kind is safe. Runs on the scan's worker, so that a category of many thousand
+// items costs the window nothing; each item is handed to `home` (the engine's thread) before anyone
+// else sees it. Dropping the list unpublished is safe anywhere: no item has a connection or an
+// event yet.
+std::vector<CleanerItemPtr> makeItems(Type type, std::vector<CleanerItem::Found> found, QThread* home)
+{
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CleanerItem::Found& a, const CleanerItem::Found& b) { return a.size > b.size; });
+    const bool select = preselected(type);
+    std::vector<CleanerItemPtr> items;
+    items.reserve(found.size());
+    for (CleanerItem::Found& f : found) {
+        if (!f.identity) f.identity = Identity::of(f.path);
+        CleanerItemPtr item = CleanerItem::make(std::move(f));
+        if (select) item->setSelected(true);
+        item->moveToThread(home);
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selectedOnly)
@@ -282,21 +307,19 @@ void CleanerService::beginScan(const std::shared_ptr<ScanRun>& run)
     places_ = std::make_shared<const CleanerPlaces>(inputs.places);
     runningScans_[run->generation] = run;
     scanWorker_.post([link = link_, generation = run->generation, cancelled = run->cancelled, types, inputs,
-                      scanner = scanner_] {
+                      scanner = scanner_, home = thread()] {
         for (Type t : types) {
             if (*cancelled) break;  // a stopped scan starts no more scanners
-            std::vector<CleanerItem::Found> found = scanner(t, inputs);
-            for (CleanerItem::Found& f : found)
-                if (!f.identity) f.identity = Identity::of(f.path);
-            postToMain(link, [generation, t, found = std::move(found)](CleanerService& s) mutable {
-                s.completeCategory(generation, t, std::move(found));
+            std::vector<CleanerItemPtr> items = makeItems(t, scanner(t, inputs), home);
+            postToMain(link, [generation, t, items = std::move(items)](CleanerService& s) mutable {
+                s.completeCategory(generation, t, std::move(items));
             });
         }
         postToMain(link, [generation](CleanerService& s) { s.endScan(generation); });
     });
 }
 
-void CleanerService::completeCategory(uint64_t generation, Type type, std::vector<CleanerItem::Found> found)
+void CleanerService::completeCategory(uint64_t generation, Type type, std::vector<CleanerItemPtr> items)
 {
     if (!scanRun_ || scanRun_->generation != generation || *scanRun_->cancelled) return;
     const auto it = std::find_if(categories_.begin(), categories_.end(),
@@ -310,25 +333,18 @@ void CleanerService::completeCategory(uint64_t generation, Type type, std::vecto
         if (!standardized.empty()) excluded.push_back(std::move(standardized));
     }
     if (!excluded.empty()) {
-        std::erase_if(found, [&](const CleanerItem::Found& f) {
-            const std::string path = Paths::standardizePath(f.path);
+        std::erase_if(items, [&](const CleanerItemPtr& item) {
+            const std::string path = Paths::standardizePath(item->path());
             return std::any_of(excluded.begin(), excluded.end(),
                                [&](const std::string& e) { return Paths::isSameOrBelow(path, e); });
         });
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const CleanerItem::Found& a, const CleanerItem::Found& b) { return a.size > b.size; });
-
-    std::vector<CleanerItemPtr> items;
-    items.reserve(found.size());
-    for (const CleanerItem::Found& f : found) items.push_back(CleanerItem::make(f));
-    category->setItems(items);
+    const size_t count = items.size();
+    category->setItems(std::move(items));
     category->setScanning(false);
-    const bool preselect = !items.empty() && CleanerCategory::riskLevel(type) == CleanerCategory::RiskLevel::safe;
-    category->setSelected(preselect);
-    for (const CleanerItemPtr& item : items) item->setSelected(preselect);
+    category->setSelected(count > 0 && preselected(type));
     Log::info(Log::cleaner(), kCategoryDoneText.arg(CleanerCategory::rawValue(type))
-                                  .arg(items.size())
+                                  .arg(count)
                                   .arg(ByteFormatter::format(category->totalSize())));
     emit changed();
 }

@@ -120,7 +120,7 @@ private:
     void beginScan(const std::shared_ptr<ScanRun>& run);
     std::vector<CategoryType> detectDeveloperCategories() const;
     CleanerScanInputs takeInputs() const;
-    void completeCategory(uint64_t generation, CategoryType type, std::vector<CleanerItem::Found> found);
+    void completeCategory(uint64_t generation, CategoryType type, std::vector<CleanerItemPtr> items);
     void endScan(uint64_t generation);
     void keepCategoriesWhere(const std::function<bool(const CleanerCategory&)>& keep);
 

@@ -78,6 +78,9 @@ TEST_F(Engine, ScanTimelineFromEmptyListToTheKeptCategories)
     EXPECT_EQ(trash->selectedCount(), 2);
     EXPECT_FALSE(category(Type::largeFiles)->isSelected());
     EXPECT_EQ(category(Type::largeFiles)->selectedCount(), 0);
+    // Made on the scan's worker, every item is handed to the engine's thread before it is published.
+    for (const auto& c : engine().categories())
+        for (const auto& item : c->items()) EXPECT_EQ(item->thread(), engine().thread());
     EXPECT_EQ(engine().totalSize(), 530u);
     EXPECT_EQ(engine().selectedSize(), 30u);
     EXPECT_EQ(engine().formattedTotalSize(), ByteFormatter::format(530));
