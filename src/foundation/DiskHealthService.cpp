@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -151,7 +152,13 @@ DiskHealthService::~DiskHealthService() = default;
 DiskHealthService::Sources DiskHealthService::defaultSources()
 {
     return {statFileSystem, [] { return std::optional<std::string>(StorageReport::forRootDrive()); },
-            calculateFolderSize, [](std::function<void()> task) { workPool().start(std::move(task)); }};
+            calculateFolderSize, [](std::function<void()> task) {
+                workPool().start([task = std::move(task)] {
+                    // Nine walks at once must not take the processor from the window they report to.
+                    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+                    task();
+                });
+            }};
 }
 
 uint64_t DiskHealthService::usedDiskSpace() const
