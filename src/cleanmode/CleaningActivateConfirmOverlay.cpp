@@ -51,16 +51,12 @@ QRectF CleaningActivateConfirmOverlay::cardRect() const
 
 QRectF CleaningActivateConfirmOverlay::cancelButtonRect() const
 {
-    const QRectF card = cardRect();
-    const QSizeF cancel = buttonSize(kCancelLabel), activate = buttonSize(kActivateLabel);
-    const double row = cancel.width() + kButtonGap + activate.width();
-    return {QPointF(card.center().x() - row / 2, card.bottom() - kPad - cancel.height()), cancel};
+    return buttonRow(cardRect(), buttonSize(kCancelLabel), buttonSize(kActivateLabel), kButtonGap, kPad).first;
 }
 
 QRectF CleaningActivateConfirmOverlay::confirmButtonRect() const
 {
-    const QRectF cancel = cancelButtonRect();
-    return {QPointF(cancel.right() + kButtonGap, cancel.top()), buttonSize(kActivateLabel)};
+    return buttonRow(cardRect(), buttonSize(kCancelLabel), buttonSize(kActivateLabel), kButtonGap, kPad).second;
 }
 
 void CleaningActivateConfirmOverlay::paintEvent(QPaintEvent*)

@@ -59,17 +59,12 @@ QRectF DuplicateDeleteConfirm::cardRect() const
 
 QRectF DuplicateDeleteConfirm::cancelButtonRect() const
 {
-    const QRectF card = cardRect();
-    const QSizeF cancel = buttonSize(kCancelLabel), del = buttonSize(kDeleteLabel);
-    const double rowW = cancel.width() + kButtonSpacing + del.width();
-    return {card.center().x() - rowW / 2, card.bottom() - kPad - cancel.height(), cancel.width(), cancel.height()};
+    return buttonRow(cardRect(), buttonSize(kCancelLabel), buttonSize(kDeleteLabel), kButtonSpacing, kPad).first;
 }
 
 QRectF DuplicateDeleteConfirm::confirmButtonRect() const
 {
-    const QRectF cancel = cancelButtonRect();
-    const QSizeF del = buttonSize(kDeleteLabel);
-    return {cancel.right() + kButtonSpacing, cancel.top(), del.width(), del.height()};
+    return buttonRow(cardRect(), buttonSize(kCancelLabel), buttonSize(kDeleteLabel), kButtonSpacing, kPad).second;
 }
 
 void DuplicateDeleteConfirm::paintEvent(QPaintEvent*)

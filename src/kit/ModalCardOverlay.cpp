@@ -73,3 +73,17 @@ void ModalCardOverlay::paintFrame(QPainter& p, const Frame& frame) const
     p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), frame.radius - 0.5));
     p.restore();
 }
+
+std::pair<QRectF, QRectF> ModalCardOverlay::buttonRow(const QRectF& card, QSizeF left, QSizeF right, double gap, double pad)
+{
+    const double rowWidth = left.width() + gap + right.width();
+    const QRectF first(card.center().x() - rowWidth / 2, card.bottom() - pad - left.height(), left.width(), left.height());
+    return {first, QRectF(first.right() + gap, first.top(), right.width(), right.height())};
+}
+
+std::pair<QRectF, QRectF> ModalCardOverlay::buttonStack(const QRectF& card, double lowerHeight, double upperHeight,
+                                                        double gap, double pad)
+{
+    const QRectF lower(card.left() + pad, card.bottom() - pad - lowerHeight, card.width() - 2 * pad, lowerHeight);
+    return {lower, QRectF(lower.left(), lower.top() - gap - upperHeight, lower.width(), upperHeight)};
+}

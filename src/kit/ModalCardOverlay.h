@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QPainter;
 
@@ -40,6 +41,11 @@ protected:
     Target pressed() const { return pressed_; }
     // Paints the backdrop and the card's shadow, fill and hairline.
     void paintFrame(QPainter& painter, const Frame& frame) const;
+    // The card's two buttons side by side, centred as one row `pad` above its bottom: {left, right}.
+    static std::pair<QRectF, QRectF> buttonRow(const QRectF& card, QSizeF left, QSizeF right, double gap, double pad);
+    // The card's two buttons as full-width rows inside `pad`, `lower` at the bottom: {lower, upper}.
+    static std::pair<QRectF, QRectF> buttonStack(const QRectF& card, double lowerHeight, double upperHeight, double gap,
+                                                 double pad);
 
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;

@@ -44,16 +44,12 @@ QRectF PrivacyConfirmOverlay::cardRect() const
 
 QRectF PrivacyConfirmOverlay::cancelButtonRect() const
 {
-    const QRectF card = cardRect();
-    const double h = buttonHeight(cancelFont());
-    return {card.left() + kPad, card.bottom() - kPad - h, card.width() - 2 * kPad, h};
+    return buttonStack(cardRect(), buttonHeight(cancelFont()), buttonHeight(confirmFont()), kButtonGap, kPad).first;
 }
 
 QRectF PrivacyConfirmOverlay::confirmButtonRect() const
 {
-    const QRectF cancel = cancelButtonRect();
-    const double h = buttonHeight(confirmFont());
-    return {cancel.left(), cancel.top() - kButtonGap - h, cancel.width(), h};
+    return buttonStack(cardRect(), buttonHeight(cancelFont()), buttonHeight(confirmFont()), kButtonGap, kPad).second;
 }
 
 void PrivacyConfirmOverlay::paintEvent(QPaintEvent*)

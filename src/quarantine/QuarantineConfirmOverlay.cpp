@@ -67,17 +67,12 @@ QRectF QuarantineConfirmOverlay::cardRect() const
 
 QRectF QuarantineConfirmOverlay::cancelButtonRect() const
 {
-    const QRectF card = cardRect();
-    const QSizeF cancel = buttonSize(kCancelTitle), confirm = buttonSize(confirmLabel_);
-    const double rowW = cancel.width() + kButtonSpacing + confirm.width();
-    return {card.center().x() - rowW / 2, card.bottom() - kPad - cancel.height(), cancel.width(), cancel.height()};
+    return buttonRow(cardRect(), buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad).first;
 }
 
 QRectF QuarantineConfirmOverlay::confirmButtonRect() const
 {
-    const QRectF cancel = cancelButtonRect();
-    const QSizeF confirm = buttonSize(confirmLabel_);
-    return {cancel.right() + kButtonSpacing, cancel.top(), confirm.width(), confirm.height()};
+    return buttonRow(cardRect(), buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad).second;
 }
 
 void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)

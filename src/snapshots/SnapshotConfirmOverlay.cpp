@@ -84,16 +84,12 @@ QRectF SnapshotConfirmOverlay::cardRect() const
 
 QRectF SnapshotConfirmOverlay::cancelButtonRect() const
 {
-    const QRectF card = cardRect();
-    const double h = buttonHeight(cancelFont());
-    return {card.left() + kPad, card.bottom() - kPad - h, card.width() - 2 * kPad, h};
+    return buttonStack(cardRect(), buttonHeight(cancelFont()), buttonHeight(actionFont()), kButtonGap, kPad).first;
 }
 
 QRectF SnapshotConfirmOverlay::confirmButtonRect() const
 {
-    const QRectF cancel = cancelButtonRect();
-    const double h = buttonHeight(actionFont());
-    return {cancel.left(), cancel.top() - kButtonGap - h, cancel.width(), h};
+    return buttonStack(cardRect(), buttonHeight(cancelFont()), buttonHeight(actionFont()), kButtonGap, kPad).second;
 }
 
 void SnapshotConfirmOverlay::paintEvent(QPaintEvent*)
