@@ -69,10 +69,17 @@ TEST(StatsBars, LiveAndCompletedFigures)
     ScannerContentView screen(vm);
     screen.show();
 
-    gate.allow(1100);
+    gate.allow(1080);
     vm.startScan(root);
     ASSERT_TRUE(gate.waitHeld());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return vm.progress().filesScanned >= 1000; }));
+    // Reads that pass while another walk thread is reporting are not reported on their own, so the
+    // walk is let on one read at a time until a report of at least 1,000 entries has come.
+    for (int step = 0; step < 20; ++step) {
+        if (TestEnvironment::waitUntil([&] { return vm.progress().filesScanned >= 1000; }, 200)) break;
+        gate.allow(1);
+        ASSERT_TRUE(gate.waitHeld());
+    }
+    ASSERT_GE(vm.progress().filesScanned, 1000);
     auto* live = qobject_cast<ScanningPhaseView*>(screen.presentationView());
     ASSERT_TRUE(live);
     const auto& items = live->statsBar()->figures()->items();
