@@ -204,7 +204,7 @@ std::optional<std::vector<std::string>> DesktopEntry::splitExec(std::string_view
                 word += withoutFieldCodes(inside, hadCode);
                 continue;
             }
-            // Outside quotes the specification allows no reserved character; files that use a
+            // Outside quotes the Desktop Entry format allows no reserved character; files that use a
             // backslash anyway mean the next character itself.
             const size_t start = i;
             while (i < command.size() && command[i] != ' ' && command[i] != '\t' && command[i] != '\n' &&
