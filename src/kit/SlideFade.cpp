@@ -1,0 +1,104 @@
+#include "kit/SlideFade.h"
+
+#include "kit/AnimatedValue.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+SlideFadeEffect* SlideFadeEffect::enter(QWidget* widget, const Motion& motion, qreal distance)
+{
+    if (!AnimatedValue::animationsEnabled()) return nullptr;
+    auto* effect = new SlideFadeEffect(widget, motion, distance);
+    widget->setGraphicsEffect(effect);  // an earlier motion's effect goes with it
+    return effect;
+}
+
+SlideFadeEffect::SlideFadeEffect(QWidget* widget, const Motion& motion, qreal distance)
+    : QGraphicsEffect(widget), distance_(distance), progress_(new AnimatedValue(0.0, this))
+{
+    connect(progress_, &AnimatedValue::changed, this, [this, widget] {
+        updateBoundingRect();
+        update();
+        if (progress_->isAnimating()) return;
+        // Dropped from the widget's side: deleting an effect inside its own signal is not safe.
+        QTimer::singleShot(0, widget, [widget, guard = QPointer<SlideFadeEffect>(this)] {
+            if (guard && widget->graphicsEffect() == guard && !guard->progress_->isAnimating())
+                widget->setGraphicsEffect(nullptr);
+        });
+    });
+    progress_->animateTo(1.0, motion);
+}
+
+double SlideFadeEffect::progress() const { return progress_->value(); }
+
+qreal SlideFadeEffect::offset() const { return distance_ * (1.0 - progress_->value()); }
+
+void SlideFadeEffect::seek(double seconds) { progress_->seek(seconds); }
+
+QRectF SlideFadeEffect::boundingRectFor(const QRectF& rect) const
+{
+    return rect.united(rect.translated(0, offset()));
+}
+
+void SlideFadeEffect::draw(QPainter* painter)
+{
+    const double opacity = std::clamp(progress_->value(), 0.0, 1.0);
+    const qreal dy = offset();
+    if (opacity >= 1.0 && dy == 0) {
+        drawSource(painter);
+        return;
+    }
+    if (opacity <= 0.0) return;
+    QPoint origin;
+    const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &origin, QGraphicsEffect::NoPad);
+    if (picture.isNull()) return;
+    // The picture is in device coordinates: the move goes through the painter's own scale.
+    const QTransform world = painter->worldTransform();
+    const QPointF shift = world.map(QPointF(0, dy)) - world.map(QPointF(0, 0));
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->setOpacity(painter->opacity() * opacity);
+    painter->drawPixmap(QPointF(origin) + shift, picture);
+    painter->restore();
+}
+
+LeavingPicture* LeavingPicture::leave(QWidget* widget, const Motion& motion, qreal distance)
+{
+    QWidget* parent = widget->parentWidget();
+    if (!AnimatedValue::animationsEnabled() || !parent || !widget->isVisible()) return nullptr;
+    return new LeavingPicture(parent, widget->grab(), widget->geometry(), motion, distance);
+}
+
+LeavingPicture::LeavingPicture(QWidget* parent, QPixmap picture, QRect place, const Motion& motion, qreal distance)
+    : QWidget(parent), picture_(std::move(picture)), distance_(distance), progress_(new AnimatedValue(0.0, this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(place.adjusted(0, 0, 0, int(std::ceil(std::max<qreal>(distance, 0)))));
+    connect(progress_, &AnimatedValue::changed, this, [this] {
+        if (progress_->isAnimating()) {
+            update();
+            return;
+        }
+        hide();
+        deleteLater();
+    });
+    raise();
+    show();
+    progress_->animateTo(1.0, motion);
+}
+
+double LeavingPicture::progress() const { return progress_->value(); }
+
+void LeavingPicture::seek(double seconds) { progress_->seek(seconds); }
+
+void LeavingPicture::paintEvent(QPaintEvent*)
+{
+    const double t = std::clamp(progress_->value(), 0.0, 1.0);
+    QPainter p(this);
+    p.setOpacity(1.0 - t);
+    p.drawPixmap(QPointF(0, distance_ * t), picture_);
+}

@@ -1,0 +1,58 @@
+// Cards and rows that come and go by fading combined with a move from the bottom edge. An entering
+// widget is drawn lower and fainter through a graphics effect that is dropped once it rests, so it
+// costs nothing afterwards; a leaving widget leaves a picture of itself that sinks and fades while
+// the layout already closes the gap. With animations off (tests, screenshots) nothing moves.
+#pragma once
+
+#include "kit/Motion.h"
+
+#include <QGraphicsEffect>
+#include <QPixmap>
+#include <QWidget>
+
+class AnimatedValue;
+
+class SlideFadeEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    // Brings `widget` in from `distance` pixels below its place, transparent at first. Replaces any
+    // effect the widget had. Null with animations off.
+    static SlideFadeEffect* enter(QWidget* widget, const Motion& motion, qreal distance);
+
+    // 0 where the motion starts, 1 at rest in place.
+    double progress() const;
+    qreal offset() const;
+    // Shows the moment `seconds` after the motion began (pictures of the motion, tests).
+    void seek(double seconds);
+
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    SlideFadeEffect(QWidget* widget, const Motion& motion, qreal distance);
+    qreal distance_;
+    AnimatedValue* progress_;
+};
+
+class LeavingPicture : public QWidget {
+    Q_OBJECT
+public:
+    // Lays a picture of `widget` over its place in its parent, then sinks it `distance` pixels and
+    // fades it out along `motion`; it goes away by itself. The caller hides or deletes `widget`
+    // right after. Null with animations off or when `widget` is not shown.
+    static LeavingPicture* leave(QWidget* widget, const Motion& motion, qreal distance);
+
+    double progress() const;
+    void seek(double seconds);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    LeavingPicture(QWidget* parent, QPixmap picture, QRect place, const Motion& motion, qreal distance);
+    QPixmap picture_;
+    qreal distance_;
+    AnimatedValue* progress_;
+};
