@@ -6,8 +6,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+// The two looks: fill and outline of white (plain) or of the tint (emphasized), at these opacities.
+constexpr double kPlainFill = 0.03, kPlainBorder = 0.06;
+constexpr double kEmphasizedFill = 0.06, kEmphasizedBorder = 0.25;
+}  // namespace
+
 ModuleCard::ModuleCard(std::optional<QColor> tint, bool emphasized, QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), tint_(std::move(tint)), emphasized_(emphasized)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), tint_(std::move(tint)), emphasis_(emphasized)
 {
     layout_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout_->setSpacing(8);
@@ -15,26 +21,28 @@ ModuleCard::ModuleCard(std::optional<QColor> tint, bool emphasized, QWidget* par
 
 void ModuleCard::setTint(std::optional<QColor> tint)
 {
+    if (tint == tint_) return;
     tint_ = std::move(tint);
     update();
 }
 
-void ModuleCard::setEmphasized(bool emphasized)
+void ModuleCard::setEmphasized(bool emphasized, bool animated)
 {
-    emphasized_ = emphasized;
-    update();
+    emphasis_.set(emphasized, this, emphasisMotion(), animated);
 }
+
+QColor ModuleCard::emphasizedTint() const { return tint_.value_or(QColor(Qt::white)); }
 
 QColor ModuleCard::fillColor() const
 {
-    if (!emphasized_) return SystemColors::opacity(Qt::white, 0.03);
-    return SystemColors::opacity(tint_.value_or(QColor(Qt::white)), 0.06);
+    return EasedFlag::between(SystemColors::opacity(Qt::white, kPlainFill),
+                              SystemColors::opacity(emphasizedTint(), kEmphasizedFill), emphasis());
 }
 
 QColor ModuleCard::borderColor() const
 {
-    if (!emphasized_) return SystemColors::opacity(Qt::white, 0.06);
-    return SystemColors::opacity(tint_.value_or(QColor(Qt::white)), 0.25);
+    return EasedFlag::between(SystemColors::opacity(Qt::white, kPlainBorder),
+                              SystemColors::opacity(emphasizedTint(), kEmphasizedBorder), emphasis());
 }
 
 void ModuleCard::paintEvent(QPaintEvent*)

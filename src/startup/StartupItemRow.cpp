@@ -226,7 +226,7 @@ void StartupItemRow::setLook(const Look& look, bool hovered, bool busy)
     toggle_->setToolTip(look.switchHelp);
     toggle_->setOn(look.isEnabled, sameItem);
     setTint(look.isOrphaned ? std::optional<QColor>(SystemColors::orange()) : std::nullopt);
-    setEmphasized(look.isOrphaned);
+    setEmphasized(look.isOrphaned, sameItem);
     setHovered(hovered);
     setBusy(busy);
 }

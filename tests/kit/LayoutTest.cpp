@@ -1,5 +1,6 @@
-// Card and column styles, and the segmented pills.
+// Card and column styles, the card's eased emphasis, and the segmented pills.
 #include "foundation/ColorPalette.h"
+#include "kit/AnimatedValue.h"
 #include "kit/ModuleCard.h"
 #include "kit/ModuleContentColumn.h"
 #include "kit/SegmentedPills.h"
@@ -39,6 +40,51 @@ TEST(ModuleCard, FillAndBorderByCase)
     QApplication::processEvents();
     EXPECT_EQ(content->geometry(), QRect(14, 14, 300 - 28, 100 - 28));
     delete card;
+}
+
+// A change of emphasis eases out from the look shown to the other one and lands on it exactly, in
+// the colours and in the picture. It lands at once on a hidden card, when the caller asks (a card
+// reused for another item) or with animations off; a card that never changes builds no animation.
+TEST(ModuleCard, EmphasisEasesBetweenTheTwoLooks)
+{
+    AnimatedValue::setAnimationsEnabled(true);
+    const QColor tint = SystemColors::pink();
+    const QColor fill = SystemColors::opacity(tint, 0.06), border = SystemColors::opacity(tint, 0.25);
+    ModuleCard emphasized(tint, true), card(tint, false);
+    for (ModuleCard* c : {&emphasized, &card}) {
+        c->resize(200, 60);
+        c->show();
+    }
+    EXPECT_TRUE(card.findChildren<AnimatedValue*>().isEmpty());
+
+    card.setEmphasized(true);
+    EXPECT_EQ(card.fillColor(), white(0.03));
+    card.seekEmphasis(0.05);
+    EXPECT_GT(card.emphasis(), 0.6);  // ease-out: most of the way after a third of the time
+    EXPECT_LT(card.emphasis(), 1.0);
+    EXPECT_NE(card.fillColor(), fill);
+    EXPECT_NE(card.borderColor(), border);
+    card.seekEmphasis(0.15);
+    EXPECT_EQ(card.fillColor(), fill);
+    EXPECT_EQ(card.borderColor(), border);
+    EXPECT_EQ(card.grab().toImage(), emphasized.grab().toImage());
+
+    card.setEmphasized(false);
+    EXPECT_EQ(card.emphasis(), 1.0);
+    card.seekEmphasis(0.15);
+    EXPECT_EQ(card.fillColor(), white(0.03));
+    EXPECT_EQ(card.borderColor(), white(0.06));
+
+    card.setEmphasized(true, false);
+    EXPECT_EQ(card.fillColor(), fill);
+    card.hide();
+    card.setEmphasized(false);
+    EXPECT_EQ(card.borderColor(), white(0.06));
+    card.show();
+    AnimatedValue::setAnimationsEnabled(false);
+    card.setEmphasized(true);
+    EXPECT_EQ(card.borderColor(), border);
+    AnimatedValue::setAnimationsEnabled(true);
 }
 
 TEST(ModuleContentColumn, LimitedWidthCentredWithSideMargins)
