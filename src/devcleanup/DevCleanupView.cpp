@@ -10,6 +10,7 @@
 #include "kit/CapsuleLabelButton.h"
 #include "kit/ModuleHeader.h"
 #include "kit/ScanningPulseView.h"
+#include "kit/SlideFade.h"
 #include "kit/SymbolLine.h"
 #include "kit/SymbolView.h"
 #include "kit/SystemColors.h"
@@ -26,6 +27,8 @@ namespace {
 using Kind = DevCleanupService::Kind;
 
 QColor background() { return QColor::fromRgbF(0.06f, 0.06f, 0.1f); }
+Motion bodyMotion() { return Motion::spring(0.35, 0.85); }
+Motion cardsMotion() { return Motion::spring(0.4, 0.85); }
 
 QFont monospaced(double pointSize)
 {
@@ -156,9 +159,12 @@ void DevCleanupView::refresh()
     }
     if (count_) count_->setValue(QString::number(installed.size()));
 
+    // Cards come and go with a change in the number of tools, where the list can be seen.
+    const bool cardsMove = installed.size() != installedCount_ && list_->isVisible();
+    installedCount_ = installed.size();
     for (const auto& tool : service_.tools()) {
         TaskCard* c = cards_.at(tool.kind);
-        c->setVisible(tool.isInstalled);
+        if (tool.isInstalled == c->isHidden()) showCard(c, tool.isInstalled, cardsMove);
         c->setLineText(0, tool.detail);
         c->setBusy(tool.isRunning);
         if (tool.lastOutput) c->setResult(TaskCard::Result{tool.lastFailed, *tool.lastOutput, kResultLines});
@@ -167,14 +173,39 @@ void DevCleanupView::refresh()
 
     const Body body = !installed.empty() ? Body::list : service_.isDetecting() ? Body::detecting : Body::empty;
     if (body == body_ && !firstRefresh_) return;
-    const bool animated = !firstRefresh_;
+    const bool animated = !firstRefresh_ && isVisible();
     firstRefresh_ = false;
+    QWidget* leaving = bodyWidget(body_);
     body_ = body;
-    placeholder_->setVisible(body_ == Body::detecting);
-    empty_->setVisible(body_ == Body::empty);
-    list_->setVisible(body_ == Body::list);
-    QWidget* shown = body_ == Body::detecting ? static_cast<QWidget*>(placeholder_) : body_ == Body::empty ? empty_ : list_;
-    if (animated) FadeIn::start(shown, Motion::spring(0.35, 0.85));
+    QWidget* shown = bodyWidget(body_);
+    // The list rises from and sinks to the bottom edge while fading; the placeholder and the empty
+    // state only fade.
+    if (animated) LeavingPicture::leave(leaving, bodyMotion(), leaving == list_ ? leaving->height() : 0);
+    for (QWidget* w : {static_cast<QWidget*>(placeholder_), empty_, static_cast<QWidget*>(list_)}) w->setVisible(w == shown);
+    if (!animated) return;
+    if (shown != list_) {
+        FadeIn::start(shown, bodyMotion());
+        return;
+    }
+    layout()->activate();  // the list's height is where it rises from
+    SlideFadeEffect::enter(list_, bodyMotion(), list_->height());
+}
+
+QWidget* DevCleanupView::bodyWidget(Body body) const
+{
+    switch (body) {
+    case Body::detecting: return placeholder_;
+    case Body::empty: return empty_;
+    case Body::list: return list_;
+    }
+    return list_;
+}
+
+void DevCleanupView::showCard(TaskCard* card, bool show, bool animated)
+{
+    if (animated && !show) LeavingPicture::leave(card, cardsMotion(), card->height());
+    card->setVisible(show);
+    if (animated && show) SlideFadeEffect::enter(card, cardsMotion(), card->sizeHint().height());
 }
 
 void DevCleanupView::setCleaningAll(bool cleaning)

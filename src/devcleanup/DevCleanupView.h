@@ -64,6 +64,8 @@ public:
     void cleanAll();
     // Widgets of the three bodies (for pictures and tests).
     ScanningPulseView* placeholder() const { return placeholder_; }
+    QWidget* emptyState() const { return empty_; }
+    CardScrollArea* list() const { return list_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -72,11 +74,14 @@ protected:
 private:
     void refresh();
     void setCleaningAll(bool cleaning);
+    QWidget* bodyWidget(Body body) const;
+    void showCard(TaskCard* card, bool show, bool animated);
 
     DevCleanupService& service_;
     bool isCleaningAll_ = false;
     Body body_ = Body::empty;
     bool firstRefresh_ = true;
+    size_t installedCount_ = 0;
     ModuleHeader* header_;
     QWidget* accessory_ = nullptr;
     HeaderStat* count_ = nullptr;

@@ -3,6 +3,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
+#include "kit/EasedFlag.h"
 #include "kit/IconTile.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,33 +59,38 @@ private:
     QString text_;
 };
 
-// The 18-point square that shows whether the trace is chosen.
+// The 18-point square that shows whether the trace is chosen. It eases with the card.
 class PrivacyTraceRow::CheckBox : public QWidget {
 public:
     CheckBox() { setFixedSize(18, 18); }
     void set(bool checked, const QColor& color)
     {
-        checked_ = checked;
         color_ = color;
+        checked_.set(checked, this, ModuleCard::emphasisMotion());
         update();
     }
+
+    void seek(double seconds) { checked_.seek(seconds); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        const double t = checked_.level();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
         p.fillPath(Shapes::continuousRoundedRect(r, 5),
-                   checked_ ? SystemColors::opacity(color_, 0.25) : SystemColors::opacity(Qt::white, 0.05));
-        p.setPen(QPen(checked_ ? SystemColors::opacity(color_, 0.6) : SystemColors::opacity(Qt::white, 0.15), 1));
+                   EasedFlag::between(SystemColors::opacity(Qt::white, 0.05), SystemColors::opacity(color_, 0.25), t));
+        p.setPen(QPen(EasedFlag::between(SystemColors::opacity(Qt::white, 0.15), SystemColors::opacity(color_, 0.6), t), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(r, 1), 4.5));
-        if (checked_) Symbols::paint(p, r.center(), QStringLiteral("checkmark"), 10, color_);
+        if (t <= 0) return;
+        p.setOpacity(std::min(t, 1.0));
+        Symbols::paint(p, r.center(), QStringLiteral("checkmark"), 10, color_);
     }
 
 private:
-    bool checked_ = false;
+    EasedFlag checked_{false};
     QColor color_;
 };
 
@@ -165,6 +172,12 @@ void PrivacyTraceRow::setItem(const PrivacyService::PrivacyItem& item)
     size_->setVisible(item.size > 0);
     size_->setText(item.size > 0 ? ByteFormatter::format(item.size) : QString());
     check_->set(item.isSelected, tint);
+}
+
+void PrivacyTraceRow::seekSelection(double seconds)
+{
+    seekEmphasis(seconds);
+    check_->seek(seconds);
 }
 
 QWidget* PrivacyTraceRow::runningBadge() const { return badge_->isHidden() ? nullptr : badge_; }

@@ -33,6 +33,8 @@ public:
     QLabel* sizeLabel() const { return size_; }
     // Null without a warning.
     SymbolLine* warningLine() const;
+    // Shows the moment `seconds` into a change of selection, card and check box alike (pictures).
+    void seekSelection(double seconds);
 
 signals:
     void toggleRequested(const QUuid& id);

@@ -8,6 +8,7 @@
 #include "kit/ModuleHeader.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/ScanningPulseView.h"
+#include "kit/SlideFade.h"
 #include "kit/SymbolLine.h"
 #include "kit/SystemColors.h"
 #include "privacy/PrivacyBottomBar.h"
@@ -15,6 +16,7 @@
 #include "privacy/PrivacySelectionBar.h"
 #include "privacy/PrivacyTraceRow.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -37,27 +39,21 @@ PrivacyView::PrivacyView(PrivacyService& service, QWidget* parent) : QWidget(par
                                          SystemColors::pink());
     layout->addWidget(placeholder_, 1);
 
-    listArea_ = new QWidget;
-    auto* listLayout = new QVBoxLayout(listArea_);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
     list_ = new CardScrollArea(700, 14);
     selectionBar_ = new PrivacySelectionBar([this] { setAll(true); }, [this] { setAll(false); });
     list_->column()->addWidget(selectionBar_);
     list_->column()->addSpacing(4);
     list_->column()->addWidget(footerNote(QStringLiteral("lock.shield"), kFootnote));
     list_->column()->addStretch(1);
-    listLayout->addWidget(list_, 1);
+    layout->addWidget(list_, 1);
     bottomBar_ = new PrivacyBottomBar([this] { setShowConfirm(true); });
-    listLayout->addWidget(bottomBar_);
-    layout->addWidget(listArea_, 1);
+    layout->addWidget(bottomBar_);
 
     // The sentence the service already holds is not news.
     toast_ = new ResultToastModifier(this, service_.lastResult(), kSuccessIcon, SystemColors::green());
 
     connect(&service_, &PrivacyService::changed, this, [this] { refresh(); });
     shownSelected_ = service_.selectedCount();
-    rebuildRows();
     refresh();
 }
 
@@ -93,31 +89,74 @@ void PrivacyView::toggle(const QUuid& id)
         if (items[i].id == id) return service_.setSelected(i, !items[i].isSelected);
 }
 
-void PrivacyView::rebuildRows()
+void PrivacyView::syncRows()
 {
-    for (PrivacyTraceRow* row : rows_) {
+    const auto& items = service_.items();
+    // Rows move only with a change in the number of traces, and only where they can be seen.
+    const bool animated = items.size() != rows_.size() && list_->isVisible();
+    QHash<QUuid, PrivacyTraceRow*> previous;
+    for (PrivacyTraceRow* row : rows_) previous.insert(row->itemId(), row);
+    std::vector<PrivacyTraceRow*> next;
+    std::vector<PrivacyTraceRow*> entering;
+    next.reserve(items.size());
+    for (const auto& item : items) {
+        PrivacyTraceRow* row = previous.take(item.id);
+        if (row) {
+            row->setItem(item);
+        } else {
+            row = new PrivacyTraceRow(item);
+            connect(row, &PrivacyTraceRow::toggleRequested, this, [this](const QUuid& id) { toggle(id); });
+            entering.push_back(row);
+        }
+        next.push_back(row);
+    }
+    for (PrivacyTraceRow* row : std::as_const(previous)) {
+        if (animated) LeavingPicture::leave(row, rowsMotion(), row->height());
         row->hide();  // gone from the column now, deleted once its events are over
         row->deleteLater();
     }
-    rows_.clear();
-    int index = 1;  // after the selection bar
-    for (const auto& item : service_.items()) {
-        auto* row = new PrivacyTraceRow(item);
-        connect(row, &PrivacyTraceRow::toggleRequested, this, [this](const QUuid& id) { toggle(id); });
-        list_->column()->insertWidget(index++, row);
-        rows_.push_back(row);
+    QVBoxLayout* column = list_->column();
+    for (int i = 0; i < static_cast<int>(next.size()); ++i) {
+        const int place = i + 1;  // after the selection bar
+        if (column->indexOf(next[i]) == place) continue;
+        column->removeWidget(next[i]);
+        column->insertWidget(place, next[i]);
     }
+    rows_ = std::move(next);
+    if (animated)
+        for (PrivacyTraceRow* row : entering) SlideFadeEffect::enter(row, rowsMotion(), row->sizeHint().height());
+}
+
+void PrivacyView::showBody(bool scanning)
+{
+    // The placeholder comes and goes with a fade; the list rises from and sinks to the bottom
+    // edge while fading, the bottom bar fades with it.
+    const bool animated = isVisible();
+    if (animated) {
+        if (scanning) {
+            LeavingPicture::leave(list_, bodyMotion(), list_->height());
+            LeavingPicture::leave(bottomBar_, bodyMotion(), 0);
+        } else {
+            LeavingPicture::leave(placeholder_, bodyMotion(), 0);
+        }
+    }
+    placeholder_->setVisible(scanning);
+    list_->setVisible(!scanning);
+    bottomBar_->setVisible(!scanning);
+    if (!animated) return;
+    if (scanning) {
+        FadeIn::start(placeholder_, bodyMotion());
+        return;
+    }
+    layout()->activate();  // the list's height is where it rises from
+    SlideFadeEffect::enter(list_, bodyMotion(), list_->height());
+    FadeIn::start(bottomBar_, bodyMotion());
 }
 
 void PrivacyView::refresh()
 {
     const auto& items = service_.items();
-    bool same = rows_.size() == items.size();
-    for (size_t i = 0; same && i < items.size(); ++i) same = rows_[i]->itemId() == items[i].id;
-    if (same)
-        for (size_t i = 0; i < items.size(); ++i) rows_[i]->setItem(items[i]);
-    else
-        rebuildRows();
+    syncRows();
 
     const bool scanning = service_.isScanning();
     header_->setScanning(scanning);
@@ -136,15 +175,13 @@ void PrivacyView::refresh()
     selectionBar_->setCounts(selected, static_cast<int>(items.size()), selected != shownSelected_);
     shownSelected_ = selected;
     bottomBar_->setState(selected, service_.isCleaning());
-    if (scanning != placeholder_->isVisibleTo(this)) {
-        placeholder_->setVisible(scanning);
-        listArea_->setVisible(!scanning);
-        FadeIn::start(scanning ? static_cast<QWidget*>(placeholder_) : listArea_, Motion::spring(0.35, 0.85));
-    }
+    if (scanning != placeholder_->isVisibleTo(this) || scanning == list_->isVisibleTo(this)) showBody(scanning);
 
     if (service_.lastResultFailed()) toast_->setAppearance(kFailureIcon, SystemColors::orange());
     else toast_->setAppearance(kSuccessIcon, SystemColors::green());
     toast_->setMessage(service_.lastResult());
+    // Above any picture of a body or row on its way out.
+    if (overlay_) overlay_->raise();
     toast_->raise();
 }
 

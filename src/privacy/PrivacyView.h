@@ -4,6 +4,7 @@
 // the service. The main window creates it each time the module is shown.
 #pragma once
 
+#include "kit/Motion.h"
 #include "privacy/PrivacyService.h"
 
 #include <QPointer>
@@ -44,6 +45,10 @@ public:
     uint64_t totalTracesSize() const;
 
     bool showsPlaceholder() const;
+    // Rows come and go by identity: a trace that stays keeps its row; added ones rise in, removed
+    // ones sink away (with a change in the number of traces while the list is shown).
+    static Motion rowsMotion() { return Motion::spring(0.4, 0.85); }
+    static Motion bodyMotion() { return Motion::spring(0.35, 0.85); }
     ModuleHeader* header() const { return header_; }
     // Null while no trace is listed.
     HeaderStat* totalStat() const { return stat_; }
@@ -53,6 +58,7 @@ public:
     PrivacyConfirmOverlay* confirmOverlay() const;
     ResultToastModifier* toast() const { return toast_; }
     ScanningPulseView* placeholder() const { return placeholder_; }
+    CardScrollArea* list() const { return list_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -60,14 +66,14 @@ protected:
 
 private:
     void refresh();
-    void rebuildRows();
+    void syncRows();
+    void showBody(bool scanning);
     void setShowConfirm(bool show);
 
     PrivacyService& service_;
     ModuleHeader* header_;
     HeaderStat* stat_ = nullptr;
     ScanningPulseView* placeholder_;
-    QWidget* listArea_;
     CardScrollArea* list_;
     PrivacySelectionBar* selectionBar_;
     std::vector<PrivacyTraceRow*> rows_;

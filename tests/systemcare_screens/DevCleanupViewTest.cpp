@@ -1,10 +1,13 @@
 // The developer cleanup screen over the shared service with stand-in programs and a fake runner:
-// which body shows, the header by tools found, result lines, and Clean All's snapshot.
+// which body shows and how it comes in, the header by tools found, cards rising in as tools are
+// found, result lines, and Clean All's snapshot.
 #include "devcleanup/DevCleanupView.h"
 #include "kit/AnimatedValue.h"
 #include "kit/CapsuleActionButton.h"
+#include "kit/CardScrollArea.h"
 #include "kit/HeaderStat.h"
 #include "kit/ModuleHeader.h"
+#include "kit/SlideFade.h"
 #include "kit/SymbolLine.h"
 #include "kit/TaskCard.h"
 #include "kit/TextBlock.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 using Kind = DevCleanupService::Kind;
@@ -138,4 +142,35 @@ TEST_F(DevCleanupScreen, CleanAllTakesTheToolsOnceAndSkipsOneAlreadyCleaning)
     SymbolLine* dockerResult = view->card(Kind::docker)->resultLine();
     ASSERT_TRUE(dockerResult);
     EXPECT_EQ(dockerResult->textBlock()->text(), QStringLiteral("Done — nothing to remove"));
+}
+
+TEST_F(DevCleanupScreen, TheListAndLaterFoundCardsRiseIn)
+{
+    AnimatedValue::setAnimationsEnabled(true);
+    candidates[Kind::homebrew] = {program("brew")};
+    auto view = std::make_unique<DevCleanupView>(service());
+    auto rising = [](QWidget* w) { return qobject_cast<SlideFadeEffect*>(w->graphicsEffect()) != nullptr; };
+    // Looked at in the turn the screen changed (connected after the screen's own refresh).
+    std::optional<bool> listRose, brewRose, npmRose, brewMoved;
+    QObject::connect(&service(), &DevCleanupService::changed, view.get(), [&] {
+        if (!listRose && view->body() == DevCleanupView::Body::list) {
+            listRose = rising(view->list());
+            brewRose = rising(view->card(Kind::homebrew));  // comes in with the list, not by itself
+        }
+        if (!npmRose && view->card(Kind::npm)) {
+            npmRose = rising(view->card(Kind::npm));
+            brewMoved = rising(view->card(Kind::homebrew));
+        }
+    });
+    view->show();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isDetecting(); }));
+    EXPECT_EQ(listRose, true);
+    EXPECT_EQ(brewRose, false);
+
+    // A later pass finds npm: its card rises in, Homebrew's stays where it is.
+    candidates[Kind::npm] = {program("npm")};
+    view->header()->scanButton()->click();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isDetecting(); }));
+    EXPECT_EQ(npmRose, true);
+    EXPECT_EQ(brewMoved, false);
 }

@@ -1,11 +1,13 @@
 // The privacy screen over the shared service with a stand-in discovery: labels and counts, row taps
-// against the card margin, the confirmation, the toast's look by outcome.
+// against the card margin, the confirmation, the toast's look by outcome, rows kept by identity.
 #include "foundation/ByteFormatter.h"
 #include "kit/AnimatedValue.h"
 #include "kit/CapsuleLabelButton.h"
+#include "kit/CardScrollArea.h"
 #include "kit/HeaderStat.h"
 #include "kit/ModuleHeader.h"
 #include "kit/ResultToastModifier.h"
+#include "kit/SlideFade.h"
 #include "kit/SystemColors.h"
 #include "privacy/PrivacyBottomBar.h"
 #include "privacy/PrivacyConfirmOverlay.h"
@@ -18,6 +20,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,7 +46,7 @@ protected:
     {
         Clock::setShared(&clock);
         AnimatedValue::setAnimationsEnabled(false);
-        auto sources = PrivacyService::defaultSources();
+        sources = PrivacyService::defaultSources();
         sources.discover = [this](const QSet<QString>&) {
             if (const auto gate = discoverGate) gate->pass();
             return found;
@@ -66,6 +69,51 @@ protected:
         return view;
     }
 
+    // What the screen set moving in the turn a published list reached it.
+    struct Moment {
+        std::vector<bool> rising;  // per row, in order
+        qsizetype sinking = 0;     // pictures of rows on their way out
+    };
+
+    // Publishes `next` while the list is on screen: a held scan finds `next`, and a scan that
+    // overtakes it finds what is listed now, so the list is back before `next` arrives.
+    Moment publishWhileListed(PrivacyView& view, const std::vector<Item>& next)
+    {
+        auto gate = std::make_shared<Gate>();
+        findNext([gate, next] {
+            gate->pass();
+            return next;
+        });
+        service().scan();
+        findNext([now = service().items()] { return now; });
+        service().scan();
+        EXPECT_TRUE(TestEnvironment::waitUntil([] { return !service().isScanning(); }));
+        EXPECT_TRUE(view.list()->isVisible());
+        Moment moment;
+        bool seen = false;
+        // Connected after the screen's own refresh: sees what that refresh started.
+        const auto watch = QObject::connect(&service(), &PrivacyService::changed, &view, [&] {
+            if (seen || service().items().size() != next.size()) return;
+            seen = true;
+            for (PrivacyTraceRow* row : view.rows())
+                moment.rising.push_back(qobject_cast<SlideFadeEffect*>(row->graphicsEffect()) != nullptr);
+            moment.sinking = view.list()->findChildren<LeavingPicture*>().size();
+        });
+        gate->open();
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return seen; }));
+        QObject::disconnect(watch);
+        return moment;
+    }
+
+    // The next scan's discovery (each scan takes the sources it starts with).
+    void findNext(std::function<std::vector<Item>()> discover)
+    {
+        PrivacyService::Sources next = sources;
+        next.discover = [discover](const QSet<QString>&) { return discover(); };
+        service().setSources(next);
+    }
+
+    PrivacyService::Sources sources;
     std::vector<Item> found;
     std::shared_ptr<Gate> discoverGate;  // set: scans wait for it
     ManualClock clock;
@@ -190,4 +238,48 @@ TEST_F(PrivacyScreen, AFailedRemovalShowsTheWarningToast)
     EXPECT_EQ(view->toast()->visibleMessage(), QStringLiteral("Cleaned 0 items · 1 failed"));
     EXPECT_EQ(view->toast()->icon(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_EQ(view->toast()->tint(), SystemColors::orange());
+}
+
+TEST_F(PrivacyScreen, RowsAreKeptByIdentityAndOnlyAddedOrRemovedOnesMove)
+{
+    const Item a = trace("Safari — Browsing History", 10), b = trace("Recent Items", 20), c = trace("Clipboard", 0);
+    for (const bool animations : {true, false}) {
+        SCOPED_TRACE(animations ? "animations on" : "animations off");
+        found = {a, b};
+        service().setSources(sources);
+        auto view = screen();
+        AnimatedValue::setAnimationsEnabled(animations);
+        ASSERT_EQ(view->rows().size(), 2u);
+        const QPointer<PrivacyTraceRow> keptA = view->rows()[0], keptB = view->rows()[1];
+
+        // One trace added: the two that stay keep their rows and stay put; only the new one rises.
+        Moment added = publishWhileListed(*view, {a, b, c});
+        ASSERT_EQ(view->rows().size(), 3u);
+        EXPECT_EQ(view->rows()[0], keptA);
+        EXPECT_EQ(view->rows()[1], keptB);
+        EXPECT_EQ(view->rows()[2]->itemId(), c.id);
+        EXPECT_EQ(added.rising, (std::vector<bool>{false, false, animations}));
+        EXPECT_EQ(added.sinking, 0);
+
+        // One removed (once the new row has come to rest): its picture sinks away, its row is gone,
+        // the others keep theirs.
+        for (SlideFadeEffect* rising : view->findChildren<SlideFadeEffect*>()) rising->seek(5.0);
+        QCoreApplication::processEvents();
+        const QPointer<PrivacyTraceRow> keptC = view->rows()[2];
+        EXPECT_FALSE(keptC->graphicsEffect());
+        Moment removed = publishWhileListed(*view, {a, c});
+        EXPECT_EQ(removed.rising, (std::vector<bool>{false, false}));
+        EXPECT_EQ(removed.sinking, animations ? 1 : 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(keptB);
+        EXPECT_EQ(view->rows(), (std::vector<PrivacyTraceRow*>{keptA, keptC}));
+
+        // A tap eases the row into its tint and lands exactly on the selected look.
+        QTest::mouseClick(keptA->tapTarget(), Qt::LeftButton);
+        EXPECT_EQ(keptA->emphasis(), animations ? 0.0 : 1.0);
+        keptA->seekEmphasis(0.15);
+        EXPECT_EQ(keptA->fillColor(), SystemColors::opacity(PrivacyTraceRow::color(a.color), 0.06));
+        EXPECT_EQ(keptA->borderColor(), SystemColors::opacity(PrivacyTraceRow::color(a.color), 0.25));
+        AnimatedValue::setAnimationsEnabled(false);
+    }
 }

@@ -4,12 +4,18 @@
 
 #include "devcleanup/DevCleanupService.h"
 #include "devcleanup/DevCleanupView.h"
+#include "kit/AnimatedValue.h"
+#include "kit/CardScrollArea.h"
+#include "kit/ModuleHeader.h"
 #include "kit/ScanningPulseView.h"
+#include "kit/SlideFade.h"
 #include "maintenance/MaintenanceService.h"
 #include "maintenance/MaintenanceView.h"
 #include "platform/AdminRunner.h"
 #include "privacy/PrivacyBottomBar.h"
+#include "privacy/PrivacySelectionBar.h"
 #include "privacy/PrivacyService.h"
+#include "privacy/PrivacyTraceRow.h"
 #include "privacy/PrivacyView.h"
 
 #include <QApplication>
@@ -58,8 +64,15 @@ public:
     {
         if (hold_) hold_->release();
     }
+    // Run as the picture is taken, before any child is drawn: a moment of a motion stays that moment
+    // however long the event loop took to get there.
+    void setBeforePaint(std::function<void()> step) { beforePaint_ = std::move(step); }
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (beforePaint_) beforePaint_();
+    }
     // Children are shown first: the screen has started its work by now.
     void showEvent(QShowEvent*) override
     {
@@ -68,6 +81,7 @@ protected:
 
 private:
     std::function<void()> afterShow_;
+    std::function<void()> beforePaint_;
     std::shared_ptr<Hold> hold_;
 };
 
@@ -167,6 +181,44 @@ Page* privacyListPage(bool confirm)
         service.setSelected(3, true);
         if (confirm) view->bottomBar()->removeButton()->click();
     });
+}
+
+// A rescan that adds Safari's history and drops Brave's cookies and the clipboard while the list stays on screen (a
+// held scan overtaken by one that finds the same list), caught `seconds` into the rows' motion,
+// with Recent Items chosen `easeSeconds` into its selection's ease.
+Page* privacyRowsMovingPage(double seconds, double easeSeconds)
+{
+    PrivacyService& service = privacyWith(sampleTraces);
+    auto* view = new PrivacyView(service);
+    auto* page = new Page(view, [&service, view] {
+        settle([&service] { return !service.isScanning(); });
+        std::vector<Item> next = service.items();
+        next.erase(next.begin() + 5);  // the clipboard
+        next.erase(next.begin() + 2);  // Brave's cookies
+        next.insert(next.begin(), sample("Safari — Browsing History", "Every page you visited, with dates and times.",
+                                         "safari.fill", Item::Color::blue, 3'400'000));
+        auto hold = std::make_shared<Hold>();
+        privacyWith([hold, next](const QSet<QString>&) {
+            hold->wait();
+            return next;
+        });
+        service.scan();
+        privacyWith([now = service.items()](const QSet<QString>&) { return now; });
+        service.scan();
+        settle([&service] { return !service.isScanning(); });
+        AnimatedValue::setAnimationsEnabled(true);
+        hold->release();
+        settle([&service] { return service.items().size() == 5 && service.items()[0].title.startsWith("Safari"); });
+        service.setSelected(3, true);  // Recent Items
+    });
+    page->setBeforePaint([view, seconds, easeSeconds] {
+        for (auto* rising : view->list()->findChildren<SlideFadeEffect*>()) rising->seek(seconds);
+        for (auto* sinking : view->list()->findChildren<LeavingPicture*>()) sinking->seek(seconds);
+        for (auto* total : view->header()->findChildren<AnimatedValue*>()) total->seek(seconds);
+        view->rows()[3]->seekSelection(easeSeconds);
+        for (auto* count : view->selectionBar()->findChildren<AnimatedValue*>()) count->seek(easeSeconds);
+    });
+    return page;
 }
 
 // --- Maintenance ---------------------------------------------------------------------------
@@ -314,6 +366,11 @@ SCREENSHOT_PAGE("privacy-list", "Traces with a running browser, a cookie warning
 
 SCREENSHOT_PAGE("privacy-confirm", "The removal confirmation over the list", kContentSize,
                 [] { return privacyListPage(true); });
+
+SCREENSHOT_PAGE("privacy-rows-moving", "A rescan adds Safari's history and drops Brave's cookies and the clipboard "
+                "with the list in sight, 0.12 s into the rows' 0.4 s spring: the new row rises and fades in, the "
+                "dropped ones' pictures sink and fade; Recent Items chosen 0.05 s into its 0.15 s ease-out", kContentSize,
+                [] { return privacyRowsMovingPage(0.12, 0.05); });
 
 SCREENSHOT_PAGE("maintenance-idle", "The maintenance screen before any task ran", kContentSize, [] {
     sandboxHome();
