@@ -40,6 +40,13 @@ void TextBlock::setCentered(bool centered)
     update();
 }
 
+void TextBlock::setLineSpacing(double extra)
+{
+    lineSpacing_ = extra;
+    updateGeometry();
+    update();
+}
+
 QStringList TextBlock::lines(double width) const
 {
     QStringList out;
@@ -71,7 +78,7 @@ QStringList TextBlock::lines(double width) const
 int TextBlock::heightForWidth(int width) const
 {
     const qsizetype count = std::max<qsizetype>(1, lines(width).size());
-    return static_cast<int>(std::ceil(count * QFontMetricsF(font_).height()));
+    return static_cast<int>(std::ceil(count * QFontMetricsF(font_).height() + (count - 1) * lineSpacing_));
 }
 
 QSize TextBlock::sizeHint() const
@@ -96,6 +103,6 @@ void TextBlock::paintEvent(QPaintEvent*)
     for (const QString& line : lines(width())) {
         const double x = centered_ ? (width() - fm.horizontalAdvance(line)) / 2 : 0;
         p.drawText(QPointF(x, y + fm.ascent()), line);
-        y += fm.height();
+        y += fm.height() + lineSpacing_;
     }
 }

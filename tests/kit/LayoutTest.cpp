@@ -3,11 +3,15 @@
 #include "kit/AnimatedValue.h"
 #include "kit/ModuleCard.h"
 #include "kit/ModuleContentColumn.h"
+#include "kit/AppFonts.h"
 #include "kit/SegmentedPills.h"
 #include "kit/SystemColors.h"
+#include "kit/TextBlock.h"
 
 #include <QTest>
 #include <QApplication>
+#include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,4 +173,38 @@ TEST(SegmentedPills, LongLabelShrinksTo85PercentAtMostAndEmptyListIsOnlyTheTrack
 
     SegmentedPills empty({}, binding, SystemColors::orange());
     EXPECT_EQ(empty.sizeHint(), QSize(6, 6));
+}
+
+// Extra line spacing adds exactly its points between two lines, none above the first or below the
+// last, and draws every later line that much lower; without it nothing moves.
+TEST(TextBlock, LineSpacingAddsItsPointsBetweenLinesOnly)
+{
+    const QString text = QStringLiteral("Biggest gains: Junk Files, Upkeep. Fix the recommendations below and check again.");
+    const QFont font = AppFonts::font(11.5);
+    TextBlock plain(text, font, Qt::white), spaced(text, font, Qt::white);
+    spaced.setLineSpacing(3);
+    for (int width : {80, 160, 320, 4000}) {
+        const auto lines = plain.lines(width).size();
+        EXPECT_EQ(spaced.lines(width).size(), lines) << width;
+        EXPECT_EQ(spaced.heightForWidth(width) - plain.heightForWidth(width), 3 * (lines - 1)) << width;
+    }
+
+    auto picture = [](TextBlock& block) {
+        block.resize(160, block.heightForWidth(160));
+        QImage image(block.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        block.render(&image);
+        return image;
+    };
+    const QImage a = picture(plain), b = picture(spaced);
+    const double line = QFontMetricsF(font).height();
+    ASSERT_GE(plain.lines(160).size(), 3);
+    auto sameRow = [&](int rowOfA, int rowOfB) {
+        return std::equal(a.constScanLine(rowOfA), a.constScanLine(rowOfA) + a.bytesPerLine(), b.constScanLine(rowOfB));
+    };
+    for (int y = 0; y < static_cast<int>(std::floor(line)); ++y) EXPECT_TRUE(sameRow(y, y)) << "first line, row " << y;
+    for (int y = static_cast<int>(std::ceil(line)); y < static_cast<int>(std::floor(2 * line)); ++y)
+        EXPECT_TRUE(sameRow(y, y + 3)) << "second line, row " << y;
+    for (int y = static_cast<int>(std::ceil(2 * line)); y < static_cast<int>(std::floor(3 * line)); ++y)
+        EXPECT_TRUE(sameRow(y, y + 6)) << "third line, row " << y;
 }
