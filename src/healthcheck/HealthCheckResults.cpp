@@ -17,7 +17,6 @@
 #include "kit/SystemColors.h"
 #include "kit/TextBlock.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -193,26 +192,17 @@ QWidget* HealthCheckView::resultHero()
         heroLines_ << text;
     }
     summary_ = scoreSummary(service_.components());
-    texts->addWidget(new TextBlock(summary_, AppFonts::font(11.5), ColorPalette::secondaryText(), 0, hero));
+    summaryBlock_ = new TextBlock(summary_, AppFonts::font(11.5), ColorPalette::secondaryText(), 0, hero);
+    summaryBlock_->setLineSpacing(3);
+    texts->addWidget(summaryBlock_);
     texts->addStretch(1);
     row->addLayout(texts, 1);
     return hero;
 }
 
-QWidget* HealthCheckView::breakdownGrid()
+QWidget* HealthCheckView::breakdownCard(const HealthScoreService::Component& component)
 {
-    auto* grid = new QWidget;
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(12);
-    for (int column = 0; column < 3; ++column) cells->setColumnStretch(column, 1);
-    const auto& components = service_.components();
-    for (size_t i = 0; i < components.size(); ++i) {
-        cells->addWidget(new BreakdownCard(components[i], grid), static_cast<int>(i / 3), static_cast<int>(i % 3));
-        breakdown_.emplace_back(HealthLook::pointsText(components[i].points, components[i].maxPoints),
-                                HealthLook::ratioColor(components[i].points, components[i].maxPoints));
-    }
-    return grid;
+    return new BreakdownCard(component, content_);
 }
 
 QWidget* HealthCheckView::tipsSection()

@@ -16,6 +16,7 @@
 #include "kit/PlainLabel.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
+#include "kit/SlideFade.h"
 #include "kit/SpeedometerGauge.h"
 #include "kit/SpinnerView.h"
 #include "kit/Symbols.h"
@@ -29,6 +30,7 @@
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,6 +38,13 @@ using Service = HealthScoreService;
 
 QColor backdrop() { return QColor::fromRgbF(0.06f, 0.06f, 0.10f); }
 Motion stateMotion() { return Motion::spring(0.4, 0.85); }
+Motion checklistMotion() { return Motion::spring(0.35, 0.8); }
+
+// A result view rises by its own height, as it will be laid out at `width`.
+qreal riseOf(QWidget* view, int width)
+{
+    return view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+}
 
 QFont nameFont() { return AppFonts::font(11.5, QFont::DemiBold); }
 QFont blurbFont() { return AppFonts::font(9.5); }
@@ -151,6 +160,7 @@ HealthCheckView::HealthCheckView(HealthScoreService& service, std::function<void
     scroll_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
+    content_ = content;
     auto* scrollColumn = new QVBoxLayout(content);
     scrollColumn->setContentsMargins(24, 24, 24, 24);
     scrollColumn->setSpacing(20);
@@ -214,8 +224,11 @@ void HealthCheckView::sync()
 
     const QString key = contentKey();
     if (key != shownKey_) {
+        // What the screen shows when it is made comes without motion.
+        const bool animate = !shownKey_.isEmpty();
         shownKey_ = key;
-        rebuildContent();
+        rebuildContent(animate);
+        shownState_ = state_;
     }
     if (state_ == State::scanning) syncScanning();
 }
@@ -236,12 +249,52 @@ QString HealthCheckView::contentKey() const
     return parts.join(u'|');
 }
 
-void HealthCheckView::rebuildContent()
+std::vector<QWidget*> HealthCheckView::stateViews() const
 {
-    if (stateContent_) {
-        stateContent_->hide();
-        stateContent_->deleteLater();
+    std::vector<QWidget*> views{hero_};
+    for (const auto& [id, card] : cards_) views.push_back(card);
+    if (tips_) views.push_back(tips_);
+    return views;
+}
+
+// Swaps the state content. The intro and the running view fade; the result's hero, each card
+// (known by its component) and the tips rise in from below as they fade in and sink away as they
+// fade out. Between two results (a deleted report changes the change badge) only what comes or
+// goes moves.
+void HealthCheckView::rebuildContent(bool animate)
+{
+    const bool resultStays = shownState_ == State::result && state_ == State::result;
+    const bool hadTips = tips_ != nullptr;
+    const bool hasTips = state_ == State::result && !service_.tips().empty();
+    const Motion motion = stateMotion();
+    // Every picture is taken before anything goes: hiding a view lays out the others anew.
+    std::vector<std::pair<QWidget*, bool>> going;  // view, leaves as a picture
+    if (hero_) going.emplace_back(hero_, !resultStays);
+    std::vector<std::pair<QUuid, QWidget*>> cards;
+    if (state_ == State::result)
+        for (const auto& component : service_.components()) {
+            const auto kept = std::find_if(cards_.begin(), cards_.end(), [&](const auto& c) { return c.first == component.id; });
+            if (kept != cards_.end()) {
+                cards.push_back(*kept);
+                cards_.erase(kept);
+            } else {
+                cards.emplace_back(component.id, nullptr);
+            }
+        }
+    for (const auto& [id, card] : cards_) going.emplace_back(card, true);
+    const bool tipsStay = resultStays && hadTips && hasTips;
+    if (tips_) going.emplace_back(tips_, !tipsStay);
+    const bool resultLeaves = shownState_ == State::result;
+    for (const auto& [view, pictured] : going)
+        if (animate && pictured) LeavingPicture::leave(view, motion, resultLeaves ? view->height() : 0);
+    for (const auto& entry : going) {
+        entry.first->hide();
+        entry.first->deleteLater();
     }
+    cards_.clear();
+    tips_ = nullptr;
+    while (QLayoutItem* item = stateColumn_->takeAt(0)) delete item;  // the views stay children of content_
+
     checkMyMac_ = nullptr;
     pulse_ = nullptr;
     gauge_ = nullptr;
@@ -249,25 +302,47 @@ void HealthCheckView::rebuildContent()
     checklist_.clear();
     tipButtons_.clear();
     summary_.clear();
+    summaryBlock_ = nullptr;
     heroLines_.clear();
     breakdown_.clear();
 
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(20);
+    const int width = std::max(1, content_->width() - 48);
+    std::vector<QWidget*> rising;
     switch (state_) {
-    case State::intro: layout->addWidget(introHero()); break;
-    case State::scanning: layout->addWidget(scanningHero()); break;
-    case State::result:
-        layout->addWidget(resultHero());
-        layout->addWidget(breakdownGrid());
-        if (!service_.tips().empty()) layout->addWidget(tipsSection());
-        break;
+    case State::intro: hero_ = introHero(); break;
+    case State::scanning: hero_ = scanningHero(); break;
+    case State::result: hero_ = resultHero(); break;
     }
-    stateContent_ = holder;
-    stateColumn_->addWidget(holder);
-    FadeIn::start(holder, stateMotion());
+    stateColumn_->addWidget(hero_);
+    if (state_ != State::result) {
+        if (animate) FadeIn::start(hero_, motion);
+    } else {
+        if (!resultStays) rising.push_back(hero_);
+        auto* grid = new QGridLayout;
+        grid->setSpacing(12);
+        for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+        const auto& components = service_.components();
+        for (size_t i = 0; i < components.size(); ++i) {
+            auto& [id, card] = cards[i];
+            if (!card) {
+                card = breakdownCard(components[i]);
+                rising.push_back(card);
+            }
+            grid->addWidget(card, static_cast<int>(i / 3), static_cast<int>(i % 3));
+            breakdown_.emplace_back(HealthLook::pointsText(components[i].points, components[i].maxPoints),
+                                    HealthLook::ratioColor(components[i].points, components[i].maxPoints));
+        }
+        cards_ = std::move(cards);
+        stateColumn_->addLayout(grid);
+        if (hasTips) {
+            tips_ = tipsSection();
+            stateColumn_->addWidget(tips_);
+            if (!tipsStay) rising.push_back(tips_);
+        }
+    }
+    for (QWidget* view : stateViews()) view->show();
+    if (animate)
+        for (QWidget* view : rising) SlideFadeEffect::enter(view, motion, riseOf(view, view == hero_ || view == tips_ ? width : width / 3));
 }
 
 // --- Introduction -------------------------------------------------------------------------------
@@ -396,20 +471,58 @@ void HealthCheckView::syncScanning()
 
 // --- Checklist row ------------------------------------------------------------------------------
 
-HealthChecklistRow::HealthChecklistRow(const QString& name, QWidget* parent) : QWidget(parent), name_(name)
+namespace {
+// The look of a row between its three states: each value weighed by how far the row is in each.
+struct StateMix {
+    double pending, current, done;
+    double of(double p, double c, double d) const { return pending * p + current * c + done * d; }
+    QColor of(const QColor& p, const QColor& c, const QColor& d) const
+    {
+        auto channel = [&](float (QColor::*get)() const) { return std::clamp(of((p.*get)(), (c.*get)(), (d.*get)()), 0.0, 1.0); };
+        return QColor::fromRgbF(channel(&QColor::redF), channel(&QColor::greenF), channel(&QColor::blueF), channel(&QColor::alphaF));
+    }
+};
+}  // namespace
+
+HealthChecklistRow::HealthChecklistRow(const QString& name, QWidget* parent)
+    : QWidget(parent), name_(name), current_(new AnimatedValue(0, this)), done_(new AnimatedValue(0, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     spinner_ = new SpinnerView(Spinner::ControlSize::Mini, QColor(255, 255, 255, 150), this);
     spinner_->hide();
+    for (AnimatedValue* value : {current_, done_}) connect(value, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
 }
 
 void HealthChecklistRow::set(State state, const std::optional<HealthScoreService::Component>& component)
 {
-    state_ = state;
     component_ = component;
-    spinner_->setVisible(state == State::current);
     update();
+    if (placed_ && state == state_) return;
+    const bool animate = placed_;
+    placed_ = true;
+    const bool wasCurrent = state_ == State::current;
+    state_ = state;
+    const double current = state == State::current ? 1 : 0, done = state == State::done ? 1 : 0;
+    if (!animate) {
+        current_->jumpTo(current);
+        done_->jumpTo(done);
+        spinner_->setVisible(state == State::current);
+        return;
+    }
+    current_->animateTo(current, checklistMotion());
+    done_->animateTo(done, checklistMotion());
+    if (state == State::current) {
+        spinner_->show();
+        FadeIn::start(spinner_, checklistMotion());
+    } else if (wasCurrent) {
+        LeavingPicture::leave(spinner_, checklistMotion(), 0);
+        spinner_->hide();
+    }
 }
+
+double HealthChecklistRow::resultScale() const { return 0.8 + 0.2 * done_->value(); }
+
+double HealthChecklistRow::resultOpacity() const { return std::clamp(done_->value(), 0.0, 1.0); }
 
 QString HealthChecklistRow::pointsText() const
 {
@@ -435,35 +548,46 @@ void HealthChecklistRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const Service::Style look = Service::style(name_);
     const QColor color = healthTintColor(look.color);
-    const bool done = state_ == State::done, current = state_ == State::current;
-    p.fillPath(Shapes::continuousRoundedRect(rect(), 9), SystemColors::opacity(Qt::white, done ? 0.03 : 0.012));
-    p.setPen(QPen(current ? SystemColors::opacity(color, 0.3) : SystemColors::opacity(Qt::white, 0.04), 1));
+    const double current = current_->value(), done = done_->value();
+    const StateMix mix{1 - current - done, current, done};
+    p.fillPath(Shapes::continuousRoundedRect(rect(), 9), SystemColors::opacity(Qt::white, mix.of(0.012, 0.012, 0.03)));
+    const QColor quiet = SystemColors::opacity(Qt::white, 0.04);
+    p.setPen(QPen(mix.of(quiet, SystemColors::opacity(color, 0.3), quiet), 1));
     p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(rect(), 1), 9));
 
     const QRectF tile(12, (height() - 26) / 2.0, 26, 26);
-    const bool pending = state_ == State::pending;
-    HealthLook::paintTile(p, tile, 6, look.icon, 12, color, pending ? 0.05 : 0.14, pending ? 0.35 : 1.0);
+    HealthLook::paintTile(p, tile, 6, look.icon, 12, color, std::clamp(mix.of(0.05, 0.14, 0.14), 0.0, 1.0),
+                          std::clamp(mix.of(0.35, 1.0, 1.0), 0.0, 1.0));
     p.setFont(AppFonts::font(12, QFont::Medium));
-    p.setPen(done ? ColorPalette::primaryText() : SystemColors::opacity(ColorPalette::subtleText(), current ? 0.9 : 0.45));
+    const QColor subtle = ColorPalette::subtleText();
+    p.setPen(mix.of(SystemColors::opacity(subtle, 0.45), SystemColors::opacity(subtle, 0.9), ColorPalette::primaryText()));
     p.drawText(QRectF(tile.right() + 10, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, name_);
-    if (!done) return;
+    if (!component_ || resultOpacity() <= 0) return;
 
-    // The result group, from the right: check mark, points, detail.
+    // The result group, laid out from the right (check mark, points, detail), grows about its centre.
     double right = width() - 12;
     const QSizeF mark = Symbols::size(12);
-    Symbols::paint(p, QPointF(right - mark.width() / 2, height() / 2.0), QStringLiteral("checkmark.circle.fill"), 12,
-                   SystemColors::opacity(SystemColors::green(), 0.8));
-    right -= mark.width() + 8;
     const QFont pointsFont = AppFonts::font(11, QFont::Bold);
     const double pointsWidth = QFontMetricsF(pointsFont).horizontalAdvance(pointsText());
-    p.setFont(pointsFont);
-    p.setPen(pointsColor());
-    p.drawText(QRectF(right - pointsWidth, 0, pointsWidth, height()), Qt::AlignRight | Qt::AlignVCenter, pointsText());
-    right -= pointsWidth + 8;
+    const double pointsRight = right - mark.width() - 8;
+    const double detailRight = pointsRight - pointsWidth - 8;
     const QFont detailFont = AppFonts::font(10);
     const double nameRight = tile.right() + 10 + QFontMetricsF(AppFonts::font(12, QFont::Medium)).horizontalAdvance(name_) + 10;
-    const QString detail = QFontMetricsF(detailFont).elidedText(component_->detail, Qt::ElideRight, std::max(0.0, right - nameRight));
+    const QFontMetricsF dm(detailFont);
+    const QString detail = dm.elidedText(component_->detail, Qt::ElideRight, std::max(0.0, detailRight - nameRight));
+    const double groupLeft = detailRight - dm.horizontalAdvance(detail);
+    p.save();
+    p.setOpacity(resultOpacity());
+    p.translate((groupLeft + right) / 2, height() / 2.0);
+    p.scale(resultScale(), resultScale());
+    p.translate(-(groupLeft + right) / 2, -height() / 2.0);
+    Symbols::paint(p, QPointF(right - mark.width() / 2, height() / 2.0), QStringLiteral("checkmark.circle.fill"), 12,
+                   SystemColors::opacity(SystemColors::green(), 0.8));
+    p.setFont(pointsFont);
+    p.setPen(pointsColor());
+    p.drawText(QRectF(pointsRight - pointsWidth, 0, pointsWidth, height()), Qt::AlignRight | Qt::AlignVCenter, pointsText());
     p.setFont(detailFont);
     p.setPen(SystemColors::opacity(ColorPalette::subtleText(), 0.7));
-    p.drawText(QRectF(nameRight, 0, right - nameRight, height()), Qt::AlignRight | Qt::AlignVCenter, detail);
+    p.drawText(QRectF(nameRight, 0, detailRight - nameRight, height()), Qt::AlignRight | Qt::AlignVCenter, detail);
+    p.restore();
 }

@@ -19,6 +19,7 @@
 
 class AnimatedValue;
 class HeaderStat;
+class QGridLayout;
 class HealthReportsSection;
 class HealthStepLabel;
 class ModuleHeader;
@@ -27,8 +28,11 @@ class QScrollArea;
 class QVBoxLayout;
 class SpeedometerGauge;
 class SpinnerView;
+class TextBlock;
 
 // One area of the running check: pending, current (a spinner) or done (its detail and points).
+// After its first state every change springs: colours move over, the spinner fades, the result
+// group grows in from 0.8 of its size as it fades in.
 class HealthChecklistRow : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +45,10 @@ public:
     // The points text ("22/30") and its colour when done.
     QString pointsText() const;
     QColor pointsColor() const;
+    // How the result group is drawn at this moment of its entrance.
+    double resultScale() const;
+    double resultOpacity() const;
+    SpinnerView* spinner() const { return spinner_; }
 
     QSize sizeHint() const override;
 
@@ -53,6 +61,10 @@ private:
     State state_ = State::pending;
     std::optional<HealthScoreService::Component> component_;
     SpinnerView* spinner_;
+    bool placed_ = false;
+    // How far the row looks current and done, 0…1 each; the rest is pending.
+    AnimatedValue* current_;
+    AnimatedValue* done_;
 };
 
 // A tip of the result: its tile, title and detail on a tinted row; grows under the pointer.
@@ -125,11 +137,15 @@ public:
     SpeedometerGauge* gauge() const { return gauge_; }
     QString stepText() const;
     QString summaryText() const { return summary_; }
+    TextBlock* summaryBlock() const { return summaryBlock_; }
     // The verdict, delta and "Checked " lines of the result hero (empty when absent).
     QStringList heroLines() const { return heroLines_; }
     // The breakdown cards' points texts with their colours, in order.
     std::vector<std::pair<QString, QColor>> breakdown() const { return breakdown_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    // The views of the state content, top to bottom: the hero, then (for a result) the breakdown
+    // cards in order and the tips section.
+    std::vector<QWidget*> stateViews() const;
     // The intro button's pulse, 0 (rest) to 1 (swollen).
     double ctaPulse() const;
 
@@ -138,24 +154,29 @@ protected:
 
 private:
     void sync();
-    void rebuildContent();
+    void rebuildContent(bool animate);
     QString contentKey() const;
     QWidget* introHero();
     QWidget* scanningHero();
     void syncScanning();
     QWidget* resultHero();
-    QWidget* breakdownGrid();
+    QWidget* breakdownCard(const HealthScoreService::Component& component);
     QWidget* tipsSection();
 
     HealthScoreService& service_;
     std::function<void(AppMode)> selectMode_;
     State state_ = State::intro;
+    State shownState_ = State::intro;
     QString shownKey_;
 
     ModuleHeader* header_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
     QVBoxLayout* stateColumn_ = nullptr;
-    QWidget* stateContent_ = nullptr;
+    // The state content, children of content_ so that leaving pictures outlive what they show.
+    QWidget* hero_ = nullptr;
+    std::vector<std::pair<QUuid, QWidget*>> cards_;
+    QWidget* tips_ = nullptr;
     HealthReportsSection* reports_ = nullptr;
 
     QAbstractButton* checkMyMac_ = nullptr;
@@ -165,6 +186,7 @@ private:
     std::vector<HealthChecklistRow*> checklist_;
     std::vector<HealthTipButton*> tipButtons_;
     QString summary_;
+    TextBlock* summaryBlock_ = nullptr;
     QStringList heroLines_;
     std::vector<std::pair<QString, QColor>> breakdown_;
 };

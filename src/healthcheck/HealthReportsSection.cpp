@@ -7,6 +7,7 @@
 #include "kit/PaintedButton.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
+#include "kit/SlideFade.h"
 #include "kit/SymbolView.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
@@ -18,6 +19,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 using Report = HealthScoreService::HealthReport;
@@ -182,14 +184,20 @@ void HealthReportsSection::sync()
 
     std::vector<QUuid> ids;
     for (const Report& r : reports) ids.push_back(r.id);
+    const bool animate = synced_;
+    synced_ = true;
     if (ids == shownIds_) return;
-    shownIds_ = ids;
+    const std::vector<QUuid> oldIds = std::exchange(shownIds_, ids);
 
     trend_->setVisible(reports.size() >= 2);
     const size_t shown = std::min(reports.size(), kTrendLength);
     trend_->setReports(std::vector<Report>(std::make_reverse_iterator(reports.begin() + shown), reports.rend()));
 
-    // A row may be inside its own delete button's click: it goes once the click has returned.
+    // A removed row fades out where it was (pictures first: hiding a row lays out the others anew)
+    // and a row a check adds rises in from below; the rows the section is made with come without
+    // motion. A row may be inside its own delete button's click: it goes once the click has returned.
+    for (HealthReportRow* row : rows_)
+        if (std::find(ids.begin(), ids.end(), row->reportId()) == ids.end()) LeavingPicture::leave(row, Motion::easeOut(0.25), 0);
     for (HealthReportRow* row : rows_) {
         rowsLayout_->removeWidget(row);
         row->hide();
@@ -205,6 +213,8 @@ void HealthReportsSection::sync()
         connect(row, &HealthReportRow::deleteClicked, this, [this, report = reports[i]] { service_.deleteReport(report); });
         rowsLayout_->addWidget(row);
         rows_.push_back(row);
+        if (animate && std::find(oldIds.begin(), oldIds.end(), id) == oldIds.end())
+            SlideFadeEffect::enter(row, Motion::spring(0.4, 0.85), row->sizeHint().height());
     }
 }
 

@@ -52,6 +52,7 @@ private:
     HealthScoreService& service_;
     std::optional<QUuid> hovered_;
     std::vector<QUuid> shownIds_;
+    bool synced_ = false;
     QLabel* count_;
     HealthTrend* trend_;
     QVBoxLayout* rowsLayout_;

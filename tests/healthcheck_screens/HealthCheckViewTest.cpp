@@ -2,11 +2,16 @@
 #include "healthcheck/HealthCheckView.h"
 #include "healthcheck/HealthHeroCard.h"
 #include "healthcheck/HealthReportsSection.h"
+#include "kit/AnimatedValue.h"
 #include "kit/CapsuleLabelButton.h"
 #include "kit/HeaderStat.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/ModuleHeader.h"
 #include "kit/PaintedButton.h"
+#include "kit/SlideFade.h"
+#include "kit/SpinnerView.h"
 #include "kit/SystemColors.h"
+#include "kit/TextBlock.h"
 #include "shell/MainView.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
@@ -14,8 +19,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QEnterEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimeZone>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using Service = HealthScoreService;
@@ -37,6 +44,19 @@ Service::Sources sources(bool lowDisk = false)
     s.privacyBytes = [](QObject*, std::function<void(uint64_t)> done) { done(34 * kMiB + kMiB / 2); };
     s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(62.5); };
     s.upkeep = [] { return Service::Upkeep{9, false, std::nullopt}; };
+    return s;
+}
+
+// Every area weak: 0 GB free of 0, 6 GiB junk, 3 orphans, 600 MiB traces, 90 % memory, no cleanup.
+Service::Sources poorSources()
+{
+    Service::Sources s = sources();
+    s.disk = [](QObject*, std::function<void(uint64_t, uint64_t)> done) { done(0, 0); };
+    s.junkBytes = [] { return 6 * kGiB; };
+    s.startupOrphans = [](QObject*, std::function<void(int)> done) { done(3); };
+    s.privacyBytes = [](QObject*, std::function<void(uint64_t)> done) { done(600 * kMiB); };
+    s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(90); };
+    s.upkeep = [] { return Service::Upkeep{std::nullopt, true, std::nullopt}; };
     return s;
 }
 
@@ -63,9 +83,25 @@ void hover(QWidget* widget)
     QApplication::sendEvent(widget, &enter);
 }
 
+// The leaving pictures over the screen's scroll column.
+std::vector<LeavingPicture*> leaving(const HealthCheckView& view)
+{
+    const auto found = view.scrollArea()->widget()->findChildren<LeavingPicture*>(Qt::FindDirectChildrenOnly);
+    return {found.begin(), found.end()};
+}
+
+// Ends every leaving picture and lets it go.
+void settlePictures(QWidget* root)
+{
+    for (LeavingPicture* picture : root->findChildren<LeavingPicture*>()) picture->seek(10);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 class HealthScreen : public ::testing::Test {
 protected:
     void SetUp() override { Clock::setShared(&clock); }
+    void TearDown() override { AnimatedValue::setAnimationsEnabled(true); }
 
     std::unique_ptr<HealthCheckView> shown(Service& service)
     {
@@ -267,4 +303,171 @@ TEST_F(HealthScreen, ATipOpensItsModuleAfterTheClickReturns)
     EXPECT_EQ(window.appMode(), AppMode::healthCheck);  // the clicked screen outlives its click
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return window.appMode() == AppMode::cleaner && !screen; }));
     EXPECT_EQ(service.tips().size(), 2u);  // the results stay for the way back
+}
+
+// After a check the hero, every card and the tips rise from their own height below while fading
+// in, and rest in place with nothing left over them; the next check sinks them away as pictures.
+// Between two results (a deleted report changes the badge) the cards, known by their area, stay.
+TEST_F(HealthScreen, ResultViewsRiseInAndSinkAway)
+{
+    HeldAnimationClock held;
+    Service::saveReports({report(780000000, 60, {{"Disk Space", 20, 30, ""}, {"Junk Files", 5, 15, ""}}), report(779000000, 50)});
+    Service service(sources(true));
+    auto view = shown(service);
+    QCoreApplication::processEvents();
+    std::vector<QRect> places;
+    for (QWidget* v : view->stateViews()) {
+        EXPECT_FALSE(v->graphicsEffect());  // what the screen is made with comes without motion
+        places.push_back(QRect(v->geometry().topLeft(), QSize(v->width(), 2 * v->height())));
+    }
+    ASSERT_EQ(places.size(), 3u);
+
+    view->startCheck();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return service.isScanning(); }));
+    std::vector<QRect> pictures;
+    for (LeavingPicture* picture : leaving(*view)) pictures.push_back(picture->geometry());
+    EXPECT_THAT(pictures, ::testing::UnorderedElementsAreArray(places));  // each sinks by its own height
+    settlePictures(view.get());
+
+    finish(service);
+    QCoreApplication::processEvents();
+    const std::vector<QWidget*> views = view->stateViews();
+    ASSERT_EQ(views.size(), 1u + 6u + 1u);
+    for (QWidget* v : views) {
+        auto* effect = qobject_cast<SlideFadeEffect*>(v->graphicsEffect());
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(effect->progress(), 0.0);
+        EXPECT_NEAR(effect->offset(), v->height(), 1.0);
+        effect->seek(0.15);
+        EXPECT_GT(effect->progress(), 0.0);
+        EXPECT_LT(effect->offset(), v->height() - 1.0);
+        effect->seek(3);
+        EXPECT_EQ(effect->offset(), 0.0);
+    }
+    const QRect heroPlace = views[0]->geometry();
+    QCoreApplication::processEvents();
+    for (QWidget* v : views) EXPECT_FALSE(v->graphicsEffect());
+    EXPECT_EQ(views[0]->geometry(), heroPlace);
+    settlePictures(view.get());
+
+    // The report before goes: the badge changes, the cards stay as they are.
+    service.deleteReport(service.reports()[1]);
+    const std::vector<QWidget*> after = view->stateViews();
+    ASSERT_EQ(after.size(), views.size());
+    EXPECT_NE(after[0], views[0]);  // a new badge
+    EXPECT_TRUE(std::equal(after.begin() + 1, after.end() - 1, views.begin() + 1));
+    for (QWidget* v : after) EXPECT_FALSE(v->graphicsEffect());
+    EXPECT_TRUE(leaving(*view).empty());
+
+    // With animations off the views come and go at once.
+    AnimatedValue::setAnimationsEnabled(false);
+    view->startCheck();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return service.isScanning(); }));
+    EXPECT_TRUE(leaving(*view).empty());
+    finish(service);
+    for (QWidget* v : view->stateViews()) EXPECT_FALSE(v->graphicsEffect());
+}
+
+// A row springs from state to state once placed: the spinner fades away and the result group
+// grows from 0.8 of its size as it fades in, landing whole; with animations off it lands at once.
+TEST(HealthChecklist, TheResultGroupGrowsInAndLands)
+{
+    HeldAnimationClock held;
+    HealthChecklistRow row(Service::kDiskSpace);
+    row.resize(480, 42);
+    row.show();
+    row.set(RowState::current, std::nullopt);  // the first state is taken at once
+    EXPECT_TRUE(row.spinner()->isVisible());
+    EXPECT_FALSE(row.spinner()->graphicsEffect());
+
+    row.set(RowState::done, component("Disk Space", 22, 30));
+    EXPECT_FALSE(row.spinner()->isVisible());
+    EXPECT_EQ(row.findChildren<LeavingPicture*>().size(), 1);  // the spinner's picture fades
+    EXPECT_DOUBLE_EQ(row.resultScale(), 0.8);
+    EXPECT_DOUBLE_EQ(row.resultOpacity(), 0.0);
+    const QPoint mark(480 - 12 - 6, 21);
+    auto greenAtMark = [&] {
+        const QColor c = row.grab().toImage().pixelColor(mark);
+        return c.green() - c.red();
+    };
+    EXPECT_LT(greenAtMark(), 20);
+
+    const auto springs = row.findChildren<AnimatedValue*>(Qt::FindDirectChildrenOnly);
+    for (AnimatedValue* value : springs) value->seek(0.08);
+    EXPECT_GT(row.resultScale(), 0.8);
+    EXPECT_LT(row.resultScale(), 1.0);
+    EXPECT_GT(row.resultOpacity(), 0.0);
+    EXPECT_LT(row.resultOpacity(), 1.0);
+    for (AnimatedValue* value : springs) value->seek(3);
+    settlePictures(&row);
+    EXPECT_DOUBLE_EQ(row.resultScale(), 1.0);
+    EXPECT_DOUBLE_EQ(row.resultOpacity(), 1.0);
+    EXPECT_GT(greenAtMark(), 60);
+
+    AnimatedValue::setAnimationsEnabled(false);
+    HealthChecklistRow instant(Service::kJunkFiles);
+    instant.set(RowState::current, std::nullopt);
+    instant.set(RowState::done, component("Junk Files", 12, 15));
+    EXPECT_DOUBLE_EQ(instant.resultScale(), 1.0);
+    EXPECT_DOUBLE_EQ(instant.resultOpacity(), 1.0);
+    AnimatedValue::setAnimationsEnabled(true);
+}
+
+// A row a check adds rises in from below; a deleted row fades out where it was, without sinking.
+TEST_F(HealthScreen, ReportRowsRiseInAndFadeOut)
+{
+    HeldAnimationClock held;
+    Service::saveReports({report(780000000, 60), report(779000000, 50)});
+    Service service(sources());
+    auto view = shown(service);
+    for (HealthReportRow* row : view->reportsSection()->rows()) EXPECT_FALSE(row->graphicsEffect());
+
+    view->startCheck();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return service.isScanning(); }));
+    finish(service);
+    QCoreApplication::processEvents();
+    HealthReportsSection* section = view->reportsSection();
+    auto rows = section->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    auto* rising = qobject_cast<SlideFadeEffect*>(rows[0]->graphicsEffect());
+    ASSERT_TRUE(rising);
+    EXPECT_EQ(rising->offset(), rows[0]->height());
+    EXPECT_FALSE(rows[1]->graphicsEffect());
+    EXPECT_FALSE(rows[2]->graphicsEffect());
+    rising->seek(3);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rows[0]->graphicsEffect());
+
+    const QRect place = rows[1]->geometry();
+    service.deleteReport(service.reports()[1]);
+    const auto pictures = section->findChildren<LeavingPicture*>();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0]->geometry(), place);
+    pictures[0]->seek(0.125);
+    EXPECT_GT(pictures[0]->progress(), 0.0);
+    EXPECT_LT(pictures[0]->progress(), 1.0);
+    settlePictures(section);
+    EXPECT_TRUE(section->findChildren<LeavingPicture*>().isEmpty());
+    EXPECT_EQ(section->rows().size(), 2u);
+}
+
+// The summary keeps 3 points between its lines and is never cut, however many lines it takes.
+TEST_F(HealthScreen, ALongSummaryIsShownWhole)
+{
+    Service service(poorSources());
+    service.scan();
+    finish(service);
+    auto view = shown(service);
+    view->resize(600, 1400);
+    QCoreApplication::processEvents();
+    TextBlock* summary = view->summaryBlock();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text(), "Biggest gains: Disk Space, Junk Files, Startup, Privacy, Memory, Upkeep. Fix the "
+                               "recommendations below and check again to watch the needle climb.");
+    const auto lines = summary->lines(summary->width());
+    EXPECT_GE(lines.size(), 4);
+    EXPECT_EQ(summary->height(), summary->heightForWidth(summary->width()));
+    EXPECT_EQ(lines.join(u' '), summary->text());
+    const QRect inHero(summary->mapTo(view->stateViews()[0], QPoint(0, 0)), summary->size());
+    EXPECT_TRUE(view->stateViews()[0]->rect().contains(inHero));
 }

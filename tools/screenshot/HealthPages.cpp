@@ -6,6 +6,9 @@
 #include "foundation/Clock.h"
 #include "healthcheck/HealthCheckView.h"
 #include "healthcheck/HealthScoreService.h"
+#include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
+#include "kit/SlideFade.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,7 +41,15 @@ void waitFor(const std::function<bool()>& done)
     while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// A service of a fresh data folder holding `reports`; its privacy step never ends when `holdPrivacy`.
+// The privacy step's answer while a page holds it back.
+std::function<void(uint64_t)>& heldPrivacy()
+{
+    static std::function<void(uint64_t)> held;
+    return held;
+}
+
+// A service of a fresh data folder holding `reports`; its privacy step waits for heldPrivacy()
+// when `holdPrivacy`.
 HealthScoreService& serviceWith(const std::vector<HealthScoreService::HealthReport>& reports, bool holdPrivacy)
 {
     static QTemporaryDir dir;
@@ -52,7 +63,8 @@ HealthScoreService& serviceWith(const std::vector<HealthScoreService::HealthRepo
     s.junkBytes = [] { return 1400 * kMiB; };
     s.startupOrphans = [](QObject*, std::function<void(int)> done) { done(2); };
     s.privacyBytes = [holdPrivacy](QObject*, std::function<void(uint64_t)> done) {
-        if (!holdPrivacy) done(164 * kMiB);
+        if (holdPrivacy) heldPrivacy() = done;
+        else done(164 * kMiB);
     };
     s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(71.4); };
     s.upkeep = [] { return HealthScoreService::Upkeep{19, true, 23}; };
@@ -79,6 +91,33 @@ std::vector<HealthScoreService::HealthReport> history()
 }
 
 HealthCheckView* viewOf(HealthScoreService& service) { return new HealthCheckView(service, [](AppMode) {}); }
+
+// A check held at its privacy step with three areas done, shown at `size`; then motion is turned
+// on with the animation clock held for the rest of the run (the picture shows the moment seek()
+// picks, however long painting takes) and the privacy step answers.
+HealthCheckView* viewAsPrivacyAnswers(const std::vector<HealthScoreService::HealthReport>& reports, QSize size)
+{
+    HealthScoreService& service = serviceWith(reports, true);
+    service.scan();
+    waitFor([&] { return service.components().size() == 3; });
+    auto* view = viewOf(service);
+    view->resize(size);
+    view->show();
+    QApplication::processEvents();
+    static HeldAnimationClock* held = new HeldAnimationClock;
+    Q_UNUSED(held);
+    AnimatedValue::setAnimationsEnabled(true);
+    heldPrivacy()(164 * kMiB);
+    return view;
+}
+
+// Moves every motion under `root` to `seconds` after its start.
+void seekAll(QWidget* root, double seconds)
+{
+    for (AnimatedValue* value : root->findChildren<AnimatedValue*>()) value->seek(seconds);
+    for (auto* effect : root->findChildren<SlideFadeEffect*>()) effect->seek(seconds);
+    for (auto* picture : root->findChildren<LeavingPicture*>()) picture->seek(seconds);
+}
 }  // namespace
 
 SCREENSHOT_PAGE("health-intro", "Health Check before any check", QSize(980, 760),
@@ -96,4 +135,21 @@ SCREENSHOT_PAGE("health-result", "Health Check result with tips and 13 reports",
     service.scan();
     waitFor([&] { return !service.isScanning(); });
     return viewOf(service);
+});
+
+SCREENSHOT_PAGE("health-running-step", "Health Check running, 0.1 s after the privacy area is scored: its row springs "
+                "to done, its result grows in from 0.8, the memory row becomes current", QSize(980, 760), [] {
+    HealthCheckView* view = viewAsPrivacyAnswers({}, QSize(980, 760));
+    waitFor([&] { return view->checklistRows()[3]->state() == HealthChecklistRow::State::done; });
+    seekAll(view, 0.1);
+    return view;
+});
+
+SCREENSHOT_PAGE("health-result-rising", "Health Check 0.12 s after a check ends: the hero, cards and tips rise from "
+                "below as they fade in, the new report row rises into the history", QSize(980, 2000), [] {
+    HealthCheckView* view = viewAsPrivacyAnswers(history(), QSize(980, 2000));
+    waitFor([&] { return view->state() == HealthCheckView::State::result; });
+    QApplication::processEvents();
+    seekAll(view, 0.12);
+    return view;
 });
