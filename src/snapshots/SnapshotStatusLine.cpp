@@ -1,8 +1,8 @@
 #include "snapshots/SnapshotStatusLine.h"
 
 #include "foundation/ColorPalette.h"
-#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "kit/SlideFade.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 
@@ -17,29 +17,20 @@ QFont font() { return AppFonts::font(12, QFont::Medium); }
 const Motion kMotion = Motion::easeInOut(0.35);
 }  // namespace
 
-SnapshotStatusLine::SnapshotStatusLine(QWidget* parent) : QWidget(parent), presence_(new AnimatedValue(0, this))
-{
-    hide();
-    connect(presence_, &AnimatedValue::changed, this, [this] {
-        if (presence_->value() <= 0 && !presence_->isAnimating() && message_.isEmpty()) hide();
-        update();
-    });
-}
-
-bool SnapshotStatusLine::isPresent() const { return presence_->target() > 0; }
+SnapshotStatusLine::SnapshotStatusLine(QWidget* parent) : QWidget(parent) { hide(); }
 
 void SnapshotStatusLine::setMessage(const QString& message)
 {
     if (!message.isEmpty()) {
+        const bool comes = isHidden();
         message_ = message;
         show();
-        presence_->animateTo(1, kMotion);
-    } else {
-        // The text stays while the line leaves.
-        presence_->animateTo(0, kMotion);
-        if (!presence_->isAnimating()) hide();
+        update();
+        if (comes) SlideFadeEffect::enter(this, kMotion, sizeHint().height());
+    } else if (!isHidden()) {
+        LeavingPicture::leave(this, kMotion, height());
+        hide();
     }
-    update();
 }
 
 QSize SnapshotStatusLine::sizeHint() const
@@ -52,9 +43,6 @@ void SnapshotStatusLine::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double t = presence_->value();
-    p.setOpacity(std::clamp(t, 0.0, 1.0));
-    p.translate(0, (1 - t) * height());
     QLinearGradient band(0, 0, width(), 0);
     band.setColorAt(0, SystemColors::opacity(ColorPalette::success(), 0.10));
     band.setColorAt(1, SystemColors::opacity(ColorPalette::success(), 0.04));

@@ -1,22 +1,18 @@
 // The snapshots screen's success note under its content: a check mark and the message in green on a
-// fading green band, sliding up from the bottom edge as it fades in and back down as it goes.
+// fading green band, rising from the bottom edge as it fades in and sinking back as it goes.
 // Owned by the snapshots screen.
 #pragma once
 
 #include <QWidget>
-
-class AnimatedValue;
 
 class SnapshotStatusLine : public QWidget {
     Q_OBJECT
 public:
     explicit SnapshotStatusLine(QWidget* parent = nullptr);
 
-    // Shows `message`, or slides the line away when it is empty.
+    // Shows `message`, or takes the line away when it is empty.
     void setMessage(const QString& message);
     const QString& message() const { return message_; }
-    // Whether the line is coming or staying (not leaving or gone).
-    bool isPresent() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -26,5 +22,4 @@ protected:
 
 private:
     QString message_;
-    AnimatedValue* presence_;
 };

@@ -1,11 +1,15 @@
 #include "foundation/DateFormats.h"
+#include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/PaintedButton.h"
+#include "kit/SlideFade.h"
 #include "shell/MainView.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
 #include "snapshots/SnapshotDeleteAllConfirm.h"
 #include "snapshots/SnapshotDeleteConfirm.h"
 #include "snapshots/SnapshotRow.h"
+#include "snapshots/SnapshotStatusLine.h"
 #include "snapshots/SnapshotView.h"
 #include "support/Gate.h"
 #include "support/ManualClock.h"
@@ -237,6 +241,49 @@ TEST_F(SnapshotScreen, PurgeAllCountsFailuresAndListsAgain)
     await([&](auto done) { view->deleteAllSnapshots(done); });
     EXPECT_EQ(tool.deleted.size(), deletions);
     EXPECT_EQ(*view->statusMessage(), SnapshotView::kAllPurged);
+}
+
+// The status line rises from the bottom edge by its own height while fading in, rests in place,
+// and sinks back out as a fading picture; with animations off it comes and goes at once.
+TEST(SnapshotStatusLine, RisesInAndSinksAway)
+{
+    HeldAnimationClock held;
+    QWidget host;
+    host.resize(400, 120);
+    auto* line = new SnapshotStatusLine(&host);
+    const int h = line->sizeHint().height();
+    line->setGeometry(0, 120 - h, 400, h);
+    host.show();
+
+    line->setMessage(QStringLiteral("Snapshot from Feb 5, 2024 at 10:20 AM deleted"));
+    EXPECT_TRUE(line->isVisible());
+    auto* rising = qobject_cast<SlideFadeEffect*>(line->graphicsEffect());
+    ASSERT_TRUE(rising);
+    EXPECT_EQ(rising->offset(), h);
+    EXPECT_EQ(rising->progress(), 0.0);
+    rising->seek(0.175);
+    EXPECT_GT(rising->offset(), 0.0);
+    EXPECT_LT(rising->offset(), h);
+    rising->seek(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(line->graphicsEffect());
+    line->setMessage(QStringLiteral("Another note"));  // a line already shown stays put
+    EXPECT_FALSE(line->graphicsEffect());
+
+    line->setMessage(QString());
+    EXPECT_FALSE(line->isVisible());
+    const auto pictures = host.findChildren<LeavingPicture*>();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0]->geometry(), QRect(0, 120 - h, 400, 2 * h));
+
+    AnimatedValue::setAnimationsEnabled(false);
+    line->setMessage(QStringLiteral("Deleted"));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_FALSE(line->graphicsEffect());
+    line->setMessage(QString());
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(host.findChildren<LeavingPicture*>().size(), 1);
+    AnimatedValue::setAnimationsEnabled(true);
 }
 
 TEST(SnapshotModule, OpensFromTheSidebar)

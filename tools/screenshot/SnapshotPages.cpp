@@ -3,6 +3,9 @@
 #include "ScreenshotPages.h"
 
 #include "foundation/Clock.h"
+#include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
+#include "kit/SlideFade.h"
 #include "snapshots/SnapshotDeleteConfirm.h"
 #include "snapshots/SnapshotRow.h"
 #include "snapshots/SnapshotView.h"
@@ -132,5 +135,18 @@ SCREENSHOT_PAGE("snapshots-status", "Snapshots: one deleted, the status line und
         bool done = false;
         page.deleteSnapshot(page.snapshots().at(0), [&] { done = true; });
         settle([&] { return done; });
+    });
+});
+
+SCREENSHOT_PAGE("snapshots-status-rising", "Snapshots: 0.22 s after one is deleted, the status line rising from the "
+                "bottom edge as it fades in", kContentSize, [] {
+    return new Page(Tool::lists, [](Page& page) {
+        static HeldAnimationClock* held = new HeldAnimationClock;  // the moment stays while the page is painted
+        Q_UNUSED(held);
+        AnimatedValue::setAnimationsEnabled(true);
+        bool done = false;
+        page.deleteSnapshot(page.snapshots().at(0), [&] { done = true; });
+        settle([&] { return done; });
+        if (auto* effect = qobject_cast<SlideFadeEffect*>(page.statusLine()->graphicsEffect())) effect->seek(0.22);
     });
 });
