@@ -6,7 +6,8 @@
 //       services and reports its wall time (the six pauses alone are 2.7 s) and the longest gap of
 //       a 2-ms watchdog timer on the main thread while it runs. Then, over 30 stored reports, times
 //       the screen from construction to the end of its first paint, and a save and a load of the
-//       reports file.
+//       reports file. Last, another check from that screen, and the mean time of a whole frame
+//       while its result rises in (hero, six cards, tips, a new report row) against one at rest.
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
 
@@ -16,6 +17,8 @@
 #include "healthcheck/HealthCheckView.h"
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
+#include "kit/SlideFade.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,6 +108,32 @@ int main(int argc, char* argv[])
         const qint64 asked = t.nsecsElapsed();
         HealthScoreService::waitForSaves();
         std::printf("reports_save_main_thread_us=%.0f\nreports_save_on_disk_us=%.0f\n", asked / 1e3, t.nsecsElapsed() / 1e3);
+
+        // Frames of the result's entrance, each a step of 10 ms further, on a held animation clock.
+        HeldAnimationClock held;
+        AnimatedValue::setAnimationsEnabled(true);
+        view.startCheck();
+        while (!service->isScanning()) app.processEvents(QEventLoop::WaitForMoreEvents);
+        while (service->isScanning()) app.processEvents(QEventLoop::WaitForMoreEvents);
+        app.processEvents();
+        const auto effects = view.findChildren<SlideFadeEffect*>();
+        auto frames = [&](bool moving) {
+            constexpr int kFrames = 10;
+            QElapsedTimer frame;
+            frame.start();
+            for (int i = 0; i < kFrames; ++i) {
+                if (moving)
+                    for (SlideFadeEffect* effect : effects) effect->seek(0.05 + 0.01 * i);
+                view.grab();
+            }
+            return frame.nsecsElapsed() / 1e6 / kFrames;
+        };
+        const double moving = frames(true);
+        for (SlideFadeEffect* effect : effects) effect->seek(5);
+        app.processEvents();
+        std::printf("result_entrance_effects=%lld\nresult_entrance_frame_ms=%.2f\nresult_rest_frame_ms=%.2f\n",
+                    static_cast<long long>(effects.size()), moving, frames(false));
+        AnimatedValue::setAnimationsEnabled(false);
     }
     return 0;
 }
