@@ -1,5 +1,6 @@
 #include "kit/ModalCardOverlay.h"
 
+#include "kit/AnimatedValue.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/SystemColors.h"
@@ -53,15 +54,50 @@ void ModalCardOverlay::mouseReleaseEvent(QMouseEvent* e)
     const bool same = e->button() == Qt::LeftButton && target == pressed_;
     pressed_ = Target::none;
     update();
-    if (!same) return;
+    if (!same || leaving_) return;
     // The callbacks may delete this overlay: nothing touches it after them.
     if (target == Target::confirm) onConfirm_();
     else if (target == Target::cancel || target == Target::backdrop) onCancel_();
     else if (target == Target::alternate && onAlternate_) onAlternate_();
 }
 
+AnimatedValue* ModalCardOverlay::fade()
+{
+    if (!fade_) {
+        fade_ = new AnimatedValue(1, this);
+        connect(fade_, &AnimatedValue::changed, this, [this] {
+            update();
+            if (leaving_ && fade_->value() <= 0) deleteLater();
+        });
+    }
+    return fade_;
+}
+
+void ModalCardOverlay::fadeIn(const Motion& motion)
+{
+    fade()->jumpTo(0);
+    fade_->animateTo(1, motion);
+}
+
+void ModalCardOverlay::fadeOutAndGo(const Motion& motion)
+{
+    if (leaving_) return;
+    leaving_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    fade()->animateTo(0, motion);
+    if (fade_->value() <= 0) deleteLater();
+}
+
+double ModalCardOverlay::fadeLevel() const { return fade_ ? fade_->value() : 1.0; }
+
+void ModalCardOverlay::seekFade(double seconds)
+{
+    if (fade_) fade_->seek(seconds);
+}
+
 void ModalCardOverlay::paintFrame(QPainter& p, const Frame& frame) const
 {
+    p.setOpacity(p.opacity() * fadeLevel());
     p.fillRect(rect(), SystemColors::opacity(Qt::black, frame.backdropOpacity));
     const QRectF card = cardRect();
     const QPainterPath shape = Shapes::continuousRoundedRect(card, frame.radius);

@@ -2,15 +2,19 @@
 // size and contents margins, so the card can sit in the contents rectangle) and a card with a
 // confirm and a cancel button, and an optional second way to confirm. A click on the backdrop or on
 // cancel calls onCancel, on confirm onConfirm, on the alternate button its own action; the card
-// swallows other clicks. Subclasses lay out and paint the card's content; the screen creates and
+// swallows other clicks. An overlay may fade in and out (painted at its opacity); one that does not
+// builds nothing for it. Subclasses lay out and paint the card's content; the screen creates and
 // removes the overlay.
 #pragma once
+
+#include "kit/Motion.h"
 
 #include <QColor>
 #include <QWidget>
 #include <functional>
 #include <utility>
 
+class AnimatedValue;
 class QPainter;
 
 class ModalCardOverlay : public QWidget {
@@ -22,6 +26,14 @@ public:
     virtual QRectF cancelButtonRect() const = 0;
     // Empty unless the card offers a second way to confirm.
     virtual QRectF alternateButtonRect() const { return {}; }
+
+    // Fades out along `motion`, letting clicks through meanwhile, then deletes itself (at once with
+    // animations off). Further calls change nothing.
+    void fadeOutAndGo(const Motion& motion);
+    // The overlay's opacity: 1 unless fading.
+    double fadeLevel() const;
+    // Shows the moment `seconds` into a running fade (pictures of the motion, tests).
+    void seekFade(double seconds);
 
 protected:
     enum class Target { none, backdrop, card, confirm, cancel, alternate };
@@ -39,7 +51,10 @@ protected:
 
     // The button held down, for its pressed look.
     Target pressed() const { return pressed_; }
-    // Paints the backdrop and the card's shadow, fill and hairline.
+    // Comes in from transparent along `motion` (from the constructor).
+    void fadeIn(const Motion& motion);
+    // Paints the backdrop and the card's shadow, fill and hairline, at the overlay's opacity, which
+    // stays applied to the painter for the content.
     void paintFrame(QPainter& painter, const Frame& frame) const;
     // The card's two buttons side by side, centred as one row `pad` above its bottom: {left, right}.
     static std::pair<QRectF, QRectF> buttonRow(const QRectF& card, QSizeF left, QSizeF right, double gap, double pad);
@@ -54,9 +69,12 @@ protected:
 private:
     void followParent();
     Target targetAt(const QPointF& pos) const;
+    AnimatedValue* fade();
 
     std::function<void()> onConfirm_;
     std::function<void()> onCancel_;
     std::function<void()> onAlternate_;
     Target pressed_ = Target::none;
+    AnimatedValue* fade_ = nullptr;  // made by the first fade
+    bool leaving_ = false;
 };

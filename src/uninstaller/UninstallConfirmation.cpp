@@ -3,7 +3,6 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
 #include "foundation/ColorPalette.h"
-#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
@@ -12,9 +11,7 @@
 #include "kit/SystemColors.h"
 #include "uninstaller/AppUninstallerService.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace D = Painting;
@@ -42,25 +39,11 @@ double buttonHeight(const QFont& font) { return kButtonPadV + D::lineHeight(font
 UninstallConfirmation::UninstallConfirmation(InstalledApp app, std::shared_ptr<AppUninstallerService> service,
                                              bool includeAppBundle, std::set<std::string> selectedFiles,
                                              UninstallerState& state, std::function<void()> changed, QWidget* screen)
-    : QWidget(screen), m_app(std::move(app)), m_service(std::move(service)), m_includeAppBundle(includeAppBundle),
-      m_selectedFiles(std::move(selectedFiles)), m_state(state), m_changed(std::move(changed)),
-      m_opacity(new AnimatedValue(0, this))
+    : ModalCardOverlay([this] { confirm(); }, [this] { cancel(); }, screen), m_app(std::move(app)),
+      m_service(std::move(service)), m_includeAppBundle(includeAppBundle), m_selectedFiles(std::move(selectedFiles)),
+      m_state(state), m_changed(std::move(changed))
 {
-    connect(m_opacity, &AnimatedValue::changed, this, [this] {
-        update();
-        if (m_leaving && m_opacity->value() <= 0) deleteLater();
-    });
-    if (screen) {
-        setGeometry(screen->rect());
-        screen->installEventFilter(this);
-    }
-    m_opacity->animateTo(1, Motion::easeOut(kFadeSeconds));
-}
-
-bool UninstallConfirmation::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
+    fadeIn(Motion::easeOut(kFadeSeconds));
 }
 
 QStringList UninstallConfirmation::lines() const
@@ -116,37 +99,7 @@ QRectF UninstallConfirmation::uninstallButtonRect() const
     return {cancel.left(), cancel.top() - kButtonSpacing - h, cancel.width(), h};
 }
 
-UninstallConfirmation::Target UninstallConfirmation::targetAt(const QPointF& pos) const
-{
-    if (uninstallButtonRect().contains(pos)) return Target::uninstall;
-    if (cancelButtonRect().contains(pos)) return Target::cancel;
-    if (cardRect().contains(pos)) return Target::card;
-    return rect().contains(pos.toPoint()) ? Target::backdrop : Target::none;
-}
-
-void UninstallConfirmation::mousePressEvent(QMouseEvent* e)
-{
-    m_pressed = e->button() == Qt::LeftButton ? targetAt(e->position()) : Target::none;
-    update();
-}
-
-void UninstallConfirmation::mouseReleaseEvent(QMouseEvent* e)
-{
-    const Target pressed = std::exchange(m_pressed, Target::none);
-    update();
-    if (e->button() != Qt::LeftButton || m_leaving || targetAt(e->position()) != pressed) return;
-    if (pressed == Target::uninstall) confirm();
-    else if (pressed == Target::cancel || pressed == Target::backdrop) cancel();
-}
-
-void UninstallConfirmation::dismiss()
-{
-    if (m_leaving) return;
-    m_leaving = true;
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_opacity->animateTo(0, Motion::easeOut(kFadeSeconds));
-    if (m_opacity->value() <= 0) deleteLater();
-}
+void UninstallConfirmation::dismiss() { fadeOutAndGo(Motion::easeOut(kFadeSeconds)); }
 
 void UninstallConfirmation::cancel()
 {
@@ -183,16 +136,9 @@ void UninstallConfirmation::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity->value());
-    p.fillRect(rect(), SystemColors::opacity(Qt::black, 0.6));
-
+    paintFrame(p, {kRadius, QColor::fromRgbF(0.1f, 0.1f, 0.16f), SystemColors::opacity(Qt::white, 0.08),
+                   SystemColors::opacity(Qt::black, 0.5), 30});
     const QRectF card = cardRect();
-    const QPainterPath shape = Shapes::continuousRoundedRect(card, kRadius);
-    ShadowPainter::drawShadow(p, shape, SystemColors::opacity(Qt::black, 0.5), 30);
-    p.fillPath(shape, QColor::fromRgbF(0.1f, 0.1f, 0.16f));
-    p.setPen(QPen(SystemColors::opacity(Qt::white, 0.08), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRoundedRect(Shapes::strokeRect(card, 1), kRadius - 0.5));
 
     const double w = contentWidth();
     const double x = card.left() + kPad;
@@ -228,7 +174,7 @@ void UninstallConfirmation::paintEvent(QPaintEvent*)
 
     const QRectF uninstall = uninstallButtonRect();
     p.save();
-    if (m_pressed == Target::uninstall) p.setOpacity(p.opacity() * D::kPressedOpacity);
+    if (pressed() == Target::confirm) p.setOpacity(p.opacity() * D::kPressedOpacity);
     p.fillPath(Shapes::continuousRoundedRect(uninstall, kButtonRadius), ColorPalette::danger());
     const double symbol = Symbols::size(12).width();
     const double labelW = D::textWidth(uninstallFont(), kUninstall);
@@ -240,7 +186,7 @@ void UninstallConfirmation::paintEvent(QPaintEvent*)
 
     const QRectF cancel = cancelButtonRect();
     p.save();
-    if (m_pressed == Target::cancel) p.setOpacity(p.opacity() * D::kPressedOpacity);
+    if (pressed() == Target::cancel) p.setOpacity(p.opacity() * D::kPressedOpacity);
     p.fillPath(Shapes::continuousRoundedRect(cancel, kButtonRadius), SystemColors::opacity(Qt::white, 0.06));
     D::text(p, cancel, kCancel, cancelFont(), ColorPalette::secondaryText(), Qt::AlignCenter);
     p.restore();

@@ -6,19 +6,17 @@
 // when the card is made.
 #pragma once
 
+#include "kit/ModalCardOverlay.h"
 #include "uninstaller/UninstallerState.h"
 
-#include <QPointer>
 #include <QRectF>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <set>
 
-class AnimatedValue;
 class AppUninstallerService;
 
-class UninstallConfirmation : public QWidget {
+class UninstallConfirmation : public ModalCardOverlay {
     Q_OBJECT
 public:
     static inline const QString kTitleFormat = QStringLiteral("Uninstall %1?");
@@ -42,9 +40,10 @@ public:
     QStringList lines() const;
     QString freeingText() const;
 
-    QRectF cardRect() const;
+    QRectF cardRect() const override;
+    QRectF confirmButtonRect() const override { return uninstallButtonRect(); }
+    QRectF cancelButtonRect() const override;
     QRectF uninstallButtonRect() const;
-    QRectF cancelButtonRect() const;
 
     void cancel();
     void confirm();
@@ -52,14 +51,9 @@ public:
     void dismiss();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    enum class Target { none, backdrop, card, uninstall, cancel };
-    Target targetAt(const QPointF& pos) const;
     double contentWidth() const;
     double linesHeight() const;
 
@@ -69,7 +63,4 @@ private:
     std::set<std::string> m_selectedFiles;
     UninstallerState& m_state;
     std::function<void()> m_changed;
-    AnimatedValue* m_opacity;
-    Target m_pressed = Target::none;
-    bool m_leaving = false;
 };

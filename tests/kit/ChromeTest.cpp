@@ -1,7 +1,10 @@
-// Module chrome: header, stat, capsule and prominent buttons, icon tile, scanning pulse.
+// Module chrome: header, stat, capsule and prominent buttons, icon tile, scanning pulse, the fading
+// confirmation frame.
+#include "kit/AnimatedValue.h"
 #include "kit/CapsuleActionButton.h"
 #include "kit/HeaderStat.h"
 #include "kit/IconTile.h"
+#include "kit/ModalCardOverlay.h"
 #include "kit/ModuleHeader.h"
 #include "kit/ProminentActionButton.h"
 #include "kit/ScanningPulseView.h"
@@ -9,6 +12,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -129,4 +134,70 @@ TEST(ScanningPulseView, SecondRingIsLargerAndFainterAndShowingRestarts)
     EXPECT_GT(pulse.ringScale(), 0.6);
     EXPECT_LT(pulse.ringOpacity(), 0.7);
     EXPECT_NEAR(pulse.rotation(), 0.8 / 1.1 * 360.0, 1e-9);
+}
+
+namespace {
+// A confirmation with a card in the middle and its two buttons in it, fading in and out.
+class FadingConfirmation : public ModalCardOverlay {
+public:
+    FadingConfirmation(int& confirmed, QWidget* parent)
+        : ModalCardOverlay([&confirmed] { ++confirmed; }, [] {}, parent)
+    {
+        fadeIn(Motion::linear(0.2));
+    }
+    QRectF cardRect() const override { return {50, 50, 200, 100}; }
+    QRectF confirmButtonRect() const override { return {60, 60, 180, 30}; }
+    QRectF cancelButtonRect() const override { return {60, 110, 180, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintFrame(p, {8, Qt::white, Qt::white, Qt::transparent, 0});
+    }
+};
+}  // namespace
+
+// The backdrop and card come in from transparent; on the way out clicks go through to the screen
+// and the overlay deletes itself at the end. With animations off both happen at once.
+TEST(ModalCardOverlay, FadesInAndOutWhenAsked)
+{
+    AnimatedValue::setAnimationsEnabled(true);
+    QWidget screen;
+    screen.resize(300, 200);
+    screen.setAutoFillBackground(true);
+    QPalette white = screen.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    screen.setPalette(white);
+    int confirmed = 0;
+    QPointer<FadingConfirmation> card = new FadingConfirmation(confirmed, &screen);
+    screen.show();
+    auto backdrop = [&screen] { return screen.grab().toImage().pixelColor(5, 5).red(); };
+
+    EXPECT_EQ(card->fadeLevel(), 0.0);
+    EXPECT_EQ(backdrop(), 255);
+    card->seekFade(0.1);
+    EXPECT_NEAR(backdrop(), 255 * (1 - 0.6 * 0.5), 2);
+    card->seekFade(0.2);
+    EXPECT_NEAR(backdrop(), 255 * 0.4, 2);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(150, 75));
+    EXPECT_EQ(confirmed, 1);
+
+    card->fadeOutAndGo(Motion::linear(0.2));
+    card->fadeOutAndGo(Motion::linear(0.2));  // a second call changes nothing
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(150, 75));
+    EXPECT_EQ(confirmed, 1);
+    card->seekFade(0.1);
+    EXPECT_NEAR(backdrop(), 255 * (1 - 0.6 * 0.5), 2);
+    card->seekFade(0.2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card);
+
+    AnimatedValue::setAnimationsEnabled(false);
+    card = new FadingConfirmation(confirmed, &screen);
+    EXPECT_EQ(card->fadeLevel(), 1.0);
+    card->fadeOutAndGo(Motion::linear(0.2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card);
+    AnimatedValue::setAnimationsEnabled(true);
 }
