@@ -149,7 +149,7 @@ void DevCleanupView::refresh()
             auto* row = new QHBoxLayout(accessory_);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(14);
-            count_ = new HeaderStat(QString(), kToolsCaption, SystemColors::orange());
+            count_ = new HeaderStat(QString::number(installed.size()), kToolsCaption, SystemColors::orange());
             cleanAll_ = new CapsuleActionButton(kCleanAllLabel, QStringLiteral("sparkles"), kCleaningLabel,
                                                 SystemColors::orange(), isCleaningAll_, [this] { cleanAll(); });
             row->addWidget(count_, 0, Qt::AlignVCenter);

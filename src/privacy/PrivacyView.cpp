@@ -162,12 +162,14 @@ void PrivacyView::refresh()
     header_->setScanning(scanning);
     const QString scanLabel = items.empty() ? kScanLabel : kRescanLabel;
     header_->scanButton()->setContent(scanLabel, scanLabel, kScanIcon, SystemColors::pink());
+    const QString total = ByteFormatter::format(totalTracesSize());
     if (items.empty() != (stat_ == nullptr)) {
-        stat_ = items.empty() ? nullptr : new HeaderStat(QString(), QString(), SystemColors::pink());
+        // A new statistic shows its value at once; only later changes roll.
+        stat_ = items.empty() ? nullptr : new HeaderStat(total, QString(), SystemColors::pink());
         header_->setAccessory(stat_);
     }
     if (stat_) {
-        stat_->setValue(ByteFormatter::format(totalTracesSize()));
+        stat_->setValue(total);
         stat_->setCaption(QString::number(items.size()) + kTracesFoundSuffix);
     }
 

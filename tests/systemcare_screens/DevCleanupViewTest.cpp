@@ -144,6 +144,8 @@ TEST_F(DevCleanupScreen, CleanAllTakesTheToolsOnceAndSkipsOneAlreadyCleaning)
     EXPECT_EQ(dockerResult->textBlock()->text(), QStringLiteral("Done — nothing to remove"));
 }
 
+// The list rises in over the placeholder with its count shown at once; a tool found by a later pass
+// rises in as its card while the listed one stays put, and the count rolls.
 TEST_F(DevCleanupScreen, TheListAndLaterFoundCardsRiseIn)
 {
     AnimatedValue::setAnimationsEnabled(true);
@@ -151,21 +153,24 @@ TEST_F(DevCleanupScreen, TheListAndLaterFoundCardsRiseIn)
     auto view = std::make_unique<DevCleanupView>(service());
     auto rising = [](QWidget* w) { return qobject_cast<SlideFadeEffect*>(w->graphicsEffect()) != nullptr; };
     // Looked at in the turn the screen changed (connected after the screen's own refresh).
-    std::optional<bool> listRose, brewRose, npmRose, brewMoved;
+    std::optional<bool> listRose, brewRose, npmRose, brewMoved, countRolledIn, countRolledOn;
     QObject::connect(&service(), &DevCleanupService::changed, view.get(), [&] {
         if (!listRose && view->body() == DevCleanupView::Body::list) {
             listRose = rising(view->list());
             brewRose = rising(view->card(Kind::homebrew));  // comes in with the list, not by itself
+            countRolledIn = view->toolCount()->isRolling();  // a new count shows at once
         }
         if (!npmRose && view->card(Kind::npm)) {
             npmRose = rising(view->card(Kind::npm));
             brewMoved = rising(view->card(Kind::homebrew));
+            countRolledOn = view->toolCount()->isRolling();
         }
     });
     view->show();
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isDetecting(); }));
     EXPECT_EQ(listRose, true);
     EXPECT_EQ(brewRose, false);
+    EXPECT_EQ(countRolledIn, false);
 
     // A later pass finds npm: its card rises in, Homebrew's stays where it is.
     candidates[Kind::npm] = {program("npm")};
@@ -173,4 +178,5 @@ TEST_F(DevCleanupScreen, TheListAndLaterFoundCardsRiseIn)
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isDetecting(); }));
     EXPECT_EQ(npmRose, true);
     EXPECT_EQ(brewMoved, false);
+    EXPECT_EQ(countRolledOn, true);
 }

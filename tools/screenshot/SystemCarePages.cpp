@@ -221,6 +221,30 @@ Page* privacyRowsMovingPage(double seconds, double easeSeconds)
     return page;
 }
 
+// The scan on showing ends `seconds` into the body's swap: the placeholder's picture fades while
+// the list rises from the bottom edge and the bottom bar fades in.
+Page* privacyListRisingPage(double seconds)
+{
+    auto hold = std::make_shared<Hold>();
+    PrivacyService& service = privacyWith([hold](const QSet<QString>& running) {
+        hold->wait();
+        return sampleTraces(running);
+    });
+    auto* view = new PrivacyView(service);
+    auto* page = new Page(view, [&service, hold] {
+        AnimatedValue::setAnimationsEnabled(true);
+        hold->release();
+        settle([&service] { return !service.isScanning(); });
+    });
+    page->setBeforePaint([view, seconds] {
+        for (auto* fading : view->findChildren<LeavingPicture*>()) fading->seek(seconds);
+        if (auto* rising = qobject_cast<SlideFadeEffect*>(view->list()->graphicsEffect())) rising->seek(seconds);
+        if (auto* effect = view->bottomBar()->graphicsEffect())
+            for (auto* fade : effect->findChildren<AnimatedValue*>()) fade->seek(seconds);
+    });
+    return page;
+}
+
 // --- Maintenance ---------------------------------------------------------------------------
 
 using Kind = MaintenanceService::MaintenanceTaskKind;
@@ -366,6 +390,10 @@ SCREENSHOT_PAGE("privacy-list", "Traces with a running browser, a cookie warning
 
 SCREENSHOT_PAGE("privacy-confirm", "The removal confirmation over the list", kContentSize,
                 [] { return privacyListPage(true); });
+
+SCREENSHOT_PAGE("privacy-list-rising", "The scan's end, 0.1 s into the 0.35 s spring: the placeholder fades while "
+                "the list rises from the bottom edge and fades in with the bottom bar", kContentSize,
+                [] { return privacyListRisingPage(0.1); });
 
 SCREENSHOT_PAGE("privacy-rows-moving", "A rescan adds Safari's history and drops Brave's cookies and the clipboard "
                 "with the list in sight, 0.12 s into the rows' 0.4 s spring: the new row rises and fades in, the "
