@@ -1,7 +1,6 @@
 #include "snapshots/SnapshotConfirmOverlay.h"
 
 #include "foundation/ColorPalette.h"
-#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -44,26 +43,12 @@ SnapshotConfirmOverlay::SnapshotConfirmOverlay(Content content, std::function<vo
               onConfirm();
           },
           onClose, parent),
-      content_(std::move(content)),
-      opacity_(new AnimatedValue(0, this))
+      content_(std::move(content))
 {
-    connect(opacity_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
-    opacity_->animateTo(1, kFade);
+    fadeIn(kFade);
 }
 
-void SnapshotConfirmOverlay::dismiss()
-{
-    // Clicks during the fade belong to the screen again.
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    opacity_->animateTo(0, kFade);
-    if (!opacity_->isAnimating()) {
-        deleteLater();
-        return;
-    }
-    connect(opacity_, &AnimatedValue::changed, this, [this] {
-        if (!opacity_->isAnimating()) deleteLater();
-    });
-}
+void SnapshotConfirmOverlay::dismiss() { fadeOutAndGo(kFade); }
 
 double SnapshotConfirmOverlay::textHeight(const QString& text, const QFont& font) const
 {
@@ -96,7 +81,6 @@ void SnapshotConfirmOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(opacity_->value());
     paintFrame(p, {kRadius, QColor::fromRgbF(0.1f, 0.1f, 0.16f), SystemColors::opacity(Qt::white, 0.08),
                    SystemColors::opacity(Qt::black, 0.5), 30});
     const QRectF card = cardRect();

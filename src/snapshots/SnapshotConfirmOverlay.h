@@ -6,8 +6,6 @@
 
 #include "kit/ModalCardOverlay.h"
 
-class AnimatedValue;
-
 class SnapshotConfirmOverlay : public ModalCardOverlay {
     Q_OBJECT
 public:
@@ -39,5 +37,4 @@ private:
     double textHeight(const QString& text, const QFont& font) const;
 
     Content content_;
-    AnimatedValue* opacity_;
 };
