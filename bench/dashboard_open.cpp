@@ -3,10 +3,11 @@
 //   dashboard-open [--scale N] [--entries N]
 //       In a throw-away home holding 30 stored health reports and ten cleanup records, with the
 //       disk-health service cold, builds the dashboard and times it from construction to the end of
-//       its first paint (budget 100 ms, at scale 1 and 2), then once more warm. The refresh the
-//       screen starts measures the home's folders, which hold a make-tree tree of N entries in all
-//       (default 500,000, spread over eight folders); a 2-ms watchdog timer on the main thread
-//       reports the longest gap while it runs (budget 50 ms).
+//       its first paint (budget 100 ms, at scale 1 and 2; the main thread's own CPU time beside it),
+//       then once more warm. The refresh the screen starts measures the home's folders, which hold
+//       a make-tree tree of N entries in all (default 500,000, spread over eight folders); a 2-ms
+//       watchdog timer on the main thread reports the longest gap while it runs (budget 50 ms).
+//       The application's style and fonts are installed first, as its start does.
 //       Build make-tree first (it is looked for beside this program).
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
@@ -23,6 +24,8 @@
 #include "foundation/DiskHealthService.h"
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
+#include "kit/AppFonts.h"
+#include "shell/AppStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -98,6 +102,19 @@ public:
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+double seconds(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What an opening cost: wall time, and the main thread's own CPU time, which a busy machine does
+// not inflate as much.
+struct Opening {
+    double ms = 0, cpuMs = 0;
+};
+
 // Counts the paints a widget receives.
 struct PaintWatch : QObject {
     int paints = 0;
@@ -109,11 +126,12 @@ struct PaintWatch : QObject {
 };
 
 // Builds the screen and shows it, until the window is exposed and its first frame painted (the
-// storage card, on screen, has been painted); returns the milliseconds taken.
-double openOnce(std::unique_ptr<DashboardView>& view)
+// storage card, on screen, has been painted).
+Opening openOnce(std::unique_ptr<DashboardView>& view)
 {
     QElapsedTimer t;
     t.start();
+    const double from = seconds(CLOCK_MONOTONIC), cpuFrom = seconds(CLOCK_THREAD_CPUTIME_ID);
     view = std::make_unique<DashboardView>(AppSettings::shared(), HealthScoreService::shared(), [](AppMode) {},
                                            CleanupHistory());
     PaintWatch watch;
@@ -121,9 +139,11 @@ double openOnce(std::unique_ptr<DashboardView>& view)
     view->resize(980, 760);
     view->show();
     while (watch.paints == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = msSince(t);
+    const Opening opening{msSince(t), (seconds(CLOCK_THREAD_CPUTIME_ID) - cpuFrom) * 1e3};
+    // For `perf report --time` on a recording made with `-k CLOCK_MONOTONIC`.
+    if (std::getenv("BENCH_VERBOSE")) std::printf("  open from %.6f to %.6f (monotonic)\n", from, seconds(CLOCK_MONOTONIC));
     view->storageSection()->removeEventFilter(&watch);
-    return ms;
+    return opening;
 }
 
 }  // namespace
@@ -140,12 +160,15 @@ int main(int argc, char* argv[])
     ::setenv("QT_SCALE_FACTOR", QByteArray::number(scale).constData(), 1);
     BenchHome home;
     TimedApplication app(argc, argv);
+    // As the application's start does, before it builds any window.
+    AppStyle::install();
+    AppFonts::install();
     AnimatedValue::setAnimationsEnabled(true);
     makeTrees(home.home(), entries, argv[0]);
     storeHistory();
     // The page is warm on disk (the trees were just written); the services are not.
     std::unique_ptr<DashboardView> view;
-    const double cold = openOnce(view);
+    const Opening cold = openOnce(view);
 
     // The refresh the screen started, watched from the main thread.
     QElapsedTimer clock;
@@ -168,7 +191,7 @@ int main(int argc, char* argv[])
     watchdog.stop();
 
     view.reset();
-    const double warm = openOnce(view);
+    const Opening warm = openOnce(view);
 
     // Each card painted alone, warm: where a paint's time goes.
     for (QWidget* card : std::initializer_list<QWidget*>{view->healthSection(), view->storageSection(), view->quickActionsSection(),
@@ -184,7 +207,8 @@ int main(int argc, char* argv[])
     uint64_t measured = 0;
     for (const auto& f : DiskHealthService::shared().folderSizes()) measured += f.size;
     std::printf("scale=%.0f\nentries=%ld\n", scale, entries);
-    std::printf("first_paint_cold_ms=%.1f\nfirst_paint_warm_ms=%.1f\n", cold, warm);
+    std::printf("first_paint_cold_ms=%.1f\nfirst_paint_warm_ms=%.1f\n", cold.ms, warm.ms);
+    std::printf("first_paint_cold_main_cpu_ms=%.1f\nfirst_paint_warm_main_cpu_ms=%.1f\n", cold.cpuMs, warm.cpuMs);
     std::printf("refresh_ms=%.0f\nfolder_bytes=%llu\nlongest_main_thread_gap_ms=%.2f\n", refreshMs,
                 (unsigned long long)measured, longestGap);
     double load[1] = {0};
