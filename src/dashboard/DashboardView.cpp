@@ -26,11 +26,13 @@ DashboardView::DashboardView(AppSettings& settings, HealthScoreService& healthSc
     setPalette(pal);
 
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
     const int margin = int(kPageMargin);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(int(kCardSpacing));
+    // The page grows with a card before it is laid out again: laid out first in its old height, it
+    // would squeeze the cards above the one that grew (the quick actions mostly) and repaint them.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     health_ = new DashboardHealthSection(healthScore, selectedMode, page);
     recommendations_ = new DashboardRecommendationsSection(healthScore, selectedMode, page);
     storage_ = new DashboardStorageSection(diskHealth_, page);
@@ -42,6 +44,11 @@ DashboardView::DashboardView(AppSettings& settings, HealthScoreService& healthSc
     column->addStretch(1);
 
     scroll_->setWidget(page);
+    // setWidget turns the page's own fill on: a second fill of the whole screen in the same colour.
+    page->setAutoFillBackground(false);
+    // The page draws nothing of its own and its cards stack from the top: when a card grows, only
+    // the page's new strip needs painting, not every card.
+    page->setAttribute(Qt::WA_StaticContents);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,8 @@
 // The dashboard as a whole on a health check and a disk-health service with fake sources and a
 // manual clock: the health card's states and taps, the recommendations, the refresh per appearance.
+#include "dashboard/DashboardFolderSection.h"
 #include "dashboard/DashboardHealthSection.h"
+#include "dashboard/DashboardQuickActionsSection.h"
 #include "dashboard/DashboardRecommendationsSection.h"
 #include "dashboard/DashboardView.h"
 #include "foundation/AppSettings.h"
@@ -11,6 +13,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,4 +187,42 @@ TEST_F(Dashboard, RefreshesOnEachAppearance)
     view->show();
     settle();
     EXPECT_EQ(driveReports, 2);
+}
+
+// A refresh changes the folder card, which grows by its new rows: the quick actions card above it
+// is neither squeezed by the page's new layout nor repainted.
+TEST_F(Dashboard, RefreshRepaintsOnlyTheCardsItChanges)
+{
+    struct PaintCount : QObject {
+        int paints = 0, resizes = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            resizes += e->type() == QEvent::Resize;
+            return false;
+        }
+    } count;
+    std::deque<std::function<void()>> tasks;
+    DiskHealthService::shared().setSources(
+        {[](const std::string&) { return std::optional(DiskHealthService::SpaceFigures{1000, 400}); },
+         [] { return std::optional<std::string>(); },
+         [](const std::string& path) { return uint64_t(path.ends_with("/Movies") ? 900 : path.ends_with("/Music") ? 30 : 0); },
+         [&tasks](std::function<void()> task) { tasks.push_back(std::move(task)); }});
+    HealthScoreService health(machine.sources());
+    auto view = open(health);  // the window is shorter than the page: the folder card grows below the fold
+    view->quickActionsSection()->installEventFilter(&count);
+    const int folderHeight = view->folderSection()->height();
+    for (int round = 0; round < 20 && DiskHealthService::shared().isScanning(); ++round) {
+        while (!tasks.empty()) {
+            auto task = std::move(tasks.front());
+            tasks.pop_front();
+            task();
+        }
+        settle();
+    }
+    ASSERT_FALSE(DiskHealthService::shared().isScanning());
+    EXPECT_EQ(view->folderSection()->rowFolders().size(), 2u);
+    EXPECT_GT(view->folderSection()->height(), folderHeight);
+    EXPECT_EQ(count.resizes, 0);
+    EXPECT_EQ(count.paints, 0);
 }
