@@ -1,6 +1,7 @@
 // Draws soft shadows and glows of a shape: the shape's mask is blurred once per (outline, blur,
-// pixel ratio) and kept in a process-wide cache, so many small animated glows cost a lookup and
-// one image draw each instead of a graphics effect per widget. Main thread only.
+// pixel ratio), tinted once per colour, and kept in process-wide caches, so many small animated
+// glows cost a lookup and one image draw each instead of a graphics effect per widget. A long
+// straight edge is blurred over a few lines and repeated. Main thread only.
 #pragma once
 
 #include <QColor>
@@ -17,7 +18,7 @@ void drawShadow(QPainter& painter, const QPainterPath& shape, const QColor& colo
                 QPointF offset = {});
 // How far a shadow of `radius` reaches beyond its shape.
 double reach(double radius);
-// Number of blurred masks currently cached (tests check reuse).
+// Number of blurred masks currently cached (tests check reuse); clearCache drops the tints too.
 int cachedCount();
 void clearCache();
 }  // namespace ShadowPainter
