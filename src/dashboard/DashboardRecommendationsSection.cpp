@@ -6,6 +6,7 @@
 #include "kit/AppFonts.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/Shapes.h"
+#include "kit/SlideFade.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 
@@ -58,6 +59,28 @@ int DashboardTipRow::heightForWidth(int width) const
 
 QSize DashboardTipRow::sizeHint() const { return QSize(600, heightForWidth(600)); }
 
+HoverPillButtonStyle* DashboardTipRow::hoverStyle() const { return style_; }
+bool DashboardTipRow::isEntering() const { return !style_; }
+
+void DashboardTipRow::enter(const Motion& motion, qreal distance)
+{
+    // A widget has one effect: the entrance takes the hover style's place while it runs.
+    SlideFadeEffect* entrance = SlideFadeEffect::enter(this, motion, distance);
+    if (!entrance) return;
+    // Queued: the entrance is dropped from inside setGraphicsEffect, which must finish first.
+    connect(entrance, &QObject::destroyed, this, [this] {
+        if (!style_) style_ = new HoverPillButtonStyle(this, [this](QPainter& p) { paintLabel(p); });
+    }, Qt::QueuedConnection);
+}
+
+void DashboardTipRow::paintEvent(QPaintEvent*)
+{
+    // With its hover style the row is painted by the style; without it, while entering, by itself.
+    if (style_) return;
+    QPainter p(this);
+    paintLabel(p);
+}
+
 void DashboardTipRow::paintLabel(QPainter& p) const
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -99,29 +122,51 @@ DashboardRecommendationsSection::DashboardRecommendationsSection(HealthScoreServ
     column_->setSpacing(kStackSpacing);
     // A spacer takes no layout spacing of its own, so the header's gap is added to it.
     column_->addSpacing(int(headerHeight()) + kStackSpacing);
-    connect(&health_, &HealthScoreService::changed, this, &DashboardRecommendationsSection::showTips);
-    showTips();
+    connect(&health_, &HealthScoreService::changed, this, [this] { showTips(health_.tips()); });
+    showTips(health_.tips());
 }
 
-void DashboardRecommendationsSection::showTips()
+void DashboardRecommendationsSection::showTips(const std::vector<HealthScoreService::Tip>& tips)
 {
-    const auto& tips = health_.tips();
+    // A change the card shows moves its rows; the card's own coming and going does not.
+    const bool animated = isVisible() && !tips.empty();
     // Without tips the card is absent and leaves no gap.
     setVisible(!tips.empty());
     bool same = tips.size() == rows_.size();
     for (size_t i = 0; same && i < tips.size(); ++i) same = tips[i].id == rows_[i]->tip().id;
     if (same) return;
-    for (DashboardTipRow* row : rows_) {
-        column_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    rows_.clear();
+
+    std::vector<DashboardTipRow*> rows, entering;
     for (const HealthScoreService::Tip& tip : tips) {
+        const auto kept = std::find_if(rows_.begin(), rows_.end(), [&](DashboardTipRow* r) { return r && r->tip().id == tip.id; });
+        if (kept != rows_.end()) {
+            rows.push_back(*kept);
+            *kept = nullptr;
+            continue;
+        }
         auto* row = new DashboardTipRow(tip, this);
         connect(row, &QAbstractButton::clicked, this, [this, mode = tip.mode] { selectMode_(mode); });
-        column_->addWidget(row);
-        rows_.push_back(row);
+        rows.push_back(row);
+        entering.push_back(row);
+    }
+    for (DashboardTipRow* gone : rows_) {
+        if (!gone) continue;
+        if (animated) LeavingPicture::leave(gone, rowMotion(), gone->height());  // sinks by its own height
+        column_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    // The rows in the tips' order, after the header's spacer.
+    for (DashboardTipRow* row : rows) column_->removeWidget(row);
+    for (DashboardTipRow* row : rows) column_->addWidget(row);
+    rows_ = std::move(rows);
+    if (animated) {
+        // Each rises by its own height; the card grows to take it once the page is laid out again.
+        const int width = std::max(1, static_cast<int>(this->width() - 2 * kCardPadding));
+        for (DashboardTipRow* row : entering) {
+            row->show();
+            row->enter(rowMotion(), row->heightForWidth(width));
+        }
     }
     update();
 }

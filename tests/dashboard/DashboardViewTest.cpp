@@ -9,6 +9,9 @@
 #include "foundation/CleanupHistory.h"
 #include "foundation/DiskHealthService.h"
 #include "healthcheck/HealthScoreService.h"
+#include "kit/AnimatedValue.h"
+#include "kit/HoverPillButtonStyle.h"
+#include "kit/SlideFade.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -225,4 +228,70 @@ TEST_F(Dashboard, RefreshRepaintsOnlyTheCardsItChanges)
     EXPECT_GT(view->folderSection()->height(), folderHeight);
     EXPECT_EQ(count.resizes, 0);
     EXPECT_EQ(count.paints, 0);
+}
+
+// Rows belong to tips by id. A change while the card is on screen keeps a shown tip's row as it
+// is, brings a new tip's row in rising and fading (its hover feedback back once it rests) and lets
+// a gone tip's row sink away as a picture; with animations off rows are simply replaced.
+TEST_F(Dashboard, TipRowsEnterAndLeaveByTip)
+{
+    struct Animations {
+        Animations() { AnimatedValue::setAnimationsEnabled(true); }
+        ~Animations() { AnimatedValue::setAnimationsEnabled(false); }
+    } animations;
+    auto tip = [](const char* title, AppMode mode) {
+        HealthScoreService::Tip t;
+        t.id = QUuid::createUuid();
+        t.icon = QStringLiteral("trash.fill");
+        t.title = QString::fromLatin1(title);
+        t.detail = QStringLiteral("A sentence on what it helps with.");
+        t.mode = mode;
+        return t;
+    };
+    const auto space = tip("Free up disk space", AppMode::cleaner), startup = tip("Review startup items", AppMode::startupItems);
+    HealthScoreService health(machine.sources());
+    auto view = open(health);
+    DashboardRecommendationsSection& card = *view->recommendationsSection();
+    auto leaving = [&card] { return card.findChildren<LeavingPicture*>().size(); };
+
+    card.showTips({space});  // the card comes with its row: nothing moves inside it
+    settle();
+    ASSERT_EQ(card.rows().size(), 1u);
+    DashboardTipRow* kept = card.rows()[0];
+    EXPECT_FALSE(kept->isEntering());
+
+    card.showTips({space, startup});
+    ASSERT_EQ(card.rows().size(), 2u);
+    EXPECT_EQ(card.rows()[0], kept);
+    EXPECT_FALSE(kept->isEntering());
+    DashboardTipRow* added = card.rows()[1];
+    EXPECT_EQ(added->tip().id, startup.id);
+    auto* entrance = qobject_cast<SlideFadeEffect*>(added->graphicsEffect());
+    ASSERT_TRUE(entrance);
+    EXPECT_TRUE(added->isEntering());
+    EXPECT_GT(entrance->offset(), 0.0);
+    EXPECT_EQ(leaving(), 0);
+    entrance->seek(10);
+    settle();
+    EXPECT_FALSE(added->isEntering());
+    ASSERT_TRUE(added->hoverStyle());
+    EXPECT_EQ(added->graphicsEffect(), static_cast<QGraphicsEffect*>(added->hoverStyle()));
+    selected.clear();
+    added->click();
+    EXPECT_EQ(selected, std::vector<AppMode>{AppMode::startupItems});
+
+    card.showTips({startup});
+    EXPECT_EQ(card.rows(), std::vector<DashboardTipRow*>{added});
+    EXPECT_FALSE(added->isEntering());
+    EXPECT_EQ(leaving(), 1);
+    for (LeavingPicture* picture : card.findChildren<LeavingPicture*>()) picture->seek(10);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(leaving(), 0);
+
+    AnimatedValue::setAnimationsEnabled(false);
+    card.showTips({space, startup});
+    ASSERT_EQ(card.rows().size(), 2u);
+    EXPECT_FALSE(card.rows()[0]->isEntering());
+    EXPECT_EQ(leaving(), 0);
 }

@@ -4,12 +4,15 @@
 // settings or history.
 #include "ScreenshotPages.h"
 
+#include "dashboard/DashboardRecommendationsSection.h"
 #include "dashboard/DashboardView.h"
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
 #include "foundation/DiskHealthService.h"
 #include "healthcheck/HealthScoreService.h"
+#include "kit/AnimatedValue.h"
+#include "kit/SlideFade.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -120,4 +123,31 @@ SCREENSHOT_PAGE("dashboard-critical", "Dashboard with the disk almost full", kPa
     static HealthScoreService health(machine(15 * GB, 6, 3000 * 1000 * 1000ull));
     runCheck(health);
     return dashboard(health);
+});
+
+SCREENSHOT_PAGE("dashboard-tips-changing", "A new tip list while the recommendations are on screen, 0.15 s into "
+                "the rows' spring: the first tip's row stays, the second sinks away fading, a new one rises in",
+                QSize(980, 1500), [] {
+    prepare({1000 * GB, 412 * GB, "Verified"}, 10);
+    static HealthScoreService health(machine(60 * GB, 3, 900 * 1000 * 1000ull));
+    runCheck(health);
+    DashboardView* view = dashboard(health);
+    view->resize(980, 1500);
+    view->show();
+    QCoreApplication::processEvents();
+    DashboardRecommendationsSection* card = view->recommendationsSection();
+    std::vector<HealthScoreService::Tip> tips = health.tips();
+    HealthScoreService::Tip fresh = tips.back();
+    fresh.id = QUuid::createUuid();
+    fresh.icon = QStringLiteral("arrow.down.circle.fill");
+    fresh.color = HealthScoreService::Tint::blue;
+    fresh.title = QStringLiteral("Review large downloads");
+    fresh.detail = QStringLiteral("Old installers and archives take 12 GB");
+    if (tips.size() > 1) tips.erase(tips.begin() + 1);
+    tips.push_back(fresh);
+    AnimatedValue::setAnimationsEnabled(true);
+    card->showTips(tips);
+    for (SlideFadeEffect* e : card->findChildren<SlideFadeEffect*>()) e->seek(0.15);
+    for (LeavingPicture* p : card->findChildren<LeavingPicture*>()) p->seek(0.15);
+    return view;
 });
