@@ -4,6 +4,7 @@
 #include "smartclean/CleanerOverlap.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 using CategoryType = CleanerCategory::CategoryType;
@@ -102,6 +103,12 @@ const std::array<KindTexts, CleanerCategory::kTypeCount>& kinds()
 }
 
 const KindTexts& kind(CategoryType type) { return kinds()[static_cast<size_t>(type)]; }
+
+uint64_t nextItemsGeneration()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 }  // namespace
 
 QString CleanerCategory::RiskBadge::tooltip() const { return label + QStringLiteral(" — ") + explanation; }
@@ -150,12 +157,17 @@ const CleanerCategory::RiskBadge& CleanerCategory::badge(RiskLevel level)
     return badges[static_cast<size_t>(level)];
 }
 
-CleanerCategory::CleanerCategory(CategoryType type) : type_(type), riskLevel_(riskLevel(type)) {}
+CleanerCategory::CleanerCategory(CategoryType type)
+    : type_(type), riskLevel_(riskLevel(type)), itemsGeneration_(nextItemsGeneration())
+{
+}
 
-void CleanerCategory::setItems(std::vector<CleanerItemPtr> items)
+void CleanerCategory::setItems(std::vector<CleanerItemPtr> items, std::optional<uint64_t> totalSize)
 {
     items_ = std::move(items);
-    totalSize_.reset();
+    itemsGeneration_ = nextItemsGeneration();
+    totalSize_ = totalSize;
+    selectedSize_.reset();
     emit changed();
 }
 
@@ -171,24 +183,28 @@ void CleanerCategory::setSelected(bool selected)
     emit changed();
 }
 
+uint64_t CleanerCategory::countOnce(const std::vector<CleanerItemPtr>& items, bool selectedOnly)
+{
+    std::vector<std::pair<std::string_view, uint64_t>> entries;
+    entries.reserve(items.size());
+    for (const CleanerItemPtr& item : items)
+        if (!selectedOnly || item->isSelected()) entries.emplace_back(item->path(), item->size());
+    return CleanerOverlap::countOnce(std::move(entries));
+}
+
 uint64_t CleanerCategory::totalSize() const
 {
     // Only setItems changes the items, and an item's size never changes: one count per list.
-    if (!totalSize_) {
-        std::vector<std::pair<std::string_view, uint64_t>> entries;
-        entries.reserve(items_.size());
-        for (const CleanerItemPtr& item : items_) entries.emplace_back(item->path(), item->size());
-        totalSize_ = CleanerOverlap::countOnce(std::move(entries));
-    }
+    if (!totalSize_) totalSize_ = countOnce(items_);
     return *totalSize_;
 }
 
 uint64_t CleanerCategory::selectedSize() const
 {
-    std::vector<std::pair<std::string_view, uint64_t>> entries;
-    for (const CleanerItemPtr& item : items_)
-        if (item->isSelected()) entries.emplace_back(item->path(), item->size());
-    return CleanerOverlap::countOnce(std::move(entries));
+    const uint64_t selection = CleanerItem::selectionGeneration();
+    if (!selectedSize_ || selectedSize_->selectionGeneration != selection)
+        selectedSize_ = SelectedSize{selection, countOnce(items_, true)};
+    return selectedSize_->bytes;
 }
 
 int64_t CleanerCategory::selectedCount() const

@@ -65,6 +65,8 @@ public:
     static QString regenerationInfo(CategoryType type);
     static RiskLevel riskLevel(CategoryType type);
     static const RiskBadge& badge(RiskLevel level);
+    // The bytes of the items (only the selected ones when asked), each path counted once.
+    static uint64_t countOnce(const std::vector<CleanerItemPtr>& items, bool selectedOnly = false);
 
     explicit CleanerCategory(CategoryType type);
 
@@ -79,14 +81,21 @@ public:
 
     // Largest first as the engine stores them; the order the screens list them in.
     const std::vector<CleanerItemPtr>& items() const { return items_; }
-    void setItems(std::vector<CleanerItemPtr> items);
+    // `totalSize`, when given, is the list's total as countOnce gives it for these items in this
+    // order, worked out by a caller that had them at hand (the scan's worker).
+    void setItems(std::vector<CleanerItemPtr> items, std::optional<uint64_t> totalSize = std::nullopt);
     bool isScanning() const { return isScanning_; }
     void setScanning(bool scanning);
     bool isSelected() const { return isSelected_; }
     void setSelected(bool selected);
 
-    // Recomputed on every read. The byte totals count a path once, also when an item lies inside
-    // another item of the same category.
+    // A number for the current list of items, new at every setItems and never shared with another
+    // category's list: what is worked out from the list alone may be kept while it stays.
+    uint64_t itemsGeneration() const { return itemsGeneration_; }
+
+    // The byte totals count a path once, also when an item lies inside another item of the same
+    // category. Each is worked out once per list of items (and, for the selected one, per change
+    // of any item's selection), however often it is read.
     uint64_t totalSize() const;
     uint64_t selectedSize() const;
     int64_t selectedCount() const;
@@ -104,7 +113,12 @@ private:
     CategoryType type_;
     RiskLevel riskLevel_;
     std::vector<CleanerItemPtr> items_;
+    uint64_t itemsGeneration_;
     mutable std::optional<uint64_t> totalSize_;  // worked out on first use after setItems
+    struct SelectedSize {
+        uint64_t selectionGeneration = 0, bytes = 0;
+    };
+    mutable std::optional<SelectedSize> selectedSize_;  // for the current list
     bool isScanning_ = false;
     bool isSelected_ = false;
 };

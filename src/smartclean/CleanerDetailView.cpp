@@ -382,8 +382,8 @@ void CleanerDetailView::categoryChanged(bool newCategory)
         regeneration_->setText(CleanerCategory::regenerationInfo(category_->type()));
         setLabelColor(size_, category_->iconColor());
     }
-    if (newCategory || category_->items() != seenItems_) {
-        seenItems_ = category_->items();
+    if (newCategory || category_->itemsGeneration() != seenItems_) {
+        seenItems_ = category_->itemsGeneration();
         sizeText_ = ByteFormatter::format(category_->totalSize());
         rebuildChips();
         refreshItems(newCategory);

@@ -96,9 +96,9 @@ private:
     QString searchText_;
     std::optional<QString> selectedExtension_;
     bool showLearnMore_ = false;
-    // The items the chips, the size and the list were last worked out for: a change of the
-    // category that leaves them (its check mark, a scan flag) costs no pass over them.
-    Items seenItems_;
+    // The list of items the chips, the size and the list were last worked out for: a change of
+    // the category that leaves it (its check mark, a scan flag) costs no pass over the items.
+    uint64_t seenItems_ = 0;
     QString sizeText_;
 
     QWidget* header_ = nullptr;

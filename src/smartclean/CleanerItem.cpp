@@ -2,7 +2,13 @@
 
 #include "foundation/Paths.h"
 
+#include <atomic>
 #include <sys/stat.h>
+
+namespace {
+// Items are made and preselected on the scan's worker, hence atomic.
+std::atomic<uint64_t> g_selectionGeneration{0};
+}  // namespace
 
 std::optional<CleanerItem::DiskIdentity> CleanerItem::DiskIdentity::of(const std::string& path)
 {
@@ -44,6 +50,9 @@ QString CleanerItem::displayPath() const { return Paths::display(path_); }
 
 void CleanerItem::setSelected(bool selected)
 {
+    if (selected != isSelected_) g_selectionGeneration.fetch_add(1, std::memory_order_relaxed);
     isSelected_ = selected;
     emit changed();
 }
+
+uint64_t CleanerItem::selectionGeneration() { return g_selectionGeneration.load(std::memory_order_relaxed); }

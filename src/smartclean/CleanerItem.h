@@ -61,6 +61,9 @@ public:
     bool isSelected() const { return isSelected_; }
     // Every write is announced, also one that keeps the value.
     void setSelected(bool selected);
+    // Grows whenever any item's selection changes: totals of selected items are kept while it
+    // stays the same.
+    static uint64_t selectionGeneration();
 
     const std::optional<DiskIdentity>& identity() const { return identity_; }
     void setIdentity(std::optional<DiskIdentity> identity) { identity_ = identity; }

@@ -3,8 +3,10 @@
 #include "foundation/Paths.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
-#include <unordered_map>
+#include <optional>
 
 namespace CleanerOverlap {
 
@@ -27,29 +29,77 @@ bool ComponentLess::operator()(std::string_view a, std::string_view b) const
     return a.size() < b.size();
 }
 
+namespace {
+std::atomic<uint64_t> g_passes{0};
+
+// FNV-1a, byte by byte: the state after the first k bytes of a path is the hash of its k-byte
+// beginning, so one walk along a path gives the hashes of all its folders.
+constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+constexpr uint64_t hashStep(uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull; }
+
+// The first entry of each distinct path, by hash, in one flat open-addressed table.
+class FirstEntries {
+public:
+    explicit FirstEntries(const std::vector<std::pair<std::string_view, uint64_t>>& entries) : entries_(entries)
+    {
+        size_t capacity = 16;
+        while (capacity < 2 * entries.size()) capacity *= 2;
+        slots_.assign(capacity, 0);
+        shift_ = 64 - std::countr_zero(capacity);
+        hashes_.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint64_t h = kHashStart;
+            for (char c : entries[i].first) h = hashStep(h, c);
+            hashes_.push_back(h);
+            size_t slot = home(h);
+            for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1))
+                if (same(slots_[slot] - 1, h, entries[i].first)) break;
+            if (slots_[slot] == 0) slots_[slot] = uint32_t(i + 1);
+        }
+    }
+    uint64_t hashOf(size_t i) const { return hashes_[i]; }
+    // The index of the first entry with `path` (whose hash is `h`), if any.
+    std::optional<size_t> find(uint64_t h, std::string_view path) const
+    {
+        for (size_t slot = home(h); slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1))
+            if (same(slots_[slot] - 1, h, path)) return slots_[slot] - 1;
+        return std::nullopt;
+    }
+
+private:
+    size_t home(uint64_t h) const { return size_t((h * 0x9e3779b97f4a7c15ull) >> shift_); }
+    bool same(size_t i, uint64_t h, std::string_view path) const { return hashes_[i] == h && entries_[i].first == path; }
+
+    const std::vector<std::pair<std::string_view, uint64_t>>& entries_;
+    std::vector<uint64_t> hashes_;
+    std::vector<uint32_t> slots_;  // entry index + 1; 0 is empty
+    int shift_ = 0;
+};
+}  // namespace
+
 uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries)
 {
     // An entry counts when it is the first with its path and no folder above it is listed. Each
-    // entry looks up its own ancestors, so the cost grows with the list times the depth, and the
-    // totals the screens redraw at every click need no sort.
-    std::unordered_map<std::string_view, size_t> first;
-    first.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) first.try_emplace(entries[i].first, i);
-    const bool rootListed = first.contains("/");
-    const auto covered = [&](std::string_view path) {
-        if (rootListed && path != "/" && !path.empty() && path[0] == '/') return true;
-        for (size_t k = path.find('/'); k != std::string_view::npos; k = path.find('/', k + 1))
-            if (first.contains(path.substr(0, k))) return true;
-        return false;
-    };
+    // entry looks up its own ancestors, so the cost grows with the total length of the paths, and
+    // the totals need no sort.
+    g_passes.fetch_add(1, std::memory_order_relaxed);
+    const FirstEntries first(entries);
+    const bool rootListed = first.find(hashStep(kHashStart, '/'), "/").has_value();
     uint64_t total = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& [path, size] = entries[i];
-        if (first.find(path)->second != i || covered(path)) continue;
-        total += size;
+        if (first.find(first.hashOf(i), path) != i) continue;
+        if (rootListed && path != "/" && !path.empty() && path[0] == '/') continue;
+        bool covered = false;
+        uint64_t h = kHashStart;
+        for (size_t k = 0; k < path.size() && !covered; h = hashStep(h, path[k]), ++k)
+            covered = path[k] == '/' && first.find(h, path.substr(0, k)).has_value();
+        if (!covered) total += size;
     }
     return total;
 }
+
+uint64_t countOncePasses() { return g_passes.load(std::memory_order_relaxed); }
 
 bool HandledPaths::covers(std::string_view path) const
 {

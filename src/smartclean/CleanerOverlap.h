@@ -21,6 +21,9 @@ struct ComponentLess {
 
 // The sum of the sizes, an entry at or below another entry of the list adding nothing.
 uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries);
+// How many lists countOnce has gone through in this process (tests and benchmarks: a total is
+// worked out once per change of what it counts).
+uint64_t countOncePasses();
 
 // The paths one cleanup has handled, each with the size the scan recorded for it.
 class HandledPaths {

@@ -103,12 +103,18 @@ bool changedSinceScan(const std::optional<Identity>& scanned, const std::string&
 
 bool preselected(Type type) { return CleanerCategory::riskLevel(type) == CleanerCategory::RiskLevel::safe; }
 
+// A category's items as it publishes them, with their bytes counted once.
+struct MadeItems {
+    std::vector<CleanerItemPtr> items;
+    uint64_t totalSize = 0;
+};
+
 // A category's findings as the items it publishes: largest first (ties keep the scanner's order),
-// checked when the kind is safe. Runs on the scan's worker, so that a category of many thousand
-// items costs the window nothing; each item is handed to `home` (the engine's thread) before anyone
-// else sees it. Dropping the list unpublished is safe anywhere: no item has a connection or an
-// event yet.
-std::vector<CleanerItemPtr> makeItems(Type type, std::vector<CleanerItem::Found> found, QThread* home)
+// checked when the kind is safe, and their total. Runs on the scan's worker, so that a category of
+// many thousand items costs the window nothing; each item is handed to `home` (the engine's
+// thread) before anyone else sees it. Dropping the list unpublished is safe anywhere: no item has
+// a connection or an event yet.
+MadeItems makeItems(Type type, std::vector<CleanerItem::Found> found, QThread* home)
 {
     std::stable_sort(found.begin(), found.end(),
                      [](const CleanerItem::Found& a, const CleanerItem::Found& b) { return a.size > b.size; });
@@ -122,7 +128,8 @@ std::vector<CleanerItemPtr> makeItems(Type type, std::vector<CleanerItem::Found>
         item->moveToThread(home);
         items.push_back(std::move(item));
     }
-    return items;
+    const uint64_t total = CleanerCategory::countOnce(items);
+    return MadeItems{std::move(items), total};
 }
 
 uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selectedOnly)
@@ -190,8 +197,27 @@ void CleanerService::setScanner(Scanner scanner) { scanner_ = std::move(scanner)
 
 void CleanerService::announceChange() { emit changed(); }
 
-uint64_t CleanerService::totalSize() const { return countOnce(categories_, false); }
-uint64_t CleanerService::selectedSize() const { return countOnce(categories_, true); }
+std::vector<uint64_t> CleanerService::itemLists() const
+{
+    // Empty lists add nothing: a category that ends empty, or leaves the list, costs no new count.
+    std::vector<uint64_t> lists;
+    lists.reserve(categories_.size());
+    for (const CleanerCategoryPtr& c : categories_)
+        if (!c->items().empty()) lists.push_back(c->itemsGeneration());
+    return lists;
+}
+
+uint64_t CleanerService::kept(KeptTotal& total, bool selectedOnly) const
+{
+    std::vector<uint64_t> lists = itemLists();
+    const uint64_t selection = selectedOnly ? CleanerItem::selectionGeneration() : 0;
+    if (!total.bytes || total.lists != lists || total.selection != selection)
+        total = KeptTotal{std::move(lists), selection, countOnce(categories_, selectedOnly)};
+    return *total.bytes;
+}
+
+uint64_t CleanerService::totalSize() const { return kept(total_, false); }
+uint64_t CleanerService::selectedSize() const { return kept(selected_, true); }
 
 int64_t CleanerService::selectedCount() const
 {
@@ -310,16 +336,17 @@ void CleanerService::beginScan(const std::shared_ptr<ScanRun>& run)
                       scanner = scanner_, home = thread()] {
         for (Type t : types) {
             if (*cancelled) break;  // a stopped scan starts no more scanners
-            std::vector<CleanerItemPtr> items = makeItems(t, scanner(t, inputs), home);
-            postToMain(link, [generation, t, items = std::move(items)](CleanerService& s) mutable {
-                s.completeCategory(generation, t, std::move(items));
+            MadeItems made = makeItems(t, scanner(t, inputs), home);
+            postToMain(link, [generation, t, made = std::move(made)](CleanerService& s) mutable {
+                s.completeCategory(generation, t, std::move(made.items), made.totalSize);
             });
         }
         postToMain(link, [generation](CleanerService& s) { s.endScan(generation); });
     });
 }
 
-void CleanerService::completeCategory(uint64_t generation, Type type, std::vector<CleanerItemPtr> items)
+void CleanerService::completeCategory(uint64_t generation, Type type, std::vector<CleanerItemPtr> items,
+                                       uint64_t totalSize)
 {
     if (!scanRun_ || scanRun_->generation != generation || *scanRun_->cancelled) return;
     const auto it = std::find_if(categories_.begin(), categories_.end(),
@@ -327,6 +354,7 @@ void CleanerService::completeCategory(uint64_t generation, Type type, std::vecto
     if (it == categories_.end()) return;
     const CleanerCategoryPtr category = *it;
 
+    const size_t counted = items.size();
     std::vector<std::string> excluded;
     for (const QString& entry : AppSettings::shared().excludedPaths()) {
         std::string standardized = Paths::standardizePath(Paths::fromDisplay(entry));
@@ -340,7 +368,8 @@ void CleanerService::completeCategory(uint64_t generation, Type type, std::vecto
         });
     }
     const size_t count = items.size();
-    category->setItems(std::move(items));
+    // The worker's total holds only for the list it counted.
+    category->setItems(std::move(items), count == counted ? std::optional<uint64_t>(totalSize) : std::nullopt);
     category->setScanning(false);
     category->setSelected(count > 0 && preselected(type));
     Log::info(Log::cleaner(), kCategoryDoneText.arg(CleanerCategory::rawValue(type))

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,7 +78,9 @@ public:
     bool scanComplete() const { return scanComplete_; }
     bool isCleaning() const { return isCleaning_; }
 
-    // Recomputed on every read. A path at or below another listed path adds no bytes.
+    // A path at or below another listed path adds no bytes. Each total is worked out once per
+    // change of the categories' item lists (and, for the selected one, of any item's selection),
+    // however many `changed` signals the screens answer in between.
     uint64_t totalSize() const;
     uint64_t selectedSize() const;
     int64_t selectedCount() const;
@@ -120,7 +123,7 @@ private:
     void beginScan(const std::shared_ptr<ScanRun>& run);
     std::vector<CategoryType> detectDeveloperCategories() const;
     CleanerScanInputs takeInputs() const;
-    void completeCategory(uint64_t generation, CategoryType type, std::vector<CleanerItemPtr> items);
+    void completeCategory(uint64_t generation, CategoryType type, std::vector<CleanerItemPtr> items, uint64_t totalSize);
     void endScan(uint64_t generation);
     void keepCategoriesWhere(const std::function<bool(const CleanerCategory&)>& keep);
 
@@ -147,7 +150,17 @@ private:
     FileSystemProviding& files_;
     Scanner scanner_;
 
+    // A total with the item lists (the non-empty ones, in order) and selection it was worked out for.
+    struct KeptTotal {
+        std::vector<uint64_t> lists;
+        uint64_t selection = 0;
+        std::optional<uint64_t> bytes;
+    };
+    std::vector<uint64_t> itemLists() const;
+    uint64_t kept(KeptTotal& total, bool selectedOnly) const;
+
     std::vector<CleanerCategoryPtr> categories_;
+    mutable KeptTotal total_, selected_;
     bool isScanning_ = false;
     bool scanComplete_ = false;
     bool isCleaning_ = false;

@@ -163,22 +163,10 @@ void CleanerView::refresh()
     strip_->setVisible(results);
     bottom_->setVisible(results);
     main_->setCurrentWidget(results ? results_ : static_cast<QWidget*>(welcome_));
-    const QString total = totalText();
+    const QString total = engine_.formattedTotalSize();
     strip_->setState(shown == Phase::scanning, total, cleaning);
     welcome_->scanButton()->setEnabled(!cleaning);
     bottom_->setState(engine_.formattedSelectedSize(), total, engine_.selectedCount() >= 1 && !cleaning);
-}
-
-QString CleanerView::totalText()
-{
-    std::vector<std::vector<CleanerItemPtr>> basis;
-    basis.reserve(engine_.categories().size());
-    for (const CleanerCategoryPtr& category : engine_.categories()) basis.push_back(category->items());
-    if (totalText_.isEmpty() || basis != totalBasis_) {
-        totalBasis_ = std::move(basis);
-        totalText_ = engine_.formattedTotalSize();
-    }
-    return totalText_;
 }
 
 void CleanerView::requestCleanup()

@@ -75,8 +75,6 @@ private:
     QWidget* buildResults();
     void rebuildRows();
     void refresh();
-    // The size of everything found, worked out again only when some category's items change.
-    QString totalText();
     CleanerConfirmDialog::Bindings bindings();
     // Lays a card over the screen with a fade, or fades the current one out.
     void present(ModalCardOverlay* card);
@@ -89,8 +87,6 @@ private:
     bool showResult_ = false;
     std::optional<CleanerConfirmDialog::Outcome> cleanResult_;
     std::optional<CleanerConfirmDialog::Snapshot> preCleanSnapshot_;
-    std::vector<std::vector<CleanerItemPtr>> totalBasis_;
-    QString totalText_;
     QPointer<CleanerConfirmDialog> confirm_;
     QPointer<CleanerResultDialog> result_;
 

@@ -186,13 +186,14 @@ TEST(CleanerCategoryModel, TotalsCountNestedPathsOnce)
 
 TEST(CleanerOverlapPaths, CountOnceAgreesWithThePairwiseRule)
 {
-    // Small random lists over a few names, so that nesting, repeats, look-alike siblings ("a b",
-    // "ab") and the root itself meet often; the rule written out pair by pair is the reference.
+    // Random lists of up to 40 paths over a few names, so that nesting, repeats, look-alike
+    // siblings ("a b", "ab") and the root itself meet often, and the lookup table has to probe;
+    // the rule written out pair by pair is the reference.
     const std::vector<std::string> parts = {"a", "b", "ab", "a b"};
     std::mt19937 rng(15);
     for (int round = 0; round < 300; ++round) {
         std::vector<std::string> paths;
-        const int n = 1 + int(rng() % 12);
+        const int n = 1 + int(rng() % 40);
         for (int i = 0; i < n; ++i) {
             std::string path;
             const int depth = int(rng() % 4);

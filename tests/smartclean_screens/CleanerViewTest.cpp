@@ -3,6 +3,8 @@
 // screen has gone, and the whole road from a scan of a junk home into the quarantine.
 #include "CleanerScreenFixtures.h"
 
+#include "foundation/AppSettings.h"
+#include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
 #include "kit/AnimatedValue.h"
 #include "shell/MainView.h"
@@ -13,6 +15,7 @@
 #include "smartclean/CleanerDetailView.h"
 #include "smartclean/CleanerItemList.h"
 #include "smartclean/CleanerItemRow.h"
+#include "smartclean/CleanerOverlap.h"
 #include "smartclean/CleanerPaintedButton.h"
 #include "smartclean/CleanerStatusStrip.h"
 #include "smartclean/CleanerView.h"
@@ -165,6 +168,60 @@ TEST_F(SmartCleanScreen, TogglesChangeTheSelectedFigureAtOnce)
     EXPECT_TRUE(view->bottomBar()->isLive());
     view->detailView()->toggleAll();
     EXPECT_EQ(selectedText(*view), QStringLiteral("3.00 KB"));
+}
+
+TEST_F(SmartCleanScreen, ShownTotalsFollowPublishSelectionAndExclusionCountedOncePerChange)
+{
+    // A folder with a file inside it, and a path that a later kind lists again: each counts once.
+    const std::string h = TestEnvironment::home();
+    const std::string one = h + "/Library/Caches/one", two = h + "/Library/Caches/two";
+    scanner.set(Type::applicationCaches, {found(one, 4096), found(one + "/blob", 1024), found(two, 2048)});
+    scanner.set(Type::downloads, {found(h + "/Downloads/old.zip", 8192)});  // left unselected
+    scanner.set(Type::largeFiles, {found(two, 2048), found(h + "/Library/big", 1024)});
+    scripted();
+    auto view = screen();
+    const auto rowOf = [&](Type type) -> CleanerCategoryRow* {
+        for (CleanerCategoryRow* row : view->rows())
+            if (row->category()->type() == type) return row;
+        return nullptr;
+    };
+    const auto expectShown = [&](uint64_t total, uint64_t selected, uint64_t caches) {
+        EXPECT_EQ(view->statusStrip()->text(), ByteFormatter::format(total) + QStringLiteral(" of junk found"));
+        EXPECT_EQ(view->bottomBar()->totalText(), ByteFormatter::format(total));
+        EXPECT_EQ(selectedText(*view), ByteFormatter::format(selected));
+        ASSERT_TRUE(rowOf(Type::applicationCaches));
+        EXPECT_EQ(rowOf(Type::applicationCaches)->sizeText(), ByteFormatter::format(caches));
+        view->chooseCategory(rowOf(Type::applicationCaches)->category());
+        EXPECT_EQ(view->detailView()->sizeText(), ByteFormatter::format(caches));
+    };
+
+    scanToEnd();
+    expectShown(4096 + 2048 + 8192 + 1024, 4096 + 2048, 4096 + 2048);
+
+    // Signals that change no list and no selection count nothing again; a selection change counts
+    // the selected total once, however many signals follow it in one turn.
+    const CleanerCategoryPtr caches = engine().categories().front();
+    uint64_t passes = CleanerOverlap::countOncePasses();
+    caches->setSelected(true);
+    for (int i = 0; i < 3; ++i) engine().announceChange();
+    EXPECT_EQ(CleanerOverlap::countOncePasses(), passes);
+    for (const CleanerItemPtr& item : caches->items())
+        if (item->path() == two) item->setSelected(false);
+    for (int i = 0; i < 3; ++i) engine().announceChange();
+    EXPECT_EQ(CleanerOverlap::countOncePasses(), passes + 1);
+    expectShown(4096 + 2048 + 8192 + 1024, 4096, 4096 + 2048);
+
+    // A new list: the category's total, the screen's total and its selected total, once each.
+    passes = CleanerOverlap::countOncePasses();
+    caches->setItems({caches->items().front()});  // "one", largest first
+    for (int i = 0; i < 3; ++i) engine().announceChange();
+    EXPECT_EQ(CleanerOverlap::countOncePasses(), passes + 3);
+    expectShown(4096 + 2048 + 8192 + 1024, 4096, 4096);
+
+    // Excluded at the next scan: the folder and what lies in it are neither listed nor counted.
+    AppSettings::shared().setExcludedPaths({QString::fromStdString(one)});
+    scanToEnd();
+    expectShown(2048 + 8192 + 1024, 2048, 2048);
 }
 
 TEST_F(SmartCleanScreen, ChosenCategoryStaysShownAfterARescan)
