@@ -26,35 +26,17 @@ CrossfadeOverlay* CrossfadeOverlay::over(const QWidget* area)
 }
 
 CrossfadeOverlay::CrossfadeOverlay(QWidget* area, QPixmap picture, const Motion& motion)
-    : QWidget(area), picture_(std::move(picture)), progress_(new AnimatedValue(0.0, this))
+    : PictureInMotion(area, std::move(picture), area->rect(), motion)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(area->rect());
     area->installEventFilter(this);
-    connect(progress_, &AnimatedValue::changed, this, [this] {
-        if (progress_->isAnimating()) {
-            update();
-            return;
-        }
-        hide();
-        deleteLater();
-    });
-    raise();
-    show();
-    progress_->animateTo(1.0, motion);
 }
-
-double CrossfadeOverlay::progress() const { return progress_->value(); }
-
-void CrossfadeOverlay::seek(double seconds) { progress_->seek(seconds); }
 
 void CrossfadeOverlay::paintEvent(QPaintEvent*)
 {
     // A spring may overshoot: the picture is never drawn at more than full or less than no opacity.
     QPainter p(this);
-    p.setOpacity(std::clamp(1.0 - progress_->value(), 0.0, 1.0));
-    p.drawPixmap(rect(), picture_);
+    p.setOpacity(std::clamp(1.0 - progress(), 0.0, 1.0));
+    p.drawPixmap(rect(), picture());
 }
 
 bool CrossfadeOverlay::eventFilter(QObject* watched, QEvent* event)

@@ -5,15 +5,11 @@
 // scanner's chart swap; owned by the area.
 #pragma once
 
-#include "kit/Motion.h"
+#include "kit/PictureInMotion.h"
 
-#include <QPixmap>
-#include <QWidget>
 #include <functional>
 
-class AnimatedValue;
-
-class CrossfadeOverlay : public QWidget {
+class CrossfadeOverlay : public PictureInMotion {
     Q_OBJECT
 public:
     // Takes the picture of `area`, runs `change`, then fades the picture out along `motion`. A fade
@@ -22,10 +18,7 @@ public:
     // The fade running over `area`, if any.
     static CrossfadeOverlay* over(const QWidget* area);
 
-    // How far the fade has gone: 0 the old picture alone, 1 the new content alone.
-    double progress() const;
-    // Shows the moment `seconds` after the fade began (pictures of the motion).
-    void seek(double seconds);
+    // progress(): 0 the old picture alone, 1 the new content alone.
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -33,7 +26,4 @@ protected:
 
 private:
     CrossfadeOverlay(QWidget* area, QPixmap picture, const Motion& motion);
-
-    QPixmap picture_;
-    AnimatedValue* progress_;
 };

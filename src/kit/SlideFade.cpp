@@ -73,32 +73,16 @@ LeavingPicture* LeavingPicture::leave(QWidget* widget, const Motion& motion, qre
 }
 
 LeavingPicture::LeavingPicture(QWidget* parent, QPixmap picture, QRect place, const Motion& motion, qreal distance)
-    : QWidget(parent), picture_(std::move(picture)), distance_(distance), progress_(new AnimatedValue(0.0, this))
+    : PictureInMotion(parent, std::move(picture), place.adjusted(0, 0, 0, int(std::ceil(std::max<qreal>(distance, 0)))),
+                      motion),
+      distance_(distance)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(place.adjusted(0, 0, 0, int(std::ceil(std::max<qreal>(distance, 0)))));
-    connect(progress_, &AnimatedValue::changed, this, [this] {
-        if (progress_->isAnimating()) {
-            update();
-            return;
-        }
-        hide();
-        deleteLater();
-    });
-    raise();
-    show();
-    progress_->animateTo(1.0, motion);
 }
-
-double LeavingPicture::progress() const { return progress_->value(); }
-
-void LeavingPicture::seek(double seconds) { progress_->seek(seconds); }
 
 void LeavingPicture::paintEvent(QPaintEvent*)
 {
-    const double t = std::clamp(progress_->value(), 0.0, 1.0);
+    const double t = std::clamp(progress(), 0.0, 1.0);
     QPainter p(this);
     p.setOpacity(1.0 - t);
-    p.drawPixmap(QPointF(0, distance_ * t), picture_);
+    p.drawPixmap(QPointF(0, distance_ * t), picture());
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kit/Motion.h"
+#include "kit/PictureInMotion.h"
 
 #include <QGraphicsEffect>
 #include <QPixmap>
@@ -36,7 +37,7 @@ private:
     AnimatedValue* progress_;
 };
 
-class LeavingPicture : public QWidget {
+class LeavingPicture : public PictureInMotion {
     Q_OBJECT
 public:
     // Lays a picture of `widget` over its place in its parent, then sinks it `distance` pixels and
@@ -44,15 +45,10 @@ public:
     // right after. Null with animations off or when `widget` is not shown.
     static LeavingPicture* leave(QWidget* widget, const Motion& motion, qreal distance);
 
-    double progress() const;
-    void seek(double seconds);
-
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     LeavingPicture(QWidget* parent, QPixmap picture, QRect place, const Motion& motion, qreal distance);
-    QPixmap picture_;
     qreal distance_;
-    AnimatedValue* progress_;
 };
