@@ -7,7 +7,8 @@
 //       then once more warm. The refresh the screen starts measures the home's folders, which hold
 //       a make-tree tree of N entries in all (default 500,000, spread over eight folders); a 2-ms
 //       watchdog timer on the main thread reports the longest gap while it runs (budget 50 ms).
-//       The application's style and fonts are installed first, as its start does.
+//       The application's style and fonts are installed first, as its start does, and the screen,
+//       its own window here, is built and shown as the main window is (FirstFrameMemory).
 //       Build make-tree first (it is looked for beside this program).
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
@@ -25,6 +26,7 @@
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
+#include "kit/FirstFrameMemory.h"
 #include "shell/AppStyle.h"
 
 #include <QApplication>
@@ -100,6 +102,8 @@ public:
     }
 };
 
+const QSize kWindowSize(980, 760);
+
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 double seconds(clockid_t clock)
@@ -132,11 +136,14 @@ Opening openOnce(std::unique_ptr<DashboardView>& view)
     QElapsedTimer t;
     t.start();
     const double from = seconds(CLOCK_MONOTONIC), cpuFrom = seconds(CLOCK_THREAD_CPUTIME_ID);
+    // The screen is its own window here: it is built and shown as the main window is.
+    FirstFrameMemory::prepare(kWindowSize, qApp->devicePixelRatio());
     view = std::make_unique<DashboardView>(AppSettings::shared(), HealthScoreService::shared(), [](AppMode) {},
                                            CleanupHistory());
     PaintWatch watch;
     view->storageSection()->installEventFilter(&watch);
-    view->resize(980, 760);
+    view->resize(kWindowSize);
+    FirstFrameMemory::release();
     view->show();
     while (watch.paints == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const Opening opening{msSince(t), (seconds(CLOCK_THREAD_CPUTIME_ID) - cpuFrom) * 1e3};

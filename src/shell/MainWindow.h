@@ -32,6 +32,9 @@ public:
     QMenu* scanMenu() const { return scanMenu_; }
     QMenu* navigateMenu() const { return navigateMenu_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildMenus();
 
