@@ -1,5 +1,6 @@
 // The dashboard as a whole on a health check and a disk-health service with fake sources and a
 // manual clock: the health card's states and taps, the recommendations, the refresh per appearance.
+#include "FakeDisk.h"
 #include "dashboard/DashboardFolderSection.h"
 #include "dashboard/DashboardHealthSection.h"
 #include "dashboard/DashboardQuickActionsSection.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QPaintEvent>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -205,24 +205,14 @@ TEST_F(Dashboard, RefreshRepaintsOnlyTheCardsItChanges)
             return false;
         }
     } count;
-    std::deque<std::function<void()>> tasks;
-    DiskHealthService::shared().setSources(
-        {[](const std::string&) { return std::optional(DiskHealthService::SpaceFigures{1000, 400}); },
-         [] { return std::optional<std::string>(); },
-         [](const std::string& path) { return uint64_t(path.ends_with("/Movies") ? 900 : path.ends_with("/Music") ? 30 : 0); },
-         [&tasks](std::function<void()> task) { tasks.push_back(std::move(task)); }});
+    FakeDisk disk;
+    disk.sizes = {{"/Movies", 900}, {"/Music", 30}};
+    disk.queued = true;
     HealthScoreService health(machine.sources());
     auto view = open(health);  // the window is shorter than the page: the folder card grows below the fold
     view->quickActionsSection()->installEventFilter(&count);
     const int folderHeight = view->folderSection()->height();
-    for (int round = 0; round < 20 && DiskHealthService::shared().isScanning(); ++round) {
-        while (!tasks.empty()) {
-            auto task = std::move(tasks.front());
-            tasks.pop_front();
-            task();
-        }
-        settle();
-    }
+    disk.runTasks();
     ASSERT_FALSE(DiskHealthService::shared().isScanning());
     EXPECT_EQ(view->folderSection()->rowFolders().size(), 2u);
     EXPECT_GT(view->folderSection()->height(), folderHeight);
