@@ -117,6 +117,32 @@ TEST(ShadowPainter, BlurredMasksAreReusedForMovedShapes)
     EXPECT_EQ(qAlpha(image.pixel(40, 90)), 0);
 }
 
+// A long straight edge is blurred over a few lines and repeated: the shadow matches that of the
+// same card with pinholes along its edge too small to see, which leave no long run to repeat.
+TEST(ShadowPainter, LongEdgesCastTheShadowTheyWouldBlurredInFull)
+{
+    for (const double ratio : {1.0, 2.0}) {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(30, 30, 400, 60), 14, 14);
+        QPainterPath specked = card;  // odd-even filled: each square inside is a hole
+        for (double x = 40; x < 420; x += 9) specked.addRect(QRectF(x, 30.5, 0.1, 0.1));
+        auto shadow = [ratio](const QPainterPath& shape) {
+            QImage image(QSize(460, 130) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            ShadowPainter::drawShadow(p, shape, Qt::black, 8, QPointF(0, 4));
+            return image;
+        };
+        const QImage repeated = shadow(card), full = shadow(specked);
+        int worst = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) worst = std::max(worst, std::abs(qAlpha(repeated.pixel(x, y)) - qAlpha(full.pixel(x, y))));
+        EXPECT_LE(worst, 2) << ratio;
+        EXPECT_GT(qAlpha(repeated.pixel(QPoint(230, 60) * ratio)), 200) << ratio;  // under the card
+    }
+}
+
 TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
 {
     QWidget area;
