@@ -342,7 +342,9 @@ void HealthCheckView::rebuildContent(bool animate)
     }
     for (QWidget* view : stateViews()) view->show();
     if (animate)
-        for (QWidget* view : rising) SlideFadeEffect::enter(view, motion, riseOf(view, view == hero_ || view == tips_ ? width : width / 3));
+        for (QWidget* view : rising)  // a result does not change while it rises: each is drawn once
+            SlideFadeEffect::enter(view, motion, riseOf(view, view == hero_ || view == tips_ ? width : width / 3),
+                                   SlideFadeEffect::Content::still);
 }
 
 // --- Introduction -------------------------------------------------------------------------------

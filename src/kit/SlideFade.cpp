@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
-SlideFadeEffect* SlideFadeEffect::enter(QWidget* widget, const Motion& motion, qreal distance)
+SlideFadeEffect* SlideFadeEffect::enter(QWidget* widget, const Motion& motion, qreal distance, Content content)
 {
     if (!AnimatedValue::animationsEnabled()) return nullptr;
-    auto* effect = new SlideFadeEffect(widget, motion, distance);
+    auto* effect = new SlideFadeEffect(widget, motion, distance, content);
     widget->setGraphicsEffect(effect);  // an earlier motion's effect goes with it
     return effect;
 }
 
-SlideFadeEffect::SlideFadeEffect(QWidget* widget, const Motion& motion, qreal distance)
-    : QGraphicsEffect(widget), distance_(distance), progress_(new AnimatedValue(0.0, this))
+SlideFadeEffect::SlideFadeEffect(QWidget* widget, const Motion& motion, qreal distance, Content content)
+    : QGraphicsEffect(widget), distance_(distance), progress_(new AnimatedValue(0.0, this)), content_(content)
 {
     connect(progress_, &AnimatedValue::changed, this, [this, widget] {
         updateBoundingRect();
@@ -52,6 +52,18 @@ void SlideFadeEffect::draw(QPainter* painter)
         return;
     }
     if (opacity <= 0.0) return;
+    if (content_ == Content::still) {
+        // Drawn whole in its own coordinates, so a card still partly below the window is not cut.
+        const qreal ratio = painter->device()->devicePixelRatio();
+        if (still_.isNull() || still_.devicePixelRatio() != ratio ||
+            QSizeF(still_.deviceIndependentSize()) != sourceBoundingRect(Qt::LogicalCoordinates).size())
+            still_ = sourcePixmap(Qt::LogicalCoordinates, &stillOffset_, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->drawPixmap(QPointF(stillOffset_) + QPointF(0, dy), still_);
+        painter->restore();
+        return;
+    }
     QPoint origin;
     const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &origin, QGraphicsEffect::NoPad);
     if (picture.isNull()) return;

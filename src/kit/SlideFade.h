@@ -16,9 +16,15 @@ class AnimatedValue;
 class SlideFadeEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
+    // `live` content is drawn afresh at every frame of the motion; `still` content (nothing in it
+    // changes while it moves in) is drawn once and its picture moved, which spares a frame the
+    // drawing of every entering card; a new size or pixel ratio draws it again.
+    enum class Content { live, still };
+
     // Brings `widget` in from `distance` pixels below its place, transparent at first. Replaces any
     // effect the widget had. Null with animations off.
-    static SlideFadeEffect* enter(QWidget* widget, const Motion& motion, qreal distance);
+    static SlideFadeEffect* enter(QWidget* widget, const Motion& motion, qreal distance,
+                                  Content content = Content::live);
 
     // 0 where the motion starts, 1 at rest in place.
     double progress() const;
@@ -32,9 +38,12 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
-    SlideFadeEffect(QWidget* widget, const Motion& motion, qreal distance);
+    SlideFadeEffect(QWidget* widget, const Motion& motion, qreal distance, Content content);
     qreal distance_;
     AnimatedValue* progress_;
+    Content content_;
+    QPixmap still_;  // in the source's own coordinates, at `stillOffset_`
+    QPoint stillOffset_;
 };
 
 class LeavingPicture : public PictureInMotion {

@@ -188,66 +188,80 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
     EXPECT_FALSE(CrossfadeOverlay::over(&area));
 }
 
-// An entering card is drawn lower and fainter and ends in place with no effect left; a leaving
-// card's picture sinks and fades while its place is already empty, then goes.
+// An entering card is drawn lower and fainter and ends in place with no effect left, whether it is
+// drawn afresh each frame or as one picture; one that starts below the window's edge is not cut as
+// it rises into sight. A leaving card's picture sinks and fades while its place is already empty,
+// then goes.
 TEST(SlideFade, EnteringCardsRiseIntoPlaceAndLeavingOnesSinkAway)
 {
-    QWidget area;
-    area.resize(40, 80);
-    area.setAutoFillBackground(true);
-    QPalette black = area.palette();
-    black.setColor(QPalette::Window, Qt::black);
-    area.setPalette(black);
-    auto solid = [&area](Qt::GlobalColor color, QRect place) {
-        auto* w = new QWidget(&area);
-        w->setAutoFillBackground(true);
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, color);
-        w->setPalette(pal);
-        w->setGeometry(place);
-        w->show();
-        return w;
-    };
-    QWidget* card = solid(Qt::red, QRect(0, 0, 40, 20));
-    QWidget* gone = solid(Qt::blue, QRect(0, 40, 40, 20));
-    area.show();
+    for (const SlideFadeEffect::Content content : {SlideFadeEffect::Content::live, SlideFadeEffect::Content::still}) {
+        SCOPED_TRACE(content == SlideFadeEffect::Content::live ? "live" : "still");
+        QWidget area;
+        area.resize(40, 80);
+        area.setAutoFillBackground(true);
+        QPalette black = area.palette();
+        black.setColor(QPalette::Window, Qt::black);
+        area.setPalette(black);
+        auto solid = [&area](Qt::GlobalColor color, QRect place) {
+            auto* w = new QWidget(&area);
+            w->setAutoFillBackground(true);
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Window, color);
+            w->setPalette(pal);
+            w->setGeometry(place);
+            w->show();
+            return w;
+        };
+        QWidget* card = solid(Qt::red, QRect(0, 0, 40, 20));
+        QWidget* low = solid(Qt::green, QRect(0, 60, 40, 20));
+        QWidget* gone = solid(Qt::blue, QRect(0, 40, 40, 20));
+        area.show();
 
-    SlideFadeEffect* entering = SlideFadeEffect::enter(card, Motion::linear(1.0), 40);
-    ASSERT_TRUE(entering);
-    LeavingPicture* leaving = LeavingPicture::leave(gone, Motion::linear(1.0), 20);
-    ASSERT_TRUE(leaving);
-    delete gone;
-    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+        SlideFadeEffect* entering = SlideFadeEffect::enter(card, Motion::linear(1.0), 40, content);
+        ASSERT_TRUE(entering);
+        SlideFadeEffect* rising = SlideFadeEffect::enter(low, Motion::linear(1.0), 40, content);
+        ASSERT_TRUE(rising);
+        LeavingPicture* leaving = LeavingPicture::leave(gone, Motion::linear(1.0), 20);
+        ASSERT_TRUE(leaving);
+        delete gone;
+        EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    entering->seek(0.5);
-    leaving->seek(0.5);
-    const QImage half = area.grab().toImage();
-    EXPECT_EQ(half.pixelColor(20, 5), QColor(Qt::black));  // the card is 20 below its place
-    EXPECT_NEAR(half.pixelColor(20, 25).red(), 128, 3);    // at half opacity
-    EXPECT_EQ(half.pixelColor(20, 45), QColor(Qt::black));  // the picture has sunk 10
-    EXPECT_NEAR(half.pixelColor(20, 55).blue(), 128, 3);
-    QImage sharp(80, 160, QImage::Format_ARGB32_Premultiplied);  // the move scales with the pixel ratio
-    sharp.setDevicePixelRatio(2.0);
-    area.render(&sharp);
-    EXPECT_EQ(sharp.pixelColor(40, 10), QColor(Qt::black));
-    EXPECT_NEAR(sharp.pixelColor(40, 50).red(), 128, 3);
-    EXPECT_NEAR(sharp.pixelColor(40, 110).blue(), 128, 3);
+        rising->seek(0.25);  // first drawn wholly below the window
+        area.grab();
+        entering->seek(0.5);
+        rising->seek(0.75);
+        leaving->seek(0.5);
+        const QImage half = area.grab().toImage();
+        EXPECT_EQ(half.pixelColor(20, 5), QColor(Qt::black));  // the card is 20 below its place
+        EXPECT_NEAR(half.pixelColor(20, 25).red(), 128, 3);    // at half opacity
+        EXPECT_EQ(half.pixelColor(20, 45), QColor(Qt::black));  // the picture has sunk 10
+        EXPECT_NEAR(half.pixelColor(20, 55).blue(), 128, 3);
+        EXPECT_NEAR(half.pixelColor(20, 78).green(), 191, 3);  // 10 below its place, its top in sight
+        QImage sharp(80, 160, QImage::Format_ARGB32_Premultiplied);  // the move scales with the pixel ratio
+        sharp.setDevicePixelRatio(2.0);
+        area.render(&sharp);
+        EXPECT_EQ(sharp.pixelColor(40, 10), QColor(Qt::black));
+        EXPECT_NEAR(sharp.pixelColor(40, 50).red(), 128, 3);
+        EXPECT_NEAR(sharp.pixelColor(40, 110).blue(), 128, 3);
 
-    entering->seek(1.0);
-    leaving->seek(1.0);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(card->graphicsEffect(), nullptr);
-    EXPECT_TRUE(area.findChildren<LeavingPicture*>().isEmpty());
-    const QImage rest = area.grab().toImage();
-    EXPECT_EQ(rest.pixelColor(20, 5), QColor(Qt::red));
-    EXPECT_EQ(rest.pixelColor(20, 55), QColor(Qt::black));
+        entering->seek(1.0);
+        rising->seek(1.0);
+        leaving->seek(1.0);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(card->graphicsEffect(), nullptr);
+        EXPECT_TRUE(area.findChildren<LeavingPicture*>().isEmpty());
+        const QImage rest = area.grab().toImage();
+        EXPECT_EQ(rest.pixelColor(20, 5), QColor(Qt::red));
+        EXPECT_EQ(rest.pixelColor(20, 55), QColor(Qt::black));
+        EXPECT_EQ(rest.pixelColor(20, 75), QColor(Qt::green));
 
-    AnimatedValue::setAnimationsEnabled(false);
-    EXPECT_FALSE(SlideFadeEffect::enter(card, Motion::linear(1.0), 40));
-    EXPECT_FALSE(LeavingPicture::leave(card, Motion::linear(1.0), 40));
-    AnimatedValue::setAnimationsEnabled(true);
-    EXPECT_EQ(card->graphicsEffect(), nullptr);
+        AnimatedValue::setAnimationsEnabled(false);
+        EXPECT_FALSE(SlideFadeEffect::enter(card, Motion::linear(1.0), 40, content));
+        EXPECT_FALSE(LeavingPicture::leave(card, Motion::linear(1.0), 40));
+        AnimatedValue::setAnimationsEnabled(true);
+        EXPECT_EQ(card->graphicsEffect(), nullptr);
+    }
 }
 
 // A shape drawn through the pixmap cache lands where the direct fill would, at whole and
