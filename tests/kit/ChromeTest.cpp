@@ -10,6 +10,8 @@
 #include "kit/ScanningPulseView.h"
 #include "kit/SystemColors.h"
 
+#include "support/SolidFill.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -165,10 +167,7 @@ TEST(ModalCardOverlay, FadesInAndOutWhenAsked)
     AnimatedValue::setAnimationsEnabled(true);
     QWidget screen;
     screen.resize(300, 200);
-    screen.setAutoFillBackground(true);
-    QPalette white = screen.palette();
-    white.setColor(QPalette::Window, Qt::white);
-    screen.setPalette(white);
+    fillSolid(screen, Qt::white);
     int confirmed = 0;
     QPointer<FadingConfirmation> card = new FadingConfirmation(confirmed, &screen);
     screen.show();

@@ -10,6 +10,8 @@
 #include "kit/SlideFade.h"
 #include "kit/Shapes.h"
 
+#include "support/SolidFill.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
@@ -147,16 +149,7 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
 {
     QWidget area;
     area.resize(40, 40);
-    auto solid = [&area](Qt::GlobalColor color) {
-        auto* w = new QWidget(&area);
-        w->setAutoFillBackground(true);
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Window, color);
-        w->setPalette(pal);
-        w->setGeometry(area.rect());
-        w->show();
-        return w;
-    };
+    auto solid = [&area](Qt::GlobalColor color) { return solidChild(area, color, area.rect()); };
     QWidget* old = solid(Qt::red);
     area.show();
     QWidget* fresh = nullptr;
@@ -198,23 +191,10 @@ TEST(SlideFade, EnteringCardsRiseIntoPlaceAndLeavingOnesSinkAway)
         SCOPED_TRACE(content == SlideFadeEffect::Content::live ? "live" : "still");
         QWidget area;
         area.resize(40, 80);
-        area.setAutoFillBackground(true);
-        QPalette black = area.palette();
-        black.setColor(QPalette::Window, Qt::black);
-        area.setPalette(black);
-        auto solid = [&area](Qt::GlobalColor color, QRect place) {
-            auto* w = new QWidget(&area);
-            w->setAutoFillBackground(true);
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::Window, color);
-            w->setPalette(pal);
-            w->setGeometry(place);
-            w->show();
-            return w;
-        };
-        QWidget* card = solid(Qt::red, QRect(0, 0, 40, 20));
-        QWidget* low = solid(Qt::green, QRect(0, 60, 40, 20));
-        QWidget* gone = solid(Qt::blue, QRect(0, 40, 40, 20));
+        fillSolid(area, Qt::black);
+        QWidget* card = solidChild(area, Qt::red, QRect(0, 0, 40, 20));
+        QWidget* low = solidChild(area, Qt::green, QRect(0, 60, 40, 20));
+        QWidget* gone = solidChild(area, Qt::blue, QRect(0, 40, 40, 20));
         area.show();
 
         SlideFadeEffect* entering = SlideFadeEffect::enter(card, Motion::linear(1.0), 40, content);

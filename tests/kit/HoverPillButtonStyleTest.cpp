@@ -2,6 +2,8 @@
 #include "kit/AnimatedValue.h"
 #include "kit/HoverPillButtonStyle.h"
 
+#include "support/SolidFill.h"
+
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QImage>
@@ -94,10 +96,7 @@ TEST(HoverPillButtonStyle, DrawsTheLabelGrownAndBrightenedPastItsEdges)
     AnimatedValue::setAnimationsEnabled(false);
     QWidget parent;
     parent.resize(200, 100);
-    parent.setAutoFillBackground(true);
-    QPalette pal;
-    pal.setColor(QPalette::Window, Qt::black);
-    parent.setPalette(pal);
+    fillSolid(parent, Qt::black);
     auto* button = new GreyButton;
     button->setParent(&parent);
     button->move(50, 30);
