@@ -16,8 +16,9 @@ public:
 
     void setPaint(Paint paint);
 
-    QSize sizeHint() const override { return size_; }
-    QSize minimumSizeHint() const override { return size_; }
+    // One that lays out children sizes to them.
+    QSize sizeHint() const override { return layout() ? QWidget::sizeHint() : size_; }
+    QSize minimumSizeHint() const override { return layout() ? QWidget::minimumSizeHint() : size_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

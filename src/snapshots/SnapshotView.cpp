@@ -4,6 +4,7 @@
 #include "foundation/ColorPalette.h"
 #include "foundation/DateFormats.h"
 #include "foundation/StepSequence.h"
+#include "kit/PaintedView.h"
 #include "kit/AppFonts.h"
 #include "kit/PaintedButton.h"
 #include "kit/PlainLabel.h"
@@ -34,30 +35,6 @@
 namespace {
 QColor background() { return QColor::fromRgbF(0.06f, 0.06f, 0.1f); }
 
-// A fixed-size picture drawn by a function: the emblems, tiles and dividers of the screen.
-class Canvas : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&)>;
-    Canvas(QSize size, Paint paint, QWidget* parent = nullptr) : QWidget(parent), size_(size), paint_(std::move(paint))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    // A canvas that lays out children sizes to them.
-    QSize sizeHint() const override { return layout() ? QWidget::sizeHint() : size_; }
-    QSize minimumSizeHint() const override { return layout() ? QWidget::minimumSizeHint() : size_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        paint_(p, QRectF(rect()));
-    }
-
-private:
-    QSize size_;
-    Paint paint_;
-};
 
 QRadialGradient glow(const QPointF& center, double radius, const QColor& color)
 {
@@ -197,12 +174,13 @@ QWidget* SnapshotView::buildListState()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new Canvas(QSize(0, 0), [](QPainter& p, const QRectF& r) { p.fillRect(r, ColorPalette::surface()); });
+    auto* header = new PaintedView(QSize(0, 0), [](QPainter& p, const QRectF& r) { p.fillRect(r, ColorPalette::surface()); });
     header->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(12);
-    row->addWidget(new Canvas(QSize(36, 36), [](QPainter& p, const QRectF& r) {
+    row->addWidget(new PaintedView(QSize(36, 36), [](QPainter& p, const QRectF& r) {
         QLinearGradient g(r.topLeft(), r.bottomRight());
         g.setColorAt(0, SystemColors::opacity(ColorPalette::accent(), 0.2));
         g.setColorAt(1, SystemColors::opacity(SystemColors::purple(), 0.1));
@@ -244,7 +222,7 @@ QWidget* SnapshotView::buildListState()
     row->addWidget(purgeAll_);
     column->addWidget(header);
 
-    auto* divider = new Canvas(QSize(0, 1), [](QPainter& p, const QRectF& r) {
+    auto* divider = new PaintedView(QSize(0, 1), [](QPainter& p, const QRectF& r) {
         QLinearGradient g(r.topLeft(), r.topRight());
         g.setColorAt(0, SystemColors::opacity(ColorPalette::accent(), 0.4));
         g.setColorAt(0.5, SystemColors::opacity(SystemColors::purple(), 0.2));
@@ -275,7 +253,7 @@ QWidget* SnapshotView::buildLoadingState()
     auto* state = new QWidget;
     QVBoxLayout* column = centredColumn(state, 20);
     column->addStretch(1);
-    auto* emblem = new Canvas(QSize(100, 100), [](QPainter& p, const QRectF& r) {
+    auto* emblem = new PaintedView(QSize(100, 100), [](QPainter& p, const QRectF& r) {
         p.setPen(Qt::NoPen);
         p.setBrush(SystemColors::opacity(ColorPalette::accent(), 0.06));
         p.drawEllipse(r.center(), 40, 40);
@@ -302,7 +280,7 @@ QWidget* SnapshotView::buildEmptyState()
     auto* state = new QWidget;
     QVBoxLayout* column = centredColumn(state, 20);
     column->addStretch(1);
-    column->addWidget(new Canvas(QSize(120, 120),
+    column->addWidget(new PaintedView(QSize(120, 120),
                                  [](QPainter& p, const QRectF& r) {
                                      p.setPen(Qt::NoPen);
                                      p.setBrush(glow(r.center(), 60, SystemColors::opacity(SystemColors::cyan(), 0.15)));
@@ -318,7 +296,7 @@ QWidget* SnapshotView::buildEmptyState()
     const QFont messageFont = AppFonts::font(13);
     const QFontMetricsF fm(messageFont);
     const QStringList lines = kEmptyMessage.split(u'\n');
-    column->addWidget(new Canvas(QSize(0, static_cast<int>(std::ceil(lines.size() * fm.height() + 4 * (lines.size() - 1)))),
+    column->addWidget(new PaintedView(QSize(0, static_cast<int>(std::ceil(lines.size() * fm.height() + 4 * (lines.size() - 1)))),
                                  [messageFont, lines](QPainter& p, const QRectF& r) {
                                      const QFontMetricsF m(messageFont);
                                      p.setFont(messageFont);
@@ -356,7 +334,7 @@ QWidget* SnapshotView::buildErrorState()
     auto* state = new QWidget;
     QVBoxLayout* column = centredColumn(state, 20);
     column->addStretch(1);
-    column->addWidget(new Canvas(QSize(100, 100),
+    column->addWidget(new PaintedView(QSize(100, 100),
                                  [](QPainter& p, const QRectF& r) {
                                      const QColor warning = ColorPalette::warning();
                                      p.setPen(Qt::NoPen);
