@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/Date.h"
+#include "platform/WalkedItem.h"
 
 #include <QString>
 #include <QUuid>
@@ -10,17 +11,6 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
-
-// What fstat said about a file when its content was hashed. Two readings of one unchanged file
-// compare equal.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    uint64_t size = 0;
-    int64_t mtimeNs = 0;  // modification time, nanoseconds since 1970
-
-    bool operator==(const FileIdentity&) const = default;
-};
 
 struct DuplicateFile {
     QUuid id;

@@ -2,6 +2,7 @@
 
 #include "foundation/Paths.h"
 #include "platform/FreedesktopTrash.h"
+#include "platform/OpenBeneath.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -18,6 +19,7 @@ const QString kExistsText = QStringLiteral("An item named “%1” already exist
 const QString kMoveFailedText = QStringLiteral("“%1” could not be moved to %2: %3.");
 const QString kSourceLeftText =
     QStringLiteral("“%1” was copied to %2, but the original could not be removed: %3");
+const QString kChangedText = QStringLiteral("“%1” changed since the scan and was left in place.");
 
 // Closes its descriptor when it goes.
 class Fd {
@@ -26,6 +28,12 @@ public:
     ~Fd() { if (fd_ >= 0) ::close(fd_); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
@@ -134,6 +142,77 @@ void syncFolder(const std::string& folder)
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
 }
+
+bool isWalkedEntry(const WalkedItem& item, const struct stat& st)
+{
+    if (st.st_dev != item.identity.device || st.st_ino != item.identity.inode || (st.st_mode & S_IFMT) != item.type) return false;
+    return !item.checkContent || !S_ISREG(st.st_mode) || FileIdentity::of(st) == item.identity;
+}
+
+// A walked item reached again the way the walk reached it: its folder, open, and its name there.
+struct Located {
+    Fd parent;
+    std::string name;
+    struct stat st {};
+};
+
+// 0 with `out` filled; ESTALE when the item is not what the walk saw; another errno when it could
+// not be looked at.
+int locate(const WalkedItem& item, Located& out)
+{
+    const std::string_view relative = item.relative();
+    if (relative.empty() || item.type == 0) return EINVAL;
+    Fd root(::open(item.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (!root.valid()) return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
+    struct stat rootSt;
+    if (::fstat(root.get(), &rootSt) != 0) return errno;
+    if (rootSt.st_dev != item.rootDevice || rootSt.st_ino != item.rootInode) return ESTALE;
+    const size_t slash = relative.rfind('/');
+    if (slash == std::string_view::npos) {
+        out.name = std::string(relative);
+        out.parent = std::move(root);
+    } else {
+        out.name = std::string(relative.substr(slash + 1));
+        out.parent = Fd(OpenBeneath::open(root.get(), relative.substr(0, slash), O_RDONLY | O_DIRECTORY, true));
+        if (!out.parent.valid())
+            return errno == ELOOP || errno == EXDEV || errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
+    }
+    if (::fstatat(out.parent.get(), out.name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? ESTALE : errno;
+    return isWalkedEntry(item, out.st) ? 0 : ESTALE;
+}
+
+// Renames without replacing: `first` is the no-replace rename itself. Where the file system does
+// not know it, a hard link is an atomic no-replace for everything but folders; otherwise check
+// first: rename can then only replace an empty folder that appeared in between, never a file or a
+// folder with contents.
+template <class First>
+int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char* to, First first)
+{
+    const int err = first();
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+    struct stat st;
+    if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::linkat(fromDir, from, toDir, to, 0) == 0) {
+            if (::unlinkat(fromDir, from, 0) == 0) return 0;
+            const int e = errno;
+            ::unlinkat(toDir, to, 0);
+            return e;
+        }
+        if (errno == EEXIST || errno == EXDEV) return errno;
+    }
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
+}
+
+std::string temporaryName()
+{
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string temp = ".tarnby-partial-";
+    for (int i = 0; i < 12; ++i) temp.push_back(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    return temp;
+}
 }  // namespace
 
 const FileOperations& FileOperations::shared()
@@ -239,28 +318,20 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
     return {};
 }
 
+int FileOperations::renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const
+{
+    return ::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
 int FileOperations::renameSafely(const std::string& from, const std::string& to) const
 {
-    const int err = renameNoReplace(from, to);
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+    return renameWithoutReplacing(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), [&] { return renameNoReplace(from, to); });
+}
 
-    // The file system does not know RENAME_NOREPLACE. A hard link is an atomic no-replace for
-    // everything but folders; otherwise check first: rename can then only replace an empty folder
-    // that appeared in between, never a file or a folder with contents.
-    struct stat st;
-    if (::lstat(from.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) == 0) return 0;
-            const int e = errno;
-            ::unlink(to.c_str());
-            return e;
-        }
-        if (errno == EEXIST || errno == EXDEV) return errno;
-    }
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+int FileOperations::renameAtSafely(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const
+{
+    return renameWithoutReplacing(fromDir, fromName.c_str(), toDir, toName.c_str(),
+                                  [&] { return renameAtNoReplace(fromDir, fromName, toDir, toName); });
 }
 
 FileOperations::MoveResult FileOperations::move(const std::string& from, const std::string& to) const
@@ -287,9 +358,7 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
 
     // Every entry is created exclusively, so a name that happens to exist fails the copy and
     // replaces nothing.
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string temp = ".tarnby-partial-";
-    for (int i = 0; i < 12; ++i) temp.push_back(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    const std::string temp = temporaryName();
     const std::string tempPath = Paths::join(folder, temp);
 
     if (QString e = copyAt(fromDir.get(), Paths::lastComponent(from), toDir.get(), temp, from); !e.isEmpty()) {
@@ -354,4 +423,115 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
             return failure("cannot create the copy of", fromPath, errno);
     }
     return applyAttributes(toDir, toName, st, fromPath);
+}
+
+// --- Items a walk found ----------------------------------------------------------------------
+
+FileOperations::MoveResult FileOperations::moveWalked(const WalkedItem& item, const MoveTarget& target) const
+{
+    const std::string folder = target.isTrash() ? std::string() : Paths::parentPath(target.path);
+    Located at;
+    if (const int err = locate(item, at); err != 0) {
+        if (err == ESTALE) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+        return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), target.isTrash() ? QStringLiteral("the Trash")
+                                                                                          : Paths::display(folder), errnoText(err))};
+    }
+    if (target.isTrash()) {
+        bool changed = false;
+        const QString e = FreedesktopTrash::moveToTrashAt(at.parent.get(), at.name, item.path, &at.st, &changed);
+        if (changed) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+        return e.isEmpty() ? MoveResult{MoveStatus::moved, {}} : MoveResult{MoveStatus::failed, e};
+    }
+    return moveWalkedTo(item, at.parent.get(), at.name, target.path);
+}
+
+FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& entry,
+                                                        const std::string& to) const
+{
+    const std::string folder = Paths::parentPath(to);
+    const std::string toName = Paths::lastComponent(to);
+    auto failed = [&](const QString& why) {
+        return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(item.path), Paths::display(folder), why)};
+    };
+    auto changed = [&] { return MoveResult{MoveStatus::changed, kChangedText.arg(name(item.path))}; };
+    Fd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!toDir.valid()) return failed(errnoText(errno));
+
+    const int err = renameAtSafely(parentFd, entry, toDir.get(), toName);
+    if (err == 0) {
+        // Another entry put under the name between the check and the rename goes back.
+        struct stat moved;
+        if (::fstatat(toDir.get(), toName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !isWalkedEntry(item, moved) &&
+            renameAtSafely(toDir.get(), toName, parentFd, entry) == 0)
+            return changed();
+        ::fsync(toDir.get());
+        ::fsync(parentFd);
+        return {MoveStatus::moved, {}};
+    }
+    if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
+    if (err != EXDEV) return failed(errnoText(err));
+
+    // Another volume (or mount): a complete copy under a temporary name, renamed into place, and
+    // only then the source, if it is still the entry that was copied.
+    const std::string temp = temporaryName();
+    if (QString e = copyAt(parentFd, entry, toDir.get(), temp, item.path); !e.isEmpty()) {
+        struct stat st;
+        if (::fstatat(toDir.get(), temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) removeAt(toDir.get(), temp, Paths::join(folder, temp));
+        return failed(e);
+    }
+    struct stat source;
+    if (::fstatat(parentFd, entry.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(item, source)) {
+        removeAt(toDir.get(), temp, Paths::join(folder, temp));
+        return changed();
+    }
+    ::fsync(toDir.get());
+    if (const int e = renameAtSafely(toDir.get(), temp, toDir.get(), toName); e != 0) {
+        removeAt(toDir.get(), temp, Paths::join(folder, temp));
+        if (e == EEXIST || e == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
+        return failed(errnoText(e));
+    }
+    ::fsync(toDir.get());
+    if (QString e = removeAt(parentFd, entry, item.path); !e.isEmpty())
+        return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(item.path), Paths::display(folder), e)};
+    ::fsync(parentFd);
+    return {MoveStatus::moved, {}};
+}
+
+FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item) const
+{
+    Located at;
+    if (const int err = locate(item, at); err != 0) {
+        if (err == ESTALE) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+        return {MoveStatus::failed, failure("cannot remove", item.path, err)};
+    }
+    if (QString e = removeAt(at.parent.get(), at.name, item.path); !e.isEmpty()) return {MoveStatus::failed, e};
+    return {MoveStatus::moved, {}};
+}
+
+bool FileOperations::isUnchanged(const WalkedItem& item) const
+{
+    Located at;
+    return locate(item, at) == 0;
+}
+
+int FileOperations::openWalkedFile(const WalkedItem& item)
+{
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(item.path.c_str(), kFlags);
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        Located at;
+        if (const int err = locate(item, at); err != 0) {
+            errno = err;
+            return -1;
+        }
+        fd = ::openat(at.parent.get(), at.name.c_str(), kFlags);
+    }
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != item.identity.device || st.st_ino != item.identity.inode) {
+        ::close(fd);
+        errno = ESTALE;  // reached through a link above it, or replaced: not the file that was listed
+        return -1;
+    }
+    return fd;
 }

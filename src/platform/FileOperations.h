@@ -8,10 +8,13 @@
 //   if (auto r = files.move(from, to); r.status != FileOperations::MoveStatus::moved) report(r.error);
 //   if (QString e = files.removeTree(path); !e.isEmpty()) report(e);
 //   if (QString e = files.moveToTrash(path); !e.isEmpty()) report(e);  // the item stayed in place
+//   auto r = files.moveWalked(walkedItem, FileOperations::MoveTarget::trash());  // only what the walk saw
 //
 // Paths are absolute file-system bytes. Every error is a sentence for the user, and a failure
 // leaves the item where it was (or says exactly what is left where).
 #pragma once
+
+#include "platform/WalkedItem.h"
 
 #include <QString>
 #include <cstdint>
@@ -26,6 +29,14 @@ public:
         exists,           // something is already at the target; nothing was changed
         failed,           // nothing was changed (a partial copy is cleaned away)
         movedSourceLeft,  // across volumes: the copy is complete at the target, the source is not gone
+        changed,          // not the item the walk saw (gone, replaced, changed, or now behind a link); left alone
+    };
+    // Where moveWalked puts an item: the user's Trash, or a path of ours (the quarantine's stored name).
+    struct MoveTarget {
+        std::string path;  // empty: the Trash
+        static MoveTarget trash() { return {}; }
+        static MoveTarget at(std::string path) { return {std::move(path)}; }
+        bool isTrash() const { return path.empty(); }
     };
     struct MoveResult {
         MoveStatus status = MoveStatus::failed;
@@ -42,6 +53,23 @@ public:
     // volumes it copies under a temporary name in the target folder, keeping links as links, modes,
     // owners and times, flushes the copy, renames it into place and only then removes the source.
     MoveResult move(const std::string& from, const std::string& to) const;
+
+    // Moves an item that a walk (or a listing, WalkedItem::ofPath) found, and only that item: (1) its
+    // root is opened by its path and must be the folder the walk recorded; (2) the item's folder is
+    // opened below the root with links and other mounts refused; (3) the entry there must still
+    // have the recorded identity; (4) it is renamed from that folder without replacing anything,
+    // into the Trash or to `target` (across volumes through a copy, as move() does). Anything else
+    // is MoveStatus::changed and nothing moves.
+    virtual MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const;
+    // Removes such an item for good (as removeTree, after the same checks): moved on success.
+    MoveResult removeWalked(const WalkedItem& item) const;
+    // Whether the item is still there as the walk saw it, reached the same way.
+    bool isUnchanged(const WalkedItem& item) const;
+    // Opens a listed regular file for reading: without following a link at its name, without
+    // waiting on a device or a pipe, and only when it is still the file the walk saw (device and
+    // inode; -1 with errno ESTALE otherwise). Files deeper than a path can name are reached below
+    // their root.
+    static int openWalkedFile(const WalkedItem& item);
 
     // Removes a file, a link or a folder with everything in it, never following a link nor
     // entering a mount point. Empty on success; otherwise the first failure (what could be removed
@@ -77,9 +105,13 @@ public:
     virtual QString copyData(int fromFd, int toFd, const std::string& fromPath) const;
     // Removes the source of a cross-volume move once its copy is in place.
     virtual QString removeMovedSource(const std::string& path) const;
+    // renameat2 RENAME_NOREPLACE between two open folders: 0, or the errno.
+    virtual int renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
 
 private:
     int renameSafely(const std::string& from, const std::string& to) const;
+    int renameAtSafely(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
+    MoveResult moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& name, const std::string& to) const;
     MoveResult moveAcrossDevices(const std::string& from, const std::string& to) const;
     QString copyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
                    const std::string& fromPath) const;

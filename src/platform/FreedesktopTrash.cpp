@@ -167,13 +167,13 @@ bool writeAll(int fd, const std::string& bytes)
 }
 
 // Renames without replacing; on a file system that cannot promise that, only after a look.
-int renameInto(const std::string& from, int toDir, const std::string& toName)
+int renameInto(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
     struct stat st;
     if (::fstatat(toDir, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(AT_FDCWD, from.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
+    return ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
 }
 
 std::string stemOf(std::string name)
@@ -193,12 +193,27 @@ QString moveToTrash(const std::string& path)
     const std::string parent = Paths::parentPath(path);
     if (path.empty() || path[0] != '/' || name == "/" || name == "." || name == ".." || path.find('\0') != std::string::npos)
         return failure("cannot move to the Trash", path, EINVAL);
-
     Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.valid()) return failure("cannot open", parent, errno);
+    return moveToTrashAt(parentFd.get(), name, path);
+}
+
+QString moveToTrashAt(int parentFd, const std::string& name, const std::string& path, const struct stat* expected, bool* changed)
+{
+    if (changed) *changed = false;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return failure("cannot move to the Trash", path, EINVAL);
     struct stat parentSt, itemSt;
-    if (!parentFd.valid() || ::fstat(parentFd.get(), &parentSt) != 0) return failure("cannot open", parent, errno);
-    if (::fstatat(parentFd.get(), name.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstat(parentFd, &parentSt) != 0) return failure("cannot open", Paths::parentPath(path), errno);
+    if (::fstatat(parentFd, name.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) != 0)
         return failure("cannot move to the Trash", path, errno);
+    const auto isExpected = [&](const struct stat& st) {
+        return !expected || (st.st_dev == expected->st_dev && st.st_ino == expected->st_ino);
+    };
+    if (!isExpected(itemSt)) {
+        if (changed) *changed = true;
+        return failure("cannot move to the Trash", path, ESTALE);
+    }
 
     // The home Trash when the item can be renamed into it, else the Trash of the item's own volume.
     const std::string data = dataHome();
@@ -209,8 +224,9 @@ QString moveToTrash(const std::string& path)
     if (!trash.valid() || ::fstat(trash.get(), &st) != 0 || st.st_dev != parentSt.st_dev) {
         if (::stat(data.c_str(), &st) == 0 && st.st_dev == parentSt.st_dev)
             return failure("cannot use the Trash in", data, homeError);
-        const std::string realParent = Paths::resolved(parent);
-        if (realParent.empty()) return failure("cannot open", parent, errno);
+        // Where the parent really is, from its descriptor: no path is looked up again.
+        const std::string realParent = Paths::resolved("/proc/self/fd/" + std::to_string(parentFd));
+        if (realParent.empty()) return failure("cannot open", Paths::parentPath(path), errno);
         const std::string top = topOfVolume(realParent, parentSt.st_dev);
         trash = volumeTrash(top);
         if (!trash.valid()) return kNoTrashText.arg(Paths::display(path));
@@ -243,8 +259,17 @@ QString moveToTrash(const std::string& path)
             ::unlinkat(info.get(), infoName.c_str(), 0);
             return failure("cannot write the Trash information for", path, err);
         }
-        const int err = renameInto(path, files.get(), trashedName);
+        const int err = renameInto(parentFd, name, files.get(), trashedName);
         if (err == 0) {
+            // Another entry put under the name between the check and the move goes back.
+            struct stat moved;
+            if (::fstatat(files.get(), trashedName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !isExpected(moved)) {
+                if (renameInto(files.get(), trashedName, parentFd, name) == 0) {
+                    ::unlinkat(info.get(), infoName.c_str(), 0);
+                    if (changed) *changed = true;
+                    return failure("cannot move to the Trash", path, ESTALE);
+                }
+            }
             ::fsync(files.get());
             return {};
         }

@@ -7,9 +7,15 @@
 
 #include <QString>
 #include <string>
+#include <sys/stat.h>
 
 namespace FreedesktopTrash {
 // Moves the item at the absolute `path` (a link goes as a link) into the Trash, its info file
 // written first. Empty on success; otherwise why the item stayed where it was.
 QString moveToTrash(const std::string& path);
+// The same for the entry `name` of the open folder `parentFd`, which `path` names for the info
+// file and the messages: nothing is looked up by path. With `expected`, only that entry (device and
+// inode) moves; another one found there, also one put there while it moved, stays and sets `changed`.
+QString moveToTrashAt(int parentFd, const std::string& name, const std::string& path, const struct stat* expected = nullptr,
+                      bool* changed = nullptr);
 }  // namespace FreedesktopTrash

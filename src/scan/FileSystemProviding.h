@@ -3,6 +3,8 @@
 // worker thread; an implementation keeps no state that needs a lock.
 #pragma once
 
+#include "platform/FileOperations.h"
+
 #include <QString>
 #include <optional>
 #include <string>
@@ -16,4 +18,9 @@ public:
     // Removes the item at `path` for good, a folder with everything in it, never following a
     // symbolic link. Empty on success, else the first failure.
     virtual std::optional<QString> removeItem(const std::string& path) = 0;
+    // Moves an item a walk found into the Trash, only while it is still that item.
+    virtual FileOperations::MoveResult trashWalked(const WalkedItem& item)
+    {
+        return FileOperations::shared().moveWalked(item, FileOperations::MoveTarget::trash());
+    }
 };

@@ -1,5 +1,7 @@
 #include "scan/FolderWalk.h"
 
+#include "platform/OpenBeneath.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <mutex>
 #include <sched.h>
 #include <sys/resource.h>
@@ -27,36 +28,10 @@ struct LinuxDirent64 {
 };
 
 constexpr size_t kReadBuffer = 64 * 1024;
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Folders waiting with an open descriptor, over every walk of the process.
 std::atomic<int64_t> waitingDescriptors{0};
 
-// Opens `relative` below `anchor` without passing through a symbolic link or leaving the anchor:
-// one openat2 where the kernel has it, else one openat per component.
-int openBeneath(int anchor, const std::string& relative, const std::vector<const std::string*>& components)
-{
-#ifdef SYS_openat2
-    open_how how{};
-    how.flags = kFolderFlags;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long opened = ::syscall(SYS_openat2, anchor, relative.c_str(), &how, sizeof how);
-    if (opened >= 0) return int(opened);
-    // Refused by the rules (a link, an escape) or missing: final. Anything else (no openat2,
-    // a path too long, a retry asked): one component at a time.
-    if (errno == ELOOP || errno == EXDEV || errno == ENOENT || errno == ENOTDIR || errno == EACCES) return -1;
-#else
-    (void)relative;
-#endif
-    int fd = ::fcntl(anchor, F_DUPFD_CLOEXEC, 0);
-    for (const std::string* name : components) {
-        if (fd < 0) return -1;
-        const int next = ::openat(fd, name->c_str(), kFolderFlags);
-        ::close(fd);
-        fd = next;
-    }
-    return fd;
-}
 }  // namespace
 
 class FolderWalk::Folder {
@@ -240,15 +215,9 @@ void FolderWalk::Walk::fail(std::exception_ptr error)
 
 bool FolderWalk::Walk::reopen(Folder* folder)
 {
-    std::vector<const std::string*> components;
-    for (const Folder* f = folder; f->parent; f = f->parent) components.push_back(&f->name);
-    std::reverse(components.begin(), components.end());
     std::string relative;
-    for (const std::string* name : components) {
-        if (!relative.empty()) relative += '/';
-        relative += *name;
-    }
-    const int fd = openBeneath(anchor_, relative, components);
+    for (const Folder* f = folder; f->parent; f = f->parent) relative.insert(0, relative.empty() ? f->name : f->name + "/");
+    const int fd = OpenBeneath::open(anchor_, relative, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_dev != folder->dev || st.st_ino != folder->ino) {

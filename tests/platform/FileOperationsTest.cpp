@@ -1,10 +1,13 @@
 #include "foundation/Paths.h"
+#include "scan/UserFolderWalk.h"
 #include "support/FileTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,4 +214,152 @@ TEST(FileOperations, SizesSkipHiddenEntriesAndDoNotFollowLinks)
     EXPECT_EQ(files.sizeOf(dir + "/folder/.hidden"), 1000u);  // given itself, a hidden file counts
     EXPECT_EQ(files.sizeOf(dir + "/folder-link"), TestEnvironment::scratch("big").size());
     EXPECT_EQ(files.sizeOf(dir + "/missing"), 0u);
+}
+
+// --- Items a walk found ----------------------------------------------------------------------
+
+namespace {
+WalkedItem walked(const std::string& root, const std::string& relative)
+{
+    UserFolderWalk walk(root);
+    std::optional<WalkedItem> found;
+    walk.run([&](const UserFolderWalk::Entry& e) {
+        if (e.relative == relative) found = walk.item(e);
+        return true;
+    });
+    EXPECT_TRUE(found.has_value()) << relative;
+    return found.value_or(WalkedItem{});
+}
+
+timespec accessTimeOf(const std::string& path)
+{
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_atim;
+}
+}  // namespace
+
+TEST(FileOperationsWalked, MovesOnlyTheEntryTheWalkSaw)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& root, const std::string& sentinel)> meanwhile;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const std::string&, const std::string&) {}, Status::moved},
+        {"rewritten", [](const std::string& root, const std::string&) { writeFile(root + "/sub/file.bin", "longer content"); },
+         Status::changed},
+        {"replaced by another file of the same size",
+         [](const std::string& root, const std::string&) {
+             ::unlink((root + "/sub/file.bin").c_str());
+             writeFile(root + "/sub/other", "contents");
+             ::rename((root + "/sub/other").c_str(), (root + "/sub/file.bin").c_str());
+         },
+         Status::changed},
+        {"its folder swapped for a link",
+         [](const std::string& root, const std::string& sentinel) {
+             ::rename((root + "/sub").c_str(), (root + "/sub-moved").c_str());
+             ::symlink(sentinel.c_str(), (root + "/sub").c_str());
+         },
+         Status::changed},
+        {"the root swapped for a copy",
+         [](const std::string& root, const std::string&) {
+             ::rename(root.c_str(), (root + "-moved").c_str());
+             writeFile(root + "/sub/file.bin", "contents");
+         },
+         Status::changed},
+        {"gone", [](const std::string& root, const std::string&) { ::unlink((root + "/sub/file.bin").c_str()); }, Status::changed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = TestEnvironment::scratch("case" + std::to_string(n++));
+        const std::string root = base + "/root";
+        writeFile(root + "/sub/file.bin", "contents");
+        const std::string sentinel = base + "/sentinel";
+        writeFile(sentinel + "/file.bin", "contents");
+        const timespec times[2] = {{1000000000, 0}, {1500000000, 0}};
+        ::utimensat(AT_FDCWD, (sentinel + "/file.bin").c_str(), times, 0);
+        const std::string store = base + "/store";
+        ::mkdir(store.c_str(), 0700);
+
+        const WalkedItem item = walked(root, "sub/file.bin");
+        c.meanwhile(root, sentinel);
+        const auto r = FileOperations::shared().moveWalked(item, FileOperations::MoveTarget::at(store + "/stored"));
+        EXPECT_EQ(r.status, c.expected) << r.error.toStdString();
+        EXPECT_EQ(FileOperations::shared().exists(store + "/stored"), c.expected == Status::moved);
+        EXPECT_EQ(accessTimeOf(sentinel + "/file.bin").tv_sec, 1000000000);  // never read
+        EXPECT_EQ(readFile(sentinel + "/file.bin"), "contents");
+        if (c.expected == Status::moved) EXPECT_EQ(readFile(store + "/stored"), "contents");
+    }
+}
+
+TEST(FileOperationsWalked, NeverReplacesAndGoesToTheTrashWithItsRecord)
+{
+    const std::string root = TestEnvironment::scratch("root");
+    writeFile(root + "/a/keep.txt", "mine");
+    writeFile(root + "/store/taken", "old");
+    const WalkedItem item = walked(root, "a/keep.txt");
+    const FileOperations& files = FileOperations::shared();
+
+    EXPECT_EQ(files.moveWalked(item, FileOperations::MoveTarget::at(root + "/store/taken")).status, Status::exists);
+    EXPECT_EQ(readFile(root + "/store/taken"), "old");
+    EXPECT_EQ(readFile(root + "/a/keep.txt"), "mine");
+
+    const auto r = files.moveWalked(item, FileOperations::MoveTarget::trash());
+    ASSERT_EQ(r.status, Status::moved) << r.error.toStdString();
+    const std::string trash = TestEnvironment::home() + "/.local/share/Trash";
+    EXPECT_EQ(readFile(trash + "/files/keep.txt"), "mine");
+    EXPECT_TRUE(readFile(trash + "/info/keep.txt.trashinfo").find("Path=" + root + "/a/keep.txt") != std::string::npos);
+
+    // A second item whose folder became a link leaves no record behind.
+    writeFile(root + "/b/other.txt", "x");
+    const WalkedItem other = walked(root, "b/other.txt");
+    ::rename((root + "/b").c_str(), (root + "/b2").c_str());
+    ::symlink((root + "/b2").c_str(), (root + "/b").c_str());
+    EXPECT_EQ(files.moveWalked(other, FileOperations::MoveTarget::trash()).status, Status::changed);
+    EXPECT_EQ(entriesOf(trash + "/info"), std::vector<std::string>{"keep.txt.trashinfo"});
+    EXPECT_EQ(readFile(root + "/b2/other.txt"), "x");
+}
+
+TEST(FileOperationsWalked, AcrossVolumesTheSourceGoesOnlyAfterAWholeCopy)
+{
+    const std::string other = otherVolumeFolder();
+    if (other.empty()) GTEST_SKIP() << "no second file system here";
+    const std::string root = other + "/root";
+    makeTree(root + "/tree");
+    const std::string store = TestEnvironment::scratch("store");
+    const WalkedItem item = walked(root, "tree");
+    const auto r = FileOperations::shared().moveWalked(item, FileOperations::MoveTarget::at(store + "/tree"));
+    ASSERT_EQ(r.status, Status::moved) << r.error.toStdString();
+    expectTree(store + "/tree");
+    EXPECT_FALSE(FileOperations::shared().exists(root + "/tree"));
+    EXPECT_EQ(entriesOf(store), std::vector<std::string>{"tree"});
+}
+
+TEST(FileOperationsWalked, RemovalAndOpeningCheckTheSameWay)
+{
+    const std::string root = TestEnvironment::scratch("root");
+    writeFile(root + "/cache/one/a", "a");
+    writeFile(root + "/cache/two/b", "b");
+    const FileOperations& files = FileOperations::shared();
+    const WalkedItem one = walked(root, "cache/one");
+    const WalkedItem b = walked(root, "cache/two/b");
+
+    const std::string sentinel = TestEnvironment::scratch("sentinel");
+    writeFile(sentinel + "/two/b", "b");
+    ::rename((root + "/cache").c_str(), (root + "/cache-moved").c_str());
+    ::symlink(sentinel.c_str(), (root + "/cache").c_str());
+    EXPECT_EQ(files.removeWalked(one).status, Status::changed);
+    EXPECT_EQ(FileOperations::openWalkedFile(b), -1);
+    EXPECT_EQ(readFile(sentinel + "/two/b"), "b");
+
+    ::unlink((root + "/cache").c_str());
+    ::rename((root + "/cache-moved").c_str(), (root + "/cache").c_str());
+    EXPECT_EQ(files.removeWalked(one).status, Status::moved);
+    EXPECT_FALSE(files.exists(root + "/cache/one"));
+    const int fd = FileOperations::openWalkedFile(b);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
 }
