@@ -36,6 +36,7 @@ constexpr size_t kLargestJournalChunk = 4096;
 const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the quarantine folder, inside it or holds it");
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
 const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
+const QString kChangedText = QStringLiteral("Not quarantined, changed since the scan: %1");
 
 // Calls `step(i, next)` for each index in turn, the next one only once `next` has been called,
 // then `finish`. Lives as long as a pending step holds its continuation.
@@ -143,8 +144,9 @@ int64_t byteCountForText(uint64_t bytes)
 
 // What happened to one path given to quarantine().
 struct QuarantineService::MoveOutcome {
-    enum class Kind { handled, copiedSourceLeft, failed };
+    enum class Kind { handled, copiedSourceLeft, failed, changed };
     Kind kind = Kind::failed;
+    std::optional<WalkedItem> walked;
     // The original path and size always; a full record with the stored path while the item is
     // bound for the store or in it, an empty stored path when it went to the Trash or stayed.
     QuarantineItem item;
@@ -459,12 +461,28 @@ void QuarantineService::autoPurge()
 
 QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::vector<std::string> paths, QString categoryName)
 {
-    return startOnMain<QuarantineResult>([this, paths = std::move(paths), categoryName = std::move(categoryName)](auto done) {
-        quarantineNow(paths, categoryName, done);
+    std::vector<Source> sources;
+    sources.reserve(paths.size());
+    for (std::string& path : paths) sources.push_back({std::move(path), std::nullopt});
+    return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
+        quarantineNow(sources, categoryName, done);
     });
 }
 
-void QuarantineService::quarantineNow(std::vector<std::string> paths, QString categoryName,
+QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked(std::vector<WalkedItem> items, QString categoryName)
+{
+    std::vector<Source> sources;
+    sources.reserve(items.size());
+    for (WalkedItem& item : items) {
+        std::string path = item.path;
+        sources.push_back({std::move(path), std::move(item)});
+    }
+    return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
+        quarantineNow(sources, categoryName, done);
+    });
+}
+
+void QuarantineService::quarantineNow(std::vector<Source> paths, QString categoryName,
                                       std::function<void(QuarantineResult)> done)
 {
     beginProcessing();
@@ -483,6 +501,7 @@ void QuarantineService::quarantineNow(std::vector<std::string> paths, QString ca
                            result.size += o.item.size;
                            result.movedPaths.insert(o.item.originalPath);
                        } else {
+                           if (o.kind == MoveOutcome::Kind::changed) result.changedPaths.insert(o.item.originalPath);
                            ++failed;
                        }
                        // Also a copy whose source could not be removed: the copy stays restorable.
@@ -504,7 +523,7 @@ void QuarantineService::quarantineNow(std::vector<std::string> paths, QString ca
 }
 
 QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const QuarantineFileSystem& files, const std::string& dir,
-                                                                 const std::vector<std::string>& paths,
+                                                                 const std::vector<Source>& paths,
                                                                  const QuarantineItem& stamp)
 {
     BatchOutcome batch;
@@ -538,26 +557,44 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
 }
 
 std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(const QuarantineFileSystem& files,
-                                                                             const std::string& dir, const std::string& path,
+                                                                             const std::string& dir, const Source& source,
                                                                              const QuarantineItem& stamp)
 {
+    const std::string& path = source.path;
     MoveOutcome o;
     o.item.originalPath = path;
+    o.walked = source.walked;
     if (!isUsablePath(path)) {
         Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(path)));
         return o;
     }
-    if (!files.exists(path)) return std::nullopt;  // nothing to remove: not in any result
+    if (source.walked && !files.isUnchanged(*source.walked)) {
+        o.kind = MoveOutcome::Kind::changed;
+        Log::notice(Log::deletion(), kChangedText.arg(Paths::display(path)));
+        return o;
+    }
+    if (!source.walked && !files.exists(path)) return std::nullopt;  // nothing to remove: not in any result
     if (touchesStore(path, dir)) {
         Log::error(Log::deletion(), kRefusedText.arg(Paths::display(path)));
         return o;
     }
     const uint64_t size = files.sizeOf(path);  // before anything moves
-    if (!files.onSameDevice(path, dir) && files.moveToTrash(path).isEmpty()) {
-        o.kind = MoveOutcome::Kind::handled;
-        o.item.size = size;
-        Log::info(Log::deletion(), QStringLiteral("Moved to the Trash (other volume): %1").arg(Paths::display(path)));
-        return o;
+    if (!files.onSameDevice(path, dir)) {
+        const FileOperations::MoveResult r = source.walked ? files.moveWalked(*source.walked, FileOperations::MoveTarget::trash())
+                                                           : FileOperations::MoveResult{files.moveToTrash(path).isEmpty()
+                                                                                            ? FileOperations::MoveStatus::moved
+                                                                                            : FileOperations::MoveStatus::failed, {}};
+        if (r.status == FileOperations::MoveStatus::moved) {
+            o.kind = MoveOutcome::Kind::handled;
+            o.item.size = size;
+            Log::info(Log::deletion(), QStringLiteral("Moved to the Trash (other volume): %1").arg(Paths::display(path)));
+            return o;
+        }
+        if (r.status == FileOperations::MoveStatus::changed) {
+            o.kind = MoveOutcome::Kind::changed;
+            Log::notice(Log::deletion(), kChangedText.arg(Paths::display(path)));
+            return o;
+        }
     }
     o.item = stamp;
     o.item.id = QUuid::createUuid();
@@ -568,11 +605,25 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
     return o;
 }
 
+std::string QuarantineService::storedName(const std::string& prefix, const std::string& name)
+{
+    const size_t room = kLongestStoredName - prefix.size() - 1;
+    if (name.size() <= room) return prefix + "_" + name;
+    // A short final extension stays, so the stored item still opens as what it is.
+    std::string extension;
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0 && name.size() - dot <= kKeptExtension)
+        extension = name.substr(dot);
+    size_t cut = room - extension.size();
+    // Back to the start of a character: never inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return prefix + "_" + name.substr(0, cut) + extension;
+}
+
 std::string QuarantineService::freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name)
 {
     std::string path;
     for (int attempt = 0; attempt < kStoredNameAttempts; ++attempt) {
-        path = Paths::join(dir, files.newStoredNamePrefix() + "_" + name);
+        path = Paths::join(dir, storedName(files.newStoredNamePrefix(), name));
         if (!files.exists(path)) break;
     }
     return path;  // the move itself never replaces what may have appeared meanwhile
@@ -582,7 +633,9 @@ void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const 
                                        MoveOutcome& o, QString& journalError)
 {
     for (int attempt = 1;; ++attempt) {
-        const FileOperations::MoveResult r = files.move(o.item.originalPath, o.item.quarantinePath);
+        const FileOperations::MoveResult r =
+            o.walked ? files.moveWalked(*o.walked, FileOperations::MoveTarget::at(o.item.quarantinePath))
+                     : files.move(o.item.originalPath, o.item.quarantinePath);
         if (r.status == FileOperations::MoveStatus::exists && attempt < kStoredNameAttempts) {
             // Another name, journalled before the item moves under it.
             o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(o.item.originalPath));
@@ -592,6 +645,7 @@ void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const 
         if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
         else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
         else o.item.quarantinePath.clear();
+        if (r.status == FileOperations::MoveStatus::changed) o.kind = MoveOutcome::Kind::changed;
         if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
         return;
     }

@@ -53,11 +53,13 @@ public:
         uint64_t bytesProcessed = 0;
         bool operator==(const OperationProgress&) const = default;
     };
-    // What a quarantine call handled: every path moved into the folder or to the Trash.
+    // What a quarantine call handled: every path moved into the folder or to the Trash, and every
+    // walked item left in place because it is no longer what its walk saw.
     struct QuarantineResult {
         int64_t moved = 0;
         uint64_t size = 0;
         std::set<std::string> movedPaths;
+        std::set<std::string> changedPaths;
     };
     struct PurgeResult {
         int64_t purged = 0;
@@ -92,6 +94,10 @@ public:
     // work on the store's worker and publishes there; the future finishes once the state is
     // published. The futures may be ignored: the work goes on either way.
     QFuture<QuarantineResult> quarantine(std::vector<std::string> paths, QString categoryName);
+    // The same for items a walk found: each moves only while it is still the entry the walk saw,
+    // reached from its root without a link (FileOperations::moveWalked); one that is not stays
+    // where it is and is named in `changedPaths`.
+    QFuture<QuarantineResult> quarantineWalked(std::vector<WalkedItem> items, QString categoryName);
     QFuture<bool> restore(QuarantineItem item);
     QFuture<bool> permanentlyDelete(QuarantineItem item);
     QFuture<PurgeResult> purgeAll();
@@ -111,6 +117,11 @@ signals:
 private:
     struct MoveOutcome;
     struct BatchOutcome;
+    // One item handed to a quarantine batch: a path, or an item a walk found.
+    struct Source {
+        std::string path;
+        std::optional<WalkedItem> walked;
+    };
     struct BatchTally {
         int64_t succeeded = 0;
         uint64_t bytes = 0;  // of the records that succeeded
@@ -135,17 +146,27 @@ private:
     QString endBatch();
     void recalculateTotal();
 
-    void quarantineNow(std::vector<std::string> paths, QString categoryName,
+    void quarantineNow(std::vector<Source> sources, QString categoryName,
                        std::function<void(QuarantineResult)> done);
     // The worker's part of a batch: chunk by chunk, the chunk's records are journalled, then its
     // items move. `stamp` carries the date, category and purge period of the new records.
     static BatchOutcome moveIntoStore(const QuarantineFileSystem& files, const std::string& dir,
-                                      const std::vector<std::string>& paths, const QuarantineItem& stamp);
+                                      const std::vector<Source>& sources, const QuarantineItem& stamp);
     // Checks one path and settles it unless it goes into the store: nothing there (no outcome), refused,
     // or sent to the Trash; otherwise its record with a free stored name, not yet moved.
     static std::optional<MoveOutcome> prepareMove(const QuarantineFileSystem& files, const std::string& dir,
-                                                  const std::string& path, const QuarantineItem& stamp);
+                                                  const Source& source, const QuarantineItem& stamp);
     static std::string freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name);
+
+public:
+    // The longest name a file system takes, and the final extension kept when a name is cut to fit.
+    static constexpr size_t kLongestStoredName = 255;
+    static constexpr size_t kKeptExtension = 16;
+    // "<prefix>_<name>", the name cut (never inside a UTF-8 sequence, a final ".ext" of up to 16
+    // bytes kept) so that the whole fits kLongestStoredName bytes.
+    static std::string storedName(const std::string& prefix, const std::string& name);
+
+private:
     // Moves a journalled item to its stored path, journalling any new name before it moves under it.
     static void moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
                                MoveOutcome& o, QString& journalError);

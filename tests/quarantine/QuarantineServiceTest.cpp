@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -572,4 +573,64 @@ TEST_F(QuarantineStore, BatchesWriteTheManifestOnceASecondAndAtTheEnd)
     await(store->quarantine({dir + "/e"}, "Duplicates"));
     waitFor(store->restore(store->items()[0]));
     EXPECT_EQ(storedCount(), 0u);
+}
+
+TEST(QuarantineStoredName, LongNamesAreCutToFitWithTheirExtension)
+{
+    const std::string prefix = "0123ABCD";
+    const std::string e = "\xC3\xA9";  // two bytes
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short.txt", prefix + "_short.txt"},
+        {std::string(246, 'a'), prefix + "_" + std::string(246, 'a')},  // exactly fits
+        {std::string(250, 'b') + ".dmg", prefix + "_" + std::string(242, 'b') + ".dmg"},
+        {std::string(255, 'c'), prefix + "_" + std::string(246, 'c')},
+        // The cut falls inside "é": the whole character goes.
+        {std::string(241, 'd') + e + e + e + ".zip", prefix + "_" + std::string(241, 'd') + ".zip"},
+        // An extension longer than 16 bytes is not kept apart.
+        {std::string(240, 'f') + "." + std::string(20, 'x'), prefix + "_" + std::string(240, 'f') + "." + std::string(5, 'x')},
+    };
+    for (const Case& c : cases) {
+        const std::string stored = QuarantineService::storedName(prefix, c.name);
+        EXPECT_EQ(stored, c.expected) << c.name.size();
+        EXPECT_LE(stored.size(), 255u);
+    }
+}
+
+TEST_F(QuarantineStore, ItemOfTheLongestNameIsQuarantinedAndRestored)
+{
+    const std::string dir = TestEnvironment::scratch("downloads");
+    const std::string name = std::string(250, 'n') + ".dmg";
+    writeFile(dir + "/" + name, "disk image");
+    auto store = makeStore();
+    const auto result = await(store->quarantine({dir + "/" + name}, "Unused Disk Images"));
+    ASSERT_EQ(result.moved, 1);
+    ASSERT_EQ(store->items().size(), 1u);
+    EXPECT_TRUE(store->items()[0].quarantinePath.ends_with(".dmg"));
+    EXPECT_TRUE(await(store->restore(store->items()[0])));
+    EXPECT_EQ(readFile(dir + "/" + name), "disk image");
+}
+
+TEST_F(QuarantineStore, WalkedItemThatChangedStaysAndIsNamed)
+{
+    const std::string root = TestEnvironment::scratch("pictures");
+    writeFile(root + "/a/same.jpg", "jpeg");
+    writeFile(root + "/b/edited.jpg", "jpeg");
+    std::vector<WalkedItem> items;
+    for (const char* p : {"/a/same.jpg", "/b/edited.jpg"}) {
+        std::optional<WalkedItem> item = WalkedItem::ofPath(root + p);
+        ASSERT_TRUE(item);
+        items.push_back(*item);
+    }
+    writeFile(root + "/b/edited.jpg", "jpeg, edited");
+    auto store = makeStore();
+    const auto result = await(store->quarantineWalked(items, "Similar Photos"));
+    EXPECT_EQ(result.movedPaths, std::set<std::string>{root + "/a/same.jpg"});
+    EXPECT_EQ(result.changedPaths, std::set<std::string>{root + "/b/edited.jpg"});
+    EXPECT_EQ(readFile(root + "/b/edited.jpg"), "jpeg, edited");
+    ASSERT_EQ(store->items().size(), 1u);
+    EXPECT_TRUE(store->lastResultFailed());
 }
