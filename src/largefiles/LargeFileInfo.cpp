@@ -17,3 +17,15 @@ QString LargeFileInfo::ageString(Date modDate, Date now)
     if (d <= 364) return QStringLiteral("%1mo ago").arg(d / 30);
     return QStringLiteral("%1y ago").arg(d / 365);
 }
+
+WalkedItem LargeFileInfo::walked() const
+{
+    WalkedItem item;
+    item.path = path;
+    item.root = root;
+    item.rootDevice = rootDevice;
+    item.rootInode = rootInode;
+    item.identity = identity;
+    item.type = S_IFREG;
+    return item;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/Date.h"
+#include "platform/WalkedItem.h"
 
 #include <QString>
 #include <QUuid>
@@ -16,6 +17,15 @@ struct LargeFileInfo {
     QString parentDir;  // the full path of the folder holding the file, no trailing "/"
     uint64_t size = 0;  // logical size, bytes
     Date modDate;       // whole seconds
+    // Where the walk found it, for the move's checks: the root as walked, the root's device and
+    // inode, and the file's identity.
+    std::string root;
+    dev_t rootDevice = 0;
+    ino_t rootInode = 0;
+    FileIdentity identity;
+
+    // The file as a move checks it against what the walk saw.
+    WalkedItem walked() const;
 
     // "Today", "Nd ago", "Nmo ago" or "Ny ago", against Clock::shared().now().
     QString ageString() const;

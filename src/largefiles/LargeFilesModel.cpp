@@ -2,11 +2,11 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/Clock.h"
-#include "foundation/FtsWalk.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/UserDefaults.h"
 #include "scan/DefaultFileSystem.h"
+#include "scan/UserFolderWalk.h"
 
 #include <QCollator>
 #include <QHash>
@@ -139,28 +139,28 @@ std::vector<LargeFileInfo> LargeFilesModel::walk(const std::vector<std::string>&
 {
     std::vector<LargeFileInfo> found;
     // A folder reached again (overlapping roots) lists nothing new.
-    std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> folders;
+    std::set<std::pair<dev_t, ino_t>> folders;
     for (const std::string& root : roots) {
-        FtsWalk fts(root);
-        while (FTSENT* e = fts.next()) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) return {};
-            const struct stat& st = *e->fts_statp;
-            if (e->fts_info == FTS_D) {
-                if (!folders.insert(FtsWalk::Node::of(st)).second) fts.skip(e);
-                continue;
-            }
-            if (e->fts_info != FTS_F || static_cast<uint64_t>(st.st_size) < minBytes) continue;
-            // A root that is itself a file counts once too.
-            if (e->fts_level == FTS_ROOTLEVEL && !folders.insert(FtsWalk::Node::of(st)).second) continue;
+        UserFolderWalk walk(root, UserFolderWalk::Options{cancel, {}});
+        if (!walk.isOpen() || !folders.emplace(walk.rootStatus().st_dev, walk.rootStatus().st_ino).second) continue;
+        const bool complete = walk.run([&](const UserFolderWalk::Entry& e) {
+            if (e.isFolder()) return folders.emplace(e.st.st_dev, e.st.st_ino).second;
+            if (!e.isRegularFile() || static_cast<uint64_t>(e.st.st_size) < minBytes) return false;
             LargeFileInfo info;
             info.id = QUuid::createUuid();
-            info.path.assign(e->fts_path, e->fts_pathlen);
-            info.name = Paths::display(Paths::lastComponent(info.path));
+            info.path = walk.pathOf(e);
+            info.name = Paths::display(e.name);
             info.parentDir = Paths::display(Paths::parentPath(info.path));
-            info.size = static_cast<uint64_t>(st.st_size);
-            info.modDate = Date::fromSecondsSince1970(static_cast<double>(st.st_mtim.tv_sec));
+            info.size = static_cast<uint64_t>(e.st.st_size);
+            info.modDate = Date::fromSecondsSince1970(static_cast<double>(e.st.st_mtim.tv_sec));
+            info.root = walk.root();
+            info.rootDevice = walk.rootStatus().st_dev;
+            info.rootInode = walk.rootStatus().st_ino;
+            info.identity = FileIdentity::of(e.st);
             found.push_back(std::move(info));
-        }
+            return false;
+        });
+        if (!complete && cancel && cancel->load()) return {};
     }
     std::stable_sort(found.begin(), found.end(), [](const LargeFileInfo& a, const LargeFileInfo& b) { return a.size > b.size; });
     return found;
@@ -357,10 +357,10 @@ QFuture<void> LargeFilesModel::trashFile(const LargeFileInfo& file)
     if (isDeleting_) return QtFuture::makeReadyFuture();
     setDeleting(true);
     return offMainThenApply(
-        this, [fs = fileSystem_, path = file.path] { return fs->trashItem(path); },
-        [this, file](std::optional<QString> error) {
-            if (error) {
-                setDeleteError(kTrashFileFailedFormat.arg(file.name, *error));
+        this, [fs = fileSystem_, item = file.walked()] { return fs->trashWalked(item); },
+        [this, file](const FileOperations::MoveResult& r) {
+            if (r.status != FileOperations::MoveStatus::moved) {
+                setDeleteError(kTrashFileFailedFormat.arg(file.name, r.status == FileOperations::MoveStatus::changed ? kChangedReason : r.error));
             } else {
                 std::vector<LargeFileInfo> rest = files_;
                 std::erase_if(rest, [&](const LargeFileInfo& f) { return f.id == file.id; });
@@ -380,18 +380,18 @@ QFuture<void> LargeFilesModel::trashSelected()
     std::vector<LargeFileInfo> chosen;
     for (const LargeFileInfo& f : files_)
         if (selectedFiles_.contains(f.id)) chosen.push_back(f);
-    std::vector<std::string> paths;
-    for (const LargeFileInfo& f : chosen) paths.push_back(f.path);
+    std::vector<WalkedItem> items;
+    for (const LargeFileInfo& f : chosen) items.push_back(f.walked());
 
     return offMainThenApply(
         this,
-        [fs = fileSystem_, paths] {
+        [fs = fileSystem_, items] {
             std::set<std::string> failed;
-            for (const std::string& path : paths)
-                if (fs->trashItem(path)) failed.insert(path);
+            for (const WalkedItem& item : items)
+                if (fs->trashWalked(item).status != FileOperations::MoveStatus::moved) failed.insert(item.path);
             return failed;
         },
-        [this, chosen, handed = paths.size()](const std::set<std::string>& failed) {
+        [this, chosen, handed = items.size()](const std::set<std::string>& failed) {
             // Only what really moved leaves the list and the selection; a failed file stays selected.
             QSet<QUuid> moved;
             for (const LargeFileInfo& f : chosen)

@@ -37,6 +37,8 @@ public:
     static inline const QString kScanningText = QStringLiteral("Scanning directories...");
     // "%1" the file's name, "%2" why the Trash refused it.
     static inline const QString kTrashFileFailedFormat = QStringLiteral("Couldn't move \"%1\" to Trash — %2");
+    // The reason given when the file is no longer the one the walk listed.
+    static inline const QString kChangedReason = QStringLiteral("it changed since the scan");
     // "%1" the failed count, "%2" the count handed to the move.
     static inline const QString kTrashSelectedFailedFormat = QStringLiteral("Couldn't move %1 of %2 items to Trash");
 
@@ -51,9 +53,9 @@ public:
     // "/Library/Caches", each followed by its Linux counterpart (the XDG user folder of its kind,
     // the XDG cache folder; the device backups have none).
     static std::vector<std::string> scanRoots();
-    // Every regular file of at least `minBytes` below `roots` (links not followed, no other
-    // device entered), largest first, files of one size in walk order; a path reached twice is
-    // listed once. Empty when `cancel` is raised.
+    // Every regular file of at least `minBytes` below `roots` (links not followed below a root, no
+    // other device entered), largest first, files of one size in walk order; a folder reached twice
+    // is walked once. Empty when `cancel` is raised.
     static std::vector<LargeFileInfo> walk(const std::vector<std::string>& roots, uint64_t minBytes,
                                            const std::atomic<bool>* cancel = nullptr);
     // The threshold as used: a stored value below 0 or of 2^44 megabytes or more counts as 100.

@@ -5,6 +5,7 @@
 #include "largefiles/LargeFilesModel.h"
 #include "platform/UserDefaults.h"
 #include "scan/DefaultFileSystem.h"
+#include "support/LinkSwap.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -305,4 +306,33 @@ TEST_F(LargeFiles, ANewerScanWinsOverAnOlderOne)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !model.isScanning(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(namesOf(model.files()), std::vector<QString>{"mid.iso"});
+}
+
+TEST_F(LargeFiles, AFolderSwappedForALinkIsNeitherWalkedNorMovedFrom)
+{
+    sparse(at("Downloads/keep.iso"), 200 * kMiB);
+    sparse(at("Downloads/sub/inner.iso"), 200 * kMiB);
+    {
+        LinkSwap swap(at("Downloads/sub"));
+        swap.armForWalk();
+        scan();
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_EQ(pathsOf(model.files()), std::vector<std::string>{at("Downloads/keep.iso")});
+        EXPECT_TRUE(swap.sentinelUntouched());
+    }
+
+    // Listed, then its folder swapped just before the move: nothing moves, and the reason is given.
+    sparse(at("Movies/other/clip.mov"), 300 * kMiB);
+    scan();
+    LinkSwap swap(at("Movies/other"));
+    swap.swapNow();
+    model.toggleSelection(named("clip.mov"));
+    await(model.trashSelected());
+    EXPECT_EQ(model.deleteError(), std::optional<QString>(QStringLiteral("Couldn't move 1 of 1 items to Trash")));
+    await(model.trashFile(named("clip.mov")));
+    EXPECT_EQ(model.deleteError(),
+              std::optional<QString>(QStringLiteral("Couldn't move \"clip.mov\" to Trash — it changed since the scan")));
+    EXPECT_TRUE(swap.sentinelUntouched());
+    EXPECT_TRUE(Paths::exists(at("Movies/other.moved-away/clip.mov")));
+    EXPECT_FALSE(Paths::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/clip.mov"));
 }

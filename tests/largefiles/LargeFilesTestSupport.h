@@ -25,6 +25,16 @@ public:
         return DefaultFileSystem::shared().trashItem(path);
     }
     std::optional<QString> removeItem(const std::string&) override { return QStringLiteral("not used"); }
+    FileOperations::MoveResult trashWalked(const WalkedItem& item) override
+    {
+        if (gate) gate->acquire();
+        {
+            std::lock_guard lock(mutex_);
+            asked_.push_back(item.path);
+            if (failing.count(item.path)) return {FileOperations::MoveStatus::failed, QStringLiteral("Permission denied")};
+        }
+        return FileSystemProviding::trashWalked(item);
+    }
 
     std::vector<std::string> asked()
     {

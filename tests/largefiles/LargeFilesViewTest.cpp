@@ -57,6 +57,12 @@ protected:
             f.name = QString::fromStdString(name);
             f.parentDir = Paths::display(Paths::parentPath(f.path));
             f.size = size;
+            // As the walk would record it, so a move finds the file it listed.
+            const std::optional<WalkedItem> walked = WalkedItem::ofPath(f.path);
+            f.root = walked->root;
+            f.rootDevice = walked->rootDevice;
+            f.rootInode = walked->rootInode;
+            f.identity = walked->identity;
             out.push_back(f);
         }
         return out;
