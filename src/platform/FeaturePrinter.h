@@ -5,6 +5,8 @@
 // Implementations are called from many threads at once.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
@@ -21,8 +23,9 @@ public:
     virtual ~FeaturePrinter() = default;
 
     virtual int64_t revision() const = 0;
-    // The print of the image in the file at `path`; none when it cannot be read.
-    virtual std::optional<FeaturePrint> compute(const std::string& path) const = 0;
+    // The print of the image in the file at `path`; none when it cannot be read. With `expected`,
+    // only while the file there is still that one (ImageSource's rule).
+    virtual std::optional<FeaturePrint> compute(const std::string& path, const FileIdentity* expected) const = 0;
     // The distance between two prints; none when they cannot be compared.
     virtual std::optional<float> distance(const FeaturePrint& a, const FeaturePrint& b) const = 0;
     // Whether distance(a, b) is strictly below `threshold`; none when they cannot be compared.

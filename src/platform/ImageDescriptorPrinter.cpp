@@ -286,9 +286,9 @@ FeaturePrint ImageDescriptorPrinter::combine(const Blocks& b, const Weights& w)
     return print;
 }
 
-std::optional<FeaturePrint> ImageDescriptorPrinter::compute(const std::string& path) const
+std::optional<FeaturePrint> ImageDescriptorPrinter::compute(const std::string& path, const FileIdentity* expected) const
 {
-    const QImage image = ImageSource::decode(path, kDecodeSide);
+    const QImage image = ImageSource::decode(path, kDecodeSide, expected);
     if (image.isNull()) return std::nullopt;
     return describe(image);
 }

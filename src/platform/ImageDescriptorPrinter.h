@@ -31,7 +31,7 @@ public:
     static const std::array<Knot, 5>& knots();
 
     int64_t revision() const override;
-    std::optional<FeaturePrint> compute(const std::string& path) const override;
+    std::optional<FeaturePrint> compute(const std::string& path, const FileIdentity* expected = nullptr) const override;
     std::optional<float> distance(const FeaturePrint& a, const FeaturePrint& b) const override;
     std::optional<bool> isWithin(const FeaturePrint& a, const FeaturePrint& b, float threshold) const override;
 

@@ -25,12 +25,13 @@ void setLimitsOnce()
 // caller; anything but a regular file is refused.
 class OpenFile {
 public:
-    explicit OpenFile(const std::string& path)
+    OpenFile(const std::string& path, const FileIdentity* expected)
     {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (expected ? O_NOFOLLOW : 0));
         if (fd_ < 0) return;
         struct stat st;
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (expected && (st.st_dev != expected->device || st.st_ino != expected->inode))) {
             close();
             return;
         }
@@ -199,10 +200,10 @@ QImage decodeWithQt(OpenFile& file, int maxPixel)
 }
 }  // namespace
 
-int64_t pixelCount(const std::string& path)
+int64_t pixelCount(const std::string& path, const FileIdentity* expected)
 {
     setLimitsOnce();
-    OpenFile file(path);
+    OpenFile file(path, expected);
     if (!file.isOpen()) return 0;
     if (isHeif(file)) {
         HeifInput input{file.fd(), file.size()};
@@ -217,11 +218,11 @@ int64_t pixelCount(const std::string& path)
     return size.isValid() ? product(size.width(), size.height()) : 0;
 }
 
-QImage decode(const std::string& path, int maxPixel)
+QImage decode(const std::string& path, int maxPixel, const FileIdentity* expected)
 {
     setLimitsOnce();
     if (maxPixel < 1) return {};
-    OpenFile file(path);
+    OpenFile file(path, expected);
     if (!file.isOpen()) return {};
     return isHeif(file) ? decodeHeif(file, maxPixel) : decodeWithQt(file, maxPixel);
 }

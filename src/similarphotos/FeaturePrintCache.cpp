@@ -122,7 +122,8 @@ QByteArray FeaturePrintCache::encode(const Entry& entry)
 }
 
 FeaturePrintCache::Lookup FeaturePrintCache::cachedFeaturePrint(const std::string& imagePath, uint64_t size, int64_t modSeconds,
-                                                                int64_t revision, const FeaturePrinter& printer)
+                                                                int64_t revision, const FeaturePrinter& printer,
+                                                                const FileIdentity* expected)
 {
     const double mtime = static_cast<double>(modSeconds);
     const std::string file = cacheFilePath(imagePath);
@@ -131,7 +132,7 @@ FeaturePrintCache::Lookup FeaturePrintCache::cachedFeaturePrint(const std::strin
         if (auto print = FeaturePrinter::decode(entry->printData)) return {std::move(print), true};
     }
 
-    std::optional<FeaturePrint> print = printer.compute(imagePath);
+    std::optional<FeaturePrint> print = printer.compute(imagePath, expected);
     if (!print) return {};
     const QByteArray bytes = encode({kSchema, revision, size, mtime, FeaturePrinter::encode(*print)});
     if (!AtomicFile::write(file, bytes, kFileMode).isEmpty()) {

@@ -44,9 +44,10 @@ public:
     // The print of one picture: from its cache file while that holds schema 1, `revision`, the
     // picture's size and modification time (same whole second) and a valid print; else computed
     // by `printer` and, when that succeeds, written to the cache file (0600, atomically, the
-    // folder created 0700 when missing).
+    // folder created 0700 when missing). With `expected`, the picture is read only while it is
+    // still the file a walk listed.
     static Lookup cachedFeaturePrint(const std::string& imagePath, uint64_t size, int64_t modSeconds, int64_t revision,
-                                     const FeaturePrinter& printer);
+                                     const FeaturePrinter& printer, const FileIdentity* expected = nullptr);
 
     // Removes the oldest files (by their own modification time) above `limit`; entries whose
     // times cannot be read are neither counted nor removed. Never follows a link.

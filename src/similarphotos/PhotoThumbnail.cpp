@@ -22,8 +22,8 @@ constexpr int kDecodeNiceness = 10;  // below the print pass and the window
 const QString kPlaceholderSymbol = QStringLiteral("photo");
 }  // namespace
 
-PhotoThumbnail::PhotoThumbnail(std::string path, double side, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), side_(side)
+PhotoThumbnail::PhotoThumbnail(std::string path, double side, QWidget* parent, std::optional<FileIdentity> identity)
+    : QWidget(parent), path_(std::move(path)), identity_(identity), side_(side)
 {
     setFixedSize(static_cast<int>(std::ceil(side_)), static_cast<int>(std::ceil(side_)));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -56,10 +56,11 @@ void PhotoThumbnail::setOpacity(double opacity)
     update();
 }
 
-void PhotoThumbnail::setPath(std::string path)
+void PhotoThumbnail::setPath(std::string path, std::optional<FileIdentity> identity)
 {
-    if (path == path_) return;
+    if (path == path_ && identity == identity_) return;
     path_ = std::move(path);
+    identity_ = identity;
     started_ = false;
     if (isVisible()) load();
 }
@@ -74,6 +75,7 @@ void PhotoThumbnail::load()
     started_ = true;
     loading_ = true;
     const std::string requested = path_;
+    const std::optional<FileIdentity> identity = identity_;
     const int maxPixel = this->maxPixel();
     // The watcher is a child: when the thumbnail goes, its answer goes with it.
     auto* watcher = new QFutureWatcher<QImage>(this);
@@ -85,9 +87,9 @@ void PhotoThumbnail::load()
         update();
         emit loaded();
     });
-    watcher->setFuture(QtConcurrent::run(&decodePool(), [requested, maxPixel] {
+    watcher->setFuture(QtConcurrent::run(&decodePool(), [requested, identity, maxPixel] {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kDecodeNiceness);
-        return ImageSource::decode(requested, maxPixel);
+        return ImageSource::decode(requested, maxPixel, identity ? &*identity : nullptr);
     }));
 }
 

@@ -4,8 +4,11 @@
 // decoded. Keeps no cache: each new thumbnail decodes its file. Owned by its tile.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QImage>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QThreadPool;
@@ -13,10 +16,11 @@ class QThreadPool;
 class PhotoThumbnail : public QWidget {
     Q_OBJECT
 public:
-    PhotoThumbnail(std::string path, double side, QWidget* parent = nullptr);
+    // With `identity` (a photo a walk listed) the file is decoded only while it is still that file.
+    PhotoThumbnail(std::string path, double side, QWidget* parent = nullptr, std::optional<FileIdentity> identity = {});
 
     // A new path starts a new decode; the image on show stays until that decode ends.
-    void setPath(std::string path);
+    void setPath(std::string path, std::optional<FileIdentity> identity = {});
     const std::string& path() const { return path_; }
     double side() const { return side_; }
     // The largest pixel size asked of the decoder: twice the side.
@@ -43,6 +47,7 @@ private:
     void load();
 
     std::string path_;
+    std::optional<FileIdentity> identity_;
     double side_;
     QImage image_;
     double opacity_ = 1.0;

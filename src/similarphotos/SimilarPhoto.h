@@ -2,6 +2,8 @@
 // its best photo first. Plain values, made by SimilarPhotosService's scan and read by its screen.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QString>
 #include <QUuid>
 #include <cstdint>
@@ -15,6 +17,15 @@ struct SimilarPhoto {
     uint64_t size = 0;
     int64_t modDate = 0;  // whole seconds since 1970
     int64_t pixelCount = 0;  // 0 when the dimensions cannot be read
+    // Where the walk found it, for every later open and the removal: the root as walked, the
+    // root's device and inode, and the file's identity.
+    std::string root;
+    dev_t rootDevice = 0;
+    ino_t rootInode = 0;
+    FileIdentity identity;
+
+    // The photo as a removal checks it against what the walk saw.
+    WalkedItem walked() const;
 
     // "" below 1 pixel, "<m> MP" from a million pixels, "<k>K px" below (integer division).
     QString resolutionLabel() const;

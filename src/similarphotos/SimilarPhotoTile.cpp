@@ -65,7 +65,9 @@ private:
 SimilarPhotoTile::SimilarPhotoTile(const SimilarPhoto& photo, bool isBest, bool isSelected, QWidget* parent)
     : QWidget(parent), photo_(photo), best_(isBest), selected_(isSelected)
 {
-    thumbnail_ = new PhotoThumbnail(photo.path, kSide, this);
+    thumbnail_ = new PhotoThumbnail(photo.path, kSide, this, photo.identity.device || photo.identity.inode
+                                                                   ? std::optional<FileIdentity>(photo.identity)
+                                                                   : std::nullopt);
     thumbnail_->move(0, 0);
     thumbnail_->setOpacity(selected_ ? kSelectedOpacity : 1.0);
     mark_ = new Mark(this);

@@ -9,6 +9,7 @@
 #include "platform/ImageDescriptorPrinter.h"
 #include "platform/ImageSource.h"
 #include "quarantine/QuarantineService.h"
+#include "scan/UserFolderWalk.h"
 #include "similarphotos/FeaturePrintCache.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fts.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -51,6 +51,18 @@ QString SimilarPhoto::resolutionLabel() const
     if (pixelCount < 1) return {};
     if (pixelCount >= 1'000'000) return QStringLiteral("%1 MP").arg(pixelCount / 1'000'000);
     return QStringLiteral("%1K px").arg(pixelCount / 1'000);
+}
+
+WalkedItem SimilarPhoto::walked() const
+{
+    WalkedItem item;
+    item.path = path;
+    item.root = root;
+    item.rootDevice = rootDevice;
+    item.rootInode = rootInode;
+    item.identity = identity;
+    item.type = S_IFREG;
+    return item;
 }
 
 uint64_t SimilarPhotoGroup::wastedSpace() const
@@ -152,36 +164,38 @@ std::vector<SimilarPhoto> SimilarPhotosService::enumerateImages(const std::vecto
     for (const QString& e : excludedList) excluded.push_back(Paths::standardizePath(Paths::fromDisplay(e)));
     const auto& extensions = imageExtensions();
     std::vector<SimilarPhoto> photos;
-    std::unordered_set<std::string> seen;
+    // A folder reached again (overlapping roots, a root that links into another) lists nothing new.
+    std::set<std::pair<dev_t, ino_t>> folders;
     for (const std::string& root : roots) {
         if (stop && *stop) break;
-        if (struct stat st; ::lstat(root.c_str(), &st) != 0) continue;
-        char* argv[] = {const_cast<char*>(root.c_str()), nullptr};
-        FTS* fts = ::fts_open(argv, FTS_NOCHDIR | FTS_PHYSICAL | FTS_XDEV, nullptr);
-        if (!fts) continue;
-        while (FTSENT* e = ::fts_read(fts)) {
-            if (stop && *stop) break;
-            const std::string name(e->fts_name, e->fts_namelen);
-            if (e->fts_info == FTS_D) {
-                const bool skip = e->fts_level > 0 && (name.starts_with('.') || DuplicateService::isProtectedBundle(name));
-                if (skip || isExcluded(std::string(e->fts_path, e->fts_pathlen), excluded)) ::fts_set(fts, e, FTS_SKIP);
-                continue;
+        UserFolderWalk walk(root, UserFolderWalk::Options{stop, {}});
+        if (!walk.isOpen() || isExcluded(root, excluded) ||
+            !folders.emplace(walk.rootStatus().st_dev, walk.rootStatus().st_ino).second)
+            continue;
+        walk.run([&](const UserFolderWalk::Entry& e) {
+            const std::string name(e.name);
+            if (e.isFolder()) {
+                if (name.starts_with('.') || DuplicateService::isProtectedBundle(name) || isExcluded(walk.pathOf(e), excluded))
+                    return false;
+                return folders.emplace(e.st.st_dev, e.st.st_ino).second;
             }
-            if (e->fts_info != FTS_F || !S_ISREG(e->fts_statp->st_mode) || name.starts_with('.')) continue;
+            if (!e.isRegularFile() || name.starts_with('.')) return false;
             const size_t dot = name.rfind('.');
-            if (dot == std::string::npos || !extensions.count(lowered(name.substr(dot + 1)))) continue;
-            if (static_cast<uint64_t>(e->fts_statp->st_size) < minSize) continue;
-            std::string path(e->fts_path, e->fts_pathlen);
-            if (!seen.insert(path).second) continue;  // reached again through another root
+            if (dot == std::string::npos || !extensions.count(lowered(name.substr(dot + 1)))) return false;
+            if (static_cast<uint64_t>(e.st.st_size) < minSize) return false;
             SimilarPhoto photo;
             photo.id = QUuid::createUuid();
-            photo.path = std::move(path);
+            photo.path = walk.pathOf(e);
             photo.name = name;
-            photo.size = static_cast<uint64_t>(e->fts_statp->st_size);
-            photo.modDate = static_cast<int64_t>(e->fts_statp->st_mtim.tv_sec);
+            photo.size = static_cast<uint64_t>(e.st.st_size);
+            photo.modDate = static_cast<int64_t>(e.st.st_mtim.tv_sec);
+            photo.root = walk.root();
+            photo.rootDevice = walk.rootStatus().st_dev;
+            photo.rootInode = walk.rootStatus().st_ino;
+            photo.identity = FileIdentity::of(e.st);
             photos.push_back(std::move(photo));
-        }
-        ::fts_close(fts);
+            return false;
+        });
     }
     return photos;
 }
@@ -218,8 +232,9 @@ SimilarPhotosService::Grouping SimilarPhotosService::groupBySimilarity(std::vect
         for (int64_t i; (i = next++) < n;) {
             if (stop && *stop) return;
             SimilarPhoto& photo = photos[static_cast<size_t>(i)];
-            photo.pixelCount = ImageSource::pixelCount(photo.path);
-            auto lookup = FeaturePrintCache::cachedFeaturePrint(photo.path, photo.size, photo.modDate, revision, printer);
+            // Read only while each file is still the one the walk listed.
+            photo.pixelCount = ImageSource::pixelCount(photo.path, &photo.identity);
+            auto lookup = FeaturePrintCache::cachedFeaturePrint(photo.path, photo.size, photo.modDate, revision, printer, &photo.identity);
             int64_t done;
             {
                 std::lock_guard guard(box.lock);
@@ -349,15 +364,13 @@ QFuture<void> SimilarPhotosService::deleteSelected(std::set<std::string> paths)
         removalNotice_.reset();
         emit changed();
     }
-    // Only copies: never a group's best photo, never a path no group holds now.
-    std::unordered_set<std::string> copies;
+    // Only copies: never a group's best photo, never a path no group holds now; each as the walk saw it.
+    std::vector<WalkedItem> handed;
     for (const SimilarPhotoGroup& g : groups_)
-        for (size_t i = 1; i < g.photos.size(); ++i) copies.insert(g.photos[i].path);
-    std::vector<std::string> handed;
-    for (const std::string& path : paths)
-        if (copies.count(path)) handed.push_back(path);
+        for (size_t i = 1; i < g.photos.size(); ++i)
+            if (paths.count(g.photos[i].path)) handed.push_back(g.photos[i].walked());
     if (handed.empty()) return QtFuture::makeReadyFuture();
-    return quarantine_.quarantine(handed, kTitle).then(this, [this, handed](const QuarantineService::QuarantineResult& result) {
+    return quarantine_.quarantineWalked(handed, kTitle).then(this, [this, handed](const QuarantineService::QuarantineResult& result) {
         std::vector<SimilarPhotoGroup> kept;
         for (SimilarPhotoGroup& g : groups_) {
             std::erase_if(g.photos, [&](const SimilarPhoto& p) { return result.movedPaths.count(p.path) > 0; });
@@ -365,7 +378,8 @@ QFuture<void> SimilarPhotosService::deleteSelected(std::set<std::string> paths)
         }
         groups_ = std::move(kept);
         recomputeTotal();
-        const auto stayed = std::count_if(handed.begin(), handed.end(), [&](const std::string& p) { return !result.movedPaths.count(p); });
+        const auto stayed =
+            std::count_if(handed.begin(), handed.end(), [&](const WalkedItem& item) { return !result.movedPaths.count(item.path); });
         if (stayed > 0) removalNotice_ = kNotMovedFormat.arg(stayed);
         emit changed();
         emit groupsPublished();

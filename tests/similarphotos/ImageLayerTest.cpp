@@ -135,22 +135,22 @@ TEST(FeaturePrinterEncoding, RoundTripsAndRejectsAnythingElse)
 TEST(ImageDescriptor, IsDeterministicOnEveryThread)
 {
     const ImageDescriptorPrinter printer;
-    const auto first = printer.compute(fixture("scene-a.jpg"));
+    const auto first = printer.compute(fixture("scene-a.jpg"), nullptr);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->values.size(), ImageDescriptorPrinter::kDimension);
     const QList<std::string> paths(16, fixture("scene-a.jpg"));
     const QList<std::optional<FeaturePrint>> again =
-        QtConcurrent::blockingMapped(paths, [&](const std::string& p) { return printer.compute(p); });
+        QtConcurrent::blockingMapped(paths, [&](const std::string& p) { return printer.compute(p, nullptr); });
     for (const auto& print : again) EXPECT_EQ(print, first);
-    EXPECT_FALSE(printer.compute(fixture("missing.jpg")));
+    EXPECT_FALSE(printer.compute(fixture("missing.jpg"), nullptr));
 }
 
 TEST(ImageDescriptor, RanksCopiesEditsAndOtherPicturesInThatOrder)
 {
     const ImageDescriptorPrinter printer;
     const QImage scene(QString::fromStdString(fixture("scene-a.jpg")));
-    const auto original = printer.compute(fixture("scene-a.jpg"));
-    const auto reencoded = printer.compute(saveImage(scene, "reencoded.jpg", 60));
+    const auto original = printer.compute(fixture("scene-a.jpg"), nullptr);
+    const auto reencoded = printer.compute(saveImage(scene, "reencoded.jpg", 60), nullptr);
     const auto lossless = printer.compute(saveImage(scene.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "larger.png"));
     const auto brighter = printer.compute(saveImage(brightened(scene, 1.15), "brighter.jpg"));
     const auto cropped = printer.compute(saveImage(scene.copy(16, 12, 128, 96), "cropped.jpg"));

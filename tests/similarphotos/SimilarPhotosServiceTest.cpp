@@ -8,9 +8,11 @@
 #include "similarphotos/FeaturePrintCache.h"
 #include "similarphotos/SimilarPhotosService.h"
 #include "support/FakeFeaturePrinter.h"
+#include "support/LinkSwap.h"
 #include "support/TestEnvironment.h"
 
 #include <QFuture>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -341,4 +343,40 @@ TEST_F(SimilarPhotoScan, RemovalHandsOverOnlyCopiesAndKeepsWhatDidNotMove)
     removal = service->deleteSelected({});
     EXPECT_TRUE(removal.isFinished());
     EXPECT_EQ(store->items().size(), before);
+}
+
+TEST_F(SimilarPhotoScan, AFolderSwappedForALinkIsNeitherReadNorRemovedFrom)
+{
+    for (const char* folder : {"/trip", "/later", ""})
+        for (const char* n : {"1.jpg", "2.jpg"}) make(root + folder, std::string(folder[0] ? folder + 1 : "top") + n);
+    printer->setDistance("trip1.jpg", "trip2.jpg", 0.1f);
+    printer->setDistance("later1.jpg", "later2.jpg", 0.1f);
+    printer->setDistance("top1.jpg", "top2.jpg", 0.1f);
+    for (const char* a : {"trip1.jpg", "trip2.jpg", "top1.jpg", "top2.jpg"})
+        for (const char* b : {"later1.jpg", "later2.jpg"}) printer->setDistance(a, b, 0.9f);
+    for (const char* a : {"trip1.jpg", "trip2.jpg"})
+        for (const char* b : {"top1.jpg", "top2.jpg"}) printer->setDistance(a, b, 0.9f);
+
+    LinkSwap duringWalk(root + "/trip");
+    duringWalk.armForWalk();
+    scanAndWait();
+    ASSERT_TRUE(duringWalk.swapped());
+    std::vector<std::vector<std::string>> groups = groupNames(service->groups());
+    for (auto& g : groups) std::sort(g.begin(), g.end());
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"later1.jpg", "later2.jpg"}, {"top1.jpg", "top2.jpg"}}));
+    EXPECT_TRUE(duringWalk.sentinelUntouched());
+
+    // Listed, then its folder swapped before the removal: nothing moves.
+    std::string copy;
+    for (const SimilarPhotoGroup& g : service->groups())
+        if (g.photos[0].name.starts_with("later")) copy = g.photos[1].path;
+    LinkSwap beforeRemoval(root + "/later");
+    beforeRemoval.swapNow();
+    auto removal = service->deleteSelected({copy});
+    ASSERT_TRUE(waitUntil([&] { return removal.isFinished(); }));
+    EXPECT_EQ(service->removalNotice(), QString("1 photos could not be moved to Quarantine"));
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_TRUE(beforeRemoval.sentinelUntouched());
+    EXPECT_TRUE(Paths::exists(root + "/later.moved-away/" + Paths::lastComponent(copy)));
 }

@@ -27,7 +27,7 @@ public:
         distances_[key(ids_.at(a), ids_.at(b))] = distance;
     }
 
-    std::optional<FeaturePrint> compute(const std::string& path) const override
+    std::optional<FeaturePrint> compute(const std::string& path, const FileIdentity* = nullptr) const override
     {
         ++computed_;
         const auto it = ids_.find(Paths::lastComponent(path));

@@ -34,11 +34,11 @@ const QSize kContentSize(980, 722);
 class HeldPrinter final : public FeaturePrinter {
 public:
     int64_t revision() const override { return real_.revision(); }
-    std::optional<FeaturePrint> compute(const std::string& path) const override
+    std::optional<FeaturePrint> compute(const std::string& path, const FileIdentity* expected) const override
     {
         gate.acquire();
         gate.release();
-        return real_.compute(path);
+        return real_.compute(path, expected);
     }
     std::optional<float> distance(const FeaturePrint& a, const FeaturePrint& b) const override { return real_.distance(a, b); }
     std::optional<bool> isWithin(const FeaturePrint& a, const FeaturePrint& b, float t) const override { return real_.isWithin(a, b, t); }
