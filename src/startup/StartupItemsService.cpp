@@ -205,6 +205,7 @@ std::vector<StartupItem> units(const StartupItemsService::Roots& roots, SystemdU
     for (const SystemdUnits::Listed& unit : listed) {
         const std::optional<std::string> file = SystemdUnits::unitFile(folders, unit.name);
         if (!file) continue;
+        if (scope != Scope::user && !roots.addedUnitFolders.holds(scope, unit.name, *file)) continue;
         if (scope == Scope::user) {
             // The user manager also sees the shared units; those are listed once, as system-wide.
             if (!inFolder(*file, roots.userUnitFolders)) continue;
@@ -308,6 +309,7 @@ StartupItemsService::Roots StartupItemsService::defaultRoots()
     roots.home = Paths::homeDirectory();
     roots.unitPaths = SystemdUnits::defaultSearchPaths();
     roots.userUnitFolders = SystemdUnits::userOwnedFolders();
+    roots.addedUnitFolders = SystemdUnits::defaultAddedUnitFolders();
     return roots;
 }
 

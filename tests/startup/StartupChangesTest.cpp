@@ -107,8 +107,8 @@ TEST(StartupChanges, SystemJobsAndUnitsGoThroughTheAdministratorWithArgumentsOnl
     f.listings[StartupFixture::Scope::global] = "shared.service disabled enabled\n";
     f.listings[StartupFixture::Scope::system] = "sys.service enabled enabled\n";
     f.unit(f.userUnits, "mine.service", "[Service]\nExecStart=/usr/bin/true\n");
-    f.unit(f.sharedUnits, "shared.service", "[Service]\nExecStart=/usr/bin/true\n");
-    f.unit(f.libUnits, "sys.service", "[Service]\nExecStart=/usr/bin/true\n");
+    f.unit(f.etcUserUnits, "shared.service", "[Service]\nExecStart=/usr/bin/true\n");
+    f.unit(f.etcUnits, "sys.service", "[Service]\nExecStart=/usr/bin/true\n");
     StartupItemsService service(f.roots(), f.sources());
     scan(service);
 
@@ -217,8 +217,8 @@ TEST(StartupChanges, DisableAllOrphanedTakesTheListedTargetsAndRechecksEach)
     f.listings[StartupFixture::Scope::global] = "shared.service enabled enabled\n";
     f.listings[StartupFixture::Scope::system] = "sys.service enabled enabled\n";
     f.unit(f.userUnits, "mine.service", "[Service]\nExecStart=/nowhere/mine\n");
-    f.unit(f.sharedUnits, "shared.service", "[Service]\nExecStart=/nowhere/shared\n");
-    f.unit(f.libUnits, "sys.service", "[Service]\nExecStart=/nowhere/sys\n");
+    f.unit(f.etcUserUnits, "shared.service", "[Service]\nExecStart=/nowhere/shared\n");
+    f.unit(f.etcUnits, "sys.service", "[Service]\nExecStart=/nowhere/sys\n");
     StartupItemsService service(f.roots(), f.sources());
     scan(service);
     ASSERT_EQ(service.orphanedCount(), 8);
