@@ -491,12 +491,18 @@ void StartupItemsService::mutate(Change change, std::function<void()> done)
 {
     beginWork();
     offMain(std::move(change), [this, done = std::move(done)](std::optional<QString> failure) {
-        if (failure) {
-            setLastError(std::move(failure));
-            endWork(done);
-            return;
-        }
-        scan(this, [this, done] { endWork(done); });
+        rescanThenReport(std::move(failure), std::move(done));
+    });
+}
+
+void StartupItemsService::rescanThenReport(std::optional<QString> failure, std::function<void()> done)
+{
+    // A failed change may have been half made (a unit disabled on disk, then its stop refused), so
+    // the list is read again either way; the scan clears lastError when it starts, so the failure
+    // is set once it has ended.
+    scan(this, [this, failure = std::move(failure), done = std::move(done)] {
+        if (failure) setLastError(failure);
+        endWork(done);
     });
 }
 
@@ -604,12 +610,7 @@ void StartupItemsService::disableAllOrphaned(std::function<void()> done)
             if (steps.empty()) return Outcome{};
             return Outcome{true, runAdminSteps(steps)};
         },
-        [this, done = std::move(done)](Outcome outcome) {
-            scan(this, [this, outcome, done] {
-                if (outcome.failure) setLastError(outcome.failure);
-                endWork(done);
-            });
-        });
+        [this, done = std::move(done)](Outcome outcome) { rescanThenReport(std::move(outcome.failure), std::move(done)); });
 }
 
 // --- login apps ---------------------------------------------------------------------------------

@@ -136,6 +136,8 @@ private:
     void endWork(const std::function<void()>& done);
     void setLastError(std::optional<QString> error);
     void mutate(Change change, std::function<void()> done);
+    // Reads the items again, then publishes `failure` (if any) and ends the work.
+    void rescanThenReport(std::optional<QString> failure, std::function<void()> done);
     Change changeFor(const StartupItem& item, bool enabling) const;
     void quarantineJob(const StartupItem& item, std::function<void()> done);
     void saveCacheInBackground(std::function<void()> done);
