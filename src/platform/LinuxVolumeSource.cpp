@@ -64,6 +64,7 @@ std::vector<MountLine> parseMountLines(std::istream& in)
         }
         MountLine m;
         if (!(fields >> m.mount.fileSystemType >> m.mount.device)) continue;
+        fields >> m.mount.superOptions;
         m.mount.mountPoint = unescapeOctal(mountPoint);
         m.mount.device = unescapeOctal(m.mount.device);
         m.mount.root = unescapeOctal(root);

@@ -1,12 +1,11 @@
 #include "platform/LocalSnapshotTool.h"
 
+#include "platform/FileReading.h"
 #include "platform/LinuxVolumeSource.h"
 #include "platform/SystemTools.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 namespace {
 const std::string kListVerb = "listlocalsnapshots";
@@ -42,18 +41,33 @@ std::string stampOf(std::string_view date, std::string_view time)
     stamp.append(time.substr(0, 2)).append(time.substr(3, 2)).append(time.substr(6, 2));
     return LocalSnapshotTool::isStamp(stamp) ? stamp : std::string();
 }
+
+// The value of "subvolid=" among a mount's options; none when absent or not a number.
+std::optional<std::string> subvolumeIdOf(std::string_view options)
+{
+    constexpr std::string_view key = "subvolid=";
+    while (!options.empty()) {
+        const size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+        if (!option.starts_with(key)) continue;
+        const std::string_view id = option.substr(key.size());
+        if (id.empty() || !allDigits(id)) return std::nullopt;
+        return std::string(id);
+    }
+    return std::nullopt;
+}
+
+bool contains(const std::vector<std::string>& ids, const std::string& id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 }  // namespace
 
 LocalSnapshotTool::Sources LocalSnapshotTool::defaultSources()
 {
     Sources s;
-    s.mountinfo = []() -> std::optional<std::string> {
-        std::ifstream in("/proc/self/mountinfo");
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    s.mountinfo = [] { return readMountInfo("/proc/self/mountinfo"); };
     s.btrfs = SystemTools::resolve(kBtrfs);
     s.run = [](const std::string& program, const std::vector<std::string>& arguments) {
         // The creation time follows the locale's time format otherwise.
@@ -70,12 +84,28 @@ bool LocalSnapshotTool::isStamp(std::string_view text)
            allDigits(text.substr(5, 2)) && allDigits(text.substr(8, 2)) && allDigits(text.substr(11, 6));
 }
 
-bool LocalSnapshotTool::rootIsBtrfs(const std::string& mountinfo)
+std::optional<std::string> LocalSnapshotTool::readMountInfo(const std::string& path)
 {
-    bool btrfs = false;
-    for (const auto& mount : LinuxVolumeSource::parseMountInfo(mountinfo))
-        if (mount.mountPoint == "/") btrfs = mount.fileSystemType == "btrfs";
-    return btrfs;
+    return FileReading::readSmallFile(path, kMountInfoLimit);
+}
+
+std::optional<std::vector<std::string>> LocalSnapshotTool::mountedSubvolumes(const std::string& mountinfo)
+{
+    const std::vector<VolumeSource::Mount> mounts = LinuxVolumeSource::parseMountInfo(mountinfo);
+    const VolumeSource::Mount* root = nullptr;
+    for (const VolumeSource::Mount& mount : mounts)
+        if (mount.mountPoint == "/") root = &mount;
+    if (!root || root->fileSystemType != "btrfs" || root->deviceNumber == 0) return std::nullopt;
+    // Every subvolume mount of one btrfs file system shows the same major:minor; another btrfs
+    // file system numbers its subvolumes on its own.
+    std::vector<std::string> ids;
+    for (const VolumeSource::Mount& mount : mounts) {
+        if (mount.fileSystemType != "btrfs" || mount.deviceNumber != root->deviceNumber) continue;
+        std::optional<std::string> id = subvolumeIdOf(mount.superOptions);
+        if (!id) return std::nullopt;
+        ids.push_back(std::move(*id));
+    }
+    return ids;
 }
 
 std::vector<LocalSnapshotTool::Snapshot> LocalSnapshotTool::parseListing(std::string_view listing)
@@ -116,13 +146,21 @@ ShellRunner::Exit LocalSnapshotTool::runBtrfs(const std::vector<std::string>& ar
     }
 }
 
-LocalSnapshotTool::Listing LocalSnapshotTool::list() const
+std::optional<std::vector<std::string>> LocalSnapshotTool::mountedNow() const
 {
     const std::optional<std::string> mounts = sources_.mountinfo();
-    if (!mounts || !rootIsBtrfs(*mounts)) return {};
+    return mounts ? mountedSubvolumes(*mounts) : std::nullopt;
+}
+
+LocalSnapshotTool::Listing LocalSnapshotTool::list() const
+{
+    const std::optional<std::vector<std::string>> mounted = mountedNow();
+    if (!mounted) return {};
     ShellRunner::Exit exit = runBtrfs(kListArguments);
     if (exit.status != 0) return {{}, std::move(exit)};
-    return {parseListing(exit.out), std::nullopt};
+    std::vector<Snapshot> snapshots = parseListing(exit.out);
+    std::erase_if(snapshots, [&](const Snapshot& s) { return contains(*mounted, s.id); });
+    return {std::move(snapshots), std::nullopt};
 }
 
 std::optional<LocalSnapshotTool::Snapshot> LocalSnapshotTool::single(const std::string& stamp,
@@ -141,6 +179,11 @@ std::optional<LocalSnapshotTool::Snapshot> LocalSnapshotTool::single(const std::
         // Two snapshots of one second cannot be told apart by their name: neither is deleted.
         if (found) return std::nullopt;
         found = std::move(s);
+    }
+    // It may have been mounted since the table was read for the listing.
+    if (found) {
+        const std::optional<std::vector<std::string>> mounted = mountedNow();
+        if (!mounted || contains(*mounted, found->id)) return std::nullopt;
     }
     return found;
 }

@@ -1,8 +1,9 @@
 // Answers the snapshot tool's two verbs from btrfs, so the Snapshots module lists and deletes real
 // local snapshots here: the read-only snapshots of the file system of "/" are the local snapshots,
 // named after their creation time. Container engines keep their layers as snapshots below a
-// "var/lib/" folder; those are never listed nor deleted. Used by SnapshotService's default runner;
-// stateless, any thread.
+// "var/lib/" folder, and a snapshot mounted anywhere (the one "/" runs from, when the system was
+// booted into one) is in use; those are never listed nor deleted. Used by SnapshotService's
+// default runner; stateless, any thread.
 #pragma once
 
 #include "foundation/ShellRunner.h"
@@ -28,7 +29,8 @@ public:
 
     // What the tool reads of the system; tests replace it.
     struct Sources {
-        // The text of /proc/self/mountinfo; nothing when it cannot be read.
+        // The text of /proc/self/mountinfo; nothing when it cannot be read. Read afresh for every
+        // listing and again just before a deletion.
         std::function<std::optional<std::string>()> mountinfo;
         // The btrfs program; empty when this system has none.
         std::string btrfs;
@@ -54,8 +56,13 @@ public:
     // none unless exactly one snapshot carries the stamp.
     std::optional<Command> deletionCommand(const std::string& stamp) const;
 
-    // Whether the mount seen at "/" (the last one mounted there) is btrfs.
-    static bool rootIsBtrfs(const std::string& mountinfo);
+    // The subvolume IDs ("subvolid=") of every mount of the file system of "/", when the mount seen
+    // at "/" (the last one mounted there) is btrfs. Nothing when it is not, or when a mount of that
+    // file system does not name its subvolume: then no snapshot can be told to be unused.
+    static std::optional<std::vector<std::string>> mountedSubvolumes(const std::string& mountinfo);
+    // The mount table at `path` (a regular file, read without blocking, at most kMountInfoLimit).
+    static std::optional<std::string> readMountInfo(const std::string& path);
+    static constexpr size_t kMountInfoLimit = 16 * 1024 * 1024;
     // The snapshots of a "btrfs subvolume list -s -r" listing, in its order, without those below a
     // "var/lib/" folder; lines that do not read are skipped.
     static std::vector<Snapshot> parseListing(std::string_view listing);
@@ -68,9 +75,12 @@ private:
         std::vector<Snapshot> snapshots;
         std::optional<ShellRunner::Exit> failure;
     };
+    // mountedSubvolumes of a fresh read of the mount table.
+    std::optional<std::vector<std::string>> mountedNow() const;
     Listing list() const;
     ShellRunner::Exit runBtrfs(const std::vector<std::string>& arguments) const;
-    // The single snapshot carrying `stamp`, or the exit that answers its deletion otherwise.
+    // The single snapshot carrying `stamp`, unmounted at a fresh look at the mount table after the
+    // listing, or the exit that answers its deletion otherwise.
     std::optional<Snapshot> single(const std::string& stamp, ShellRunner::Exit& refusal) const;
     ShellRunner::Exit remove(const std::string& stamp) const;
 

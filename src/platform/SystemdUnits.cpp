@@ -140,6 +140,37 @@ SearchPaths defaultSearchPaths()
     return p;
 }
 
+AddedUnitFolders defaultAddedUnitFolders()
+{
+    AddedUnitFolders f;
+    f.added.global = {"/etc/systemd/user", "/usr/local/lib/systemd/user"};
+    f.added.system = {"/etc/systemd/system", "/usr/local/lib/systemd/system"};
+    f.distribution.global = {"/usr/lib/systemd/user", "/lib/systemd/user", "/usr/share/systemd/user"};
+    f.distribution.system = {"/usr/lib/systemd/system", "/lib/systemd/system"};
+    return f;
+}
+
+bool AddedUnitFolders::holds(Scope scope, const std::string& unit, const std::string& file) const
+{
+    if (scope == Scope::user) return false;
+    const std::vector<std::string>& folders = added.of(scope);
+    if (std::find(folders.begin(), folders.end(), Paths::parentPath(file)) == folders.end()) return false;
+    if (unitFile(distribution.of(scope), unit)) return false;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return true;
+    if (!S_ISLNK(st.st_mode)) return false;
+    // Aliases of the distribution's units are links into its folders ("display-manager.service").
+    const std::string target = Paths::resolved(file);
+    if (target.empty()) return false;
+    for (const std::vector<std::string>* list : {&distribution.global, &distribution.system})
+        for (const std::string& folder : *list) {
+            const std::string real = Paths::resolved(folder);
+            if (Paths::isSameOrBelow(target, real.empty() ? folder : real)) return false;
+        }
+    return true;
+}
+
 std::optional<std::string> unitFile(const std::vector<std::string>& folders, const std::string& unit)
 {
     for (const std::string& folder : folders) {

@@ -41,6 +41,26 @@ SearchPaths defaultSearchPaths();
 // $XDG_DATA_HOME/systemd/user.
 std::vector<std::string> userOwnedFolders();
 
+// Where the --global and --system units that were added to the system (by its administrator, or
+// by software installed outside the distribution's packages) live, apart from the distribution's
+// own. The system's own units are never offered to be switched off; a package of other software
+// that installs into the distribution's folders is not told apart, and is not offered either.
+struct AddedUnitFolders {
+    // global: /etc/systemd/user, /usr/local/lib/systemd/user; system: /etc/systemd/system,
+    // /usr/local/lib/systemd/system.
+    SearchPaths added;
+    // global: /usr/lib/systemd/user, /lib/systemd/user, /usr/share/systemd/user; system:
+    // /usr/lib/systemd/system, /lib/systemd/system.
+    SearchPaths distribution;
+
+    // Whether `unit`, whose effective file is `file`, is an added one: `file` lies directly in an
+    // added folder of `scope` and is a file of its own there (a link only when it leads out of
+    // every distribution folder), and no distribution folder of `scope` has an entry of its name
+    // (a full copy of the distribution's unit is still the distribution's).
+    bool holds(Scope scope, const std::string& unit, const std::string& file) const;
+};
+AddedUnitFolders defaultAddedUnitFolders();
+
 // The path of `unit` in the first folder that has an entry of that name (the entry itself, not
 // what a link points to).
 std::optional<std::string> unitFile(const std::vector<std::string>& folders, const std::string& unit);

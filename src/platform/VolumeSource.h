@@ -30,6 +30,9 @@ public:
         // The folder of that file system seen at the mount point: "/" for its top; a bind mount or
         // a subvolume shows its own. Empty when unknown.
         std::string root;
+        // The file system's options as the table writes them, escapes kept so that a comma inside
+        // a value never splits it ("rw,ssd,subvolid=256,subvol=/@"). Empty when unknown.
+        std::string superOptions;
     };
     // What the system reports for a volume; an absent fact takes the enumerator's default.
     struct Facts {

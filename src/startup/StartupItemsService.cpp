@@ -205,6 +205,7 @@ std::vector<StartupItem> units(const StartupItemsService::Roots& roots, SystemdU
     for (const SystemdUnits::Listed& unit : listed) {
         const std::optional<std::string> file = SystemdUnits::unitFile(folders, unit.name);
         if (!file) continue;
+        if (scope != Scope::user && !roots.addedUnitFolders.holds(scope, unit.name, *file)) continue;
         if (scope == Scope::user) {
             // The user manager also sees the shared units; those are listed once, as system-wide.
             if (!inFolder(*file, roots.userUnitFolders)) continue;
@@ -308,6 +309,7 @@ StartupItemsService::Roots StartupItemsService::defaultRoots()
     roots.home = Paths::homeDirectory();
     roots.unitPaths = SystemdUnits::defaultSearchPaths();
     roots.userUnitFolders = SystemdUnits::userOwnedFolders();
+    roots.addedUnitFolders = SystemdUnits::defaultAddedUnitFolders();
     return roots;
 }
 
@@ -489,12 +491,18 @@ void StartupItemsService::mutate(Change change, std::function<void()> done)
 {
     beginWork();
     offMain(std::move(change), [this, done = std::move(done)](std::optional<QString> failure) {
-        if (failure) {
-            setLastError(std::move(failure));
-            endWork(done);
-            return;
-        }
-        scan(this, [this, done] { endWork(done); });
+        rescanThenReport(std::move(failure), std::move(done));
+    });
+}
+
+void StartupItemsService::rescanThenReport(std::optional<QString> failure, std::function<void()> done)
+{
+    // A failed change may have been half made (a unit disabled on disk, then its stop refused), so
+    // the list is read again either way; the scan clears lastError when it starts, so the failure
+    // is set once it has ended.
+    scan(this, [this, failure = std::move(failure), done = std::move(done)] {
+        if (failure) setLastError(failure);
+        endWork(done);
     });
 }
 
@@ -602,12 +610,7 @@ void StartupItemsService::disableAllOrphaned(std::function<void()> done)
             if (steps.empty()) return Outcome{};
             return Outcome{true, runAdminSteps(steps)};
         },
-        [this, done = std::move(done)](Outcome outcome) {
-            scan(this, [this, outcome, done] {
-                if (outcome.failure) setLastError(outcome.failure);
-                endWork(done);
-            });
-        });
+        [this, done = std::move(done)](Outcome outcome) { rescanThenReport(std::move(outcome.failure), std::move(done)); });
 }
 
 // --- login apps ---------------------------------------------------------------------------------

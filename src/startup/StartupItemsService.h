@@ -1,6 +1,6 @@
 // The Startup module's one service: lists what starts on its own (launchd job files of the user's
-// and the system's folders, the systemd service units of the user's, the shared user and the
-// system managers, and the login apps) and switches them off and on, removes the user's own into
+// and the system's folders, the user's own systemd service units and those added to the shared
+// user and the system managers, and the login apps) and switches them off and on, removes the user's own into
 // the quarantine and switches off every orphaned job at once. Shared for the life of the process;
 // published state changes on the main thread, file and command work runs on a worker. A failure
 // becomes one sentence in lastError; nothing is switched off that the user did not choose.
@@ -46,6 +46,9 @@ public:
         SystemdUnits::SearchPaths unitPaths;
         // A --user unit is the user's own when its file lies in one of these.
         std::vector<std::string> userUnitFolders;
+        // A --global or --system unit is listed only when it was added to the system; the
+        // distribution's own are never offered.
+        SystemdUnits::AddedUnitFolders addedUnitFolders;
     };
     static Roots defaultRoots();
 
@@ -133,6 +136,8 @@ private:
     void endWork(const std::function<void()>& done);
     void setLastError(std::optional<QString> error);
     void mutate(Change change, std::function<void()> done);
+    // Reads the items again, then publishes `failure` (if any) and ends the work.
+    void rescanThenReport(std::optional<QString> failure, std::function<void()> done);
     Change changeFor(const StartupItem& item, bool enabling) const;
     void quarantineJob(const StartupItem& item, std::function<void()> done);
     void saveCacheInBackground(std::function<void()> done);

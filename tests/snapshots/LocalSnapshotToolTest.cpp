@@ -2,7 +2,10 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using Command = LocalSnapshotTool::Command;
@@ -10,10 +13,21 @@ using Command = LocalSnapshotTool::Command;
 const std::string kBtrfsRoot =
     "22 1 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
     "29 1 0:26 /@ / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,ssd,subvolid=256,subvol=/@\n"
-    "31 29 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,subvol=/@home\n";
+    "31 29 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n";
 const std::string kExt4Root = "29 1 259:2 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
 // A btrfs root with an overlay mounted over it later (a container): "/" is the overlay.
 const std::string kOverlaidRoot = kBtrfsRoot + "40 29 0:40 / / rw shared:9 - overlay overlay rw,lowerdir=/a\n";
+// A mount of the root's file system that does not say which subvolume it shows.
+const std::string kUnnamedSubvolume = kBtrfsRoot + "41 29 0:26 /x /srv rw shared:3 - btrfs /dev/nvme0n1p2 rw,subvol=/x\n";
+// Booted into a snapshot, with another snapshot mounted for a restore and a second btrfs disk
+// whose subvolume IDs overlap those of the root's file system.
+const std::string kSnapshotsInUse =
+    "29 1 0:26 /timeshift-btrfs/snapshots/2024-02-01_08-00-00/@ / ro,relatime shared:1 - btrfs /dev/nvme0n1p2 "
+    "ro,ssd,subvolid=260,subvol=/timeshift-btrfs/snapshots/2024-02-01_08-00-00/@\n"
+    "31 29 0:26 /@home /home rw,relatime shared:2 - btrfs /dev/nvme0n1p2 rw,subvolid=257,subvol=/@home\n"
+    "35 29 0:26 /@/.snapshots/1/snapshot/etc /mnt/restore\\040etc ro shared:5 - btrfs /dev/nvme0n1p2 "
+    "ro,subvolid=258,subvol=/@/.snapshots/1/snapshot\n"
+    "36 29 0:50 /@backup /media/usb rw shared:6 - btrfs /dev/sdb1 rw,subvolid=259,subvol=/@backup\n";
 
 struct Subvolume {
     int id;
@@ -106,7 +120,7 @@ TEST_F(LocalSnapshots, ListsReadOnlySnapshotsOfABtrfsRoot)
               "com.apple.TimeMachine.2024-02-01-080000.local\n");
     EXPECT_EQ(btrfs.calls, std::vector<std::string>{"/usr/bin/btrfs subvolume list -s -r /"});
 
-    for (const std::string& mounts : {kExt4Root, kOverlaidRoot, std::string()}) {
+    for (const std::string& mounts : {kExt4Root, kOverlaidRoot, kUnnamedSubvolume, std::string()}) {
         btrfs.calls.clear();
         const ShellRunner::Exit other = tool(mounts).answer({"listlocalsnapshots", "/"});
         EXPECT_EQ(other.status, 0);
@@ -158,6 +172,65 @@ TEST_F(LocalSnapshots, DeletesOnlyTheOneSnapshotAListingNames)
     }
     EXPECT_EQ(tool(kExt4Root).answer({"deletelocalsnapshots", "2024-02-01-080000"}).status, 1);
     EXPECT_EQ(tool().answer({"thinlocalsnapshots", "/", "1", "4"}).status, 1);
+}
+
+TEST_F(LocalSnapshots, ASnapshotInUseIsNeverListedNorDeleted)
+{
+    // 260 is "/" and 258 is mounted (a folder of it); 259 of the other disk is not this 259.
+    const ShellRunner::Exit exit = tool(kSnapshotsInUse).answer({"listlocalsnapshots", "/"});
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.out, "Snapshots for disk /:\ncom.apple.TimeMachine.2024-01-05-102030.local\n");
+
+    const ShellRunner::Exit refused = tool(kSnapshotsInUse).answer({"deletelocalsnapshots", "2024-02-01-080000"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "No local snapshot dated '2024-02-01-080000'\n");
+    EXPECT_FALSE(tool(kSnapshotsInUse).deletionCommand("2024-02-01-080000"));
+    EXPECT_TRUE(btrfs.deletions().empty());
+
+    // Its twin of that second is the one listed, so the one deleted.
+    EXPECT_EQ(tool(kSnapshotsInUse).answer({"deletelocalsnapshots", "2024-01-05-102030"}).status, 0);
+    EXPECT_EQ(btrfs.deletions(), std::vector<std::string>{"/usr/bin/btrfs subvolume delete --subvolid 259 /"});
+}
+
+TEST_F(LocalSnapshots, ADeletionLooksAtTheMountTableAgainAfterTheListing)
+{
+    const std::string mountedLater =
+        kBtrfsRoot + "50 29 0:26 /timeshift-btrfs/snapshots/2024-02-01_08-00-00/@ /mnt ro shared:7 - btrfs "
+                     "/dev/nvme0n1p2 ro,subvolid=260,subvol=/timeshift-btrfs/snapshots/2024-02-01_08-00-00/@\n";
+    for (const std::optional<std::string>& second : {std::optional<std::string>(mountedLater), std::optional<std::string>()}) {
+        auto reads = std::make_shared<int>(0);
+        LocalSnapshotTool::Sources sources;
+        sources.mountinfo = [reads, second]() -> std::optional<std::string> {
+            return (*reads)++ == 0 ? std::optional<std::string>(kBtrfsRoot) : second;
+        };
+        sources.btrfs = "/usr/bin/btrfs";
+        sources.run = [this](const std::string& program, const std::vector<std::string>& args) { return btrfs(program, args); };
+        const LocalSnapshotTool tool(sources);
+        EXPECT_EQ(tool.answer({"deletelocalsnapshots", "2024-02-01-080000"}).out,
+                  "No local snapshot dated '2024-02-01-080000'\n");
+        EXPECT_EQ(*reads, 2);
+        *reads = 0;
+        EXPECT_FALSE(tool.deletionCommand("2024-02-01-080000"));
+    }
+    EXPECT_TRUE(btrfs.deletions().empty());
+}
+
+TEST(LocalSnapshotMountTable, ReadsOnlyARegularFileOfBoundedSize)
+{
+    const std::optional<std::string> real = LocalSnapshotTool::defaultSources().mountinfo();
+    ASSERT_TRUE(real.has_value());
+    EXPECT_NE(real->find(" / "), std::string::npos);
+
+    const std::string folder = TestEnvironment::scratch("mounts");
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(LocalSnapshotTool::readMountInfo(fifo));  // returns at once: nobody writes to it
+
+    const std::string large = TestEnvironment::writeFile(folder + "/large", kBtrfsRoot);
+    EXPECT_EQ(LocalSnapshotTool::readMountInfo(large), kBtrfsRoot);
+    ASSERT_EQ(::truncate(large.c_str(), LocalSnapshotTool::kMountInfoLimit + 1), 0);
+    EXPECT_FALSE(LocalSnapshotTool::readMountInfo(large));
+    EXPECT_FALSE(LocalSnapshotTool::readMountInfo(folder));
 }
 
 TEST_F(LocalSnapshots, ListingLinesThatDoNotReadAreSkipped)

@@ -96,7 +96,11 @@ TEST(StartupChanges, ARenameNeverReplacesAFile)
     EXPECT_EQ(service.lastError(), StartupItemsService::kRenameExistsFormat.arg(QString::fromStdString(path + ".disabled")));
     EXPECT_TRUE(Paths::exists(path));
     EXPECT_EQ(readText(path + ".disabled"), "the user's");
-    EXPECT_EQ(byLabel(service, QStringLiteral("a"))->id, id);  // no rescan after a failure
+    // Read again after the failure, the sentence still there: still on.
+    ASSERT_NE(byLabel(service, QStringLiteral("a")), nullptr);
+    EXPECT_NE(byLabel(service, QStringLiteral("a"))->id, id);
+    EXPECT_TRUE(byLabel(service, QStringLiteral("a"))->isEnabled);
+    EXPECT_FALSE(service.isScanning());
 }
 
 TEST(StartupChanges, SystemJobsAndUnitsGoThroughTheAdministratorWithArgumentsOnly)
@@ -107,8 +111,8 @@ TEST(StartupChanges, SystemJobsAndUnitsGoThroughTheAdministratorWithArgumentsOnl
     f.listings[StartupFixture::Scope::global] = "shared.service disabled enabled\n";
     f.listings[StartupFixture::Scope::system] = "sys.service enabled enabled\n";
     f.unit(f.userUnits, "mine.service", "[Service]\nExecStart=/usr/bin/true\n");
-    f.unit(f.sharedUnits, "shared.service", "[Service]\nExecStart=/usr/bin/true\n");
-    f.unit(f.libUnits, "sys.service", "[Service]\nExecStart=/usr/bin/true\n");
+    f.unit(f.etcUserUnits, "shared.service", "[Service]\nExecStart=/usr/bin/true\n");
+    f.unit(f.etcUnits, "sys.service", "[Service]\nExecStart=/usr/bin/true\n");
     StartupItemsService service(f.roots(), f.sources());
     scan(service);
 
@@ -128,12 +132,13 @@ TEST(StartupChanges, SystemJobsAndUnitsGoThroughTheAdministratorWithArgumentsOnl
     EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"--global", "enable", "--", "shared.service"}));
     EXPECT_EQ(calls[2].arguments, (std::vector<std::string>{"disable", "--now", "--", "sys.service"}));
 
-    // A dismissed prompt: the sentence, the file unchanged, no rescan.
+    // A dismissed prompt: the sentence after a rescan that shows the unit still on.
     const QUuid id = byLabel(service, QStringLiteral("sys.service"))->id;
     f.admin.dismiss();
     ASSERT_TRUE(await([&](auto done) { service.disable(*byLabel(service, QStringLiteral("sys.service")), done); }));
     EXPECT_EQ(service.lastError(), StartupItemsService::kCancelledSentence);
-    EXPECT_EQ(byLabel(service, QStringLiteral("sys.service"))->id, id);
+    EXPECT_NE(byLabel(service, QStringLiteral("sys.service"))->id, id);
+    EXPECT_TRUE(byLabel(service, QStringLiteral("sys.service"))->isEnabled);
     EXPECT_FALSE(service.isWorking());
 
     // A failing user unit leaves its own words.
@@ -142,6 +147,30 @@ TEST(StartupChanges, SystemJobsAndUnitsGoThroughTheAdministratorWithArgumentsOnl
     mine.isEnabled = false;
     ASSERT_TRUE(await([&](auto done) { service.enable(mine, done); }));
     EXPECT_EQ(service.lastError(), QStringLiteral("Failed to disable"));
+}
+
+TEST(StartupChanges, AHalfAppliedSwitchShowsBothTheErrorAndTheUnitsTrueState)
+{
+    // Without a running user manager, "disable --now" disables the unit on disk, then fails.
+    StartupFixture f;
+    f.listings[StartupFixture::Scope::user] = "mine.service enabled enabled\n";
+    f.unit(f.userUnits, "mine.service", "[Service]\nExecStart=/usr/bin/true\n");
+    StartupItemsService service(f.roots(), f.sources());
+    scan(service);
+    ASSERT_TRUE(byLabel(service, QStringLiteral("mine.service"))->isEnabled);
+
+    f.failingCommand = std::vector<std::string>{"--user", "disable", "--now", "--", "mine.service"};
+    f.listings[StartupFixture::Scope::user] = "mine.service disabled enabled\n";
+    std::vector<std::pair<bool, bool>> published;  // (scanning, error shown) at each change
+    QObject::connect(&service, &StartupItemsService::changed,
+                     [&] { published.emplace_back(service.isScanning(), service.lastError().has_value()); });
+    ASSERT_TRUE(await([&](auto done) { service.disable(*byLabel(service, QStringLiteral("mine.service")), done); }));
+    EXPECT_EQ(service.lastError(), QStringLiteral("Failed to disable"));
+    EXPECT_FALSE(byLabel(service, QStringLiteral("mine.service"))->isEnabled);
+    EXPECT_FALSE(service.isWorking());
+    // The error is published only once the rescan has ended.
+    ASSERT_FALSE(published.empty());
+    for (const auto& [scanning, error] : published) EXPECT_FALSE(scanning && error);
 }
 
 TEST(StartupChanges, TheAdministratorScriptMovesWithoutReplacingAndReportsFailures)
@@ -217,8 +246,8 @@ TEST(StartupChanges, DisableAllOrphanedTakesTheListedTargetsAndRechecksEach)
     f.listings[StartupFixture::Scope::global] = "shared.service enabled enabled\n";
     f.listings[StartupFixture::Scope::system] = "sys.service enabled enabled\n";
     f.unit(f.userUnits, "mine.service", "[Service]\nExecStart=/nowhere/mine\n");
-    f.unit(f.sharedUnits, "shared.service", "[Service]\nExecStart=/nowhere/shared\n");
-    f.unit(f.libUnits, "sys.service", "[Service]\nExecStart=/nowhere/sys\n");
+    f.unit(f.etcUserUnits, "shared.service", "[Service]\nExecStart=/nowhere/shared\n");
+    f.unit(f.etcUnits, "sys.service", "[Service]\nExecStart=/nowhere/sys\n");
     StartupItemsService service(f.roots(), f.sources());
     scan(service);
     ASSERT_EQ(service.orphanedCount(), 8);

@@ -33,9 +33,15 @@ struct StartupFixture {
     std::string systemDaemons = TestEnvironment::scratch("root/Library/LaunchDaemons");
     std::string userUnits = home + "/.config/systemd/user";
     std::string userDataUnits = home + "/.local/share/systemd/user";
+    // The shared user manager's folders: added ones, then the distribution's.
+    std::string etcUserUnits = TestEnvironment::scratch("root/etc/systemd/user");
+    std::string localUserUnits = TestEnvironment::scratch("root/usr/local/lib/systemd/user");
     std::string sharedUnits = TestEnvironment::scratch("root/usr/lib/systemd/user");
+    // The system manager's folders, the same way.
     std::string etcUnits = TestEnvironment::scratch("root/etc/systemd/system");
+    std::string localUnits = TestEnvironment::scratch("root/usr/local/lib/systemd/system");
     std::string libUnits = TestEnvironment::scratch("root/lib/systemd/system");
+    std::string usrLibUnits = TestEnvironment::scratch("root/usr/lib/systemd/system");
     std::string bin = TestEnvironment::scratch("root/bin");
 
     std::map<Scope, std::string> listings;
@@ -66,10 +72,14 @@ struct StartupFixture {
         r.home = home;
         r.systemAgents = systemAgents;
         r.systemDaemons = systemDaemons;
-        r.unitPaths.user = {userUnits, sharedUnits, userDataUnits};
-        r.unitPaths.global = {sharedUnits};
-        r.unitPaths.system = {etcUnits, libUnits};
+        r.unitPaths.user = {userUnits, etcUserUnits, userDataUnits, localUserUnits, sharedUnits};
+        r.unitPaths.global = {etcUserUnits, localUserUnits, sharedUnits};
+        r.unitPaths.system = {etcUnits, localUnits, libUnits, usrLibUnits};
         r.userUnitFolders = {userUnits, userDataUnits};
+        r.addedUnitFolders.added.global = {etcUserUnits, localUserUnits};
+        r.addedUnitFolders.added.system = {etcUnits, localUnits};
+        r.addedUnitFolders.distribution.global = {sharedUnits};
+        r.addedUnitFolders.distribution.system = {libUnits, usrLibUnits};
         return r;
     }
 

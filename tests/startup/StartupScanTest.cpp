@@ -124,16 +124,16 @@ TEST(StartupScan, SystemdUnitsOfTheThreeManagers)
         "templated.service enabled enabled\n";
     f.unit(f.userUnits, "zeta.service", "[Service]\nExecStart=" + tool + " --now\n");
     f.unit(f.userDataUnits, "alpha.service", "[Unit]\nDescription=x\n[Service]\nExecStart=-/nowhere/alpha\n");
-    f.unit(f.sharedUnits, "zeta.service", "[Service]\nExecStart=/usr/bin/shared-zeta\n");
-    f.unit(f.sharedUnits, "shared.service", "[Service]\nExecStart=/usr/bin/true\n");
-    // System: the /etc file wins over /lib; drop-ins apply in name order across folders, and an
-    // empty ExecStart= clears what came before.
+    f.unit(f.etcUserUnits, "zeta.service", "[Service]\nExecStart=/usr/bin/shared-zeta\n");
+    f.unit(f.etcUserUnits, "shared.service", "[Service]\nExecStart=/usr/bin/true\n");
+    // System: the /etc file wins over /usr/local; drop-ins apply in name order across folders, and
+    // an empty ExecStart= clears what came before.
     f.unit(f.etcUnits, "quoted.service", "[Service]\nExecStart=@\"/opt/my app/run\" name arg\n");
-    f.unit(f.libUnits, "quoted.service", "[Service]\nExecStart=/lib/ignored\n");
-    f.unit(f.libUnits, "cleared.service", "[Service]\nExecStart=/usr/bin/first\nExecStart=/usr/bin/second\n");
+    f.unit(f.localUnits, "quoted.service", "[Service]\nExecStart=/lib/ignored\n");
+    f.unit(f.localUnits, "cleared.service", "[Service]\nExecStart=/usr/bin/first\nExecStart=/usr/bin/second\n");
     f.unit(f.libUnits, "cleared.service.d/20-new.conf", "[Service]\nExecStart=\nExecStart=+/nowhere/replaced \\\n  --flag\n");
     f.unit(f.etcUnits, "cleared.service.d/10-early.conf", "[Service]\nExecStart=/usr/bin/early\n");
-    f.unit(f.libUnits, "templated.service", "[Service]\nExecStart=/nowhere/%i/tool\n");
+    f.unit(f.localUnits, "templated.service", "[Service]\nExecStart=/nowhere/%i/tool\n");
 
     std::vector<Seen> units;
     std::vector<std::string> files;
@@ -160,6 +160,64 @@ TEST(StartupScan, SystemdUnitsOfTheThreeManagers)
     const auto daemon = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.domain == Domain::systemDaemon; });
     ASSERT_NE(daemon, items.end());
     EXPECT_FALSE(daemon->unit.has_value());
+}
+
+TEST(StartupScan, SharedAndSystemUnitsOnlyWhenAddedToTheSystem)
+{
+    StartupFixture f;
+    const std::string unit = "[Service]\nExecStart=/usr/bin/true\n";
+    const std::string vendor = TestEnvironment::scratch("root/opt/vendor");
+    const std::string runUnits = TestEnvironment::scratch("root/run/systemd/system");
+    struct Case {
+        std::string name;
+        std::vector<std::string> files;           // the unit's files
+        std::optional<std::string> linkTo;        // its entry in /etc is a link to this
+        bool listed;
+    };
+    const std::vector<Case> system = {
+        {"added.service", {f.etcUnits}, std::nullopt, true},
+        {"local.service", {f.localUnits}, std::nullopt, true},
+        {"networking.service", {f.libUnits}, std::nullopt, false},
+        {"udisks.service", {f.usrLibUnits}, std::nullopt, false},
+        {"ssh.service", {f.etcUnits, f.usrLibUnits}, std::nullopt, false},  // a full copy of the distribution's
+        {"cron.service", {f.localUnits, f.libUnits}, std::nullopt, false},
+        {"display-manager.service", {}, f.usrLibUnits + "/gdm.service", false},  // an alias of the distribution's
+        {"backup.service", {}, vendor + "/backup.service", true},                // linked from elsewhere
+        {"dangling.service", {}, vendor + "/gone.service", false},
+        {"transient.service", {runUnits}, std::nullopt, false},
+    };
+    const std::vector<Case> global = {
+        {"tray.service", {f.etcUserUnits}, std::nullopt, true},
+        {"agent.service", {f.localUserUnits}, std::nullopt, true},
+        {"pipewire.service", {f.sharedUnits}, std::nullopt, false},
+        {"pulse.service", {f.etcUserUnits, f.sharedUnits}, std::nullopt, false},
+    };
+    f.unit(f.usrLibUnits, "gdm.service", unit);
+    f.unit(vendor, "backup.service", unit);
+    std::vector<std::string> expected;
+    auto lay = [&](const std::vector<Case>& cases, StartupFixture::Scope scope, const std::string& linkFolder) {
+        for (const Case& c : cases) {
+            for (const std::string& folder : c.files) f.unit(folder, c.name, unit);
+            if (c.linkTo) {
+                ASSERT_EQ(::symlink(c.linkTo->c_str(), (linkFolder + "/" + c.name).c_str()), 0);
+            }
+            f.listings[scope] += c.name + " enabled enabled\n";
+            if (c.listed) expected.push_back(c.name);
+        }
+    };
+    f.listings[StartupFixture::Scope::user] = "mine.service enabled enabled\n";
+    f.unit(f.userUnits, "mine.service", unit);  // the user's own stay as they are
+    expected.push_back("mine.service");
+    lay(global, StartupFixture::Scope::global, f.etcUserUnits);
+    lay(system, StartupFixture::Scope::system, f.etcUnits);
+
+    StartupItemsService::Roots roots = f.roots();
+    roots.unitPaths.system.insert(roots.unitPaths.system.begin(), runUnits);
+    std::vector<std::string> listed;
+    for (const StartupItem& i : StartupItemsService::scanAllDomains(roots)) listed.push_back(i.label.toStdString());
+    std::sort(expected.begin() + 1, expected.begin() + 3);
+    std::sort(expected.begin() + 3, expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(StartupScan, FirstScanSeedsLoginAppsFromTheCacheOnlyWhileEmpty)

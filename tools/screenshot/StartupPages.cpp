@@ -81,10 +81,11 @@ StartupItemsService& sampleService(Content content, bool slowScan = false)
     roots.systemAgents = (root + QStringLiteral("/Library/LaunchAgents")).toStdString();
     roots.systemDaemons = (root + QStringLiteral("/Library/LaunchDaemons")).toStdString();
     const QString userUnits = home + QStringLiteral("/.config/systemd/user");
-    const QString systemUnits = root + QStringLiteral("/lib/systemd/system");
+    const QString systemUnits = root + QStringLiteral("/etc/systemd/system");
     roots.unitPaths.user = {userUnits.toStdString()};
     roots.unitPaths.system = {systemUnits.toStdString()};
     roots.userUnitFolders = {userUnits.toStdString()};
+    roots.addedUnitFolders.added.system = {systemUnits.toStdString()};
 
     std::string userListing, systemListing;
     if (content == Content::all) {
@@ -99,9 +100,9 @@ StartupItemsService& sampleService(Content content, bool slowScan = false)
             QStringLiteral("com.example.backupd"), bin + QStringLiteral("/helper"));
         write(userUnits + QStringLiteral("/syncthing.service"),
               "[Service]\nExecStart=" + (bin + QStringLiteral("/helper")).toUtf8() + " serve --no-browser\n");
-        write(systemUnits + QStringLiteral("/cups.service"), "[Service]\nExecStart=/usr/sbin/cupsd -l\n");
+        write(systemUnits + QStringLiteral("/acme-backup.service"), "[Service]\nExecStart=/opt/acme/bin/backupd --nightly\n");
         userListing = "syncthing.service enabled enabled\n";
-        systemListing = "cups.service enabled enabled\n";
+        systemListing = "acme-backup.service enabled enabled\n";
         f.loginApps = "Nextcloud||/usr/bin/nextcloud\nPomodoro Timer||/opt/pomodoro/pomodoro\nSlack||\n";
     }
     ShellRunner::setFake([userListing, systemListing, slowScan](const std::string& program, const std::vector<std::string>& args) {
