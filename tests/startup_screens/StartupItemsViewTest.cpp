@@ -198,11 +198,16 @@ TEST_F(StartupScreen, TheSwitchAsksAndFollowsWhatTheServicePublishes)
     EXPECT_TRUE(Paths::exists(path + ".disabled"));
     EXPECT_FALSE(view->rows().at(0)->toggle()->isOn());
 
-    // A failed change leaves the switch where the item is, with the sentence in both places.
+    // A failed change is read again: every switch shows its item as it is on disk, with the sentence
+    // in both places.
     TestEnvironment::writeFile(path, "taken");
     QTest::mouseClick(view->rows().at(0)->toggle(), Qt::LeftButton);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !service.isWorking(); }));
-    EXPECT_FALSE(view->rows().at(0)->toggle()->isOn());
+    EXPECT_TRUE(Paths::exists(path + ".disabled"));
+    const auto rows = view->rows();
+    ASSERT_EQ(rows.size(), service.items().size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->toggle()->isOn(), service.items()[i].isEnabled);
+    EXPECT_TRUE(service.lastError().has_value());
     EXPECT_EQ(view->errorLine(), service.lastError());
     EXPECT_EQ(view->toast()->visibleMessage(), service.lastError());
 }
