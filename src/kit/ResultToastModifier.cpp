@@ -10,11 +10,24 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr double kPadH = 16, kPadV = 10, kSpacing = 8, kSymbolSize = 13;
 QFont textFont() { return AppFonts::font(12, QFont::Medium); }
 QColor background() { return QColor::fromRgbF(0.1f, 0.1f, 0.15f); }
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+double oneLineHeight()
+{
+    return kPadV + std::max(Symbols::size(kSymbolSize).height(), QFontMetricsF(textFont()).height()) + kPadV;
+}
+// A capsule while the message fits on one line; taller, the same corners on a rounded box.
+QPainterPath outline(const QRectF& r)
+{
+    const double line = oneLineHeight();
+    return r.height() <= line + 0.5 ? Shapes::capsule(r) : Shapes::continuousRoundedRect(r, line / 2.0);
+}
 }  // namespace
 
 ResultToastModifier::ResultToastModifier(QWidget* content, std::optional<QString> message, const QString& icon,
@@ -41,6 +54,14 @@ bool ResultToastModifier::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ResultToastModifier::setMessage(const std::optional<QString>& message, const QString& icon, const QColor& tint)
+{
+    if (message == message_ || !message) return setMessage(message);
+    icon_ = icon;
+    tint_ = tint;
+    setMessage(message);
+}
+
 void ResultToastModifier::setMessage(const std::optional<QString>& message)
 {
     if (message == message_) return;
@@ -58,19 +79,15 @@ void ResultToastModifier::setMessage(const std::optional<QString>& message)
     update();
 }
 
-void ResultToastModifier::setAppearance(const QString& icon, const QColor& tint)
-{
-    icon_ = icon;
-    tint_ = tint;
-    update();
-}
-
 QRectF ResultToastModifier::toastRect() const
 {
     const QFontMetricsF fm(textFont());
-    const double symbol = Symbols::size(kSymbolSize).width();
-    const double w = kPadH + symbol + kSpacing + fm.horizontalAdvance(drawnText_) + kPadH;
-    const double h = kPadV + std::max(symbol, fm.height()) + kPadV;
+    const QSizeF symbol = Symbols::size(kSymbolSize);
+    const double chrome = kPadH + symbol.width() + kSpacing + kPadH;
+    const double room = std::max(1.0, width() - 2 * kSideMargin - chrome);
+    const QSizeF text = fm.boundingRect(QRectF(0, 0, room, 1e6), kTextFlags, drawnText_).size();
+    const double w = chrome + std::ceil(text.width());
+    const double h = kPadV + std::max(symbol.height(), std::ceil(text.height())) + kPadV;
     return {(width() - w) / 2.0, height() - kBottomPadding - h, w, h};
 }
 
@@ -86,18 +103,18 @@ void ResultToastModifier::paintEvent(QPaintEvent*)
     const QRectF r = full.translated(0, (1.0 - shown) * travel);
     p.setOpacity(std::clamp(shown, 0.0, 1.0));
 
-    const QPainterPath capsule = Shapes::capsule(r);
-    ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(Qt::black, 0.4), 12, {0, 4});
-    p.fillPath(capsule, background());
+    const QPainterPath shape = outline(r);
+    ShadowPainter::drawShadow(p, shape, SystemColors::opacity(Qt::black, 0.4), 12, {0, 4});
+    p.fillPath(shape, background());
     p.setPen(QPen(SystemColors::opacity(tint_, 0.3), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::capsule(Shapes::strokeRect(r, 1)));
+    p.drawPath(outline(Shapes::strokeRect(r, 1)));
 
-    const QFontMetricsF fm(textFont());
     const double symbol = Symbols::size(kSymbolSize).width();
-    const double cy = r.center().y();
-    Symbols::paint(p, {r.left() + kPadH + symbol / 2.0, cy}, icon_, kSymbolSize, tint_);
+    Symbols::paint(p, {r.left() + kPadH + symbol / 2.0, r.center().y()}, icon_, kSymbolSize, tint_);
     p.setFont(textFont());
     p.setPen(ColorPalette::primaryText());
-    p.drawText(QPointF(r.left() + kPadH + symbol + kSpacing, cy - fm.height() / 2.0 + fm.ascent()), drawnText_);
+    const double textLeft = r.left() + kPadH + symbol + kSpacing;
+    p.drawText(QRectF(textLeft, r.top() + kPadV, r.right() - kPadH - textLeft, r.height() - 2 * kPadV), kTextFlags,
+               drawnText_);
 }

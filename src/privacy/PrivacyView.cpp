@@ -179,9 +179,9 @@ void PrivacyView::refresh()
     bottomBar_->setState(selected, service_.isCleaning());
     if (scanning != placeholder_->isVisibleTo(this) || scanning == list_->isVisibleTo(this)) showBody(scanning);
 
-    if (service_.lastResultFailed()) toast_->setAppearance(kFailureIcon, SystemColors::orange());
-    else toast_->setAppearance(kSuccessIcon, SystemColors::green());
-    toast_->setMessage(service_.lastResult());
+    const bool failed = service_.lastResultFailed();
+    toast_->setMessage(service_.lastResult(), failed ? kFailureIcon : kSuccessIcon,
+                       failed ? SystemColors::orange() : SystemColors::green());
     // Above any picture of a body or row on its way out.
     if (overlay_) overlay_->raise();
     toast_->raise();

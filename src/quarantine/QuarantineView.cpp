@@ -280,9 +280,9 @@ void QuarantineView::refreshSelection()
 
 void QuarantineView::refreshToast()
 {
-    if (service_.lastResultFailed()) toast_->setAppearance(kFailureIcon, ColorPalette::danger());
-    else toast_->setAppearance(kSuccessIcon, SystemColors::green());
-    toast_->setMessage(service_.lastResult());
+    const bool failed = service_.lastResultFailed();
+    toast_->setMessage(service_.lastResult(), failed ? kFailureIcon : kSuccessIcon,
+                       failed ? ColorPalette::danger() : SystemColors::green());
 }
 
 void QuarantineView::refreshPhase()

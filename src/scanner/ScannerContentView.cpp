@@ -85,12 +85,14 @@ void ScannerContentView::showVerdict(const SafetyChecker::SafetyLevel& verdict)
 {
     using Kind = SafetyChecker::SafetyLevel::Kind;
     if (verdict.kind == Kind::safe) return;
-    if (verdict.kind == Kind::blocked) toast_->setAppearance(QStringLiteral("xmark.circle.fill"), ColorPalette::danger());
-    else if (verdict.kind == Kind::warning) toast_->setAppearance(QStringLiteral("exclamationmark.triangle.fill"), ColorPalette::warning());
-    else toast_->setAppearance(QStringLiteral("exclamationmark.circle.fill"), ColorPalette::accent());
     // Every refusal or warning is shown, also the same sentence twice in a row.
     toast_->setMessage(std::nullopt);
-    toast_->setMessage(verdict.message);
+    if (verdict.kind == Kind::blocked)
+        toast_->setMessage(verdict.message, QStringLiteral("xmark.circle.fill"), ColorPalette::danger());
+    else if (verdict.kind == Kind::warning)
+        toast_->setMessage(verdict.message, QStringLiteral("exclamationmark.triangle.fill"), ColorPalette::warning());
+    else
+        toast_->setMessage(verdict.message, QStringLiteral("exclamationmark.circle.fill"), ColorPalette::accent());
 }
 
 void ScannerContentView::paintEvent(QPaintEvent*)

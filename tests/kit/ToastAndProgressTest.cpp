@@ -1,11 +1,14 @@
-// The operation progress bar's texts and fill, and the result toast's rules on a manual clock.
+// The operation progress bar's texts and fill, and the result toast's rules and layout on a manual clock.
 #include "foundation/FileStyleByteFormatter.h"
+#include "kit/AnimatedValue.h"
+#include "kit/AppFonts.h"
 #include "kit/OperationProgressBar.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/SystemColors.h"
 #include "support/ManualClock.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 TEST(OperationProgressBar, StatusTextAndBytes)
@@ -129,4 +132,58 @@ TEST_F(ResultToast, FollowsItsContentsSize)
     content.resize(800, 500);
     QApplication::sendPostedEvents();
     EXPECT_EQ(toast.geometry(), QRect(0, 0, 800, 500));
+}
+
+TEST_F(ResultToast, TheLookChangesOnlyWithANewMessage)
+{
+    const QString warning = QStringLiteral("exclamationmark.triangle.fill"), check = QStringLiteral("checkmark.circle.fill");
+    ResultToastModifier toast(&content, std::nullopt, check, SystemColors::green());
+    toast.setMessage(QStringLiteral("Cleaned 0 items · 1 failed"), warning, SystemColors::orange());
+    EXPECT_EQ(toast.icon(), warning);
+    // Later refreshes with another look and the same or no message leave the shown one as it is.
+    toast.setMessage(QStringLiteral("Cleaned 0 items · 1 failed"), check, SystemColors::green());
+    toast.setMessage(std::nullopt, check, SystemColors::green());
+    EXPECT_EQ(toast.icon(), warning);
+    EXPECT_EQ(toast.tint(), SystemColors::orange());
+    EXPECT_EQ(*toast.visibleMessage(), QStringLiteral("Cleaned 0 items · 1 failed"));
+    // A new message brings its own look.
+    toast.setMessage(QStringLiteral("Cleaned 2 items"), check, SystemColors::green());
+    EXPECT_EQ(toast.icon(), check);
+    EXPECT_EQ(toast.tint(), SystemColors::green());
+}
+
+TEST_F(ResultToast, LinesBreakWhereTheMessageBreaksAndLongTextWraps)
+{
+    AnimatedValue::setAnimationsEnabled(false);
+    ResultToastModifier toast(&content, std::nullopt, QStringLiteral("checkmark.circle.fill"), SystemColors::green());
+    toast.setMessage(QStringLiteral("Could not move 2 items"));
+    const QRectF one = toast.toastRect();
+    toast.setMessage(QStringLiteral("Could not move 2 items\nPermission denied"));
+    const QRectF two = toast.toastRect();
+    const QFontMetricsF fm(AppFonts::font(12, QFont::Medium));
+    // A second line: taller by a line, as wide as the longer line rather than both together.
+    EXPECT_GE(two.height(), one.height() + fm.lineSpacing() - 1);
+    EXPECT_NEAR(two.width(), one.width(), 1.0);
+    EXPECT_DOUBLE_EQ(two.bottom(), 300.0 - 20.0);
+
+    // Both lines are drawn, one above the other.
+    content.show();
+    const QImage picture = content.grab().toImage();
+    auto textRows = [&](double top, double bottom) {
+        int bright = 0;
+        for (int y = int(top); y < int(bottom); ++y)
+            for (int x = int(two.left() + 40); x < int(two.right() - 16); ++x)
+                if (qGray(picture.pixel(x, y)) > 160) ++bright;
+        return bright;
+    };
+    EXPECT_GT(textRows(two.top(), two.center().y()), 20);
+    EXPECT_GT(textRows(two.center().y(), two.bottom()), 20);
+
+    // A sentence longer than the content wraps inside it, 20 from each side at least.
+    toast.setMessage(QString(QStringLiteral("Could not move the folder ")).repeated(6));
+    const QRectF wrapped = toast.toastRect();
+    EXPECT_GE(wrapped.left(), 20.0 - 0.5);
+    EXPECT_LE(wrapped.right(), 600.0 - 20.0 + 0.5);
+    EXPECT_GE(wrapped.height(), one.height() + fm.lineSpacing() - 1);
+    AnimatedValue::setAnimationsEnabled(true);
 }

@@ -238,6 +238,21 @@ TEST_F(PrivacyScreen, AFailedRemovalShowsTheWarningToast)
     EXPECT_EQ(view->toast()->visibleMessage(), QStringLiteral("Cleaned 0 items · 1 failed"));
     EXPECT_EQ(view->toast()->icon(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_EQ(view->toast()->tint(), SystemColors::orange());
+
+    // A scan within the toast's time clears the outcome; the failure keeps its warning look until it hides.
+    clock.advance(1.0);
+    discoverGate = std::make_shared<Gate>();
+    service().scan();
+    ASSERT_TRUE(service().isScanning());
+    EXPECT_EQ(view->toast()->visibleMessage(), QStringLiteral("Cleaned 0 items · 1 failed"));
+    EXPECT_EQ(view->toast()->icon(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(view->toast()->tint(), SystemColors::orange());
+    discoverGate->open();
+    ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isScanning(); }));
+    EXPECT_EQ(view->toast()->icon(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(view->toast()->tint(), SystemColors::orange());
+    clock.advance(ResultToastModifier::kHideDelay);
+    EXPECT_FALSE(view->toast()->visibleMessage());
 }
 
 TEST_F(PrivacyScreen, RowsAreKeptByIdentityAndOnlyAddedOrRemovedOnesMove)

@@ -231,12 +231,12 @@ QWidget* cardsPage()
 // Content with a toast already showing.
 class ToastDemo : public QWidget {
 public:
-    ToastDemo()
+    explicit ToastDemo(const QString& message, const QString& icon = QStringLiteral("checkmark.circle.fill"),
+                       const QColor& tint = SystemColors::green())
     {
         setMinimumSize(600, 140);
-        auto* toast = new ResultToastModifier(this, std::nullopt, QStringLiteral("checkmark.circle.fill"),
-                                              SystemColors::green());
-        toast->setMessage(QStringLiteral("Moved 12 items (1.4 GB) to the Trash"));
+        auto* toast = new ResultToastModifier(this, std::nullopt, icon, tint);
+        toast->setMessage(message);
     }
 
 protected:
@@ -258,7 +258,11 @@ QWidget* progressPage()
     g->add(QStringLiteral("120 of 120"),
            new OperationProgressBar(QStringLiteral("Moving to Trash"), 120, 120, 15'320'000, ColorPalette::accent()),
            Qt::Alignment());
-    g->add(QStringLiteral("ResultToastModifier: a toast over its content, 20 above the bottom"), new ToastDemo,
+    g->add(QStringLiteral("ResultToastModifier: a toast over its content, 20 above the bottom"),
+           new ToastDemo(QStringLiteral("Moved 12 items (1.4 GB) to the Trash")), Qt::Alignment());
+    g->add(QStringLiteral("A two-line error: the break kept, the toast as tall as its text"),
+           new ToastDemo(QStringLiteral("Could not move 2 items to the Trash\nPermission denied: /home/ana/Downloads/report.pdf"),
+                         QStringLiteral("exclamationmark.triangle.fill"), SystemColors::orange()),
            Qt::Alignment());
     g->finish();
     return g;
@@ -396,7 +400,7 @@ SCREENSHOT_PAGE("kit-buttons", "CapsuleActionButton and ProminentActionButton st
 SCREENSHOT_PAGE("kit-tiles", "IconTile sizes, normal and dimmed; HeaderStat", QSize(560, 480), tilesPage);
 SCREENSHOT_PAGE("kit-pulse", "ScanningPulseView at three moments", QSize(960, 360), pulsePage);
 SCREENSHOT_PAGE("kit-cards", "moduleCard cases in a moduleContentColumn", QSize(900, 420), cardsPage);
-SCREENSHOT_PAGE("kit-progress", "OperationProgressBar and the result toast", QSize(640, 420), progressPage);
+SCREENSHOT_PAGE("kit-progress", "OperationProgressBar and the result toasts", QSize(640, 580), progressPage);
 SCREENSHOT_PAGE("kit-pills", "PulsingDot and SegmentedPills", QSize(420, 340), pillsPage);
 SCREENSHOT_PAGE("kit-gauge", "SpeedometerGauge at the band edges", QSize(880, 640), gaugePage);
 SCREENSHOT_PAGE("kit-switches", "ToggleSwitch in both sizes and states; SpinnerView sizes", QSize(420, 260), switchesPage);

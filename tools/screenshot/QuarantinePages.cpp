@@ -113,8 +113,8 @@ QuarantineView* progressPage(const QString& label, int64_t completed, uint64_t b
 {
     auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
     view->progressSlot()->setProgress(QuarantineService::OperationProgress{label, completed, 9, bytes});
-    if (failed) view->toast()->setAppearance(QuarantineView::kFailureIcon, ColorPalette::danger());
-    view->toast()->setMessage(toast);
+    if (failed) view->toast()->setMessage(toast, QuarantineView::kFailureIcon, ColorPalette::danger());
+    else view->toast()->setMessage(toast);
     return view;
 }
 }  // namespace
