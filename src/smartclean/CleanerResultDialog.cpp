@@ -188,6 +188,23 @@ CleanerResultDialog::Layout CleanerResultDialog::layout() const
     return l;
 }
 
+bool CleanerResultDialog::cleanupFailed() const
+{
+    return outcome_ && outcome_->result.cleaned == 0 && !outcome_->result.failed.empty();
+}
+
+QString CleanerResultDialog::titleText() const { return cleanupFailed() ? kFailedTitle : kTitle; }
+
+QString CleanerResultDialog::symbolName() const
+{
+    return cleanupFailed() ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark");
+}
+
+QColor CleanerResultDialog::symbolColor() const
+{
+    return cleanupFailed() ? SystemColors::orange() : SystemColors::green();
+}
+
 QRectF CleanerResultDialog::cardRect() const { return layout().card; }
 
 QRectF CleanerResultDialog::confirmButtonRect() const { return layout().done; }
@@ -202,17 +219,18 @@ void CleanerResultDialog::paintEvent(QPaintEvent*)
     const QColor green = SystemColors::green();
     const QColor cyan = SystemColors::cyan();
 
+    const QColor accent = symbolColor();
     const QRectF ring = l.icon.adjusted(1.5, 1.5, -1.5, -1.5);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(SystemColors::opacity(green, 0.15), 3));
+    p.setPen(QPen(SystemColors::opacity(accent, 0.15), 3));
     p.drawEllipse(ring);
-    p.setPen(QPen(SystemColors::opacity(green, 0.6), 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(SystemColors::opacity(accent, 0.6), 3, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, 90 * 16, -360 * 16);
-    Symbols::paint(p, l.icon.center(), QStringLiteral("checkmark"), 22, green);
+    Symbols::paint(p, l.icon.center(), symbolName(), 22, accent);
 
     p.setFont(titleFont());
     p.setPen(ColorPalette::primaryText());
-    p.drawText(l.title, Qt::AlignCenter | Qt::TextSingleLine, kTitle);
+    p.drawText(l.title, Qt::AlignCenter | Qt::TextSingleLine, titleText());
 
     if (l.parts.summary) {
         const CleanerService::CleanResult& r = outcome_->result;

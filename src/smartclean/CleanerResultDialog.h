@@ -1,12 +1,15 @@
 // The card over the Smart Clean screen after a cleanup: what was cleaned, freed and failed, the
 // disk's use before and after, the selected bytes per kind, how long the quarantine keeps what it
 // took, and a note when local snapshots may hold the freed space back. "Done" or a click beside the
-// card closes it. The screen creates it while its result flag is set. Main thread.
+// card closes it. A cleanup that cleaned nothing and failed somewhere shows an orange warning and the
+// failure title instead of the green check. The screen creates it while its result flag is set.
+// Main thread.
 #pragma once
 
 #include "kit/ModalCardOverlay.h"
 #include "smartclean/CleanerConfirmDialog.h"
 
+#include <QColor>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -16,6 +19,7 @@ class CleanerResultDialog : public ModalCardOverlay {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Cleanup Complete");
+    static inline const QString kFailedTitle = QStringLiteral("Cleanup Failed");
     static inline const QString kCleanedLabel = QStringLiteral("Cleaned");
     static inline const QString kFreedLabel = QStringLiteral("Freed");
     static inline const QString kFailedLabel = QStringLiteral("Failed");
@@ -72,6 +76,11 @@ public:
     };
     Parts parts() const;
     std::optional<DiskComparison> diskComparison() const;
+    // Whether nothing was cleaned and something failed: the card then says so in orange.
+    bool cleanupFailed() const;
+    QString titleText() const;
+    QString symbolName() const;
+    QColor symbolColor() const;
 
     QRectF cardRect() const override;
     QRectF confirmButtonRect() const override;

@@ -1,11 +1,12 @@
 // The confirmation and result cards: the selection snapshot, which running applications are named,
 // the order of a confirmed cleanup, cancelling, the disk comparison, the breakdown, the notes and
-// dismissal.
+// dismissal, and a cleanup that failed throughout.
 #include "CleanerScreenFixtures.h"
 
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
 #include "kit/AnimatedValue.h"
+#include "kit/SystemColors.h"
 #include "smartclean/CleanerConfirmDialog.h"
 #include "smartclean/CleanerResultDialog.h"
 #include "support/CleanerTestSupport.h"
@@ -373,5 +374,44 @@ TEST_F(ResultCard, DoneAndBackdropClearTheFlagThenDismiss)
         EXPECT_TRUE(log.isEmpty()) << where;
         QTest::mouseClick(c.get(), Qt::LeftButton, {}, at.toPoint());
         EXPECT_EQ(log, (QStringList{"hide", "dismiss"})) << where;
+    }
+}
+
+TEST_F(ResultCard, NothingCleanedAndSomethingFailedReadsAsAFailure)
+{
+    const struct {
+        const char* what;
+        Confirm::Outcome outcome;
+        bool failed;
+    } cases[] = {
+        {"every item failed", outcomeOf(0, 0, 3), true},
+        {"one failed, nothing else selected", outcomeOf(0, 0, 1, Confirm::Road::permanent), true},
+        {"some cleaned, some failed", outcomeOf(2, 4096, 3), false},
+        {"all cleaned", outcomeOf(5, 4096, 0), false},
+        {"nothing to clean", outcomeOf(0, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shown = card(c.outcome);
+        EXPECT_EQ(shown->titleText(), QString::fromUtf8(c.failed ? "Cleanup Failed" : "Cleanup Complete"));
+        EXPECT_EQ(shown->symbolName(), QString::fromUtf8(c.failed ? "exclamationmark.triangle.fill" : "checkmark"));
+        EXPECT_EQ(shown->symbolColor(), c.failed ? SystemColors::orange() : SystemColors::green());
+        // The red figure of failures stays on the card either way.
+        EXPECT_EQ(shown->parts().failed, !c.outcome.result.failed.empty());
+
+        // The icon's rings and symbol are drawn in that colour: count strongly tinted pixels above the title.
+        shown->resize(screen.size());
+        const QImage picture = shown->grab().toImage();
+        const QRectF cardBox = shown->cardRect();
+        int orange = 0, green = 0;
+        for (int y = int(cardBox.top()); y < int(cardBox.top() + 24 + 56); ++y)
+            for (int x = int(cardBox.left()); x < int(cardBox.right()); ++x) {
+                const QColor px = picture.pixelColor(x, y);
+                if (px.hsvSaturationF() < 0.5 || px.valueF() < 0.4) continue;
+                if (px.hsvHueF() * 360 < 50) ++orange;
+                else if (px.hsvHueF() * 360 > 90 && px.hsvHueF() * 360 < 160) ++green;
+            }
+        EXPECT_GT(c.failed ? orange : green, 20);
+        EXPECT_EQ(c.failed ? green : orange, 0);
     }
 }

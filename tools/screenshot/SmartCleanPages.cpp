@@ -160,11 +160,12 @@ CleanerView* chosenScreen()
     return view;
 }
 
-QWidget* resultCard(CleanerConfirmDialog::Road road, bool snapshots, std::vector<std::string> failed)
+QWidget* resultCard(CleanerConfirmDialog::Road road, bool snapshots, std::vector<std::string> failed, int64_t cleaned = 14,
+                    uint64_t freed = 1342 * MB)
 {
     CleanerView* view = resultsScreen();
     view->chooseCategory(categoryOf(*fixture(false).engine, Type::applicationCaches));
-    CleanerConfirmDialog::Outcome outcome{{14, 1342 * MB, std::move(failed)}, road};
+    CleanerConfirmDialog::Outcome outcome{{cleaned, freed, std::move(failed)}, road};
     const CleanerConfirmDialog::Snapshot snapshot = {{QStringLiteral("applicationCaches"), 1181 * MB},
                                                      {QStringLiteral("trash"), 2205 * MB},
                                                      {QStringLiteral("applicationLogs"), 44 * MB}};
@@ -224,3 +225,6 @@ SCREENSHOT_PAGE("smartclean-result-quarantine", "The result card after a cleanup
 
 SCREENSHOT_PAGE("smartclean-result-permanent", "The result card after a permanent deletion with failures", kContentSize,
                 [] { return resultCard(CleanerConfirmDialog::Road::permanent, false, {"/a", "/b", "/c"}); });
+
+SCREENSHOT_PAGE("smartclean-result-failed", "The result card after a cleanup where every item failed", kContentSize,
+                [] { return resultCard(CleanerConfirmDialog::Road::quarantine, false, {"/a", "/b", "/c"}, 0, 0); });
