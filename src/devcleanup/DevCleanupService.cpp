@@ -161,18 +161,35 @@ QString DevCleanupService::dockerDetail(const std::string& probeOutput)
     return lines.isEmpty() ? kDockerRunning : kDockerReclaimablePrefix + lines.join(kSeparator);
 }
 
+DevCleanupService::CacheFolders DevCleanupService::sortCacheFolders(const std::vector<std::string>& folders)
+{
+    CacheFolders sorted;
+    for (const std::string& folder : folders) {
+        const CacheFolder::State state = CacheFolder::stateOf(folder);
+        // A linked cache folder would have us measure and empty wherever it points.
+        if (state == CacheFolder::State::link) sorted.linked = true;
+        else if (state == CacheFolder::State::folder) sorted.real.push_back(folder);
+    }
+    return sorted;
+}
+
 QString DevCleanupService::clearCacheDirectory(const std::vector<std::string>& folders)
 {
-    // A linked cache folder would have us empty wherever it points.
-    for (const std::string& folder : folders)
-        if (CacheFolder::stateOf(folder) == CacheFolder::State::link) throw CacheError(CacheFolder::kLinkedText);
-    const uint64_t size = sizeOfAll(folders);
+    const CacheFolders sorted = sortCacheFolders(folders);
+    if (sorted.allLinked()) throw CacheError(CacheFolder::kLinkedText);
+    const uint64_t size = sizeOfAll(sorted.real);
     if (size == 0) return kCacheAlreadyEmpty;
-    for (const std::string& folder : folders) {
-        if (CacheFolder::stateOf(folder) == CacheFolder::State::missing) continue;
+    for (const std::string& folder : sorted.real)
         if (const QString error = CacheFolder::empty(folder, false); !error.isEmpty()) throw CacheError(error);
-    }
-    return kRemovedFormat.arg(ByteFormatter::format(size));
+    return (sorted.linked ? kRemovedLinkSkippedFormat : kRemovedFormat).arg(ByteFormatter::format(size));
+}
+
+void DevCleanupService::measureCache(Kind kind, std::function<void(uint64_t, bool)> then)
+{
+    QtConcurrent::run([size = sources_.cacheSize, folders = cacheFolders(kind)] {
+        const CacheFolders sorted = sortCacheFolders(folders);
+        return std::pair<uint64_t, bool>(size(sorted.real), sorted.allLinked());
+    }).then(this, [then = std::move(then)](std::pair<uint64_t, bool> measured) { then(measured.first, measured.second); });
 }
 
 uint64_t DevCleanupService::quickReclaimableEstimate()
@@ -238,18 +255,17 @@ void DevCleanupService::detectStep(const std::shared_ptr<Pass>& pass, size_t ind
     }
     case Kind::homebrew:
     case Kind::npm:
-        QtConcurrent::run([size = sources_.cacheSize, folders = cacheFolders(kind)] { return size(folders); })
-            .then(this, [this, kind, next](uint64_t size) {
-                const bool hasProgram = firstExisting(sources_.programCandidates(kind)).has_value();
-                Tool& t = mutableTool(kind);
-                // A tool found once stays listed, so its detail follows what is left.
-                if (hasProgram || size > 0 || t.isInstalled) {
-                    t.isInstalled = true;
-                    t.detail = cacheDetail(size, hasProgram);
-                    emit changed();
-                }
-                next();
-            });
+        measureCache(kind, [this, kind, next](uint64_t size, bool allLinked) {
+            const bool hasProgram = firstExisting(sources_.programCandidates(kind)).has_value();
+            Tool& t = mutableTool(kind);
+            // A tool found once stays listed, so its detail follows what is left.
+            if (hasProgram || size > 0 || t.isInstalled) {
+                t.isInstalled = true;
+                t.detail = allLinked ? kNotMeasuredLinked : cacheDetail(size, hasProgram);
+                emit changed();
+            }
+            next();
+        });
         return;
     case Kind::simulators: {
         const std::string home = Paths::homeDirectory();
@@ -290,9 +306,21 @@ void DevCleanupService::prune(Kind kind, std::function<void()> done)
         if (done) done();
         return;
     }
-    auto finished = [this, kind, done = std::move(done)](const ShellRunner::Result& result) mutable {
-        finishClean(kind, result, std::move(done));
+    auto finished = [this, kind, done = std::move(done)](const ShellRunner::Result& result, uint64_t removed = 0) mutable {
+        finishClean(kind, result, std::move(done), removed);
     };
+    if (program && kind == Kind::npm) {
+        // npm says nothing of what it removed: its cache is measured before and after the run.
+        return measureCache(kind, [this, kind, program = *program, finished](uint64_t before, bool) mutable {
+            runBounded(program, cleanArguments(kind), kCleanTimeout,
+                       [this, kind, before, finished](const ShellRunner::Result& result) mutable {
+                           if (!result.ok()) return finished(result);
+                           measureCache(kind, [result, before, finished](uint64_t after, bool) mutable {
+                               finished(result, before > after ? before - after : 0);
+                           });
+                       });
+        });
+    }
     if (program) return runBounded(*program, cleanArguments(kind), kCleanTimeout, std::move(finished));
     QtConcurrent::run([folders = cacheFolders(kind)] {
         try {
@@ -303,12 +331,14 @@ void DevCleanupService::prune(Kind kind, std::function<void()> done)
     }).then(this, std::move(finished));
 }
 
-void DevCleanupService::finishClean(Kind kind, const ShellRunner::Result& result, std::function<void()> done)
+void DevCleanupService::finishClean(Kind kind, const ShellRunner::Result& result, std::function<void()> done,
+                                    uint64_t removed)
 {
     Tool& t = mutableTool(kind);
     if (result.ok()) {
         const QString text = QString::fromStdString(result.output()).trimmed();
-        t.lastOutput = text.isEmpty() ? kNothingToRemove : summarize(text);
+        if (removed > 0) t.lastOutput = kRemovedFormat.arg(ByteFormatter::format(removed));
+        else t.lastOutput = text.isEmpty() ? kNothingToRemove : summarize(text);
         NotificationCenter::shared().post(Notifications::diskSpaceChanged);
     } else {
         const auto* commandError = result.commandError();

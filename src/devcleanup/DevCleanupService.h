@@ -1,7 +1,8 @@
 // The model of the Dev Cleanup module: finds Docker, Homebrew, npm and the simulators, says what
 // each could give back, and cleans each with the tool's own command (emptying a leftover download
-// cache itself only when its program is gone). One shared instance for the life of the process;
-// the developer cleanup screen and the health check read it. State on the main thread only.
+// cache itself only when its program is gone). A cache folder that is a symbolic link is neither
+// measured nor emptied; the tool's other folders are. One shared instance for the life of the
+// process; the developer cleanup screen and the health check read it. State on the main thread only.
 #pragma once
 
 #include "foundation/ShellRunner.h"
@@ -41,6 +42,9 @@ public:
     static inline const QString kNothingToRemove = QStringLiteral("Done — nothing to remove");
     static inline const QString kCacheAlreadyEmpty = QStringLiteral("Cache already empty");
     static inline const QString kRemovedFormat = QStringLiteral("Removed %1 of cached downloads");
+    static inline const QString kRemovedLinkSkippedFormat =
+        QStringLiteral("Removed %1 of cached downloads — a linked cache folder was not cleaned");
+    static inline const QString kNotMeasuredLinked = QStringLiteral("Not measured — the cache folder is a symbolic link");
     static inline const QString kTimedOut = QStringLiteral("Timed out");
 
     // How long a command may run before it is stopped.
@@ -88,7 +92,15 @@ public:
     static QString cacheDetail(uint64_t cacheSize, bool hasBinary);
     // One line out of a tool's output: its last line about space reclaimed or freed, else its last two.
     static QString summarize(const QString& text);
-    // Empties the real folders `folders` (keeping them) and says what went; throws CacheError.
+    // A tool's cache folders as they are on disk: the real ones, and whether one that exists is a link.
+    struct CacheFolders {
+        std::vector<std::string> real;
+        bool linked = false;
+        bool allLinked() const { return real.empty() && linked; }
+    };
+    static CacheFolders sortCacheFolders(const std::vector<std::string>& folders);
+    // Empties the real folders among `folders` (keeping them), passing over linked ones, and says
+    // what went; throws CacheError, also when every folder there is a link.
     static QString clearCacheDirectory(const std::vector<std::string>& folders);
     // The folders each kind keeps its download cache in (none for docker and the simulators).
     static std::vector<std::string> cacheFolders(Kind kind);
@@ -106,7 +118,11 @@ private:
     // Runs a command that is stopped after `seconds` (on Clock::shared()); a stopped run fails "Timed out".
     void runBounded(const std::string& executable, const std::vector<std::string>& arguments, double seconds,
                     std::function<void(const ShellRunner::Result&)> done);
-    void finishClean(Kind kind, const ShellRunner::Result& result, std::function<void()> done);
+    // Measures the real cache folders of `kind` off the main thread; `then` gets their bytes and
+    // whether every existing folder is a link.
+    void measureCache(Kind kind, std::function<void(uint64_t size, bool allLinked)> then);
+    // `removed`: what left the cache during the run, where it was measured.
+    void finishClean(Kind kind, const ShellRunner::Result& result, std::function<void()> done, uint64_t removed = 0);
 
     Sources sources_;
     std::vector<Tool> tools_;

@@ -133,6 +133,76 @@ TEST_F(DevCleanup, ALinkedCacheFolderIsNotEmptied)
     EXPECT_EQ(posts, 0);
 }
 
+TEST_F(DevCleanup, ALinkedHomebrewFolderIsPassedOverAndTheRealOneEmptied)
+{
+    const std::string outside = TestEnvironment::scratch("elsewhere");
+    writeFile(outside + "/keep.tar.gz", std::string(300 * 1024, 'k'));
+    std::filesystem::create_directories(home() + "/Library/Caches");
+    ASSERT_EQ(::symlink(outside.c_str(), (home() + kBrewCache).c_str()), 0);
+    writeFile(home() + "/.cache/Homebrew/b.bottle", std::string(1024 * 1024, 'b'));
+    detect();
+    ASSERT_TRUE(tool(Kind::homebrew).isInstalled);
+    EXPECT_EQ(tool(Kind::homebrew).detail, QStringLiteral("Leftover cache: 1.00 MB — safe to clear"));
+
+    prune(Kind::homebrew);
+    EXPECT_FALSE(tool(Kind::homebrew).lastFailed);
+    EXPECT_EQ(tool(Kind::homebrew).lastOutput,
+              QStringLiteral("Removed 1.00 MB of cached downloads — a linked cache folder was not cleaned"));
+    EXPECT_TRUE(std::filesystem::is_empty(home() + "/.cache/Homebrew"));
+    EXPECT_TRUE(Paths::exists(outside + "/keep.tar.gz"));
+    EXPECT_EQ(tool(Kind::homebrew).detail, QStringLiteral("Cache is clean"));
+    // Nothing left in the real folder: nothing removed, the link still left alone.
+    prune(Kind::homebrew);
+    EXPECT_EQ(tool(Kind::homebrew).lastOutput, QStringLiteral("Cache already empty"));
+    EXPECT_TRUE(Paths::exists(outside + "/keep.tar.gz"));
+}
+
+TEST_F(DevCleanup, OnlyLinkedCacheFoldersAreNotMeasured)
+{
+    fakeCommands();
+    candidates[Kind::npm] = {program("npm")};
+    candidates[Kind::homebrew] = {program("brew")};
+    const std::string outside = TestEnvironment::scratch("elsewhere");
+    writeFile(outside + "/keep.tgz", std::string(4096, 'k'));
+    std::filesystem::create_directories(home() + "/.npm");
+    std::filesystem::create_directories(home() + "/Library/Caches");
+    std::filesystem::create_directories(home() + "/.cache");
+    ASSERT_EQ(::symlink(outside.c_str(), (home() + kNpmCache).c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (home() + kBrewCache).c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (home() + "/.cache/Homebrew").c_str()), 0);
+    detect();
+    EXPECT_EQ(tool(Kind::npm).detail, QStringLiteral("Not measured — the cache folder is a symbolic link"));
+    EXPECT_EQ(tool(Kind::homebrew).detail, QStringLiteral("Not measured — the cache folder is a symbolic link"));
+
+    // One real folder beside the links: the detail is that folder's.
+    std::filesystem::remove(home() + "/.cache/Homebrew");
+    writeFile(home() + "/.cache/Homebrew/b.bottle", std::string(1024 * 1024, 'b'));
+    detect();
+    EXPECT_EQ(tool(Kind::homebrew).detail, QStringLiteral("Download cache: 1.00 MB"));
+}
+
+TEST_F(DevCleanup, NpmsCleanSaysWhatLeftItsCache)
+{
+    candidates[Kind::npm] = {program("npm")};
+    writeFile(home() + kNpmCache + "/content-v2/a", std::string(1024 * 1024, 'a'));
+    writeFile(home() + kNpmCache + "/index-v5/b", std::string(1000, 'b'));
+    // npm empties its content store and prints nothing.
+    bool removeContent = true;
+    ShellRunner::setFake([&](const std::string&, const std::vector<std::string>&) {
+        if (removeContent) std::filesystem::remove_all(home() + kNpmCache + "/content-v2");
+        return ShellRunner::Result::success("");
+    });
+    detect();
+    prune(Kind::npm);
+    EXPECT_FALSE(tool(Kind::npm).lastFailed);
+    EXPECT_EQ(tool(Kind::npm).lastOutput, QStringLiteral("Removed 1.00 MB of cached downloads"));
+    EXPECT_EQ(tool(Kind::npm).detail, QStringLiteral("Download cache: 1000 B"));
+    // A run that takes nothing away says so.
+    removeContent = false;
+    prune(Kind::npm);
+    EXPECT_EQ(tool(Kind::npm).lastOutput, QStringLiteral("Done — nothing to remove"));
+}
+
 TEST_F(DevCleanup, ProgramsRunTheirOwnCleanups)
 {
     fakeCommands();
