@@ -57,7 +57,9 @@ MaintenanceService::Command MaintenanceService::command(Kind kind)
         return {Road::administrator, "/usr/bin/mdutil", {"-E", "/"}, false};
     case Kind::rebuildLaunchServices: {
         const std::string dataHome = LinuxPlaces::place(LinuxPlaces::Kind::dataHome);
-        return {Road::user, "/usr/bin/update-desktop-database", {Paths::join(dataHome, "applications")}, !dataHome.empty()};
+        const std::string applications = Paths::join(dataHome, "applications");
+        // The tool fails on a folder that is not there, yet then there is no database to rebuild.
+        return {Road::user, "/usr/bin/update-desktop-database", {applications}, !dataHome.empty(), applications};
     }
     case Kind::flushDNS: return {Road::administrator, "/usr/bin/resolvectl", {"flush-caches"}};
     case Kind::reclaimPurgeable:
@@ -115,6 +117,7 @@ void MaintenanceService::run(Kind kind, std::function<void()> done)
     AdminRunner* admin = &AdminRunner::shared();
     ShellRunner::dispatch(
         [c, admin] {
+            if (!c.neededPath.empty() && !Paths::exists(c.neededPath)) return ShellRunner::Result::success("");
             return ShellRunner::Result::capture([&] {
                 if (c.road == Road::administrator) return admin->run(c.executable, c.arguments);
                 if (c.road == Road::user) return ShellRunner::run(c.executable, c.arguments);

@@ -46,6 +46,8 @@ public:
         std::string executable;
         std::vector<std::string> arguments;
         bool hasCounterpart = true;  // false: this system has nothing that does the task
+        // When set and nothing is there, the task has nothing to do: it succeeds without running.
+        std::string neededPath;
     };
     // The command of `kind` on this system.
     static Command command(MaintenanceTaskKind kind);

@@ -5,6 +5,7 @@
 #include "support/Gate.h"
 #include "support/TestEnvironment.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -81,6 +82,7 @@ TEST_F(Maintenance, EachKindRunsItsCommandAndReportsItsMessage)
         const char* message;
     };
     const std::string applications = TestEnvironment::home() + "/.local/share/applications";
+    std::filesystem::create_directories(applications);
     const Case cases[] = {
         {Kind::rebuildSpotlight, true, {"/usr/bin/mdutil", {"-E", "/"}},
          "Re-indexing started — Spotlight rebuilds in the background"},
@@ -110,6 +112,25 @@ TEST_F(Maintenance, EachKindRunsItsCommandAndReportsItsMessage)
     EXPECT_EQ(posts, 0);
 }
 
+TEST_F(Maintenance, RebuildingWithoutAnApplicationsFolderSucceedsWithoutRunning)
+{
+    everythingAvailable();
+    // As the real tool does: it fails on a folder that is not there.
+    userAnswer = [](const std::string& exe) { return failing(exe, "Could not open directory"); };
+    const std::string applications = TestEnvironment::home() + "/.local/share/applications";
+    ASSERT_FALSE(std::filesystem::exists(applications));
+    run(Kind::rebuildLaunchServices);
+    EXPECT_EQ(outcome(Kind::rebuildLaunchServices), Outcome::success("Launch Services database rebuilt"));
+    EXPECT_TRUE(users().empty());
+    EXPECT_TRUE(admin->calls().empty());
+
+    // With the folder there, the tool runs and its failure shows.
+    std::filesystem::create_directories(applications);
+    run(Kind::rebuildLaunchServices);
+    EXPECT_EQ(outcome(Kind::rebuildLaunchServices), Outcome::failure("Could not open directory"));
+    EXPECT_EQ(users().size(), 1u);
+}
+
 TEST_F(Maintenance, TasksWithoutACounterpartEndAtOnceWithoutAPrompt)
 {
     // No mdutil and no tmutil here, whatever the tool table finds.
@@ -127,6 +148,7 @@ TEST_F(Maintenance, FailuresShowTheirTextAndCancelledPromptsSayWhy)
 {
     everythingAvailable();
     userAnswer = [](const std::string& exe) { return failing(exe, "cannot write the database"); };
+    std::filesystem::create_directories(TestEnvironment::home() + "/.local/share/applications");
     run(Kind::rebuildLaunchServices);
     EXPECT_EQ(outcome(Kind::rebuildLaunchServices), Outcome::failure("cannot write the database"));
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using Kind = MaintenanceService::MaintenanceTaskKind;
@@ -78,6 +79,7 @@ TEST_F(MaintenanceScreen, OutcomeLinesShowSuccessWholeAndFailureInTwoLines)
         if (exe == "/usr/bin/qlmanage") return ShellRunner::Result::success("");
         return ShellRunner::Result::failure(std::make_shared<ShellRunner::CommandError>(exe, longText));
     });
+    std::filesystem::create_directories(TestEnvironment::home() + "/.local/share/applications");
     MaintenanceView view(service());
     view.resize(900, 700);
     view.show();
