@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -294,7 +295,9 @@ bool HealthReportRow::event(QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
-        if (weakestRect().contains(help->pos())) QToolTip::showText(help->globalPos(), weakestHelp(), this);
+        // The detail comes from the reports file: never taken for rich text.
+        if (weakestRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(weakestHelp()), this);
         else QToolTip::hideText();
         return true;
     }

@@ -74,6 +74,8 @@ public:
     QColor changeColor() const;
     QString weakestName() const { return weakestName_; }
     QString weakestHelp() const;
+    // The weakest-area capsule, whose tooltip is the help above as plain text.
+    QRectF weakestRect() const;
 
     QSize sizeHint() const override;
 
@@ -89,8 +91,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QRectF weakestRect() const;
-
     QUuid id_;
     int64_t score_;
     Date date_;

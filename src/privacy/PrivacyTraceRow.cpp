@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ public:
     void setApp(const QString& app)
     {
         text_ = runningBadgeText(app);
-        setToolTip(runningTooltip(app));
+        setToolTip(Qt::convertFromPlainText(runningTooltip(app)));
         updateGeometry();
         update();
     }

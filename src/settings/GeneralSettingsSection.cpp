@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -47,7 +48,7 @@ public:
     explicit PathLabel(const QString& path) : path_(path)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setToolTip(path);
+        setToolTip(Qt::convertFromPlainText(path));
     }
     QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(path_), QFontMetrics(font()).height()}; }
     QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }

@@ -17,11 +17,13 @@
 #include "shell/SidebarModeButton.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
+#include "support/ToolTipText.h"
 
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolTip>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -282,6 +284,22 @@ TEST_F(HealthScreen, HistoryTrendRowsAndDeletion)
     while (!service.reports().empty()) service.deleteReport(service.reports().front());
     EXPECT_FALSE(view->reportsSection());
     EXPECT_EQ(view->state(), HealthCheckView::State::result);
+}
+
+TEST_F(HealthScreen, TheWeakestAreasTooltipShowsTheStoredDetailAsPlainText)
+{
+    // The detail is read back from the reports file, so it is outside text.
+    Service::saveReports({report(780000000, 40, {{"Junk Files", 4, 15, "<b>1.37 GB</b> &amp; more"}})});
+    Service service(sources());
+    auto view = shown(service);
+    ASSERT_TRUE(view->reportsSection());
+    HealthReportRow* row = view->reportsSection()->rows()[0];
+    const QPoint at = row->weakestRect().center().toPoint();
+    ASSERT_FALSE(row->weakestRect().isEmpty());
+    QHelpEvent help(QEvent::ToolTip, at, row->mapToGlobal(at));
+    QCoreApplication::sendEvent(row, &help);
+    EXPECT_EQ(ToolTipText::shown(QToolTip::text()), "Weakest area: <b>1.37 GB</b> &amp; more");
+    QToolTip::hideText();
 }
 
 TEST_F(HealthScreen, ATipOpensItsModuleAfterTheClickReturns)

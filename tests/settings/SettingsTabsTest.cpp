@@ -21,6 +21,7 @@
 #include "shell/TarnbyApp.h"
 #include "similarphotos/FeaturePrintCache.h"
 #include "support/TestEnvironment.h"
+#include "support/ToolTipText.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -151,6 +152,20 @@ TEST(GeneralTab, ExcludedFolders)
     EXPECT_EQ(settings().excludedPaths(), (QStringList{h + "/c", h + "/x"}));
     EXPECT_EQ(tab.shownFolders(), settings().excludedPaths());
     EXPECT_EQ(tab.removeButtons().size(), 2u);
+}
+
+TEST(GeneralTab, AnExcludedFoldersTooltipShowsItsPathAsPlainText)
+{
+    const QString path = QString::fromStdString(TestEnvironment::home()) + QStringLiteral("/<b>Work</b> & <i>Co</i>");
+    settings().setExcludedPaths({path});
+    FakeFolderPicker picker;
+    GeneralSettingsSection tab(settings(), picker);
+    ASSERT_EQ(tab.shownFolders(), QStringList{path});
+    QStringList tips;
+    for (const QWidget* child : tab.findChildren<QWidget*>())
+        if (!child->toolTip().isEmpty() && child->toolTip() != GeneralSettingsSection::kRemoveTooltip)
+            tips << ToolTipText::shown(child->toolTip());
+    EXPECT_EQ(tips, QStringList{path});
 }
 
 TEST(MenuBarTab, TheSwitchDrivesTheTrayAndTheThresholdIsStored)

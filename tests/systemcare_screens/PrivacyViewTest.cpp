@@ -18,6 +18,7 @@
 #include "support/Gate.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
+#include "support/ToolTipText.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -150,7 +151,8 @@ TEST_F(PrivacyScreen, CountsBadgesAndSizes)
     PrivacyTraceRow* cookies = view->rows()[0];
     ASSERT_TRUE(cookies->runningBadge());
     EXPECT_EQ(PrivacyTraceRow::runningBadgeText(QStringLiteral("Chrome")), QStringLiteral("CHROME RUNNING"));
-    EXPECT_EQ(cookies->runningBadge()->toolTip(), QStringLiteral("Quit Chrome first — its files are locked while it runs"));
+    EXPECT_EQ(ToolTipText::shown(cookies->runningBadge()->toolTip()),
+              QStringLiteral("Quit Chrome first — its files are locked while it runs"));
     EXPECT_TRUE(cookies->warningLine());
     EXPECT_TRUE(cookies->sizeLabel()->isVisible());
     EXPECT_FALSE(view->rows()[1]->runningBadge());
@@ -187,6 +189,16 @@ TEST_F(PrivacyScreen, OnlyTheRowInsideTheCardMarginTakesTaps)
     EXPECT_TRUE(view->rows()[0]->isChecked());
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(1, row->height() - 1));
     EXPECT_EQ(service().selectedCount(), 0);
+}
+
+TEST_F(PrivacyScreen, ARunningApplicationsNameIsShownAsPlainText)
+{
+    found = {trace("Writer — Recent Documents", 2048)};
+    found[0].runningApp = QStringLiteral("<b>Writer</b> & <i>Co</i>");
+    auto view = screen();
+    ASSERT_TRUE(view->rows()[0]->runningBadge());
+    EXPECT_EQ(ToolTipText::shown(view->rows()[0]->runningBadge()->toolTip()),
+              QStringLiteral("Quit <b>Writer</b> & <i>Co</i> first — its files are locked while it runs"));
 }
 
 TEST_F(PrivacyScreen, ConfirmationAndToast)
