@@ -12,10 +12,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QSettings>
 #include <QSystemTrayIcon>
 
 TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
+    placeToolkitSettings();
     hasFullDiskAccess_ = checkFullDiskAccess();
     AppSettings& settings = AppSettings::shared();
     // The monitor follows "diskSpaceChanged" from the start, before any screen reads it.
@@ -46,6 +49,14 @@ void TarnbyApp::openMainWindow()
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void TarnbyApp::placeToolkitSettings()
+{
+    // The folder dialog writes its history there; by default that is a file of its own in ~/.config.
+    const std::string folder = Paths::parentPath(UserDefaults::pathForDomain(UserDefaults::kAppDomain));
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QFile::decodeName(QByteArray::fromStdString(folder)));
 }
 
 bool TarnbyApp::checkFullDiskAccess()

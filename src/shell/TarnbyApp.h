@@ -1,7 +1,8 @@
 // The application: probes Full Disk Access once at launch, shows the onboarding screen or the main
 // view in the one main window, and keeps the tray icon present while "showMenuBarWidget" is on.
 // While the tray shows the icon, closing the main window only hides it (the panel brings it back);
-// without one, closing it quits.
+// without one, closing it quits. It also points the toolkit's own user settings (the folder
+// dialog's history) at the program's settings folder.
 #pragma once
 
 #include <QObject>
@@ -23,6 +24,8 @@ public:
     // True when any of the four protected locations is readable; where none of them exists, whether
     // the home folder can be read (FullDiskAccess).
     static bool checkFullDiskAccess();
+    // Where the toolkit keeps its user settings: beside the program's own ($XDG_CONFIG_HOME/tarnby).
+    static void placeToolkitSettings();
 
     bool hasFullDiskAccess() const { return hasFullDiskAccess_; }
     bool onboardingCompleted() const;

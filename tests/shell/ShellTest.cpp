@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -196,6 +197,19 @@ TEST(TarnbyApp, FullDiskAccessProbe)
     ::chmod((home + "/Library/Cookies").c_str(), 0700);
     EXPECT_TRUE(TarnbyApp::checkFullDiskAccess());
     EXPECT_EQ(TestEnvironment::runUnprivileged([] { return !TarnbyApp::checkFullDiskAccess(); }), 0);
+}
+
+TEST(TarnbyApp, TheFolderDialogsHistoryLandsInTheProgramsSettingsFolder)
+{
+    const std::string config = TestEnvironment::home() + "/.config";
+    ASSERT_EQ(std::string(std::getenv("XDG_CONFIG_HOME")), config);
+    TarnbyApp app;
+    {
+        QFileDialog dialog(&app.window());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+    }  // the dialog writes its history when it goes
+    EXPECT_TRUE(Paths::exists(config + "/tarnby/QtProject.conf"));
+    EXPECT_FALSE(Paths::exists(config + "/QtProject.conf"));
 }
 
 TEST(TarnbyApp, OnboardingBindingSwitchesToTheMainViewAndStoresCompletion)
