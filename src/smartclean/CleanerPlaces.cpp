@@ -1,6 +1,7 @@
 #include "smartclean/CleanerPlaces.h"
 
 #include "foundation/Paths.h"
+#include "foundation/SafetyChecker.h"
 #include "platform/LinuxPlaces.h"
 
 #include <algorithm>
@@ -192,6 +193,14 @@ const CleanerPlaces::Root* CleanerPlaces::rootHolding(Type type, const std::stri
     for (const Root& root : of(type).roots)
         if (path != root.path && Paths::isSameOrBelow(path, root.path)) return &root;
     return nullptr;
+}
+
+bool CleanerPlaces::isCleanerSafeWhereItIs(const std::string& path)
+{
+    if (!SafetyChecker::isCleanerSafe(path)) return false;
+    // A folder on the way may be a link (a scanned root may be one): the rules also judge where it leads.
+    const std::string folder = Paths::resolved(Paths::parentPath(path));
+    return !folder.empty() && SafetyChecker::isCleanerSafe(Paths::join(folder, Paths::lastComponent(path)));
 }
 
 std::optional<std::string> CleanerPlaces::screenshotFolder(const std::string& home, const QString& location)

@@ -81,6 +81,10 @@ public:
     static bool linkFreeBelow(const std::string& top, const std::string& path);
     // The folder of the category that holds `path`, if any.
     const Root* rootHolding(CategoryType type, const std::string& path) const;
+    // The fixed safety rules (SafetyChecker::isCleanerSafe) on the path as shown and on the place
+    // it really is: its folder with every link resolved, followed by its name (an item that is a
+    // link goes as the link). False when the folder cannot be resolved. Reads the links on disk.
+    static bool isCleanerSafeWhereItIs(const std::string& path);
 
     // The location setting's folder that the screenshot scanner adds beside the Desktop, if any:
     // a leading "~" expanded to `home`, the path standardized, and nothing when it is the Desktop

@@ -244,7 +244,8 @@ std::vector<Found> scanNodeModules(const CleanerScanInputs& in)
 }
 }  // namespace
 
-std::vector<Found> scanCategory(Type type, const CleanerScanInputs& in)
+namespace {
+std::vector<Found> findings(Type type, const CleanerScanInputs& in)
 {
     switch (type) {
     case Type::applicationCaches: return entriesOfRoots(in, type, 1024, cachesCoveredElsewhere());
@@ -267,6 +268,15 @@ std::vector<Found> scanCategory(Type type, const CleanerScanInputs& in)
     case Type::iOSBackups: return scanIOSBackups(in);
     }
     return {};
+}
+}  // namespace
+
+std::vector<Found> scanCategory(Type type, const CleanerScanInputs& in)
+{
+    std::vector<Found> items = findings(type, in);
+    // What the fixed rules refuse, as shown or where it really is, is never offered.
+    std::erase_if(items, [](const Found& f) { return !CleanerPlaces::isCleanerSafeWhereItIs(f.path); });
+    return items;
 }
 
 }  // namespace CleanerScanners

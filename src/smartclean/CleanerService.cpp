@@ -6,7 +6,6 @@
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
-#include "foundation/SafetyChecker.h"
 #include "foundation/SharedInstances.h"
 #include "platform/InstalledAppSource.h"
 #include "platform/UserDefaults.h"
@@ -440,9 +439,9 @@ void CleanerService::cleanNextCategory()
         for (const CleanerItemPtr& item : category->items()) {
             if (!item->isSelected()) continue;
             // Gone with a folder this cleanup already took: nothing to judge. Otherwise the fixed
-            // rules first, then the category's own places.
+            // rules first, as shown and where the item really is, then the category's own places.
             if (run.handled.covers(item->path()) ||
-                (SafetyChecker::isCleanerSafe(item->path()) && run.places &&
+                (CleanerPlaces::isCleanerSafeWhereItIs(item->path()) && run.places &&
                  run.places->admits(category->type(), item->path()))) {
                 passed.push_back(item);
             } else {

@@ -25,6 +25,21 @@ void selectEverything(CleanerService& engine)
         if (c->selectedCount() != int64_t(c->items().size())) c->toggleAll();
 }
 
+// Selects exactly the items at `paths`, in every category.
+void selectOnly(CleanerService& engine, const std::set<std::string>& paths)
+{
+    for (const auto& c : engine.categories())
+        for (const auto& item : c->items()) item->setSelected(paths.contains(item->path()));
+}
+
+bool listed(const CleanerService& engine, const std::string& path)
+{
+    for (const auto& c : engine.categories())
+        for (const auto& item : c->items())
+            if (item->path() == path) return true;
+    return false;
+}
+
 enum class Road { quarantine, permanent };
 const Road kRoads[] = {Road::quarantine, Road::permanent};
 const char* nameOf(Road road) { return road == Road::quarantine ? "quarantine" : "permanent"; }
@@ -270,17 +285,17 @@ TEST_F(Cleanup, NestedAndDoubleListedItemsAreHandledAndCountedOnce)
         size_t items = 0;
         for (const auto& c : engine.categories()) items += c->items().size();
         const uint64_t total = engine.totalSize();
-        const std::string preferences = home.path("Library/Preferences/com.gone.app.plist");
 
         const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
-        // Refused by the fixed rules (a preferences file); everything else left, each byte counted once.
-        EXPECT_EQ(r.failed, std::vector<std::string>{preferences});
-        EXPECT_EQ(r.freedBytes, total - 11000);
+        // Everything left (the preferences file the fixed rules refuse was never listed), each
+        // byte counted once.
+        EXPECT_TRUE(r.failed.empty());
+        EXPECT_EQ(r.freedBytes, total);
         // Three went with an item handled before them: the crash reports (with the application
         // logs), the huge cache file (with its cache folder), the installer (a disk image first).
-        EXPECT_EQ(r.cleaned, int64_t(items) - 1 - 3);
-        ASSERT_EQ(engine.categories().size(), 1u);
-        EXPECT_EQ(engine.categories()[0]->type(), Type::applicationLeftovers);
+        EXPECT_EQ(r.cleaned, int64_t(items) - 3);
+        EXPECT_TRUE(engine.categories().empty());
+        EXPECT_TRUE(present(home.path("Library/Preferences/com.gone.app.plist")));
     }
 }
 
@@ -404,5 +419,77 @@ TEST_F(Cleanup, LinuxPlacesAreListedAndCleanedBesideTheMacOnes)
             EXPECT_TRUE(present(home.path(kept))) << kept;
         EXPECT_TRUE(present(outsideInfo));
         EXPECT_TRUE(engine.categories().empty());
+    }
+}
+
+TEST(CleanerGate, FixedRulesJudgeThePathAndWhereItReallyIs)
+{
+    JunkHome home;
+    home.folder(".ssh/work/node_modules");
+    home.link("Projects", home.path(".ssh/work"));
+    const std::string elsewhere = TestEnvironment::scratch("elsewhere");
+    JunkHome(elsewhere).folder("proj/node_modules");
+    home.link("Documents", elsewhere);
+    home.link("Library/Caches/keys", home.path(".ssh"));
+
+    struct Case {
+        std::string path;
+        bool safe;
+    };
+    const Case cases[] = {
+        {home.path("Projects/node_modules"), false},           // shown in the home, really in ~/.ssh
+        {home.path("Documents/proj/node_modules"), true},      // a root linked to an ordinary folder
+        {home.path("Library/Caches/keys"), true},              // a link goes as the link
+        {home.path("Library/Caches/keys/id_rsa"), false},      // but nothing is reached through it
+        {home.path(".ssh/work/node_modules"), false},          // refused as shown
+        {home.path("Library/Caches/missing/thing"), false},    // a folder that cannot be resolved
+    };
+    for (const Case& c : cases) EXPECT_EQ(CleanerPlaces::isCleanerSafeWhereItIs(c.path), c.safe) << c.path;
+}
+
+TEST_F(Cleanup, TheSafetyRulesSeeWhereALinkedRootReallyLeads)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        // ~/Projects leads into ~/.ssh and ~/Library/Caches into ~/.gnupg; ~/Documents leads to an
+        // ordinary folder outside the home, which is fine.
+        home.file(".ssh/work/node_modules/pkg/index.js", 2 * 1024 * 1024);
+        home.link("Projects", home.path(".ssh/work"));
+        home.file(".gnupg/cache/com.example.app/data", 5000);
+        home.link("Library/Caches", home.path(".gnupg/cache"));
+        JunkHome elsewhere(TestEnvironment::scratch(std::string("elsewhere-") + nameOf(road)));
+        elsewhere.file("proj/node_modules/pkg/index.js", 2 * 1024 * 1024);
+        home.link("Documents", elsewhere.root());
+        const std::string projects = home.path("Projects/node_modules");
+        const std::string cache = home.path("Library/Caches/com.example.app");
+        const std::string documents = home.path("Documents/proj/node_modules");
+        home.folder(".npm");  // node_modules are looked for
+
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        // The scanners never offer what the rules refuse where it really is.
+        EXPECT_FALSE(listed(engine, projects));
+        EXPECT_FALSE(listed(engine, cache));
+        EXPECT_TRUE(listed(engine, documents));
+
+        // Nor does the gate let it go when a scan offers it.
+        ScriptedScanner scanner;
+        scanner.set(Type::applicationCaches, {found(cache, 5000)});
+        scanner.set(Type::nodeModules, {found(projects, 2 * 1024 * 1024), found(documents, 2 * 1024 * 1024)});
+        engine.setScanner(scanner.function());
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        selectOnly(engine, {cache, projects, documents});
+        LogCapture log;
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        EXPECT_EQ(r.failed, (std::vector<std::string>{cache, projects}));
+        EXPECT_EQ(r.cleaned, 1);
+        EXPECT_TRUE(present(home.path(".ssh/work/node_modules/pkg/index.js")));
+        EXPECT_TRUE(present(home.path(".gnupg/cache/com.example.app/data")));
+        EXPECT_FALSE(present(elsewhere.path("proj/node_modules")));
+        EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kRejectedText.arg(QString::fromStdString(projects))));
     }
 }

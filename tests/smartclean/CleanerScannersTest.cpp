@@ -65,9 +65,8 @@ TEST(CleanerScanners, GoldenListingOfEveryCategory)
         {Type::systemLogs, {"Crash Reports|Library/Logs/DiagnosticReports|3000|d|gearshape.fill"}},
         {Type::unusedDiskImages,
          {"tool.iso|Desktop/sub/tool.iso|6000|f|opticaldisc.fill", "Installer.DMG|Downloads/Installer.DMG|7000|f|opticaldisc.fill"}},
-        {Type::applicationLeftovers,
-         {"com.gone.app|Library/Application Support/com.gone.app|20000|d|xmark.app.fill",
-          "com.gone.app.plist|Library/Preferences/com.gone.app.plist|11000|d|xmark.app.fill"}},
+        // The preferences file of the gone app is refused by the fixed safety rules: never offered.
+        {Type::applicationLeftovers, {"com.gone.app|Library/Application Support/com.gone.app|20000|d|xmark.app.fill"}},
         {Type::iTunesTemp, {"Music Cache|Library/Caches/com.apple.Music|100|d|music.note"}},
         {Type::mailCaches,
          {"Mail Downloads|Library/Containers/com.apple.mail/Data/Library/Mail Downloads|2500|d|envelope.fill"}},
@@ -217,7 +216,8 @@ TEST(CleanerScanners, InstalledApplicationsAreReadFromBothApplicationFoldersOnly
     std::vector<std::string> names;
     for (const auto& f : CleanerScanners::scanCategory(Type::applicationLeftovers, in)) names.push_back(f.name.toStdString());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"com.example.gone.savedState", "com.example.nested", "com.example.shouting"}));
+    // Saved window states are personal data to the fixed safety rules: never offered, gone app or not.
+    EXPECT_EQ(names, (std::vector<std::string>{"com.example.nested", "com.example.shouting"}));
 }
 
 TEST(CleanerScanners, UnreadableNamedFoldersAreSkipped)
