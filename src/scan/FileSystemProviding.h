@@ -23,4 +23,9 @@ public:
     {
         return FileOperations::shared().moveWalked(item, FileOperations::MoveTarget::trash());
     }
+    // Removes an item a walk found for good, only while it is still that item.
+    virtual FileOperations::MoveResult removeWalked(const WalkedItem& item)
+    {
+        return FileOperations::shared().removeWalked(item);
+    }
 };

@@ -24,6 +24,13 @@ std::optional<CleanerItem::DiskIdentity> CleanerItem::DiskIdentity::of(const std
     return id;
 }
 
+std::optional<CleanerItem::ScannedRoot> CleanerItem::ScannedRoot::of(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return ScannedRoot{path, st.st_dev, st.st_ino};
+}
+
 bool CleanerItem::DiskIdentity::isRegularFile() const { return kind == S_IFREG; }
 bool CleanerItem::DiskIdentity::isDirectory() const { return kind == S_IFDIR; }
 
@@ -38,11 +45,26 @@ CleanerItem::CleanerItem(QString name, std::string path, uint64_t size, bool isD
 {
 }
 
-std::shared_ptr<CleanerItem> CleanerItem::make(Found found)
+std::shared_ptr<CleanerItem> CleanerItem::make(Found found, bool checkContent)
 {
+    if (!found.root) found.root = ScannedRoot::of(Paths::parentPath(found.path));
+    std::optional<WalkedItem> walked;
+    if (found.root && found.identity) {
+        const DiskIdentity& id = *found.identity;
+        walked = WalkedItem{.path = found.path,
+                            .root = found.root->path,
+                            .rootDevice = found.root->device,
+                            .rootInode = found.root->inode,
+                            .identity = {id.device, id.inode, static_cast<uint64_t>(id.size),
+                                         id.mtimeSeconds * 1000000000 + id.mtimeNanoseconds},
+                            .type = id.kind,
+                            .checkContent = checkContent};
+        if (walked->relative().empty()) walked.reset();
+    }
     auto item = std::make_shared<CleanerItem>(std::move(found.name), std::move(found.path), found.size,
                                               found.isDirectory, std::move(found.iconName));
     item->identity_ = found.identity;
+    item->walked_ = std::move(walked);
     return item;
 }
 

@@ -4,6 +4,8 @@
 // main thread from then on.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -35,6 +37,16 @@ public:
         bool isDirectory() const;
     };
 
+    // The folder a scanner listed an item in (or the category's folder it walked down from), as
+    // the scanner found it: a cleanup reaches the item again only from there.
+    struct ScannedRoot {
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        // The folder at `path` (a link there is followed) as it is now; nullopt when it is none.
+        static std::optional<ScannedRoot> of(const std::string& path);
+    };
+
     // A scanner's finding as a plain value, which the engine turns into the shared item.
     struct Found {
         QString name;
@@ -43,11 +55,14 @@ public:
         bool isDirectory = false;
         QString iconName;
         std::optional<DiskIdentity> identity;
+        // None: the item's own folder, as it is when the item is made.
+        std::optional<ScannedRoot> root = std::nullopt;
     };
 
     CleanerItem(QString name, std::string path, uint64_t size, bool isDirectory, QString iconName,
                 std::optional<QString> appBundleIdentifier = std::nullopt);
-    static std::shared_ptr<CleanerItem> make(Found found);
+    // `checkContent`: a regular file that was rewritten in place no longer counts as the item.
+    static std::shared_ptr<CleanerItem> make(Found found, bool checkContent = true);
 
     const QUuid& id() const { return id_; }
     const QString& name() const { return name_; }
@@ -67,6 +82,9 @@ public:
 
     const std::optional<DiskIdentity>& identity() const { return identity_; }
     void setIdentity(std::optional<DiskIdentity> identity) { identity_ = identity; }
+    // The entry as the scan saw it, reached from its scanned folder: what a cleanup may remove.
+    // None when the scan could not read it.
+    const std::optional<WalkedItem>& walked() const { return walked_; }
 
 signals:
     void changed();
@@ -81,6 +99,7 @@ private:
     std::optional<QString> appBundleIdentifier_;
     bool isSelected_ = false;
     std::optional<DiskIdentity> identity_;
+    std::optional<WalkedItem> walked_;
 };
 
 using CleanerItemPtr = std::shared_ptr<CleanerItem>;

@@ -9,6 +9,7 @@ using namespace CleanerHelpers;
 using Type = CleanerCategory::CategoryType;
 using Found = CleanerItem::Found;
 using Role = CleanerPlaces::Root::Role;
+using ScannedRoot = CleanerItem::ScannedRoot;
 
 namespace CleanerScanners {
 
@@ -67,14 +68,24 @@ double cutoffSince1970(const CleanerScanInputs& in)
     return in.now.secondsSince1970() - double(clampedAgeDays(in.oldFileAgeDays)) * kSecondsPerDay;
 }
 
-// Calls `visit(root, entry, path)` for each immediate entry of the category's folders, in order.
+// The items from `first` on were found below `root`: a cleanup reaches them from there.
+void foundBelow(std::vector<Found>& items, size_t first, const std::optional<ScannedRoot>& root)
+{
+    for (size_t i = first; i < items.size(); ++i) items[i].root = root;
+}
+
+// Calls `visit(root, entry, path)` for each immediate entry of the category's folders, in order;
+// what the visits add to `items` is found below that folder.
 template <class Visit>
-void eachEntry(const CleanerScanInputs& in, Type type, Visit visit)
+void eachEntry(const CleanerScanInputs& in, Type type, std::vector<Found>& items, Visit visit)
 {
     for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
         const std::optional<std::vector<Entry>> entries = list(root.path);
-        if (!entries) continue;
+        if (!scanned || !entries) continue;
+        const size_t first = items.size();
         for (const Entry& e : *entries) visit(root, e, Paths::join(root.path, e.name));
+        foundBelow(items, first, scanned);
     }
 }
 
@@ -83,15 +94,27 @@ std::vector<Found> entriesOfRoots(const CleanerScanInputs& in, Type type, uint64
 {
     std::vector<Found> items;
     for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
+        if (!scanned) continue;
         std::vector<Found> found = scanDirectoryContents(root.path, minSize, excluded);
+        foundBelow(found, 0, scanned);
         std::move(found.begin(), found.end(), std::back_inserter(items));
     }
     return items;
 }
 
+// Each labelled path is reached from its base folder, with no link between them.
 std::vector<Found> namedPaths(const CleanerScanInputs& in, Type type, uint64_t minSize, const char* icon)
 {
-    return scanNamedPaths(placesOf(in, type).named, minSize, QString::fromUtf8(icon));
+    std::vector<Found> items;
+    for (const CleanerPlaces::Named& named : placesOf(in, type).named) {
+        const std::optional<ScannedRoot> base = ScannedRoot::of(named.base);
+        if (!base) continue;
+        std::vector<Found> found = scanNamedPaths({named}, minSize, QString::fromUtf8(icon));
+        foundBelow(found, 0, base);
+        std::move(found.begin(), found.end(), std::back_inserter(items));
+    }
+    return items;
 }
 
 // Files below the roots, hidden entries skipped, whose extension is in `extensions`; `accept`
@@ -102,6 +125,9 @@ std::vector<Found> walkForFiles(const CleanerScanInputs& in, Type type, const st
 {
     std::vector<Found> items;
     for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
+        if (!scanned) continue;
+        const size_t first = items.size();
         walkVisible(root.path, [&](const std::string& path, const std::string& name, bool isFolder) {
             if (items.size() >= cap) return false;
             if (isFolder || !extensions.count(lowerExtension(name))) return true;
@@ -110,6 +136,7 @@ std::vector<Found> walkForFiles(const CleanerScanInputs& in, Type type, const st
             items.push_back({Paths::display(name), path, uint64_t(id->size), false, QString::fromUtf8(icon), *id});
             return true;
         });
+        foundBelow(items, first, scanned);
     }
     return items;
 }
@@ -148,7 +175,7 @@ std::vector<Found> scanApplicationLeftovers(const CleanerScanInputs& in)
         if (source.anyFolderReadable()) linuxInstalled = source.listedIdentifiers();
     }
     const QString icon = QStringLiteral("xmark.app.fill");
-    eachEntry(in, Type::applicationLeftovers, [&](const CleanerPlaces::Root& root, const Entry& e, const std::string& path) {
+    eachEntry(in, Type::applicationLeftovers, items, [&](const CleanerPlaces::Root& root, const Entry& e, const std::string& path) {
         const bool xdg = root.role == Role::xdgLeftovers;
         if ((xdg && !linuxInstalled) || e.name.find('.') == std::string::npos) return;
         const std::set<std::string>& known = xdg ? *linuxInstalled : installed;
@@ -165,7 +192,7 @@ std::vector<Found> scanOldDownloads(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
     const double cutoff = cutoffSince1970(in);
-    eachEntry(in, Type::downloads, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+    eachEntry(in, Type::downloads, items, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
         if (e.name[0] == '.') return;
         const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
         if (!id || !(id->modifiedSince1970() < cutoff)) return;
@@ -183,7 +210,7 @@ std::vector<Found> scanScreenshots(const CleanerScanInputs& in)
     std::vector<Found> items;
     const double cutoff = cutoffSince1970(in);
     const auto& prefixes = screenshotPrefixes();
-    eachEntry(in, Type::screenshots, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+    eachEntry(in, Type::screenshots, items, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
         if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return e.name.starts_with(p); }))
             return;
         if (!screenshotExtensions().count(lowerExtension(e.name))) return;
@@ -197,7 +224,7 @@ std::vector<Found> scanScreenshots(const CleanerScanInputs& in)
 std::vector<Found> scanIOSBackups(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
-    eachEntry(in, Type::iOSBackups, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+    eachEntry(in, Type::iOSBackups, items, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
         const std::optional<Measured> m = measure(path);
         if (!m || !m->identity.isDirectory() || m->size <= kBackupMinimum) return;
         QString name = Paths::display(e.name);
@@ -238,8 +265,13 @@ void findNodeModules(const std::string& folder, int depth, int maxDepth, std::ve
 std::vector<Found> scanNodeModules(const CleanerScanInputs& in)
 {
     std::vector<Found> items = namedPaths(in, Type::nodeModules, kToolMinimum, "cube.fill");
-    for (const CleanerPlaces::Root& root : placesOf(in, Type::nodeModules).roots)
-        if (Paths::exists(root.path)) findNodeModules(root.path, 0, kNodeModulesMaxDepth, items);
+    for (const CleanerPlaces::Root& root : placesOf(in, Type::nodeModules).roots) {
+        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
+        if (!scanned) continue;
+        const size_t first = items.size();
+        findNodeModules(root.path, 0, kNodeModulesMaxDepth, items);
+        foundBelow(items, first, scanned);
+    }
     return items;
 }
 }  // namespace

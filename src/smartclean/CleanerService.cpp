@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -36,6 +37,12 @@ struct CleanerService::ScanRun {
 // The cleanup in progress, and its current category step.
 struct CleanerService::CleanupRun {
     enum class Outcome { pending, handled, stayed };
+    // An item chosen for removal, with what its scan saw.
+    struct Chosen {
+        CleanerItemPtr item;
+        std::string path;
+        std::optional<WalkedItem> walked;
+    };
     bool permanent = false;
     std::vector<CleanerCategoryPtr> categories;
     size_t next = 0;
@@ -45,11 +52,11 @@ struct CleanerService::CleanupRun {
     QPromise<CleanResult> promise;
 
     CleanerCategoryPtr category;
-    std::vector<CleanerItemPtr> passed;
+    std::vector<Chosen> passed;
     std::vector<Outcome> outcomes;
 };
 
-// What the removal thread did with one path.
+// What the removal thread did with one item.
 struct CleanerService::Removal {
     enum class Outcome { covered, changed, removed, failed };
     Outcome outcome = Outcome::failed;
@@ -87,18 +94,9 @@ bool contentMatters(Type type)
            type == Type::largeFiles;
 }
 
-// True when the entry at `path` is no longer the one the scan listed. A path that is gone is not
-// "changed": the road reports it as not removed.
-bool changedSinceScan(const std::optional<Identity>& scanned, const std::string& path, bool checkContent)
-{
-    const std::optional<Identity> now = Identity::of(path);
-    if (!now) return false;
-    if (!scanned) return true;
-    if (now->device != scanned->device || now->inode != scanned->inode || now->kind != scanned->kind) return true;
-    return checkContent && now->isRegularFile() &&
-           (now->size != scanned->size || now->mtimeSeconds != scanned->mtimeSeconds ||
-            now->mtimeNanoseconds != scanned->mtimeNanoseconds);
-}
+// An item that failed the check against the scan: "changed" while something is at its path; one
+// that is gone is not, and the road reports it as not removed.
+bool somethingAt(const std::string& path) { return FileOperations::shared().exists(path); }
 
 bool preselected(Type type) { return CleanerCategory::riskLevel(type) == CleanerCategory::RiskLevel::safe; }
 
@@ -122,7 +120,7 @@ MadeItems makeItems(Type type, std::vector<CleanerItem::Found> found, QThread* h
     items.reserve(found.size());
     for (CleanerItem::Found& f : found) {
         if (!f.identity) f.identity = Identity::of(f.path);
-        CleanerItemPtr item = CleanerItem::make(std::move(f));
+        CleanerItemPtr item = CleanerItem::make(std::move(f), contentMatters(type));
         if (select) item->setSelected(true);
         item->moveToThread(home);
         items.push_back(std::move(item));
@@ -435,18 +433,19 @@ void CleanerService::cleanNextCategory()
     CleanupRun& run = *cleanup_;
     while (run.next < run.categories.size()) {
         const CleanerCategoryPtr category = run.categories[run.next++];
-        std::vector<CleanerItemPtr> passed;
+        std::vector<CleanupRun::Chosen> passed;
         for (const CleanerItemPtr& item : category->items()) {
             if (!item->isSelected()) continue;
+            CleanupRun::Chosen chosen{item, item->path(), item->walked()};
             // Gone with a folder this cleanup already took: nothing to judge. Otherwise the fixed
             // rules first, as shown and where the item really is, then the category's own places.
-            if (run.handled.covers(item->path()) ||
-                (CleanerPlaces::isCleanerSafeWhereItIs(item->path()) && run.places &&
-                 run.places->admits(category->type(), item->path()))) {
-                passed.push_back(item);
+            if (run.handled.covers(chosen.path) ||
+                (CleanerPlaces::isCleanerSafeWhereItIs(chosen.path) && run.places &&
+                 run.places->admits(category->type(), chosen.path))) {
+                passed.push_back(std::move(chosen));
             } else {
-                Log::notice(Log::cleaner(), kRejectedText.arg(item->displayPath()));
-                run.result.failed.push_back(item->path());
+                Log::notice(Log::cleaner(), kRejectedText.arg(Paths::display(chosen.path)));
+                run.result.failed.push_back(chosen.path);
             }
         }
         if (passed.empty()) continue;
@@ -463,37 +462,44 @@ void CleanerService::cleanNextCategory()
 void CleanerService::quarantineStep()
 {
     CleanupRun& run = *cleanup_;
-    std::vector<std::string> paths;
+    std::vector<WalkedItem> items;
     for (size_t i = 0; i < run.passed.size(); ++i) {
-        const CleanerItemPtr& item = run.passed[i];
-        if (run.handled.covers(item->path())) {
+        const CleanupRun::Chosen& chosen = run.passed[i];
+        if (run.handled.covers(chosen.path)) {
             run.outcomes[i] = CleanupRun::Outcome::handled;  // gone with a folder this cleanup already took
-        } else if (changedSinceScan(item->identity(), item->path(), contentMatters(run.category->type()))) {
-            Log::notice(Log::cleaner(), kChangedText.arg(item->displayPath()));
+        } else if (!chosen.walked) {
+            // The scan could not read it: nothing to hold it against.
+            if (somethingAt(chosen.path)) Log::notice(Log::cleaner(), kChangedText.arg(Paths::display(chosen.path)));
             run.outcomes[i] = CleanupRun::Outcome::stayed;
         } else {
-            paths.push_back(item->path());
+            items.push_back(*chosen.walked);
         }
     }
-    if (paths.empty()) {
-        settleQuarantine({}, 0, 0);
+    if (items.empty()) {
+        settleQuarantine({});
         return;
     }
-    store_.quarantine(std::move(paths), run.category->name())
-        .then(this, [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r.movedPaths, r.moved, r.size); });
+    store_.quarantineWalked(std::move(items), run.category->name())
+        .then(this, [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r); });
 }
 
-void CleanerService::settleQuarantine(const std::set<std::string>& movedPaths, int64_t moved, uint64_t size)
+void CleanerService::settleQuarantine(const QuarantineService::QuarantineResult& r)
 {
     CleanupRun& run = *cleanup_;
-    run.result.cleaned += moved;
-    run.result.freedBytes += size;
-    for (const std::string& path : movedPaths) run.handled.add(path, 0);
+    run.result.cleaned += r.moved;
+    run.result.freedBytes += r.size;
+    for (const std::string& path : r.movedPaths) run.handled.add(path, 0);
     for (size_t i = 0; i < run.passed.size(); ++i) {
+        if (run.outcomes[i] != CleanupRun::Outcome::pending) continue;
+        const std::string& path = run.passed[i].path;
         // Also an item that went inside a folder moved in the same call.
-        if (run.outcomes[i] == CleanupRun::Outcome::pending)
-            run.outcomes[i] = run.handled.covers(run.passed[i]->path()) ? CleanupRun::Outcome::handled
-                                                                         : CleanupRun::Outcome::stayed;
+        if (run.handled.covers(path)) {
+            run.outcomes[i] = CleanupRun::Outcome::handled;
+            continue;
+        }
+        if (r.changedPaths.contains(path) && somethingAt(path))
+            Log::notice(Log::cleaner(), kChangedText.arg(Paths::display(path)));
+        run.outcomes[i] = CleanupRun::Outcome::stayed;
     }
     finishStep();
 }
@@ -503,25 +509,31 @@ void CleanerService::removalStep()
     CleanupRun& run = *cleanup_;
     struct Job {
         std::string path;
-        std::optional<Identity> identity;
+        std::optional<WalkedItem> walked;
     };
     std::vector<Job> jobs;
-    for (const CleanerItemPtr& item : run.passed) jobs.push_back({item->path(), item->identity()});
-    removalPool_.start([link = link_, jobs = std::move(jobs), handledBefore = run.handled,
-                        checkContent = contentMatters(run.category->type()), files = &files_] {
+    for (const CleanupRun::Chosen& chosen : run.passed) jobs.push_back({chosen.path, chosen.walked});
+    removalPool_.start([link = link_, jobs = std::move(jobs), handledBefore = run.handled, files = &files_] {
         CleanerOverlap::HandledPaths handled = handledBefore;
         std::vector<Removal> done(jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i) {
             const Job& job = jobs[i];
             if (handled.covers(job.path)) {
                 done[i].outcome = Removal::Outcome::covered;
-            } else if (changedSinceScan(job.identity, job.path, checkContent)) {
-                done[i].outcome = Removal::Outcome::changed;
-            } else if (const std::optional<QString> error = files->removeItem(job.path)) {
-                done[i] = {Removal::Outcome::failed, *error};
-            } else {
+                continue;
+            }
+            // Without what the scan saw there is nothing to hold the entry against.
+            const FileOperations::MoveResult r =
+                job.walked ? files->removeWalked(*job.walked) : FileOperations::MoveResult{FileOperations::MoveStatus::changed, {}};
+            if (r.status == FileOperations::MoveStatus::moved) {
                 done[i].outcome = Removal::Outcome::removed;
                 handled.add(job.path, 0);
+            } else if (r.status != FileOperations::MoveStatus::changed) {
+                done[i] = {Removal::Outcome::failed, r.error};
+            } else if (somethingAt(job.path)) {
+                done[i].outcome = Removal::Outcome::changed;
+            } else {
+                done[i] = {Removal::Outcome::failed, FileOperations::errnoText(ENOENT)};
             }
         }
         postToMain(link, [done = std::move(done)](CleanerService& s) { s.settleRemoval(done); });
@@ -532,7 +544,7 @@ void CleanerService::settleRemoval(const std::vector<Removal>& done)
 {
     CleanupRun& run = *cleanup_;
     for (size_t i = 0; i < run.passed.size(); ++i) {
-        const CleanerItemPtr& item = run.passed[i];
+        const CleanerItemPtr& item = run.passed[i].item;
         switch (done[i].outcome) {
         case Removal::Outcome::covered: run.outcomes[i] = CleanupRun::Outcome::handled; break;
         case Removal::Outcome::removed: {
@@ -563,16 +575,16 @@ void CleanerService::finishStep()
     QSet<const CleanerItem*> gone;
     std::vector<std::string> trashItems;
     for (size_t i = 0; i < run.passed.size(); ++i) {
-        const CleanerItemPtr& item = run.passed[i];
+        const CleanupRun::Chosen& chosen = run.passed[i];
         if (run.outcomes[i] != CleanupRun::Outcome::handled) {
-            run.result.failed.push_back(item->path());
+            run.result.failed.push_back(chosen.path);
             continue;
         }
-        gone.insert(item.get());
+        gone.insert(chosen.item.get());
         // A freedesktop Trash item leaves its info file behind; it goes once the item has left.
-        const CleanerPlaces::Root* root = run.places->rootHolding(run.category->type(), item->path());
-        if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && !Identity::of(item->path()))
-            trashItems.push_back(item->path());
+        const CleanerPlaces::Root* root = run.places->rootHolding(run.category->type(), chosen.path);
+        if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && !somethingAt(chosen.path))
+            trashItems.push_back(chosen.path);
     }
     if (!gone.isEmpty()) {
         std::vector<CleanerItemPtr> remaining;

@@ -5,6 +5,7 @@
 // on the main thread; the scanners and the permanent removal run on worker threads of its own.
 #pragma once
 
+#include "quarantine/QuarantineService.h"
 #include "smartclean/CleanerCategory.h"
 #include "smartclean/CleanerPlaces.h"
 #include "smartclean/CleanerScanners.h"
@@ -23,7 +24,6 @@
 #include <vector>
 
 class FileSystemProviding;
-class QuarantineService;
 
 class CleanerService : public QObject {
     Q_OBJECT
@@ -96,7 +96,8 @@ public:
     void stopScan();
 
     // Both roads take the selected items category by category through the gate and then into the
-    // quarantine (under the category's name) or off the disk. The future finishes on the main
+    // quarantine (under the category's name) or off the disk, each only while it is still the entry
+    // its scan saw, reached from the folder the scan listed it in. The future finishes on the main
     // thread. A call while a cleanup runs is ignored and gives an empty result.
     QFuture<CleanResult> cleanSelected();
     QFuture<CleanResult> cleanSelectedPermanently();
@@ -132,7 +133,7 @@ private:
     QFuture<CleanResult> startCleanup(bool permanent);
     void cleanNextCategory();
     void quarantineStep();
-    void settleQuarantine(const std::set<std::string>& movedPaths, int64_t moved, uint64_t size);
+    void settleQuarantine(const QuarantineService::QuarantineResult& result);
     void removalStep();
     void settleRemoval(const std::vector<Removal>& done);
     // Drops the step's handled items from its category, removes the info files of handled

@@ -3,9 +3,11 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/Paths.h"
 #include "support/JunkHome.h"
+#include "support/LinkSwap.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace CleanerTest;
@@ -24,6 +26,18 @@ void selectEverything(CleanerService& engine)
     for (const auto& c : engine.categories())
         if (c->selectedCount() != int64_t(c->items().size())) c->toggleAll();
 }
+
+// The store's file work, with a hook that runs on its worker as an item is about to move (after
+// the store's own look at it).
+class HookedStoreFiles : public QuarantineFileSystem {
+public:
+    bool onSameDevice(const std::string& path, const std::string& folder) const override
+    {
+        if (beforeMove) beforeMove(path);
+        return QuarantineFileSystem::onSameDevice(path, folder);
+    }
+    std::function<void(const std::string& path)> beforeMove;
+};
 
 // Selects exactly the items at `paths`, in every category.
 void selectOnly(CleanerService& engine, const std::set<std::string>& paths)
@@ -491,5 +505,51 @@ TEST_F(Cleanup, TheSafetyRulesSeeWhereALinkedRootReallyLeads)
         EXPECT_TRUE(present(home.path(".gnupg/cache/com.example.app/data")));
         EXPECT_FALSE(present(elsewhere.path("proj/node_modules")));
         EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kRejectedText.arg(QString::fromStdString(projects))));
+    }
+}
+
+TEST_F(Cleanup, AnItemWhoseFolderBecameALinkJustBeforeTheRemovalStays)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        const std::string tag = nameOf(road);
+        // A disk image below a folder of its scanned root, and a cache listed in a folder that is
+        // itself swapped (the root of its category).
+        const std::string image = home.file("Downloads/sub/setup-" + tag + ".dmg", 7000);
+        const std::string cache = Paths::parentPath(home.file("Library/Caches/app-" + tag + "/data", 5000));
+        auto storeFiles = std::make_shared<HookedStoreFiles>();
+        QuarantineService store(home.path(QuarantineService::kFolderName), storeFiles);
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        ASSERT_TRUE(listed(engine, image) && listed(engine, cache));
+        selectOnly(engine, {image, cache});
+
+        LinkSwap imageSwap(home.path("Downloads/sub"));
+        LinkSwap cacheSwap(home.path("Library/Caches"));
+        // Each folder is swapped once the cleanup has judged the item and is about to move it.
+        const auto swapBefore = [&](const std::string& path) {
+            if (path == image && !imageSwap.swapped()) imageSwap.swapNow();
+            if (path == cache && !cacheSwap.swapped()) cacheSwap.swapNow();
+        };
+        files.beforeRemoval = swapBefore;
+        storeFiles->beforeMove = swapBefore;
+        LogCapture log;
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        files.beforeRemoval = nullptr;
+        storeFiles->beforeMove = nullptr;
+
+        ASSERT_TRUE(imageSwap.swapped() && cacheSwap.swapped());
+        EXPECT_EQ(r.cleaned, 0);
+        EXPECT_EQ(r.failed, (std::vector<std::string>{cache, image}));
+        EXPECT_TRUE(imageSwap.sentinelUntouched());
+        EXPECT_TRUE(cacheSwap.sentinelUntouched());
+        EXPECT_TRUE(present(home.path("Downloads/sub.moved-away/setup-" + tag + ".dmg")));
+        EXPECT_TRUE(present(home.path("Library/Caches.moved-away/app-" + tag + "/data")));
+        EXPECT_TRUE(store.items().empty());
+        const QStringList lines = log.messages(kCleaner);
+        for (const std::string& path : {image, cache})
+            EXPECT_TRUE(lines.contains(CleanerService::kChangedText.arg(QString::fromStdString(path)))) << path;
     }
 }

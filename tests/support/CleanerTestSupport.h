@@ -10,6 +10,7 @@
 
 #include <QFuture>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -76,18 +77,23 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// The system's removal, recording each path; a path in `refuse` fails with a reason.
+// The system's removal, recording each path; a path in `refuse` fails with a reason, and
+// `beforeRemoval` (when set) runs on the removal thread just before each item goes.
 class RecordingFiles : public FileSystemProviding {
 public:
     std::optional<QString> trashItem(const std::string& path) override { return real.trashItem(path); }
     std::optional<QString> removeItem(const std::string& path) override
     {
-        {
-            std::lock_guard lock(mutex);
-            removed.push_back(path);
-            if (refuse.count(path)) return QStringLiteral("Operation not permitted");
-        }
+        if (const std::optional<QString> refused = record(path)) return refused;
+        if (beforeRemoval) beforeRemoval(path);
         return real.removeItem(path);
+    }
+    FileOperations::MoveResult removeWalked(const WalkedItem& item) override
+    {
+        if (const std::optional<QString> refused = record(item.path))
+            return {FileOperations::MoveStatus::failed, *refused};
+        if (beforeRemoval) beforeRemoval(item.path);
+        return real.removeWalked(item);
     }
     std::vector<std::string> removedPaths()
     {
@@ -99,6 +105,16 @@ public:
     std::mutex mutex;
     std::vector<std::string> removed;
     std::set<std::string> refuse;
+    std::function<void(const std::string& path)> beforeRemoval;
+
+private:
+    std::optional<QString> record(const std::string& path)
+    {
+        std::lock_guard lock(mutex);
+        removed.push_back(path);
+        if (refuse.count(path)) return QStringLiteral("Operation not permitted");
+        return std::nullopt;
+    }
 };
 
 inline Found found(const std::string& path, uint64_t size, const char* name = nullptr)
