@@ -511,7 +511,7 @@ void CleanerDetailView::setSearchText(const QString& text)
 
 void CleanerDetailView::chooseExtension(const std::optional<QString>& extension)
 {
-    if (extension == selectedExtension_) return;
+    if (locked_ || extension == selectedExtension_) return;
     selectedExtension_ = extension;
     for (CleanerPaintedButton* chip : chipButtons_) chip->refresh();
     refreshItems(false);
@@ -525,9 +525,15 @@ void CleanerDetailView::toggleLearnMore()
     detailsButton_->refresh();
 }
 
+void CleanerDetailView::setLocked(bool locked)
+{
+    locked_ = locked;
+    list_->setLocked(locked);
+}
+
 void CleanerDetailView::toggleAll()
 {
-    if (!category_) return;
+    if (!category_ || locked_) return;
     category_->toggleAll();
     itemToggled();
 }

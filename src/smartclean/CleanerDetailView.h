@@ -68,6 +68,9 @@ public:
     void toggleLearnMore();
     // Selects or clears every item, then tells the owner.
     void toggleAll();
+    // While locked (a cleanup runs), the select-all button, the chips and the item rows ignore clicks.
+    void setLocked(bool locked);
+    bool isLocked() const { return locked_; }
 
     QString selectAllLabel() const;
     QString countText() const;
@@ -96,6 +99,7 @@ private:
     QString searchText_;
     std::optional<QString> selectedExtension_;
     bool showLearnMore_ = false;
+    bool locked_ = false;
     // The list of items the chips, the size and the list were last worked out for: a change of
     // the category that leaves it (its check mark, a scan flag) costs no pass over the items.
     uint64_t seenItems_ = 0;

@@ -51,6 +51,7 @@ void CleanerItemList::placeRows()
     const size_t needed = static_cast<size_t>(std::ceil(viewport()->height() / step)) + 1;
     while (pool_.size() < needed) {
         auto* row = new CleanerItemRow(nullptr, color_, maxSize_, onToggle_, viewport());
+        row->setLocked(locked_);
         row->hide();
         pool_.push_back(row);
     }
@@ -75,6 +76,12 @@ void CleanerItemList::placeRows()
         pool_[k]->hide();
         pool_[k]->setItem(nullptr, color_, maxSize_);  // lets go of items that left the list
     }
+}
+
+void CleanerItemList::setLocked(bool locked)
+{
+    locked_ = locked;
+    for (CleanerItemRow* row : pool_) row->setLocked(locked);
 }
 
 std::vector<CleanerItemRow*> CleanerItemList::visibleRows() const

@@ -25,6 +25,9 @@ public:
     void setItems(std::vector<CleanerItemPtr> items, QColor color, uint64_t maxSize, bool toTop);
     const std::vector<CleanerItemPtr>& items() const { return items_; }
 
+    // While locked, the rows ignore clicks.
+    void setLocked(bool locked);
+
     // The rows that exist now, top to bottom (those in view).
     std::vector<CleanerItemRow*> visibleRows() const;
     double contentHeight() const;
@@ -41,6 +44,7 @@ private:
     std::vector<CleanerItemPtr> items_;
     QColor color_;
     uint64_t maxSize_ = 1;
+    bool locked_ = false;
     // Row i of the list is shown by pool_[i % pool_.size()], so a row keeps its widget while in view.
     std::vector<CleanerItemRow*> pool_;
 };

@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -56,7 +57,7 @@ QSize CleanerItemRow::sizeHint() const { return {400, static_cast<int>(height())
 
 void CleanerItemRow::toggle()
 {
-    if (!item_) return;
+    if (!item_ || locked_) return;
     item_->setSelected(!item_->isSelected());
     if (onToggle_) onToggle_();
 }
@@ -70,10 +71,12 @@ QMenu* CleanerItemRow::makeMenu(QWidget* parent)
     menu->addAction(kRevealTitle, menu, [path] { FileRevealer::shared().reveal(path); });
     menu->addSeparator();
     // The item the menu opened on, whatever the row shows by the time an entry is chosen.
-    menu->addAction(item_->isSelected() ? kDeselectTitle : kSelectTitle, menu, [item = item_, onToggle = onToggle_] {
-        item->setSelected(!item->isSelected());
-        if (onToggle) onToggle();
-    });
+    menu->addAction(item_->isSelected() ? kDeselectTitle : kSelectTitle, menu,
+                    [item = item_, onToggle = onToggle_, row = QPointer<CleanerItemRow>(this)] {
+                        if (!row || row->isLocked()) return;
+                        item->setSelected(!item->isSelected());
+                        if (onToggle) onToggle();
+                    });
     return menu;
 }
 

@@ -34,8 +34,10 @@ public:
     // The width of the bar's fill for an item of `size` when `maxSize` fills the bar.
     static double fillWidth(uint64_t size, uint64_t maxSize);
 
-    // Flips the item's selection, then tells the owner.
+    // Flips the item's selection, then tells the owner; nothing while locked.
     void toggle();
+    void setLocked(bool locked) { locked_ = locked; }
+    bool isLocked() const { return locked_; }
     // The row's menu: reveal, a divider, then select or deselect as the item stands.
     QMenu* makeMenu(QWidget* parent);
 
@@ -69,4 +71,5 @@ private:
     QMetaObject::Connection watch_;
     bool hovered_ = false;
     bool pressedBox_ = false;
+    bool locked_ = false;
 };

@@ -37,14 +37,18 @@ struct CleanerService::ScanRun {
 // The cleanup in progress, and its current category step.
 struct CleanerService::CleanupRun {
     enum class Outcome { pending, handled, stayed };
-    // An item chosen for removal, with what its scan saw.
+    // An item as the user confirmed it: taken when the cleanup starts, whatever is ticked later.
     struct Chosen {
         CleanerItemPtr item;
         std::string path;
         std::optional<WalkedItem> walked;
     };
+    struct Choice {
+        CleanerCategoryPtr category;
+        std::vector<Chosen> items;
+    };
     bool permanent = false;
-    std::vector<CleanerCategoryPtr> categories;
+    std::vector<Choice> chosen;
     size_t next = 0;
     CleanResult result;
     CleanerOverlap::HandledPaths handled;
@@ -420,7 +424,12 @@ QFuture<CleanerService::CleanResult> CleanerService::startCleanup(bool permanent
 
     cleanup_ = std::make_shared<CleanupRun>();
     cleanup_->permanent = permanent;
-    cleanup_->categories = categories_;
+    for (const CleanerCategoryPtr& category : categories_) {
+        CleanupRun::Choice choice{category, {}};
+        for (const CleanerItemPtr& item : category->items())
+            if (item->isSelected()) choice.items.push_back({item, item->path(), item->walked()});
+        if (!choice.items.empty()) cleanup_->chosen.push_back(std::move(choice));
+    }
     cleanup_->places = places_;
     cleanup_->promise.start();
     QFuture<CleanResult> future = cleanup_->promise.future();
@@ -431,12 +440,11 @@ QFuture<CleanerService::CleanResult> CleanerService::startCleanup(bool permanent
 void CleanerService::cleanNextCategory()
 {
     CleanupRun& run = *cleanup_;
-    while (run.next < run.categories.size()) {
-        const CleanerCategoryPtr category = run.categories[run.next++];
+    while (run.next < run.chosen.size()) {
+        CleanupRun::Choice& choice = run.chosen[run.next++];
+        const CleanerCategoryPtr category = choice.category;
         std::vector<CleanupRun::Chosen> passed;
-        for (const CleanerItemPtr& item : category->items()) {
-            if (!item->isSelected()) continue;
-            CleanupRun::Chosen chosen{item, item->path(), item->walked()};
+        for (CleanupRun::Chosen& chosen : choice.items) {
             // Gone with a folder this cleanup already took: nothing to judge. Otherwise the fixed
             // rules first, as shown and where the item really is, then the category's own places.
             if (run.handled.covers(chosen.path) ||

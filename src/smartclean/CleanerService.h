@@ -95,10 +95,11 @@ public:
     // nothing more of that scan is published.
     void stopScan();
 
-    // Both roads take the selected items category by category through the gate and then into the
-    // quarantine (under the category's name) or off the disk, each only while it is still the entry
-    // its scan saw, reached from the folder the scan listed it in. The future finishes on the main
-    // thread. A call while a cleanup runs is ignored and gives an empty result.
+    // Both roads take the items selected at the call, category by category, through the gate and
+    // then into the quarantine (under the category's name) or off the disk, each only while it is
+    // still the entry its scan saw, reached from the folder the scan listed it in; a selection made
+    // later changes nothing. The future finishes on the main thread. A call while a cleanup runs is
+    // ignored and gives an empty result.
     QFuture<CleanResult> cleanSelected();
     QFuture<CleanResult> cleanSelectedPermanently();
 

@@ -129,9 +129,14 @@ void CleanerView::rebuildRows()
     rows_.clear();
     int index = 0;
     for (const CleanerCategoryPtr& category : engine_.categories()) {
+        // While a cleanup runs the rows ignore clicks: it works on what was confirmed.
         auto* row = new CleanerCategoryRow(
-            category, selectedCategory_ && selectedCategory_->id() == category->id(), [this, category] { chooseCategory(category); },
+            category, selectedCategory_ && selectedCategory_->id() == category->id(),
             [this, category] {
+                if (!engine_.isCleaning()) chooseCategory(category);
+            },
+            [this, category] {
+                if (engine_.isCleaning()) return;
                 category->toggleAll();
                 engine_.announceChange();
             });
@@ -148,6 +153,7 @@ void CleanerView::chooseCategory(const CleanerCategoryPtr& category)
     // One pane for every choice, so its search, chip and open note carry over.
     if (!detail_) {
         detail_ = new CleanerDetailView(category, [this] { engine_.announceChange(); });
+        detail_->setLocked(engine_.isCleaning());
         detailArea_->addWidget(detail_);
     } else {
         detail_->setCategory(category);
@@ -166,6 +172,7 @@ void CleanerView::refresh()
     const QString total = engine_.formattedTotalSize();
     strip_->setState(shown == Phase::scanning, total, cleaning);
     welcome_->scanButton()->setEnabled(!cleaning);
+    if (detail_) detail_->setLocked(cleaning);
     bottom_->setState(engine_.formattedSelectedSize(), total, engine_.selectedCount() >= 1 && !cleaning);
 }
 

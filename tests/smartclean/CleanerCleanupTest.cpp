@@ -553,3 +553,38 @@ TEST_F(Cleanup, AnItemWhoseFolderBecameALinkJustBeforeTheRemovalStays)
             EXPECT_TRUE(lines.contains(CleanerService::kChangedText.arg(QString::fromStdString(path)))) << path;
     }
 }
+
+TEST_F(Cleanup, OnlyWhatWasSelectedWhenTheCleanupStartedIsRemoved)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        const std::string cache = home.file("Library/Caches/a", 100);
+        const std::string logFile = home.file("Library/Logs/b.log", 2048);
+        const std::string download = home.file("Downloads/old.zip", 5000);
+        ScriptedScanner scanner;
+        scanner.set(Type::applicationCaches, {found(cache, 100)});
+        scanner.set(Type::applicationLogs, {found(logFile, 2048)});
+        scanner.set(Type::downloads, {found(download, 5000)});
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.setScanner(scanner.function());
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        selectOnly(engine, {cache, logFile});  // the old download is left unticked
+
+        const QFuture<CleanerService::CleanResult> running =
+            road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently();
+        ASSERT_TRUE(engine.isCleaning());  // the first category's files are on their way
+        // Changed while the cleanup runs: neither counts.
+        selectOnly(engine, {cache, download});
+        const auto r = await(running);
+
+        EXPECT_EQ(r.cleaned, 2);
+        EXPECT_TRUE(r.failed.empty());
+        EXPECT_FALSE(present(cache));
+        EXPECT_FALSE(present(logFile));
+        EXPECT_TRUE(present(download));
+        EXPECT_TRUE(listed(engine, download));
+    }
+}

@@ -6,6 +6,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
+#include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
 #include "shell/MainView.h"
 #include "shell/Sidebar.h"
@@ -21,8 +22,10 @@
 #include "smartclean/CleanerView.h"
 #include "smartclean/CleanerWelcomeView.h"
 #include "support/CleanerTestSupport.h"
+#include "support/Gate.h"
 #include "support/JunkHome.h"
 
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -264,6 +267,62 @@ TEST_F(SmartCleanScreen, NothingCanStartWhileACleanupRuns)
 
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->showResult(); }));
     EXPECT_TRUE(view->statusStrip()->rescanButton()->isEnabled());
+}
+
+TEST_F(SmartCleanScreen, ClicksChangeNoSelectionWhileACleanupRuns)
+{
+    JunkHome home;
+    const std::string cache = home.file("Library/Caches/one.bin", 1024);
+    const std::string download = home.file("Downloads/old.zip", 4096);
+    scanner.set(Type::applicationCaches, {found(cache, 1024, "one.bin")});
+    scanner.set(Type::downloads, {found(download, 4096, "old.zip")});
+    scripted();
+    auto view = screen();
+    scanToEnd();
+    ASSERT_EQ(view->rows().size(), 2u);
+    CleanerCategoryRow* caches = view->rows()[0];
+    CleanerCategoryRow* downloads = view->rows()[1];
+    const auto checkmark = [](CleanerCategoryRow* row) {
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->checkmarkRect().center().toPoint());
+    };
+    click(downloads);
+    ASSERT_EQ(view->selectedCategory(), downloads->category());
+
+    // The cache's removal is held until the end of the clicks.
+    Gate gate;
+    struct OpenAtEnd {
+        Gate& gate;
+        ~OpenAtEnd() { gate.open(); }
+    } openAtEnd{gate};
+    files.beforeRemoval = [&gate](const std::string&) { gate.pass(); };
+    const QFuture<CleanerService::CleanResult> running = engine().cleanSelectedPermanently();
+    ASSERT_TRUE(engine().isCleaning());
+    const QString selected = selectedText(*view);
+
+    // The rows, their check marks, the item's box and menu, Select All and the chips do nothing.
+    checkmark(downloads);
+    click(caches);
+    EXPECT_EQ(view->selectedCategory(), downloads->category());
+    CleanerDetailView* detail = view->detailView();
+    CleanerItemRow* itemRow = detail->list()->visibleRows().front();
+    QTest::mouseClick(itemRow, Qt::LeftButton, {}, itemRow->checkboxRect().center().toPoint());
+    std::unique_ptr<QMenu> menu(itemRow->makeMenu(nullptr));
+    menu->actions().back()->trigger();
+    detail->toggleAll();
+    detail->chooseExtension(QStringLiteral("zip"));
+    EXPECT_EQ(detail->selectedExtension(), std::nullopt);
+    EXPECT_FALSE(downloads->category()->isSelected());
+    EXPECT_EQ(downloads->category()->selectedCount(), 0);
+    EXPECT_EQ(selectedText(*view), selected);
+
+    gate.open();
+    const auto r = await(running);
+    EXPECT_EQ(r.cleaned, 1);
+    EXPECT_TRUE(Paths::exists(download));
+    // Live again once the cleanup is over.
+    ASSERT_EQ(view->rows().size(), 1u);
+    checkmark(view->rows()[0]);
+    EXPECT_TRUE(view->rows()[0]->category()->isSelected());
 }
 
 TEST_F(SmartCleanScreen, RecordIsSavedAfterTheScreenHasGone)
