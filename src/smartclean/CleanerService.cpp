@@ -142,19 +142,20 @@ uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selec
     return CleanerOverlap::countOnce(std::move(entries));
 }
 
-// The info file of an item of a freedesktop Trash ("files/<name>" -> "info/<name>.trashinfo"),
-// removed once the item has left; only a plain file reached without links is touched.
-void removeTrashInfo(FileSystemProviding& files, const std::string& itemPath)
+// The info file of an item of a freedesktop Trash ("files/<name>" -> "info/<name>.trashinfo"), as
+// it is now, reached from the Trash folder: it follows its item out, and only a plain file reached
+// without links is touched.
+std::optional<WalkedItem> trashInfoOf(const std::string& filesFolder, const std::string& itemPath)
 {
-    const std::string trash = Paths::parentPath(Paths::parentPath(itemPath));
-    const std::string infoFolder = Paths::join(trash, "info");
-    const std::string info = Paths::join(infoFolder, Paths::lastComponent(itemPath) + ".trashinfo");
-    const std::string resolvedTrash = Paths::resolved(trash);
-    if (resolvedTrash.empty() || Paths::resolved(infoFolder) != Paths::join(resolvedTrash, "info")) return;
-    struct stat st {};
-    if (::lstat(info.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (const std::optional<QString> error = files.removeItem(info))
-        Log::error(Log::cleaner(), CleanerService::kDeleteFailedText.arg(Paths::display(info), *error));
+    const std::string trash = Paths::parentPath(filesFolder);
+    const std::optional<CleanerItem::ScannedRoot> root = CleanerItem::ScannedRoot::of(trash);
+    std::optional<WalkedItem> info =
+        WalkedItem::ofPath(Paths::join(Paths::join(trash, "info"), Paths::lastComponent(itemPath) + ".trashinfo"));
+    if (!root || !info || !info->isRegularFile()) return std::nullopt;
+    info->root = root->path;
+    info->rootDevice = root->device;
+    info->rootInode = root->inode;
+    return info;
 }
 }  // namespace
 
@@ -581,7 +582,7 @@ void CleanerService::finishStep()
 {
     CleanupRun& run = *cleanup_;
     QSet<const CleanerItem*> gone;
-    std::vector<std::string> trashItems;
+    std::vector<WalkedItem> trashInfos;
     for (size_t i = 0; i < run.passed.size(); ++i) {
         const CleanupRun::Chosen& chosen = run.passed[i];
         if (run.outcomes[i] != CleanupRun::Outcome::handled) {
@@ -589,10 +590,11 @@ void CleanerService::finishStep()
             continue;
         }
         gone.insert(chosen.item.get());
-        // A freedesktop Trash item leaves its info file behind; it goes once the item has left.
+        // A freedesktop Trash item leaves its info file behind; it follows once the item has left.
         const CleanerPlaces::Root* root = run.places->rootHolding(run.category->type(), chosen.path);
-        if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && !somethingAt(chosen.path))
-            trashItems.push_back(chosen.path);
+        if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && !somethingAt(chosen.path)) {
+            if (std::optional<WalkedItem> info = trashInfoOf(root->path, chosen.path)) trashInfos.push_back(std::move(*info));
+        }
     }
     if (!gone.isEmpty()) {
         std::vector<CleanerItemPtr> remaining;
@@ -601,14 +603,26 @@ void CleanerService::finishStep()
         run.category->setItems(std::move(remaining));
         emit changed();
     }
+    const QString categoryName = run.category->name();
     run.category.reset();
     run.passed.clear();
-    if (trashItems.empty()) {
+    if (trashInfos.empty()) {
         cleanNextCategory();
         return;
     }
-    removalPool_.start([link = link_, trashItems = std::move(trashItems), files = &files_] {
-        for (const std::string& path : trashItems) removeTrashInfo(*files, path);
+    if (!run.permanent) {
+        // Into the quarantine beside its item, so that restoring both brings the Trash entry back whole.
+        store_.quarantineWalked(std::move(trashInfos), categoryName).then(this, [this](const QuarantineService::QuarantineResult&) {
+            cleanNextCategory();
+        });
+        return;
+    }
+    removalPool_.start([link = link_, trashInfos = std::move(trashInfos), files = &files_] {
+        for (const WalkedItem& info : trashInfos) {
+            const FileOperations::MoveResult r = files->removeWalked(info);
+            if (r.status == FileOperations::MoveStatus::failed)
+                Log::error(Log::cleaner(), kDeleteFailedText.arg(Paths::display(info.path), r.error));
+        }
         postToMain(link, [](CleanerService& s) { s.cleanNextCategory(); });
     });
 }

@@ -137,8 +137,8 @@ private:
     void settleQuarantine(const QuarantineService::QuarantineResult& result);
     void removalStep();
     void settleRemoval(const std::vector<Removal>& done);
-    // Drops the step's handled items from its category, removes the info files of handled
-    // freedesktop Trash items, and goes on with the next category.
+    // Drops the step's handled items from its category, sends the info files of handled
+    // freedesktop Trash items the way their items went, and goes on with the next category.
     void finishStep();
     void finishCleanup();
 

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 
 #include <QDir>
+#include <QFile>
 #include <functional>
 #include <sys/stat.h>
 
@@ -587,4 +588,38 @@ TEST_F(Cleanup, OnlyWhatWasSelectedWhenTheCleanupStartedIsRemoved)
         EXPECT_TRUE(present(download));
         EXPECT_TRUE(listed(engine, download));
     }
+}
+
+TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineBesideIt)
+{
+    JunkHome home = roadHome(Road::quarantine);
+    const std::string item = home.file(".local/share/Trash/files/report.txt", 500);
+    const std::string info = home.text(".local/share/Trash/info/report.txt.trashinfo",
+                                       "[Trash Info]\nPath=/home/user/report.txt\nDeletionDate=2020-01-01T00:00:00\n");
+    const std::string folder = home.folder(".local/share/Trash/files/photos");
+    const std::string folderInfo =
+        home.text(".local/share/Trash/info/photos.trashinfo", "[Trash Info]\nPath=/photos\nDeletionDate=2020-01-01T00:00:00\n");
+    QuarantineService store(home.path(QuarantineService::kFolderName));
+    CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+    engine.scanAll();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+    selectOnly(engine, {item, folder});
+
+    const auto r = await(engine.cleanSelected());
+    EXPECT_EQ(r.cleaned, 2);
+    EXPECT_TRUE(r.failed.empty());
+    std::set<std::string> stored;
+    for (const QuarantineItem& q : store.items()) {
+        EXPECT_EQ(q.categoryName, QStringLiteral("Trash"));
+        stored.insert(q.originalPath);
+    }
+    EXPECT_EQ(stored, (std::set<std::string>{item, info, folder, folderInfo}));
+    for (const std::string& gone : {item, info, folder, folderInfo}) EXPECT_FALSE(present(gone)) << gone;
+
+    // Restoring the records brings each Trash entry back whole.
+    for (const QuarantineItem& q : std::vector<QuarantineItem>(store.items())) EXPECT_TRUE(await(store.restore(q)));
+    for (const std::string& back : {item, info, folder, folderInfo}) EXPECT_TRUE(present(back)) << back;
+    QFile restored(QString::fromStdString(info));
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(restored.readAll().contains("Path=/home/user/report.txt"));
 }
