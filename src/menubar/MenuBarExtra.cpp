@@ -1,5 +1,6 @@
 #include "menubar/MenuBarExtra.h"
 
+#include "cleanmode/CleaningSessionState.h"
 #include "kit/Symbols.h"
 #include "menubar/MenuBarIconLabel.h"
 #include "menubar/MenuBarWidgetView.h"
@@ -26,6 +27,9 @@ void MenuBarExtra::showSymbol() { tray_->setIcon(Symbols::icon(label_->symbolNam
 
 void MenuBarExtra::openPanel()
 {
+    // The panel is a grabbing popup; during a Clean Mode session the input lock would keep it from
+    // closing, and the whole desktop's input would be held.
+    if (CleaningSessionState::shared().isSessionActive()) return;
     const QRect icon = tray_->geometry();
     panel_->popUp(icon.isValid() && !icon.isEmpty() ? icon : QRect(QCursor::pos(), QSize(1, 1)));
 }

@@ -1,6 +1,6 @@
 // The menu-bar extra as the Linux desktop offers it: a tray icon that shows the icon label's symbol
 // and, when clicked, opens the panel beside it (beside the pointer when the tray does not say where
-// the icon is). Made by TarnbyApp while "showMenuBarWidget" is on; owns the icon, its label (and so
+// the icon is), except during a Clean Mode session. Made by TarnbyApp while "showMenuBarWidget" is on; owns the icon, its label (and so
 // the 30-s loop) and the panel. Main thread.
 #pragma once
 
@@ -23,6 +23,7 @@ public:
     MenuBarIconLabel& label() const { return *label_; }
     MenuBarWidgetView& panel() const { return *panel_; }
 
+    // Opens the panel beside the icon; nothing while a Clean Mode session runs.
     void openPanel();
 
 private:

@@ -2,11 +2,13 @@
 // /proc with fake running applications and windows.
 #include "startup/ProcFixture.h"
 
+#include "cleanmode/CleaningSessionState.h"
 #include "foundation/AppSettings.h"
 #include "foundation/ByteFormatter.h"
 #include "kit/AnimatedValue.h"
 #include "kit/SystemColors.h"
 #include "menubar/AppQuitter.h"
+#include "menubar/MenuBarExtra.h"
 #include "menubar/MenuBarIconLabel.h"
 #include "menubar/MenuBarWidgetView.h"
 #include "menubar/MonitorRefreshLoop.h"
@@ -18,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -395,4 +398,22 @@ TEST(MenuBarPanel, OpenClosesThePanelFirstAndRefreshAsksTheMonitor)
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.openButtonRect().center());
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(panel.isVisible());
+}
+
+TEST(MenuBarExtra, ATrayClickDuringACleanModeSessionOpensNothing)
+{
+    ManualClock clock;
+    Clock::setShared(&clock);
+    FakeMonitor fake;
+    MenuBarExtra extra(fake.monitor, {});
+    // The panel grabs input, and the session's lock would not let it close.
+    CleaningSessionState::shared().setSessionActive(true);
+    emit extra.trayIcon().activated(QSystemTrayIcon::Trigger);
+    const bool openedDuringSession = extra.panel().isVisible();
+    CleaningSessionState::shared().setSessionActive(false);
+    EXPECT_FALSE(openedDuringSession);
+
+    emit extra.trayIcon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(extra.panel().isVisible());
+    extra.panel().hide();
 }
