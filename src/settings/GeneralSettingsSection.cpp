@@ -3,6 +3,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "foundation/Paths.h"
 #include "kit/AppFonts.h"
 #include "kit/PaintedButton.h"
 #include "kit/PlainLabel.h"
@@ -18,6 +19,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTextDocument>
@@ -241,7 +243,18 @@ void GeneralSettingsSection::addExclusion()
 {
     const std::optional<QStringList> chosen = picker_.chooseFolders(this);
     if (!chosen) return;
-    for (const QString& path : *chosen) settings_.addExcludedPath(path);
+    bool unstorable = false;
+    for (const QString& path : *chosen) {
+        // The picker gives text: a name that is not UTF-8 comes back as other bytes, and an
+        // exclusion stored under them would match nothing.
+        if (Paths::isDirectory(Paths::standardizePath(Paths::fromDisplay(path)))) settings_.addExcludedPath(path);
+        else unstorable = true;
+    }
+    if (!unstorable || alert_) return;
+    alert_ = new QMessageBox(QMessageBox::Warning, QString(), kUnstorableFolder, QMessageBox::Ok, this);
+    alert_->setTextFormat(Qt::PlainText);
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    alert_->open();
 }
 
 void GeneralSettingsSection::refresh()

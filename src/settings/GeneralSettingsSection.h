@@ -5,6 +5,8 @@
 // Built by SettingsView each time the tab is selected.
 #pragma once
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,9 @@ public:
     static inline const QString kClear = QStringLiteral("Clear");
     static inline const QString kAddFolder = QStringLiteral("Add Folder…");
     static inline const QString kRemoveTooltip = QStringLiteral("Remove from exclusions");
+    // A chosen folder whose name the stored text cannot give back (not UTF-8).
+    static inline const QString kUnstorableFolder =
+        QStringLiteral("This folder's name can't be stored. Rename it, or exclude a folder above it.");
 
     GeneralSettingsSection(AppSettings& settings, FolderPicker& picker, QWidget* parent = nullptr);
 
@@ -44,8 +49,11 @@ public:
     QStringList shownFolders() const;
     std::vector<PaintedButton*> removeButtons() const;
 
-    // "Add Folder…": asks the picker and adds each chosen folder.
+    // "Add Folder…": asks the picker and adds each chosen folder whose stored text names it; for
+    // any other, the alert says why it was not added.
     void addExclusion();
+    // The alert on screen, if any.
+    QMessageBox* alert() const { return alert_; }
 
 signals:
     // A size answer was applied.
@@ -76,4 +84,5 @@ private:
     QWidget* folderList_ = nullptr;
     QVBoxLayout* folderColumn_ = nullptr;
     QStringList shownPaths_;
+    QPointer<QMessageBox> alert_;
 };

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSysInfo>
 #include <QTest>
 #include <QThreadPool>
@@ -139,8 +140,10 @@ TEST(GeneralTab, ExcludedFolders)
     EXPECT_EQ(picker.asked, 1);
     EXPECT_FALSE(UserDefaults::standard().contains("excludedPaths"));
 
+    for (const char* folder : {"/b", "/c", "/x"}) ASSERT_EQ(::mkdir((home + folder).c_str(), 0700), 0);
     picker.answer = QStringList{h + "/b/", h + "/a/../c", h + "/b", QStringLiteral("~/x")};
     tab.addFolderButton()->click();
+    EXPECT_EQ(tab.alert(), nullptr);
     const QStringList expected{h + "/b", h + "/c", h + "/x"};
     EXPECT_EQ(settings().excludedPaths(), expected);
     EXPECT_EQ(tab.shownFolders(), expected);
@@ -166,6 +169,34 @@ TEST(GeneralTab, AnExcludedFoldersTooltipShowsItsPathAsPlainText)
         if (!child->toolTip().isEmpty() && child->toolTip() != GeneralSettingsSection::kRemoveTooltip)
             tips << ToolTipText::shown(child->toolTip());
     EXPECT_EQ(tips, QStringList{path});
+}
+
+TEST(GeneralTab, AFolderWhoseNameCannotBeStoredIsNotExcluded)
+{
+    const std::string home = TestEnvironment::home();
+    const std::string latin1 = home + "/caf\xE9";  // not UTF-8: the picker's text loses the byte
+    const std::string plain = home + "/plain";
+    for (const std::string& folder : {latin1, plain}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    FakeFolderPicker picker;
+    GeneralSettingsSection tab(settings(), picker);
+
+    picker.answer = QStringList{Paths::display(latin1), Paths::display(plain), Paths::display(home + "/gone")};
+    tab.addFolderButton()->click();
+    EXPECT_EQ(settings().excludedPaths(), QStringList{Paths::display(plain)});
+    EXPECT_EQ(tab.shownFolders(), settings().excludedPaths());
+    ASSERT_NE(tab.alert(), nullptr);
+    EXPECT_TRUE(tab.alert()->isVisible());
+    EXPECT_EQ(tab.alert()->text(), GeneralSettingsSection::kUnstorableFolder);
+
+    // One alert at a time; once it is dismissed, a good choice raises none.
+    tab.addFolderButton()->click();
+    EXPECT_EQ(tab.findChildren<QMessageBox*>().size(), 1);
+    tab.alert()->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tab.alert(), nullptr);
+    picker.answer = QStringList{Paths::display(plain)};
+    tab.addFolderButton()->click();
+    EXPECT_EQ(tab.alert(), nullptr);
 }
 
 TEST(MenuBarTab, TheSwitchDrivesTheTrayAndTheThresholdIsStored)
