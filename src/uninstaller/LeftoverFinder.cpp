@@ -149,16 +149,26 @@ struct Candidates {
     }
 };
 
+// `entry` is `candidate`, or begins with it followed by "." or " ".
+bool equalsOrPrefixes(const QString& entry, const QString& candidate)
+{
+    const qsizetype n = candidate.size();
+    return n > 0 && entry.startsWith(candidate) &&
+           (entry.size() == n || entry.at(n) == QLatin1Char('.') || entry.at(n) == QLatin1Char(' '));
+}
+
 qsizetype match(const Entry& entry, const Candidates& app, Rule rule)
 {
-    qsizetype best = containsOnBoundaries(entry.lower, app.id) ? app.id.size() : 0;
+    // A desktop app's identifier is often its bare name ("foo"): in the XDG folders it must not
+    // take "old-foo" or "my-foo-data", so there it matches as a name does.
+    const bool idMatches =
+        rule == Rule::linux ? equalsOrPrefixes(entry.lower, app.id) : containsOnBoundaries(entry.lower, app.id);
+    qsizetype best = idMatches ? app.id.size() : 0;
     if (rule == Rule::identifierOnly) return best;
     for (const QString* candidate : {&app.name, &app.squeezed}) {
         const qsizetype n = candidate->size();
         if (n == 0 || n <= best) continue;
-        const QString& e = entry.lower;
-        bool matches = e.startsWith(*candidate) &&
-                       (e.size() == n || e.at(n) == QLatin1Char('.') || e.at(n) == QLatin1Char(' '));
+        bool matches = equalsOrPrefixes(entry.lower, *candidate);
         if (!matches && rule == Rule::library && n >= 3) {
             const auto& list = entry.wordList();
             matches = std::find(list.begin(), list.end(), *candidate) != list.end();

@@ -20,7 +20,7 @@ public:
     enum class Rule {
         library,         // the identifier on boundaries, or a name by equality, "." or " " prefix or word
         identifierOnly,  // the identifier on boundaries only
-        linux,           // the identifier on boundaries, or a name by equality or prefix (no words)
+        linux,           // the identifier or a name by equality or a "." or " " prefix (no words)
     };
 
     struct Query {

@@ -60,11 +60,21 @@ TEST(LeftoverFinder, NameMatching)
         {"café-data", "", "Café", Rule::library, true},
         {"CAFÉ", "", "café", Rule::library, true},
         {"cafe\u0301s", "", "cafe", Rule::library, false},  // the accent rides on the e: "cafés" is one word
-        // The Linux folders take names by equality or prefix only, and the identifier as anywhere.
+        // The Linux folders take names and the identifier alike: by equality or a "." or " "
+        // prefix only. A desktop app's identifier is often its bare name.
         {"my-notely-data", "com.example.notelyapp", "Notely", Rule::linux, false},
         {"notely.conf", "com.example.notelyapp", "Notely", Rule::linux, true},
         {"Notely", "com.example.notelyapp", "Notely", Rule::linux, true},
-        {"com.example.notelyapp-1", "com.example.notelyapp", "Notely", Rule::linux, true},
+        {"com.example.notelyapp", "com.example.notelyapp", "Notely", Rule::linux, true},
+        {"com.example.notelyapp.plugins", "com.example.notelyapp", "Notely", Rule::linux, true},
+        {"com.example.notelyapp-1", "com.example.notelyapp", "Notely", Rule::linux, false},
+        {"old.com.example.notelyapp", "com.example.notelyapp", "Notely", Rule::linux, false},
+        {"my-foo-data", "foo", "Foo", Rule::linux, false},
+        {"old-foo", "foo", "Foo", Rule::linux, false},
+        {"foo", "foo", "Foo", Rule::linux, true},
+        {"Foo Backup", "foo", "", Rule::linux, true},
+        {"foo.ini", "foo", "", Rule::linux, true},
+        {"my-foo-data", "foo", "Foo", Rule::library, true},  // the Library rows keep the word match
     };
     for (const auto& c : cases) {
         const qsizetype length = LeftoverFinder::matchLength(QString::fromUtf8(c.item), QString::fromUtf8(c.id),
@@ -159,6 +169,14 @@ TEST(LeftoverFinder, LinuxRows)
     auto want = expected;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
+
+    // A bare identifier takes no entry that merely holds it as a word.
+    file(home + "/.config/my-foo-data/x", 10);
+    file(home + "/.cache/old-foo/x", 10);
+    file(home + "/.local/share/foo/x", 10);
+    const auto foo = LeftoverFinder::findRelatedFiles("foo", "Foo", home, "foo.desktop");
+    ASSERT_EQ(foo.size(), 1u);
+    EXPECT_EQ(foo[0].path, home + "/.local/share/foo");
 
     // The folders every app shares are nobody's, whatever the app is called.
     file(home + "/.local/share/fonts/f.ttf", 10);
