@@ -173,7 +173,9 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
                 app.appSize = installation.appSize;
                 app.kind = appKind(installation.kind);
                 claims.push_back(LeftoverFinder::claims({app.bundleId, app.name, entry.desktopId}, listing));
-                appPaths.push_back(app.appPath);
+                // A listed path that is only the desktop entry is not the app's own files: the
+                // user's copy of it stays a leftover.
+                appPaths.push_back(app.appPath == entry.entryPath ? std::string() : app.appPath);
                 claimIndexOfFound.push_back(claims.size() - 1);
                 found.push_back({std::move(app), entry.icon});
             }

@@ -285,19 +285,27 @@ std::vector<std::vector<RelatedFile>> LeftoverFinder::settleOwnership(const std:
         }
     }
 
+    // Its own app too: a folder holding the app would move it with the leftovers and count its
+    // size twice. Compared as written and where the entry really is (a linked XDG folder).
+    std::vector<std::string> realAppPaths;
+    for (const std::string& appPath : appPaths) realAppPaths.push_back(appPath.empty() ? std::string() : Paths::resolved(appPath));
+    auto holdsAnApp = [&](const std::string& path) {
+        const std::string realParent = Paths::resolved(Paths::parentPath(path));
+        const std::string real = realParent.empty() ? std::string() : Paths::join(realParent, Paths::lastComponent(path));
+        for (size_t k = 0; k < appPaths.size(); ++k) {
+            if (!appPaths[k].empty() && Paths::isSameOrBelow(appPaths[k], path)) return true;
+            if (!real.empty() && !realAppPaths[k].empty() && Paths::isSameOrBelow(realAppPaths[k], real)) return true;
+        }
+        return false;
+    };
+
     std::vector<std::vector<RelatedFile>> out(claimsByApp.size());
     for (size_t app = 0; app < claimsByApp.size(); ++app) {
         for (const Claim& claim : claimsByApp[app]) {
             const Best& winner = best.at(claim.file.path);
             if (winner.app != app || winner.tied) continue;
             if (QString::fromUtf8(claim.file.name.c_str()).toLower().startsWith(QLatin1String("com.apple."))) continue;
-            const bool holdsAnotherApp = [&] {
-                for (size_t other = 0; other < appPaths.size(); ++other)
-                    if (other != app && !appPaths[other].empty() && Paths::isSameOrBelow(appPaths[other], claim.file.path))
-                        return true;
-                return false;
-            }();
-            if (!holdsAnotherApp) out[app].push_back(claim.file);
+            if (!holdsAnApp(claim.file.path)) out[app].push_back(claim.file);
         }
         sortBySize(out[app]);
     }

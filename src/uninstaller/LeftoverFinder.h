@@ -57,9 +57,10 @@ public:
                                                      const std::string& homeDir, const std::string& desktopId = {});
 
     // Gives each path to at most one application: the one whose claim is longest, none on a tie,
-    // none for an entry named "com.apple.…", and none when it is or holds another application's
-    // own path. `claimsByApp[i]` are application i's claims and `appPaths[i]` its path (empty for
-    // one that only claims). Returns each application's leftovers, largest first.
+    // none for an entry named "com.apple.…", and none when it is or holds any application's own
+    // files, its own included. `claimsByApp[i]` are application i's claims and `appPaths[i]` the
+    // path of its own files (empty for one that only claims, or whose listed path is only its
+    // desktop entry). Returns each application's leftovers, largest first.
     static std::vector<std::vector<RelatedFile>> settleOwnership(const std::vector<std::vector<Claim>>& claimsByApp,
                                                                  const std::vector<std::string>& appPaths);
 

@@ -328,6 +328,52 @@ TEST(AppUninstallerService, TheRealTrashTakesABundle)
     EXPECT_TRUE(Paths::isDirectory(f.home + "/.local/share/Trash/files/Editor.app"));
 }
 
+TEST(AppUninstallerService, AnAppInsideItsOwnLeftoverFolderIsNotALeftover)
+{
+    Fixture f;
+    f.sources.files = AppUninstallerService::defaultSources().files;
+    InstalledAppSource::Roots roots;
+    roots.home = f.home;
+    roots.applicationFolders = {f.home + "/.local/share/applications"};
+    const std::string data = f.home + "/.local/share";
+    const std::string bar = TestEnvironment::writeFile(data + "/Bar/Bar.AppImage", std::string(4000, 'a'));
+    TestEnvironment::writeFile(data + "/Bar/settings.json", std::string(50, 's'));
+    const std::string baz = TestEnvironment::writeFile(data + "/Baz.AppImage", std::string(3000, 'z'));
+    const std::string barCache = TestEnvironment::writeFile(f.home + "/.cache/bar/x", std::string(30, 'c'));
+    const std::string entries = roots.applicationFolders[0];
+    TestEnvironment::writeFile(entries + "/bar.desktop", "[Desktop Entry]\nType=Application\nName=Bar\nExec=\"" + bar + "\"\n");
+    TestEnvironment::writeFile(entries + "/baz.desktop", "[Desktop Entry]\nType=Application\nName=Baz\nExec=\"" + baz + "\"\n");
+    f.sources.desktopApps = [roots] { return std::make_unique<InstalledAppSource>(roots); };
+    auto service = f.service();
+    ASSERT_TRUE(scan(*service));
+
+    // Neither the folder holding Bar nor Baz's own file is a leftover, and no size counts twice.
+    const InstalledApp barApp = *find(*service, "Bar");
+    const std::string barEntry = entries + "/bar.desktop";
+    EXPECT_EQ(pathsOf(barApp), (std::set<std::string>{f.home + "/.cache/bar", barEntry}));
+    EXPECT_EQ(barApp.appSize, 4000u);
+    EXPECT_EQ(barApp.totalSize(), 4000u + 30u + AppUninstallerService::calcFileSize(barEntry));
+    EXPECT_EQ(pathsOf(*find(*service, "Baz")), std::set<std::string>{entries + "/baz.desktop"});
+
+    // The whole uninstall: the app to the Trash, its leftovers to the quarantine, nothing failed.
+    const auto result = await(service->uninstall(barApp, true, pathsOf(barApp)));
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(", ").toStdString();
+    EXPECT_EQ(result.deleted, 3);
+    EXPECT_EQ(result.freedBytes, barApp.totalSize());
+    EXPECT_TRUE(Paths::exists(data + "/Trash/files/Bar.AppImage"));
+    EXPECT_TRUE(Paths::exists(data + "/Bar/settings.json"));
+    EXPECT_FALSE(Paths::exists(barCache));
+
+    // The data folder reached through a link: its entry holding the app is still not a leftover.
+    const std::string linked = f.home + "/linked-share";
+    ASSERT_EQ(::symlink(data.c_str(), linked.c_str()), 0);
+    ::setenv("XDG_DATA_HOME", linked.c_str(), 1);
+    auto again = f.service();
+    ASSERT_TRUE(scan(*again));
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(pathsOf(*find(*again, "Baz")), std::set<std::string>{linked + "/applications/baz.desktop"});
+}
+
 TEST(AppUninstallerService, AScanOutlivesItsScreen)
 {
     Fixture f;
