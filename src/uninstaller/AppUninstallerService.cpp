@@ -149,6 +149,7 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
             continue;
         }
         app.appPath = path;
+        app.found = WalkedItem::ofPath(path);
         app.appSize = LeftoverFinder::calcDirectorySize(path);
         app.kind = InstalledApp::Kind::bundle;
         appPaths.push_back(path);
@@ -172,6 +173,11 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
                 app.appPath = installation.appPath;
                 app.appSize = installation.appSize;
                 app.kind = appKind(installation.kind);
+                if (app.kind == InstalledApp::Kind::appImage) {
+                    // Its size is the size of the file recorded.
+                    app.found = WalkedItem::ofPath(app.appPath);
+                    if (app.found) app.appSize = app.found->identity.size;
+                }
                 claims.push_back(LeftoverFinder::claims({app.bundleId, app.name, entry.desktopId}, listing));
                 // A listed path that is only the desktop entry is not the app's own files: the
                 // user's copy of it stays a leftover.
@@ -241,11 +247,13 @@ QString AppUninstallerService::trashRefusal(const std::string& path) const
     return kTrashRefused;
 }
 
-QFuture<QString> AppUninstallerService::trashApp(const std::string& path)
+QFuture<QString> AppUninstallerService::trashApp(const InstalledApp& app)
 {
-    if (QString refusal = trashRefusal(path); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
+    if (QString refusal = trashRefusal(app.appPath); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
+    if (!app.found || app.found->path != app.appPath) return QtFuture::makeReadyFuture(kTrashRefused);
     const FileOperations* files = &m_sources.files();
-    return QtConcurrent::run([files, path] { return files->moveToTrash(path); });
+    return QtConcurrent::run(
+        [files, item = *app.found] { return files->moveWalked(item, FileOperations::MoveTarget::trash()).error; });
 }
 
 QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall(const InstalledApp& app, bool includeApp,
@@ -265,7 +273,7 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
     // Only what can come back from the Trash goes there; a package stays with its package manager.
     auto afterLeftovers = [self, app, trash = includeApp && app.canTrashBundle(), result, finish] {
         if (!trash) return finish();
-        self->trashApp(app.appPath).then(self.get(), [self, app, result, finish](const QString& error) {
+        self->trashApp(app).then(self.get(), [self, app, result, finish](const QString& error) {
             if (error.isEmpty()) {
                 result->deleted += 1;
                 result->freedBytes += app.appSize;
@@ -277,22 +285,23 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
         });
     };
 
-    std::vector<std::string> picked;
-    for (const RelatedFile& file : app.relatedPaths)
-        if (selectedFiles.count(file.path)) picked.push_back(file.path);
-    if (picked.empty()) {
+    // Each leftover goes only as the search found it; one changed since, or never recorded, stays
+    // and is named among the failures.
+    auto settleLeftovers = [app, selectedFiles, result, afterLeftovers](const QuarantineService::QuarantineResult& moved) {
+        result->deleted = moved.moved;
+        result->freedBytes = moved.size;
+        for (const RelatedFile& file : app.relatedPaths)
+            if (selectedFiles.count(file.path) && !moved.movedPaths.count(file.path))
+                result->failed << Paths::display(file.name);
         afterLeftovers();
+    };
+    std::vector<WalkedItem> picked;
+    for (const RelatedFile& file : app.relatedPaths)
+        if (selectedFiles.count(file.path) && file.found) picked.push_back(*file.found);
+    if (picked.empty()) {
+        settleLeftovers({});
         return future;
     }
-    m_sources.quarantine()
-        .quarantine(std::move(picked), kCategoryPrefix + app.name)
-        .then(this, [app, selectedFiles, result, afterLeftovers](const QuarantineService::QuarantineResult& moved) {
-            result->deleted = moved.moved;
-            result->freedBytes = moved.size;
-            for (const RelatedFile& file : app.relatedPaths)
-                if (selectedFiles.count(file.path) && !moved.movedPaths.count(file.path))
-                    result->failed << Paths::display(file.name);
-            afterLeftovers();
-        });
+    m_sources.quarantine().quarantineWalked(std::move(picked), kCategoryPrefix + app.name).then(this, settleLeftovers);
     return future;
 }

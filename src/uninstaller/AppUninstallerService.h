@@ -70,10 +70,12 @@ public:
     // future finishes there.
     QFuture<UninstallResult> uninstall(const InstalledApp& app, bool includeApp, const std::set<std::string>& selectedFiles);
 
-    // Moves an application to the Trash through the safe file layer, off the main thread. Only a
-    // bundle directly in one of the bundle roots or an AppImage of the user's below home goes; any
-    // other path is refused. The future holds the error text, empty on success.
-    QFuture<QString> trashApp(const std::string& path);
+    // Moves an application to the Trash through the safe file layer, off the main thread, and only
+    // as discovery found it (`app.found`): one changed since stays where it is. Only a bundle
+    // directly in one of the bundle roots or an AppImage of the user's below home goes; any other
+    // path, and an app discovery did not record, is refused. The future holds the error text,
+    // empty on success.
+    QFuture<QString> trashApp(const InstalledApp& app);
     // Why `path` may not go to the Trash; empty when it may.
     QString trashRefusal(const std::string& path) const;
 

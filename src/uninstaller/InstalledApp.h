@@ -3,6 +3,8 @@
 // freely by the screens.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QIcon>
 #include <QString>
 #include <QUuid>
@@ -28,6 +30,8 @@ struct RelatedFile {
     uint64_t size = 0;
     Category category = Category::other;
     bool isSelected = true;
+    // The entry as the search found it: only that entry is ever removed.
+    std::optional<WalkedItem> found;
 
     // Two records of one path are one leftover, whatever else they say.
     bool operator==(const RelatedFile& other) const { return path == other.path; }
@@ -46,6 +50,8 @@ struct InstalledApp {
     QIcon icon;  // null when the application has none
     std::vector<RelatedFile> relatedPaths;
     Kind kind = Kind::bundle;
+    // The app itself as discovery found it (a bundle or an AppImage): only that goes to the Trash.
+    std::optional<WalkedItem> found;
 
     uint64_t totalSize() const;
     // Bytes of the leftovers whose paths are in `selected`; other paths add nothing.

@@ -1,12 +1,12 @@
 #include "uninstaller/LeftoverFinder.h"
 
 #include "foundation/Paths.h"
+#include "platform/FileOperations.h"
 #include "platform/FileReading.h"
 #include "platform/InstalledAppSource.h"
 #include "platform/LinuxPlaces.h"
 
 #include <QTextBoundaryFinder>
-#include <fts.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <map>
@@ -211,13 +211,19 @@ std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, co
     const Candidates app(query.bundleId, query.appName);
     std::vector<Claim> out;
     std::set<std::string> seen;
-    auto add = [&](std::string path, std::string name, uint64_t size, Category category, qsizetype length) {
-        if (size == 0 || !seen.insert(path).second) return;
+    // The entry is recorded before it is measured: the removal acts only on what was recorded.
+    auto add = [&](std::string path, std::string name, auto measureIt, Category category, qsizetype length) {
+        if (seen.count(path)) return;
+        std::optional<WalkedItem> found = WalkedItem::ofPath(path);
+        const uint64_t size = found ? measureIt(path) : 0;
+        if (size == 0) return;
+        seen.insert(path);
         RelatedFile file;
         file.path = std::move(path);
         file.name = std::move(name);
         file.size = size;
         file.category = category;
+        file.found = std::move(found);
         out.push_back({std::move(file), length});
     };
 
@@ -225,9 +231,9 @@ std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, co
         for (const Entry& entry : folder.entries) {
             const qsizetype length = match(entry, app, folder.row.rule);
             if (length == 0) continue;
-            std::string path = Paths::join(folder.row.folder, entry.name);
-            const uint64_t size = measure(path, folder.row.measure);
-            add(std::move(path), entry.name, size, folder.row.category, length);
+            add(Paths::join(folder.row.folder, entry.name), entry.name,
+                [how = folder.row.measure](const std::string& path) { return measure(path, how); }, folder.row.category,
+                length);
         }
     }
 
@@ -235,9 +241,9 @@ std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, co
     const std::string identifier = Paths::fromDisplay(query.bundleId);
     if (!identifier.empty() && identifier.find('/') == std::string::npos && identifier != "." && identifier != "..") {
         for (const char* sandboxes : {"/.var/app", "/snap"}) {
-            std::string path = Paths::join(homeDir + sandboxes, identifier);
-            const uint64_t size = measure(path, Measure::byKind);
-            add(std::move(path), identifier, size, Category::containers, query.bundleId.size());
+            add(Paths::join(homeDir + sandboxes, identifier), identifier,
+                [](const std::string& path) { return measure(path, Measure::byKind); }, Category::containers,
+                query.bundleId.size());
         }
     }
     // The user's own copies of the application's desktop file.
@@ -249,9 +255,8 @@ std::vector<LeftoverFinder::Claim> LeftoverFinder::claims(const Query& query, co
         for (const auto& [kind, where] : copies) {
             const std::string folder = LinuxPlaces::place(kind);
             if (folder.empty()) continue;
-            std::string path = Paths::join(Paths::join(folder, where.first), query.desktopId);
-            const uint64_t size = calcFileSize(path);
-            add(std::move(path), query.desktopId, size, where.second, std::max(query.bundleId.size(), qsizetype(1)));
+            add(Paths::join(Paths::join(folder, where.first), query.desktopId), query.desktopId, &calcFileSize,
+                where.second, std::max(query.bundleId.size(), qsizetype(1)));
         }
     }
     return out;
@@ -314,22 +319,10 @@ std::vector<std::vector<RelatedFile>> LeftoverFinder::settleOwnership(const std:
 
 uint64_t LeftoverFinder::calcDirectorySize(const std::string& path)
 {
+    // A file or a link has nothing below it.
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
-    std::string root = path;
-    char* const paths[] = {root.data(), nullptr};
-    FTS* fts = ::fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
-    if (!fts) return 0;
-    uint64_t total = 0;
-    while (FTSENT* entry = ::fts_read(fts)) {
-        if (entry->fts_level > 0 && entry->fts_name[0] == '.') {
-            if (entry->fts_info == FTS_D) ::fts_set(fts, entry, FTS_SKIP);
-            continue;
-        }
-        if (entry->fts_info == FTS_F && entry->fts_statp->st_size > 0) total += static_cast<uint64_t>(entry->fts_statp->st_size);
-    }
-    ::fts_close(fts);
-    return total;
+    return FileOperations::shared().sizeOf(path);
 }
 
 uint64_t LeftoverFinder::calcFileSize(const std::string& path)

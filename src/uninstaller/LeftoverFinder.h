@@ -72,8 +72,9 @@ public:
         return matchLength(item, bundleId, appName, Rule::library) > 0;
     }
 
-    // Logical bytes of the regular files below a folder, hidden entries not counted and hidden
-    // folders not entered; no link is followed (a link, or a file, measures 0).
+    // Logical bytes of the files below a folder (a link below counts its own size), hidden entries
+    // not counted and hidden folders not entered; no link is followed (a link, or a file, measures
+    // 0). Walked below descriptors, so a folder swapped for a link mid-walk is not entered.
     static uint64_t calcDirectorySize(const std::string& path);
     // The item's own size (a link's own, not its target's); 0 when it cannot be read.
     static uint64_t calcFileSize(const std::string& path);

@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "platform/InstalledAppSource.h"
 #include "quarantine/QuarantineService.h"
+#include "support/LinkSwap.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -268,6 +269,7 @@ TEST(AppUninstallerService, APackagedAppKeepsItsInstallation)
     settings.path = f.home + "/.config/viewer";
     settings.name = "viewer";
     settings.size = 5;
+    settings.found = WalkedItem::ofPath(settings.path);
     app.relatedPaths = {settings};
     auto service = f.service();
 
@@ -318,14 +320,60 @@ TEST(AppUninstallerService, TheRealTrashTakesABundle)
     f.sources.files = AppUninstallerService::defaultSources().files;
     const std::string bundle = makeBundle(f.applications, "Editor.app", "com.example.editor");
     auto service = f.service();
+    ASSERT_TRUE(scan(*service));
     const QString error = [&] {
-        auto future = service->trashApp(bundle);
+        auto future = service->trashApp(*find(*service, "Editor"));
         TestEnvironment::waitUntil([&] { return future.isFinished(); });
         return future.result();
     }();
     EXPECT_EQ(error, "");
     EXPECT_FALSE(Paths::exists(bundle));
     EXPECT_TRUE(Paths::isDirectory(f.home + "/.local/share/Trash/files/Editor.app"));
+}
+
+TEST(AppUninstallerService, OnlyWhatDiscoveryFoundIsRemoved)
+{
+    Fixture f;
+    f.sources.files = AppUninstallerService::defaultSources().files;
+    makeBundle(f.applications, "Editor.app", "com.example.editor", 500);
+    const std::string lib = f.home + "/Library";
+    TestEnvironment::writeFile(lib + "/Caches/com.example.editor/a", std::string(300, 'a'));
+    TestEnvironment::writeFile(lib + "/Application Support/Editor/b", std::string(200, 'b'));
+    const std::string prefs = TestEnvironment::writeFile(lib + "/Preferences/com.example.editor.plist", std::string(40, 'p'));
+    auto service = f.service();
+    ASSERT_TRUE(scan(*service));
+    const InstalledApp editor = *find(*service, "Editor");
+    ASSERT_EQ(editor.relatedPaths.size(), 3u);
+
+    // After the scan: the Caches folder and the Applications folder become links to copies of
+    // themselves, the support folder is replaced by another of its name, the preferences file is
+    // rewritten in place.
+    LinkSwap caches(lib + "/Caches");
+    caches.swapNow();
+    ASSERT_EQ(::rename((lib + "/Application Support/Editor").c_str(), (lib + "/Application Support/Old").c_str()), 0);
+    TestEnvironment::writeFile(lib + "/Application Support/Editor/b", std::string(200, 'n'));
+    TestEnvironment::writeFile(prefs, std::string(41, 'q'));
+    LinkSwap applications(f.applications);
+    applications.swapNow();
+
+    LogCapture log;
+    const auto result = await(service->uninstall(editor, true, pathsOf(editor)));
+    EXPECT_EQ(result.deleted, 0);
+    EXPECT_EQ(result.freedBytes, 0u);
+    QStringList failed;
+    for (const RelatedFile& file : editor.relatedPaths) failed << Paths::display(file.name);
+    failed << "Editor.app";
+    EXPECT_EQ(result.failed, failed);
+    EXPECT_EQ(log.messages("com.tarnby.app.cleaner"),
+              QStringList{"Failed to trash " + QString::fromStdString(editor.appPath) +
+                          ": “Editor.app” changed since the scan and was left in place."});
+    EXPECT_TRUE(caches.sentinelUntouched());
+    EXPECT_TRUE(applications.sentinelUntouched());
+    EXPECT_TRUE(Paths::exists(lib + "/Application Support/Editor/b"));
+    EXPECT_TRUE(Paths::exists(prefs));
+    EXPECT_TRUE(Paths::exists(f.applications + ".moved-away/Editor.app/Contents/Info.plist"));
+    EXPECT_TRUE(f.quarantine->items().empty());
+    EXPECT_FALSE(Paths::exists(f.home + "/.local/share/Trash/files/Editor.app"));
 }
 
 TEST(AppUninstallerService, AnAppInsideItsOwnLeftoverFolderIsNotALeftover)

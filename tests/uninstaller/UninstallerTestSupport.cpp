@@ -23,11 +23,13 @@ std::vector<std::string> FakeTrash::trashed() const
     return m_trashed;
 }
 
-QString FakeTrash::moveToTrash(const std::string& path) const
+FileOperations::MoveResult FakeTrash::moveWalked(const WalkedItem& item, const MoveTarget& target) const
 {
+    if (!target.isTrash()) return FileOperations::moveWalked(item, target);
     std::lock_guard lock(m_lock);
-    m_trashed.push_back(path);
-    return error.value_or(QString());
+    m_trashed.push_back(item.path);
+    if (error) return {MoveStatus::failed, *error};
+    return {MoveStatus::moved, {}};
 }
 
 Fixture::Fixture() : home(TestEnvironment::home()), applications(TestEnvironment::scratch("Applications"))

@@ -22,12 +22,13 @@ namespace UninstallerTest {
 std::string makeBundle(const std::string& root, const std::string& name, const std::string& identifier,
                        size_t payload = 100);
 
-// Records what it was asked to trash and answers with `error` (success when absent); nothing moves.
+// Records the paths of the items it was asked to trash and answers with `error` (success when
+// absent); nothing moves.
 class FakeTrash : public FileOperations {
 public:
     std::optional<QString> error;
     std::vector<std::string> trashed() const;
-    QString moveToTrash(const std::string& path) const override;
+    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const override;
 
 private:
     mutable std::mutex m_lock;
