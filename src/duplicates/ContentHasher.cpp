@@ -1,5 +1,7 @@
 #include "duplicates/ContentHasher.h"
 
+#include "platform/FileOperations.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -16,22 +18,17 @@ const EVP_MD* sha256()
 }
 
 // A regular file opened for reading without following a link or waiting on a device or pipe
-// swapped in since the walk; -1 otherwise.
-int openRegular(const std::string& path, struct stat& st)
+// swapped in; -1 otherwise.
+int openRegular(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
+    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
     }
     return fd;
-}
-
-FileIdentity identityOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 ssize_t readSome(int fd, unsigned char* buf, size_t n)
@@ -62,10 +59,31 @@ ContentHasher::~ContentHasher() = default;
 
 std::optional<ContentHasher::Digest> ContentHasher::head(const std::string& path)
 {
-    struct stat st;
-    const Fd file{openRegular(path, st)};
-    if (file.fd < 0) return std::nullopt;
-    const ssize_t got = readSome(file.fd, buffer_.get(), kHeadBytes);
+    const Fd file{openRegular(path)};
+    return file.fd < 0 ? std::nullopt : headOf(file.fd);
+}
+
+std::optional<ContentHasher::Digest> ContentHasher::head(const WalkedItem& item)
+{
+    const Fd file{FileOperations::openWalkedFile(item)};
+    return file.fd < 0 ? std::nullopt : headOf(file.fd);
+}
+
+std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path, const std::atomic<bool>* cancel)
+{
+    const Fd file{openRegular(path)};
+    return file.fd < 0 ? std::nullopt : wholeOf(file.fd, cancel);
+}
+
+std::optional<ContentHasher::Whole> ContentHasher::whole(const WalkedItem& item, const std::atomic<bool>* cancel)
+{
+    const Fd file{FileOperations::openWalkedFile(item)};
+    return file.fd < 0 ? std::nullopt : wholeOf(file.fd, cancel);
+}
+
+std::optional<ContentHasher::Digest> ContentHasher::headOf(int fd)
+{
+    const ssize_t got = readSome(fd, buffer_.get(), kHeadBytes);
     if (got <= 0) return std::nullopt;
     Digest digest;
     EVP_DigestInit_ex2(context_->ctx, sha256(), nullptr);
@@ -75,11 +93,10 @@ std::optional<ContentHasher::Digest> ContentHasher::head(const std::string& path
     return digest;
 }
 
-std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path, const std::atomic<bool>* cancel)
+std::optional<ContentHasher::Whole> ContentHasher::wholeOf(int fd, const std::atomic<bool>* cancel)
 {
     struct stat before;
-    const Fd file{openRegular(path, before)};
-    if (file.fd < 0) return std::nullopt;
+    if (::fstat(fd, &before) != 0) return std::nullopt;
     EVP_DigestInit_ex2(context_->ctx, sha256(), nullptr);
     // Up to the size fstat gave: a file that grows meanwhile shows in the second fstat, one that
     // shrinks in a short read. Saves the empty read at the end of every file.
@@ -87,7 +104,7 @@ std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path
     uint64_t total = 0;
     while (total < expected) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
-        const ssize_t got = readSome(file.fd, buffer_.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, expected - total)));
+        const ssize_t got = readSome(fd, buffer_.get(), static_cast<size_t>(std::min<uint64_t>(kPieceBytes, expected - total)));
         if (got < 0) return std::nullopt;
         if (got == 0) break;
         EVP_DigestUpdate(context_->ctx, buffer_.get(), static_cast<size_t>(got));
@@ -95,10 +112,10 @@ std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path
     }
     bytesHashed_ += total;
     struct stat after;
-    if (::fstat(file.fd, &after) != 0) return std::nullopt;
+    if (::fstat(fd, &after) != 0) return std::nullopt;
     Whole result;
-    result.identity = identityOf(before);
-    if (identityOf(after) != result.identity || total != result.identity.size) return std::nullopt;
+    result.identity = FileIdentity::of(before);
+    if (FileIdentity::of(after) != result.identity || total != result.identity.size) return std::nullopt;
     EVP_DigestFinal_ex(context_->ctx, result.digest.data(), nullptr);
     return result;
 }

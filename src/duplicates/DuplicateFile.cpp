@@ -13,3 +13,26 @@ DuplicateFile DuplicateFile::make(std::string path, const FileIdentity& identity
     f.path = std::move(path);
     return f;
 }
+
+DuplicateFile DuplicateFile::make(const WalkedItem& item)
+{
+    DuplicateFile f = make(item.path, item.identity);
+    f.root = item.root;
+    f.rootDevice = item.rootDevice;
+    f.rootInode = item.rootInode;
+    f.links = item.links;
+    return f;
+}
+
+WalkedItem DuplicateFile::walked() const
+{
+    WalkedItem item;
+    item.path = path;
+    item.root = root;
+    item.rootDevice = rootDevice;
+    item.rootInode = rootInode;
+    item.identity = identity;
+    item.type = S_IFREG;
+    item.links = links;
+    return item;
+}

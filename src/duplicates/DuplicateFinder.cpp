@@ -2,8 +2,8 @@
 
 #include "duplicates/ContentHasher.h"
 #include "duplicates/DuplicateService.h"
-#include "foundation/FtsWalk.h"
 #include "foundation/Paths.h"
+#include "scan/UserFolderWalk.h"
 
 #include <QThreadPool>
 #include <algorithm>
@@ -20,11 +20,14 @@
 namespace DuplicateFinder {
 namespace {
 
-struct Candidate {
-    std::string path;
-    uint64_t size;
+// A file or folder as the file system knows it, whatever path reached it.
+struct Node {
     dev_t device;
     ino_t inode;
+    bool operator==(const Node&) const = default;
+};
+struct NodeHash {
+    size_t operator()(const Node& n) const noexcept { return std::hash<uint64_t>()(uint64_t(n.inode) * 1000003u ^ uint64_t(n.device)); }
 };
 
 using Seconds = std::chrono::duration<double>;
@@ -32,7 +35,7 @@ double since(std::chrono::steady_clock::time_point start) { return Seconds(std::
 
 bool cancelled(const Options& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
 
-bool isExcluded(const char* path, const std::vector<std::string>& excluded)
+bool isExcluded(const std::string& path, const std::vector<std::string>& excluded)
 {
     const std::string standard = Paths::standardizePath(path);
     return std::any_of(excluded.begin(), excluded.end(), [&](const std::string& e) { return Paths::isSameOrBelow(standard, e); });
@@ -72,94 +75,100 @@ ContentHasher& threadHasher()
 }
 
 // Step 1: every regular file of at least the minimum size below the roots, once per (device,
-// inode). Each root's own entries are read first; then the folders directly in it are walked in
-// parallel, each by its own fts, and their files listed after the root's in that folders' order.
+// inode), as the walk saw it. Each root's own entries are read first; then the folders directly in
+// it are walked in parallel, each by its own link-proof walk, and their files listed after the
+// root's in that folders' order. Each such walk records its folder as the files' root: moves and
+// later opens find the folder by its path again and require the device and inode seen here.
 class Walk {
 public:
     explicit Walk(const Options& o) : o_(o) {}
 
-    std::vector<Candidate> run(int threads)
+    std::vector<WalkedItem> run(int threads)
     {
+        // A folder directly in a root, as the root's listing saw it.
         struct Task {
             std::string folder;
+            Node node;
             size_t slot;
         };
         std::vector<Task> tasks;
         for (const std::string& root : o_.roots) {
+            UserFolderWalk walk(root, {o_.cancel, {}});
+            if (!walk.isOpen() || !admit(walk.root(), walk.rootStatus())) continue;
             const size_t rootSlot = slots_.size();
             slots_.emplace_back();
-            FtsWalk fts(root);
-            dev_t device = 0;
-            while (FTSENT* e = fts.next()) {
-                if (cancelled(o_)) return {};
-                if (e->fts_info == FTS_F) {
-                    offer(e, slots_[rootSlot]);
-                } else if (e->fts_info == FTS_D && e->fts_level == FTS_ROOTLEVEL) {
-                    if (enter(e)) device = e->fts_statp->st_dev;
-                    else fts.skip(e);
-                } else if (e->fts_info == FTS_D) {
-                    // Walked later on its own, unless it lies on another device.
-                    if (enter(e) && e->fts_statp->st_dev == device) {
-                        tasks.push_back({std::string(e->fts_path, e->fts_pathlen), slots_.size()});
-                        slots_.emplace_back();
-                    }
-                    fts.skip(e);
+            const dev_t device = walk.rootStatus().st_dev;
+            const bool complete = walk.run([&](const UserFolderWalk::Entry& e) {
+                if (e.isRegularFile()) {
+                    offer(walk, e, slots_[rootSlot]);
+                } else if (e.isFolder() && e.st.st_dev == device && enter(walk, e)) {
+                    tasks.push_back({walk.pathOf(e), {e.st.st_dev, e.st.st_ino}, slots_.size()});
+                    slots_.emplace_back();
                 }
-            }
+                return false;  // walked later, on its own
+            });
+            if (!complete && cancelled(o_)) return {};
         }
         std::atomic<size_t> next{0};
         onCores(threads, tasks.size(), [&] {
             for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
-                FtsWalk fts(tasks[t].folder);
-                while (FTSENT* e = fts.next()) {
-                    if (cancelled(o_)) return;
-                    if (e->fts_info == FTS_F) offer(e, slots_[tasks[t].slot]);
-                    else if (e->fts_info == FTS_D && e->fts_level > FTS_ROOTLEVEL && !enter(e)) fts.skip(e);
-                }
+                const Task& task = tasks[t];
+                UserFolderWalk walk(task.folder, {o_.cancel, {}});
+                // Opened again by its path: only the folder that was listed is walked.
+                if (!walk.isOpen() || Node{walk.rootStatus().st_dev, walk.rootStatus().st_ino} != task.node) continue;
+                std::vector<WalkedItem>& into = slots_[task.slot];
+                const bool complete = walk.run([&](const UserFolderWalk::Entry& e) {
+                    if (e.isRegularFile()) offer(walk, e, into);
+                    return e.isFolder() && enter(walk, e);
+                });
+                if (!complete) return;
             }
         });
         if (cancelled(o_)) return {};
         // A file reached by several names keeps the first in walk order, whichever thread read
         // it first, so a rescan lists the same name.
-        std::vector<Candidate> files;
-        std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> listed;
+        std::vector<WalkedItem> files;
+        std::unordered_set<Node, NodeHash> listed;
         for (auto& slot : slots_)
-            for (Candidate& c : slot)
-                if (listed.insert(FtsWalk::Node{c.device, c.inode}).second) files.push_back(std::move(c));
+            for (WalkedItem& f : slot)
+                if (listed.insert(Node{f.identity.device, f.identity.inode}).second) files.push_back(std::move(f));
         return files;
     }
 
 private:
-    // Whether to descend into a folder: below a root, not hidden and not a package; not excluded;
-    // not reached before (overlapping roots).
-    bool enter(const FTSENT* e)
+    // Whether to walk into a folder below a root: not hidden and not a package, then as admit().
+    bool enter(const UserFolderWalk& walk, const UserFolderWalk::Entry& e)
     {
-        const char* name = e->fts_name;
-        if (e->fts_level > FTS_ROOTLEVEL && (name[0] == '.' || DuplicateService::isProtectedBundle(name))) return false;
-        if (!o_.excluded.empty() && isExcluded(e->fts_path, o_.excluded)) return false;
-        std::lock_guard lock(mutex_);
-        return folders_.insert(FtsWalk::Node::of(*e->fts_statp)).second;
+        if (e.name.starts_with('.') || DuplicateService::isProtectedBundle(e.name)) return false;
+        return admit(walk.pathOf(e), e.st);
     }
 
-    void offer(const FTSENT* e, std::vector<Candidate>& into)
+    // Whether to walk a folder: not excluded, not reached before (overlapping roots).
+    bool admit(const std::string& path, const struct stat& st)
     {
-        const struct stat& st = *e->fts_statp;
-        const auto size = static_cast<uint64_t>(st.st_size);
-        if (size < o_.minFileSize || e->fts_name[0] == '.') return;
+        if (!o_.excluded.empty() && isExcluded(path, o_.excluded)) return false;
+        std::lock_guard lock(mutex_);
+        return folders_.insert(Node{st.st_dev, st.st_ino}).second;
+    }
+
+    void offer(const UserFolderWalk& walk, const UserFolderWalk::Entry& e, std::vector<WalkedItem>& into)
+    {
+        const auto size = static_cast<uint64_t>(e.st.st_size);
+        if (size < o_.minFileSize || e.name.starts_with('.')) return;
         // Another name of a file already counted (a hard link, or a second root) frees nothing: it
         // is counted once here, and run() keeps one name.
         {
             std::lock_guard lock(mutex_);
-            if (files_.insert(FtsWalk::Node::of(st)).second && ++accepted_ % 1000 == 0 && o_.progress)
+            if (files_.insert(Node{e.st.st_dev, e.st.st_ino}).second && ++accepted_ % 1000 == 0 && o_.progress)
                 o_.progress(DuplicateService::kIndexedFormat.arg(accepted_));
         }
-        into.push_back({std::string(e->fts_path, e->fts_pathlen), size, st.st_dev, st.st_ino});
+        into.push_back(walk.item(e));
     }
 
     const Options& o_;
-    std::vector<std::vector<Candidate>> slots_;  // the files of each root, then of each folder walked apart
+    std::vector<std::vector<WalkedItem>> slots_;  // the files of each root, then of each folder walked apart
     std::mutex mutex_;
-    std::unordered_set<FtsWalk::Node, FtsWalk::NodeHash> folders_, files_;
+    std::unordered_set<Node, NodeHash> folders_, files_;
     size_t accepted_ = 0;
 };
 
@@ -173,13 +182,13 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
     const int threads = o.threads > 0 ? o.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 
     auto stageStart = std::chrono::steady_clock::now();
-    const std::vector<Candidate> files = Walk(o).run(threads);
+    const std::vector<WalkedItem> files = Walk(o).run(threads);
     if (cancelled(o)) return {};
     fig.filesAccepted = files.size();
 
     // Step 2: sizes shared by two or more files, in walk order within each.
     std::unordered_map<uint64_t, std::vector<uint32_t>> bySize;
-    for (uint32_t i = 0; i < files.size(); ++i) bySize[files[i].size].push_back(i);
+    for (uint32_t i = 0; i < files.size(); ++i) bySize[files[i].identity.size].push_back(i);
     std::vector<std::vector<uint32_t>> sizeGroups;
     for (auto& [size, members] : bySize)
         if (members.size() > 1) sizeGroups.push_back(std::move(members));
@@ -212,7 +221,7 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
             }
             std::map<ContentHasher::Digest, std::vector<uint32_t>> byHead;
             for (uint32_t i : sizeGroups[k])
-                if (auto digest = hasher.head(files[i].path)) byHead[*digest].push_back(i);
+                if (auto digest = hasher.head(files[i])) byHead[*digest].push_back(i);
             for (auto& [digest, members] : byHead)
                 if (members.size() > 1) found.push_back(std::move(members));
         }
@@ -234,7 +243,7 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
     std::vector<Job> jobs;
     for (uint32_t g = 0; g < quickGroups.size(); ++g)
         for (uint32_t i : quickGroups[g]) jobs.push_back({i, g});
-    std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) { return files[a.file].size > files[b.file].size; });
+    std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) { return files[a.file].identity.size > files[b.file].identity.size; });
     std::vector<std::optional<ContentHasher::Whole>> wholes(jobs.size());
     std::atomic<size_t> nextJob{0};
     std::atomic<uint64_t> wholeBytes{0};
@@ -242,11 +251,10 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
         ContentHasher& hasher = threadHasher();
         const uint64_t before = hasher.bytesHashed();
         for (size_t j; (j = nextJob.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
-            const Candidate& c = files[jobs[j].file];
-            auto whole = hasher.whole(c.path, o.cancel);
-            // A file replaced or resized since the walk is not the file the walk listed.
-            if (whole && whole->identity.device == c.device && whole->identity.inode == c.inode && whole->identity.size == c.size)
-                wholes[j] = std::move(whole);
+            const WalkedItem& f = files[jobs[j].file];
+            // Only the file the walk listed, unchanged since: what the removal will check again.
+            auto whole = hasher.whole(f, o.cancel);
+            if (whole && whole->identity == f.identity) wholes[j] = std::move(whole);
         }
         wholeBytes += hasher.bytesHashed() - before;
     });
@@ -266,8 +274,8 @@ std::vector<DuplicateGroup> find(const Options& o, Figures* figures)
         DuplicateGroup group;
         group.id = QUuid::createUuid();
         group.hash = ContentHasher::hex(key.second);
-        group.size = files[jobs[members.front()].file].size;
-        for (size_t j : members) group.files.push_back(DuplicateFile::make(files[jobs[j].file].path, wholes[j]->identity));
+        group.size = files[jobs[members.front()].file].identity.size;
+        for (size_t j : members) group.files.push_back(DuplicateFile::make(files[jobs[j].file]));
         groups.push_back(std::move(group));
     }
 

@@ -1,6 +1,7 @@
 // The work of one duplicate scan, off the main thread: the walk of the roots, then equal size,
 // equal SHA-256 of the first 4096 bytes and equal SHA-256 of the whole content, each stage only
-// over what the one before left. The walk and the hashing run on every core. DuplicateService runs
+// over what the one before left. The walk never follows a link below a root, and every read opens
+// only the file the walk listed. The walk and the hashing run on every core. DuplicateService runs
 // it and publishes what it returns; the bench runs it through the service too.
 #pragma once
 
@@ -39,9 +40,8 @@ struct Figures {
 };
 
 // The groups, largest wasted space first (ties by size, then hash), each member once: a file is
-// its (device, inode), listed under the first path that reached it (the folders inside a root are
-// walked at once, so between two of them which name of a hard-linked file wins is open).
-// Members are in walk order. Empty when cancelled.
+// its (device, inode), listed under the first path that reached it in walk order, with what the
+// walk saw of it (DuplicateFile::walked). Members are in walk order. Empty when cancelled.
 std::vector<DuplicateGroup> find(const Options& options, Figures* figures = nullptr);
 
 }  // namespace DuplicateFinder

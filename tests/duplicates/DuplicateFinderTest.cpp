@@ -5,6 +5,8 @@
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
 #include "quarantine/QuarantineService.h"
+#include "scan/UserFolderWalk.h"
+#include "support/LinkSwap.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -84,14 +86,15 @@ TEST_F(DuplicateFinding, GroupsAreTheSetsOfIdenticalFilesTheRulesAdmit)
         {"an excluded folder and those below it, not a folder sharing its start",
          [](const std::string& b) { copies(b, {"Work/x", "Work/a/x", "Workshop/x", "Other/x"}, content(kMin, 10)); },
          {"."}, {"Work/", "nowhere"}, {{"Workshop/x", "Other/x"}}},
-        {"links, as entries or roots, are not followed",
+        {"links below a root are not followed; a root that is a link is walked at its target",
          [](const std::string& b) {
-             copies(b, {"tree/a", "tree/b", "elsewhere/c"}, content(kMin, 11));
+             copies(b, {"tree/a", "tree/b", "elsewhere/c", "other/d"}, content(kMin, 11));
              ::symlink((b + "/tree/a").c_str(), (b + "/tree/link").c_str());
-             ::symlink((b + "/elsewhere").c_str(), (b + "/tree/folderlink").c_str());
+             ::symlink((b + "/other").c_str(), (b + "/tree/folderlink").c_str());
+             ::symlink((b + "/other").c_str(), (b + "/elsewhere/folderlink").c_str());
              ::symlink((b + "/elsewhere").c_str(), (b + "/rootlink").c_str());
          },
-         {"tree", "rootlink"}, {}, {{"tree/a", "tree/b"}}},
+         {"tree", "rootlink"}, {}, {{"tree/a", "tree/b", "rootlink/c"}}},
         {"hard links of one file are one file",
          [](const std::string& b) {
              copies(b, {"r1/a", "r2/c"}, content(kMin, 12));
@@ -298,6 +301,46 @@ TEST_F(DuplicateFinding, QuittingDuringAScanReturns)
     running.reset();  // must not wait for the scan's results, nor crash on its queued texts
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+TEST_F(DuplicateFinding, AFolderSwappedForALinkIsNeitherWalkedNorRead)
+{
+    // Every file has a twin outside the swapped folder, so a read of its sentinel copy would make a
+    // group. The sentinel copies of the three cases have different names.
+    struct SwapCase {
+        const char* name;
+        const char* swapped;  // below the base
+        bool listedFirst;     // swapped once the walk has listed the files in it, before any is read
+        PathSets expected;    // below the base
+    };
+    const std::vector<SwapCase> cases = {
+        {"a folder directly in a root, once the root is listed", "r/top", false, {{"r/keep", "r/keep-twin"}}},
+        {"a folder deeper down, once its parent is listed", "r/top/deep", false, {{"r/keep", "r/keep-twin"}, {"r/top/a", "twins/a"}}},
+        {"a root whose files are listed", "r", true, {}},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const SwapCase& c = cases[k];
+        SCOPED_TRACE(c.name);
+        base = TestEnvironment::scratch("swap" + std::to_string(k));
+        const auto seed = static_cast<uint32_t>(30 + 10 * k);
+        copies(base, {"r/keep", "r/keep-twin"}, content(kMin, seed));
+        copies(base, {"r/top/a", "twins/a"}, content(kMin, seed + 1));
+        copies(base, {"r/top/deep/b", "twins/b"}, content(kMin, seed + 2));
+
+        LinkSwap swap(at(c.swapped));
+        if (c.listedFirst) {
+            // The second root is listed after the first root's files and before any file is read.
+            UserFolderWalk::setListingHookForTests([&](const std::string& root, std::string_view folder) {
+                if (root == at("twins") && folder.empty() && !swap.swapped()) swap.swapNow();
+            });
+        } else {
+            swap.armForWalk();
+        }
+        ASSERT_TRUE(scanAndWait(service, {at("r"), at("twins")}));
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_EQ(relative(asSets(service.groups())), c.expected);
+        EXPECT_TRUE(swap.sentinelUntouched());
+    }
 }
 
 TEST(DuplicateHashes, QuickAndFullHashes)

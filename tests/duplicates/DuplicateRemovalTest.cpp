@@ -97,7 +97,11 @@ TEST(KeepNewest, KeepsTheFirstOfTheLatestDates)
     std::vector<DuplicateGroup> groups;
     for (size_t count : {2u, 3u, 2u}) {
         DuplicateGroup& g = groups.emplace_back();
-        for (size_t i = 0; i < count; ++i) g.files.push_back(DuplicateFile{QUuid(), "g" + std::to_string(groups.size()) + "f" + std::to_string(i), {}, may1, {}, {}});
+        for (size_t i = 0; i < count; ++i) {
+            DuplicateFile& f = g.files.emplace_back();
+            f.path = "g" + std::to_string(groups.size()) + "f" + std::to_string(i);
+            f.modDate = may1;
+        }
     }
     EXPECT_EQ(DuplicateGroup::redundantPaths(groups).size(), 4u);
     EXPECT_TRUE(DuplicateGroup::redundantPaths({}).empty());
