@@ -6,6 +6,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
 #include "quarantine/QuarantineService.h"
 
@@ -13,27 +14,18 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 // A finished scan is told apart from none by a time above 0, whatever the clock did.
 constexpr double kShortestScanTime = 1e-6;
-
-bool unchangedOnDisk(const DuplicateFile& f)
-{
-    struct stat st;
-    if (::lstat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const FileIdentity now{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
-                           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-    return now == f.identity;
-}
 }  // namespace
 
 // One removal as asked for, and what its checks decided.
 struct DuplicateService::Removal {
     std::set<std::string> requested;
     QPromise<void> promise;
-    std::vector<std::string> toMove;
+    std::vector<DuplicateFile> toMove;
+    std::set<QUuid> changedMembers;  // found gone or changed: they leave their groups
     int64_t keptAsLast = 0;
     int64_t changed = 0;
     int64_t noLongerDuplicates = 0;
@@ -169,10 +161,12 @@ void DuplicateService::startNextRemoval()
     removal->noLongerDuplicates = static_cast<int64_t>(removal->requested.size() - members);
 
     QtConcurrent::run([touched] {
+        // Reached as the walk reached them: a member whose folder became a link is changed too.
+        const FileOperations& files = FileOperations::shared();
         std::vector<std::vector<char>> unchanged;
-        for (const auto& files : touched) {
+        for (const auto& group : touched) {
             std::vector<char>& marks = unchanged.emplace_back();
-            for (const DuplicateFile& f : files) marks.push_back(unchangedOnDisk(f));
+            for (const DuplicateFile& f : group) marks.push_back(files.isUnchanged(f.walked()));
         }
         return unchanged;
     }).then(this, [this, removal, touched](const std::vector<std::vector<char>>& unchanged) {
@@ -180,42 +174,64 @@ void DuplicateService::startNextRemoval()
             std::vector<DuplicateFile> movable;
             bool copyStays = false;
             for (size_t i = 0; i < touched[g].size(); ++i) {
-                const bool asked = removal->requested.count(touched[g][i].path) > 0;
-                if (!asked) copyStays |= unchanged[g][i] != 0;
-                else if (unchanged[g][i]) movable.push_back(touched[g][i]);
-                else ++removal->changed;
+                const DuplicateFile& f = touched[g][i];
+                const bool asked = removal->requested.count(f.path) > 0;
+                if (!unchanged[g][i]) {
+                    removal->changedMembers.insert(f.id);
+                    if (asked) ++removal->changed;
+                } else if (asked) {
+                    movable.push_back(f);
+                } else {
+                    copyStays = true;
+                }
             }
             // Nothing else of the group is surely on disk: the copy the keep-newest rule picks stays.
             if (!copyStays && !movable.empty()) {
                 movable.erase(movable.begin() + DuplicateGroup::newestIndex(movable));
                 ++removal->keptAsLast;
             }
-            for (DuplicateFile& f : movable) removal->toMove.push_back(std::move(f.path));
+            for (DuplicateFile& f : movable) removal->toMove.push_back(std::move(f));
         }
-        quarantine_.quarantine(removal->toMove, kQuarantineCategory)
-            .then(this, [this, removal](const QuarantineService::QuarantineResult& result) { finishRemoval(removal, result.movedPaths); });
+        std::vector<WalkedItem> items;
+        items.reserve(removal->toMove.size());
+        for (const DuplicateFile& f : removal->toMove) items.push_back(f.walked());
+        quarantine_.quarantineWalked(std::move(items), kQuarantineCategory)
+            .then(this, [this, removal](const QuarantineService::QuarantineResult& result) {
+                finishRemoval(removal, result.movedPaths, result.changedPaths);
+            });
     });
 }
 
-void DuplicateService::finishRemoval(const std::shared_ptr<Removal>& removal, const std::set<std::string>& movedPaths)
+void DuplicateService::finishRemoval(const std::shared_ptr<Removal>& removal, const std::set<std::string>& movedPaths,
+                                     const std::set<std::string>& changedPaths)
 {
+    int64_t moved = 0, changedAtMove = 0;
+    for (const DuplicateFile& f : removal->toMove) {
+        if (movedPaths.count(f.path)) ++moved;
+        if (changedPaths.count(f.path)) {
+            ++changedAtMove;
+            removal->changedMembers.insert(f.id);
+        }
+    }
+    // What moved and what is no longer what the scan saw leave their groups, so the newest copy and
+    // the bulk choices are worked out over files that are there.
     std::vector<DuplicateGroup> kept;
     for (DuplicateGroup g : groups_) {
-        std::erase_if(g.files, [&](const DuplicateFile& f) { return movedPaths.count(f.path) > 0; });
+        std::erase_if(g.files, [&](const DuplicateFile& f) {
+            return movedPaths.count(f.path) > 0 || removal->changedMembers.count(f.id) > 0;
+        });
         if (g.files.size() > 1) kept.push_back(std::move(g));
     }
     setGroups(std::move(kept));
 
-    const auto moved = static_cast<int64_t>(std::count_if(removal->toMove.begin(), removal->toMove.end(),
-                                                          [&](const std::string& p) { return movedPaths.count(p) > 0; }));
     const auto requested = static_cast<int64_t>(removal->requested.size());
     if (moved < requested) {
         QString notice = kMovedFormat.arg(moved).arg(requested);
         const std::pair<int64_t, const QString*> parts[] = {
             {removal->keptAsLast, &kKeptAsLastFormat},
-            {removal->changed, &kChangedFormat},
+            {removal->changed + changedAtMove, &kChangedFormat},
             {removal->noLongerDuplicates, &kNoLongerDuplicatesFormat},
-            {static_cast<int64_t>(removal->toMove.size()) - moved, &kNotMovedFormat}};
+            {static_cast<int64_t>(removal->toMove.size()) - moved - changedAtMove, &kNotMovedFormat}};
         for (const auto& [count, format] : parts)
             if (count > 0) notice += format->arg(count);
         removalNotice_ = notice;

@@ -84,9 +84,10 @@ public:
     // (the XDG user folder of its kind), and returns at once; ignored while a scan runs. Main thread.
     void scanForDuplicates(std::optional<std::vector<std::string>> paths = std::nullopt);
 
-    // Moves the requested copies into the quarantine and drops the moved ones from the groups.
-    // Only members of current groups are acted on, a copy that changed since the scan stays, and
-    // a group always keeps a copy on disk. Removals run one after another: one asked for while
+    // Moves the requested copies into the quarantine, each only as the scan's walk saw it, and
+    // drops from the groups of the request the copies that moved and those no longer as the scan
+    // saw them (a group left with one copy goes). Only members of current groups are acted on, a
+    // copy that changed since the scan stays, and a group always keeps a copy on disk. Removals run one after another: one asked for while
     // another runs starts when that one has finished. Main thread; the future ends once the
     // groups, totals and removal notice are published.
     QFuture<void> deleteDuplicates(std::set<std::string> paths);
@@ -113,7 +114,9 @@ private:
     void publishScan(std::vector<DuplicateGroup> groups, const DuplicateFinder::Figures& figures, double startedAt);
     void setGroups(std::vector<DuplicateGroup> groups);
     void startNextRemoval();
-    void finishRemoval(const std::shared_ptr<Removal>& removal, const std::set<std::string>& movedPaths);
+    // `movedPaths` and `changedPaths` as the quarantine reports them.
+    void finishRemoval(const std::shared_ptr<Removal>& removal, const std::set<std::string>& movedPaths,
+                       const std::set<std::string>& changedPaths);
 
     QuarantineService& quarantine_;
     Finder finder_;

@@ -3,11 +3,13 @@
 #include "duplicates/DuplicateService.h"
 #include "foundation/Paths.h"
 #include "quarantine/QuarantineService.h"
+#include "support/LinkSwap.h"
 #include "support/TestEnvironment.h"
 
 #include <QFuture>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace DuplicateTest;
 
@@ -16,13 +18,21 @@ constexpr uint64_t kMin = DuplicateService::minFileSize;
 constexpr int64_t kDay = 86400;
 constexpr int64_t kMay1 = 1714521600;
 
-// The store's real file work, except that moving one chosen path fails.
+// The store's real file work, except that moving one chosen path fails, and a test may act just
+// before a walked item is moved.
 class FailingOneMove : public QuarantineFileSystem {
 public:
     std::string failing;
-    int renameNoReplace(const std::string& from, const std::string& to) const override
+    std::function<void(const WalkedItem&)> beforeMove;
+    int renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const override
     {
-        return from == failing ? EACCES : QuarantineFileSystem::renameNoReplace(from, to);
+        if (!failing.empty() && fromName == Paths::lastComponent(failing)) return EACCES;
+        return QuarantineFileSystem::renameAtNoReplace(fromDir, fromName, toDir, toName);
+    }
+    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const override
+    {
+        if (beforeMove) beforeMove(item);
+        return QuarantineFileSystem::moveWalked(item, target);
     }
 };
 
@@ -136,7 +146,7 @@ TEST_F(DuplicateRemoval, NoRequestLeavesAGroupWithoutACopyOnDisk)
     struct Case {
         const char* name;
         std::function<void(DuplicateRemoval&)> before;  // what happens on disk after the scan
-        std::initializer_list<const char*> request;
+        std::vector<const char*> request;
         std::set<std::string> staying;  // names still in place afterwards
         QString notice;
     };
@@ -206,11 +216,63 @@ TEST_F(DuplicateRemoval, OnlyMovedPathsLeaveTheGroupsAndEveryReasonIsTold)
                                      " · 1 no longer duplicates · 1 could not be moved"));
     EXPECT_FALSE(Paths::exists(at("a2")));
     EXPECT_TRUE(Paths::exists(at("a3")) && Paths::exists(at("b1")) && Paths::exists(at("c1")));
-    // Only a2 left its group; the failed b1 is still listed.
-    EXPECT_EQ(asSets(service.groups()), named({{"c1", "c2"}, {"a1", "a3"}, {"b1", "b2"}}));
-    EXPECT_EQ(service.totalDuplicates(), 3);
+    // a2 moved and the gone a1 and the changed c1 left their groups, which went with them; the
+    // failed b1 is still listed.
+    EXPECT_EQ(asSets(service.groups()), named({{"b1", "b2"}}));
+    EXPECT_EQ(service.totalDuplicates(), 1);
 
     remove({});  // nothing asked: nothing to tell
     EXPECT_EQ(service.removalNotice(), std::nullopt);
-    EXPECT_EQ(service.groups().size(), 3u);
+    EXPECT_EQ(service.groups().size(), 1u);
+}
+
+TEST_F(DuplicateRemoval, CopiesGoneOrChangedLeaveTheirGroupsSoKeepingOnePerGroupEnds)
+{
+    // a1…a4 and b1, b2, each a day newer than the one before; then the newest a4 and the unasked
+    // b2 change behind the screen's back.
+    for (int i = 1; i <= 4; ++i) put(at("a" + std::to_string(i)), content(kMin, 1), kMay1 + i * kDay);
+    for (int i = 1; i <= 2; ++i) put(at("b" + std::to_string(i)), content(2 * kMin, 2), kMay1 + i * kDay);
+    ASSERT_TRUE(scanAndWait(service, {base}));
+    ::unlink(at("a4").c_str());
+    put(at("b2"), content(2 * kMin, 9));
+
+    remove(paths({"a1", "b1"}));
+    EXPECT_EQ(service.removalNotice(), std::optional<QString>("Moved 1 of 2 files to Quarantine · 1 kept as the last copy"));
+    // a4 left, so a3 is the newest now and the one kept; b's group went with b2.
+    ASSERT_EQ(asSets(service.groups()), named({{"a2", "a3"}}));
+    EXPECT_EQ(service.groups()[0].pathsToDeleteKeepingNewest(), paths({"a2"}));
+    EXPECT_EQ(service.totalWasted(), kMin);
+
+    // Keep 1 per group frees the rest in one go and leaves nothing to ask again.
+    remove(DuplicateGroup::redundantPaths(service.groups()));
+    EXPECT_EQ(service.removalNotice(), std::nullopt);
+    EXPECT_TRUE(service.groups().empty());
+    EXPECT_TRUE(DuplicateGroup::redundantPaths(service.groups()).empty());
+    EXPECT_TRUE(Paths::exists(at("a3")) && Paths::exists(at("b1")) && Paths::exists(at("b2")));
+}
+
+TEST_F(DuplicateRemoval, AFolderSwappedForALinkBeforeTheRemovalIsNotMovedFrom)
+{
+    // Swapped before the removal's checks, or between them and the move itself.
+    for (const bool atTheMove : {false, true}) {
+        SCOPED_TRACE(atTheMove ? "just before the move" : "before the checks");
+        base = TestEnvironment::scratch(atTheMove ? "at-move" : "before-checks");
+        const std::string name = atTheMove ? "late.bin" : "early.bin";
+        put(at(name), content(kMin, 4));
+        put(at("folder/" + name), content(kMin, 4));
+        ASSERT_TRUE(scanAndWait(service, {base}));
+        ASSERT_EQ(service.groups().size(), 1u);
+
+        LinkSwap swap(at("folder"));
+        if (atTheMove) files->beforeMove = [&](const WalkedItem&) { swap.swapNow(); };
+        else swap.swapNow();
+        remove(paths({("folder/" + name).c_str()}));
+        files->beforeMove = nullptr;
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_EQ(service.removalNotice(), std::optional<QString>("Moved 0 of 1 files to Quarantine · 1 changed since the scan"));
+        EXPECT_TRUE(store.items().empty());
+        EXPECT_TRUE(Paths::exists(at("folder.moved-away/" + name)));
+        EXPECT_TRUE(swap.sentinelUntouched());
+        EXPECT_TRUE(service.groups().empty());  // the copy left its group, which went
+    }
 }

@@ -27,7 +27,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <sys/stat.h>
 
 using namespace DuplicateScreenTest;
 using TestEnvironment::waitUntil;
@@ -46,10 +45,7 @@ std::vector<DuplicateGroup> realGroups(const std::vector<std::string>& names)
         g.size = 102400;
         for (const char* folder : {"/Downloads/", "/Documents/"}) {
             const std::string path = TestEnvironment::writeFile(home + folder + names[i], std::string(102400, char('a' + i)));
-            struct stat st {};
-            ::lstat(path.c_str(), &st);
-            g.files.push_back(DuplicateFile::make(path, {st.st_dev, st.st_ino, 102400,
-                                                         int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec}));
+            g.files.push_back(DuplicateFile::make(*WalkedItem::ofPath(path)));
         }
         out.push_back(std::move(g));
     }
