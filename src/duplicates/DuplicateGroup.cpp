@@ -1,12 +1,22 @@
 #include "duplicates/DuplicateGroup.h"
 
-uint64_t DuplicateGroup::wastedSpace() const { return files.empty() ? 0 : size * (files.size() - 1); }
+#include <algorithm>
 
-int DuplicateGroup::newestIndex(const std::vector<DuplicateFile>& files)
+uint64_t DuplicateGroup::wastedSpace() const
 {
-    int kept = files.empty() ? -1 : 0;
-    for (size_t i = 1; i < files.size(); ++i)
-        if (files[kept].modDate < files[i].modDate) kept = static_cast<int>(i);
+    if (files.empty()) return 0;
+    const auto freeing = static_cast<size_t>(std::count_if(files.begin(), files.end(), [](const DuplicateFile& f) { return f.freesSpace(); }));
+    return size * std::min(freeing, files.size() - 1);
+}
+
+int DuplicateGroup::keptIndex(const std::vector<DuplicateFile>& files)
+{
+    const bool anyLinked = std::any_of(files.begin(), files.end(), [](const DuplicateFile& f) { return !f.freesSpace(); });
+    int kept = -1;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (anyLinked && files[i].freesSpace()) continue;
+        if (kept < 0 || files[static_cast<size_t>(kept)].modDate < files[i].modDate) kept = static_cast<int>(i);
+    }
     return kept;
 }
 
@@ -14,9 +24,9 @@ std::set<std::string> DuplicateGroup::pathsToDeleteKeepingNewest() const
 {
     std::set<std::string> out;
     if (files.size() < 2) return out;
-    const std::string& kept = files[newestIndex(files)].path;
+    const std::string& kept = files[static_cast<size_t>(keptIndex(files))].path;
     for (const DuplicateFile& f : files)
-        if (f.path != kept) out.insert(f.path);
+        if (f.path != kept && f.freesSpace()) out.insert(f.path);
     return out;
 }
 

@@ -16,13 +16,15 @@ struct DuplicateGroup {
     uint64_t size = 0; // of each member
     std::vector<DuplicateFile> files;
 
-    // What removing every copy but one frees: size × (members − 1).
+    // What removing copies can free while one stays: size × min(members that free space,
+    // members − 1). A member with names outside the group frees nothing.
     uint64_t wastedSpace() const;
 
-    // Index into `files` of the copy the keep-newest rule keeps: the first of those with the latest
-    // date. -1 for an empty group.
-    static int newestIndex(const std::vector<DuplicateFile>& files);
-    // Every path but the kept one's; empty for fewer than two files.
+    // Index into `files` of the copy the keep-newest rule keeps: the newest of the members that
+    // free nothing when there is one (its content stays anyway), else the newest member; the
+    // first of those with the latest date. -1 for an empty group.
+    static int keptIndex(const std::vector<DuplicateFile>& files);
+    // Every member that frees space but the kept one; empty for fewer than two files.
     std::set<std::string> pathsToDeleteKeepingNewest() const;
     // The union of pathsToDeleteKeepingNewest over `groups`.
     static std::set<std::string> redundantPaths(const std::vector<DuplicateGroup>& groups);

@@ -187,7 +187,7 @@ void DuplicateService::startNextRemoval()
             }
             // Nothing else of the group is surely on disk: the copy the keep-newest rule picks stays.
             if (!copyStays && !movable.empty()) {
-                movable.erase(movable.begin() + DuplicateGroup::newestIndex(movable));
+                movable.erase(movable.begin() + DuplicateGroup::keptIndex(movable));
                 ++removal->keptAsLast;
             }
             for (DuplicateFile& f : movable) removal->toMove.push_back(std::move(f));

@@ -246,9 +246,9 @@ void DuplicateView::keepNewest(const QUuid& groupId)
 {
     const DuplicateGroup* g = group(groupId);
     if (!g || g->files.empty()) return;
+    // The group's ticks become the rule's: the kept copy and every copy that frees nothing unticked.
+    for (const DuplicateFile& f : g->files) selection_.erase(f.path);
     selection_.merge(g->pathsToDeleteKeepingNewest());
-    // The copy kept is unticked too, so the group never ends up wholly ticked.
-    selection_.erase(g->files[static_cast<size_t>(DuplicateGroup::newestIndex(g->files))].path);
     list_->setExpanded(groupId, true, false);
     selectionChanged();
 }

@@ -66,12 +66,13 @@ public:
     // The actions of the screen's controls.
     void scan();
     void setSearchText(const QString& text);
-    // Replaces the selection with every copy but the newest of every group, the hidden ones
-    // included, and opens the confirmation when that selects anything.
+    // Replaces the selection with the keep-newest proposal of every group (every copy that frees
+    // space but the kept one), the hidden ones included, and opens the confirmation when that
+    // selects anything.
     void cleanKeepingOnePerGroup();
     // A tick box: unticks a ticked copy; ticks another only while that leaves a copy of its group unticked.
     void toggleTick(const QUuid& group, const std::string& path);
-    // Ticks every copy of the group but the newest, unticks that one, and opens the card.
+    // Ticks the group's keep-newest proposal, unticks its other copies, and opens the card.
     void keepNewest(const QUuid& group);
     void clearSelection();
     void setShowDeleteConfirm(bool show);

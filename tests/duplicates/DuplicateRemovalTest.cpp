@@ -8,6 +8,7 @@
 
 #include <QFuture>
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -76,32 +77,43 @@ public:
 };
 }  // namespace
 
-TEST(KeepNewest, KeepsTheFirstOfTheLatestDates)
+TEST(KeepNewest, KeepsTheFirstOfTheLatestDatesAndNeverProposesACopyThatFreesNothing)
 {
     const Date may1 = Date::fromSecondsSince1970(double(kMay1));
+    const auto day = [&](int n) { return may1.addingSeconds(n * kDay); };
     struct Case {
         const char* name;
         std::vector<Date> dates;
         std::set<std::string> proposed;
+        uint64_t wastedCopies;        // wasted space in sizes of one copy
+        std::vector<nlink_t> links{};  // names of each file; none given: 1 each
     };
     const std::vector<Case> cases = {
-        {"equal dates: the first stays", {may1, may1}, {"f1"}},
-        {"1, 3 and 2 May: the second stays", {may1, may1.addingSeconds(2 * kDay), may1.addingSeconds(kDay)}, {"f0", "f2"}},
-        {"no readable dates: the first stays", {Date::distantPast(), Date::distantPast(), Date::distantPast()}, {"f1", "f2"}},
-        {"an unknown date loses to any known one", {Date::distantPast(), Date::fromSecondsSinceReferenceDate(-1e9)}, {"f0"}},
-        {"one file", {may1}, {}},
-        {"none", {}, {}},
+        {"equal dates: the first stays", {may1, may1}, {"f1"}, 1},
+        {"1, 3 and 2 May: the second stays", {may1, day(2), day(1)}, {"f0", "f2"}, 2},
+        {"no readable dates: the first stays", {Date::distantPast(), Date::distantPast(), Date::distantPast()}, {"f1", "f2"}, 2},
+        {"an unknown date loses to any known one", {Date::distantPast(), Date::fromSecondsSinceReferenceDate(-1e9)}, {"f0"}, 1},
+        {"one file", {may1}, {}, 0},
+        {"none", {}, {}, 0},
+        {"an older copy with another name elsewhere stays, the newer one goes", {may1, day(1)}, {"f1"}, 1, {2, 1}},
+        {"the newest of the copies that free nothing stays; the other stays unticked", {day(3), may1, day(1), day(2)},
+         {"f1", "f3"}, 2, {2, 1, 3, 1}},
+        {"two copies free space beside one that frees nothing", {may1, may1, may1}, {"f0", "f1"}, 2, {1, 1, 2}},
+        {"no copy frees space: nothing proposed, nothing wasted", {may1, day(1)}, {}, 0, {2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DuplicateGroup g;
+        g.size = 10;
         for (size_t i = 0; i < c.dates.size(); ++i) {
             DuplicateFile f;
             f.path = "f" + std::to_string(i);
             f.modDate = c.dates[i];
+            if (!c.links.empty()) f.links = c.links[i];
             g.files.push_back(f);
         }
         EXPECT_EQ(g.pathsToDeleteKeepingNewest(), c.proposed);
+        EXPECT_EQ(g.wastedSpace(), 10 * c.wastedCopies);
     }
 
     std::vector<DuplicateGroup> groups;
@@ -249,6 +261,33 @@ TEST_F(DuplicateRemoval, CopiesGoneOrChangedLeaveTheirGroupsSoKeepingOnePerGroup
     EXPECT_TRUE(service.groups().empty());
     EXPECT_TRUE(DuplicateGroup::redundantPaths(service.groups()).empty());
     EXPECT_TRUE(Paths::exists(at("a3")) && Paths::exists(at("b1")) && Paths::exists(at("b2")));
+}
+
+TEST_F(DuplicateRemoval, ACopyWithAnotherNameIsKeptSoOnePassFreesSpace)
+{
+    // b1 has a second name, inside the scanned folder or outside it; b2, the newest, has one.
+    for (const bool linkInside : {true, false}) {
+        SCOPED_TRACE(linkInside ? "the other name in the scanned folder" : "the other name outside it");
+        base = TestEnvironment::scratch(linkInside ? "inside" : "outside");
+        const std::string other = linkInside ? at("sub/b1-link") : TestEnvironment::scratch("elsewhere") + "/b1-link";
+        put(at("b1"), content(2 * kMin, 3), kMay1);
+        put(at("b2"), content(2 * kMin, 3), kMay1 + kDay);
+        std::filesystem::create_directories(Paths::parentPath(other));
+        ASSERT_EQ(::link(at("b1").c_str(), other.c_str()), 0);
+        ASSERT_TRUE(scanAndWait(service, {base}));
+        ASSERT_EQ(asSets(service.groups()), named({{"b1", "b2"}}));  // one name per file
+        EXPECT_EQ(service.totalWasted(), 2 * kMin);
+
+        const std::set<std::string> proposed = DuplicateGroup::redundantPaths(service.groups());
+        EXPECT_EQ(proposed, paths({"b2"}));
+        const size_t stored = store.items().size();
+        remove(proposed);
+        EXPECT_EQ(service.removalNotice(), std::nullopt);
+        EXPECT_FALSE(Paths::exists(at("b2")));  // its only name: its space is freed
+        EXPECT_TRUE(Paths::exists(at("b1")) && Paths::exists(other));
+        EXPECT_EQ(store.items().size(), stored + 1);
+        EXPECT_TRUE(service.groups().empty());
+    }
 }
 
 TEST_F(DuplicateRemoval, AFolderSwappedForALinkBeforeTheRemovalIsNotMovedFrom)

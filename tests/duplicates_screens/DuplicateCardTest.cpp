@@ -6,8 +6,10 @@
 #include "duplicates/DuplicateFileRow.h"
 #include "duplicates/DuplicateGroupCard.h"
 #include "duplicates/DuplicateGroupList.h"
+#include "duplicates/DuplicateResultsHeader.h"
 #include "duplicates/FileTypeIcon.h"
 #include "kit/AnimatedValue.h"
+#include "kit/ProminentActionButton.h"
 #include "kit/SystemColors.h"
 #include "support/RecordingRevealer.h"
 #include "support/TestEnvironment.h"
@@ -109,6 +111,35 @@ TEST_F(DuplicateCards, NewestCopiesAndTheCopyKept)
             if (f.path != c.kept) others.insert(f.path);
         EXPECT_EQ(view->selectedForDeletion(), others) << c.name;
     }
+}
+
+TEST_F(DuplicateCards, TheBulkChoicesKeepACopyThatFreesNothingAndTheUserMayStillTickIt)
+{
+    // b1, the oldest, has another name outside its group: moving it frees nothing. Nothing in c does.
+    DuplicateGroup b = group(102400, {{"/u/b/b1", 0}, {"/u/b/b2", 1}, {"/u/b/b3", 2}});
+    b.files[0].links = 2;
+    DuplicateGroup c = group(102400, {{"/u/c/c1", 0}, {"/u/c/c2", 1}});
+    for (DuplicateFile& f : c.files) f.links = 3;
+    scanFinding({b, c});
+    showView();
+    EXPECT_EQ(card(0).wastedText(), "205 KB wasted");
+    EXPECT_EQ(card(1).wastedText(), "Zero KB wasted");
+    EXPECT_EQ(service->totalWasted(), 204800u);
+    EXPECT_EQ(view->resultsHeader()->statCards()[0].value, "205 KB");
+
+    const std::set<std::string> proposal{"/u/b/b2", "/u/b/b3"};
+    view->resultsHeader()->keepOneButton()->click();
+    EXPECT_EQ(view->selectedForDeletion(), proposal);
+    view->setShowDeleteConfirm(false);
+
+    // By hand any copy may be ticked; Keep Newest puts the group's ticks back to the proposal.
+    view->toggleTick(groupAt(0).id, "/u/b/b3");
+    view->toggleTick(groupAt(0).id, "/u/b/b1");
+    view->toggleTick(groupAt(1).id, "/u/c/c1");
+    EXPECT_EQ(view->selectedForDeletion(), (std::set<std::string>{"/u/b/b1", "/u/b/b2", "/u/c/c1"}));
+    view->keepNewest(groupAt(0).id);
+    view->keepNewest(groupAt(1).id);
+    EXPECT_EQ(view->selectedForDeletion(), proposal);
 }
 
 TEST_F(DuplicateCards, HeaderTextsAndTheBadgeCountOnlyTheCardsOwnCopies)
