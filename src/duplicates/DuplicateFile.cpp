@@ -26,13 +26,5 @@ DuplicateFile DuplicateFile::make(const WalkedItem& item)
 
 WalkedItem DuplicateFile::walked() const
 {
-    WalkedItem item;
-    item.path = path;
-    item.root = root;
-    item.rootDevice = rootDevice;
-    item.rootInode = rootInode;
-    item.identity = identity;
-    item.type = S_IFREG;
-    item.links = links;
-    return item;
+    return WalkedItem::regularFile(path, root, rootDevice, rootInode, identity, links);
 }

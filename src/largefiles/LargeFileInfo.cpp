@@ -20,12 +20,5 @@ QString LargeFileInfo::ageString(Date modDate, Date now)
 
 WalkedItem LargeFileInfo::walked() const
 {
-    WalkedItem item;
-    item.path = path;
-    item.root = root;
-    item.rootDevice = rootDevice;
-    item.rootInode = rootInode;
-    item.identity = identity;
-    item.type = S_IFREG;
-    return item;
+    return WalkedItem::regularFile(path, root, rootDevice, rootInode, identity);
 }

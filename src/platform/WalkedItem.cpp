@@ -21,3 +21,17 @@ std::optional<WalkedItem> WalkedItem::ofPath(const std::string& path, bool check
     if (item.relative().empty()) return std::nullopt;
     return item;
 }
+
+WalkedItem WalkedItem::regularFile(std::string path, std::string root, dev_t rootDevice, ino_t rootInode,
+                                   const FileIdentity& identity, nlink_t links)
+{
+    WalkedItem item;
+    item.path = std::move(path);
+    item.root = std::move(root);
+    item.rootDevice = rootDevice;
+    item.rootInode = rootInode;
+    item.identity = identity;
+    item.type = S_IFREG;
+    item.links = links;
+    return item;
+}

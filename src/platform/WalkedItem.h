@@ -49,4 +49,7 @@ struct WalkedItem {
     // The entry at `path` as it is now, its parent folder taken as the root: for items that a
     // listing found rather than a walk. Nothing when either cannot be read.
     static std::optional<WalkedItem> ofPath(const std::string& path, bool checkContent = true);
+    // A regular file a walk found, made again from what the finder's record of it kept.
+    static WalkedItem regularFile(std::string path, std::string root, dev_t rootDevice, ino_t rootInode,
+                                  const FileIdentity& identity, nlink_t links = 1);
 };

@@ -55,14 +55,7 @@ QString SimilarPhoto::resolutionLabel() const
 
 WalkedItem SimilarPhoto::walked() const
 {
-    WalkedItem item;
-    item.path = path;
-    item.root = root;
-    item.rootDevice = rootDevice;
-    item.rootInode = rootInode;
-    item.identity = identity;
-    item.type = S_IFREG;
-    return item;
+    return WalkedItem::regularFile(path, root, rootDevice, rootInode, identity);
 }
 
 uint64_t SimilarPhotoGroup::wastedSpace() const
