@@ -94,7 +94,7 @@ public:
         std::vector<Task> tasks;
         for (const std::string& root : o_.roots) {
             UserFolderWalk walk(root, {o_.cancel, {}});
-            if (!walk.isOpen() || !admit(walk.root(), walk.rootStatus())) continue;
+            if (!walk.isOpen() || !admit(walk)) continue;
             const size_t rootSlot = slots_.size();
             slots_.emplace_back();
             const dev_t device = walk.rootStatus().st_dev;
@@ -128,7 +128,9 @@ public:
         // A file reached by several names keeps the first in walk order, whichever thread read
         // it first, so a rescan lists the same name.
         std::vector<WalkedItem> files;
+        files.reserve(accepted_);
         std::unordered_set<Node, NodeHash> listed;
+        listed.reserve(accepted_);
         for (auto& slot : slots_)
             for (WalkedItem& f : slot)
                 if (listed.insert(Node{f.identity.device, f.identity.inode}).second) files.push_back(std::move(f));
@@ -140,13 +142,19 @@ private:
     bool enter(const UserFolderWalk& walk, const UserFolderWalk::Entry& e)
     {
         if (e.name.starts_with('.') || DuplicateService::isProtectedBundle(e.name)) return false;
-        return admit(walk.pathOf(e), e.st);
+        if (!o_.excluded.empty() && isExcluded(walk.pathOf(e), o_.excluded)) return false;
+        return firstVisit(e.st);
     }
 
-    // Whether to walk a folder: not excluded, not reached before (overlapping roots).
-    bool admit(const std::string& path, const struct stat& st)
+    // Whether to walk a root: not excluded, not reached before (overlapping roots).
+    bool admit(const UserFolderWalk& walk)
     {
-        if (!o_.excluded.empty() && isExcluded(path, o_.excluded)) return false;
+        if (!o_.excluded.empty() && isExcluded(walk.root(), o_.excluded)) return false;
+        return firstVisit(walk.rootStatus());
+    }
+
+    bool firstVisit(const struct stat& st)
+    {
         std::lock_guard lock(mutex_);
         return folders_.insert(Node{st.st_dev, st.st_ino}).second;
     }
