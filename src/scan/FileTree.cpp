@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
 
 namespace {
 std::atomic<uint32_t> g_nextSerial{1};
@@ -35,12 +36,32 @@ constexpr unsigned kNameShift = 12;
 unsigned nameChunkOf(uint64_t offset) { return 63u - unsigned(__builtin_clzll((offset >> kNameShift) + 1u)); }
 uint64_t nameChunkStart(unsigned k) { return ((uint64_t(1) << k) - 1u) << kNameShift; }
 uint64_t nameChunkSize(unsigned k) { return uint64_t(1) << (k + kNameShift); }
+
+// A tree's large chunks are mapped on their own rather than taken from the allocator's heap: when
+// the tree goes they go back to the system at once. From the heap they stayed in the process after
+// every rescan (the allocator keeps freed blocks of a size it has seen, and the scan's threads
+// spread them over several arenas), so each rescan grew it by most of a tree.
+constexpr size_t kMappedChunk = 128 * 1024;
+
+void* allocateChunk(size_t bytes)
+{
+    if (bytes < kMappedChunk) return std::malloc(bytes);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void releaseChunk(void* chunk, size_t bytes)
+{
+    if (!chunk) return;
+    if (bytes < kMappedChunk) std::free(chunk);
+    else ::munmap(chunk, bytes);
+}
 }  // namespace
 
 template <class T, unsigned Shift>
 FileTree::Chunks<T, Shift>::~Chunks()
 {
-    for (T* c : chunks_) std::free(c);
+    for (unsigned k = 0; k < std::size(chunks_); ++k) releaseChunk(chunks_[k], sizeof(T) << (Shift + k));
 }
 
 template <class T, unsigned Shift>
@@ -51,7 +72,7 @@ uint32_t FileTree::Chunks<T, Shift>::append()
     const unsigned k = chunkOf(i);
     if (!chunks_[k]) {
         // Left uninitialised on purpose: pages are only touched as nodes fill them.
-        chunks_[k] = static_cast<T*>(std::malloc(sizeof(T) << (Shift + k)));
+        chunks_[k] = static_cast<T*>(allocateChunk(sizeof(T) << (Shift + k)));
         if (!chunks_[k]) throw std::bad_alloc();
     }
     return i;
@@ -61,7 +82,7 @@ FileTree::FileTree() : serial_(g_nextSerial.fetch_add(1)) {}
 
 FileTree::~FileTree()
 {
-    for (char* c : nameChunks_) std::free(c);
+    for (unsigned k = 0; k < std::size(nameChunks_); ++k) releaseChunk(nameChunks_[k], nameChunkSize(k));
 }
 
 std::shared_ptr<FileTree> FileTree::create()
@@ -107,7 +128,7 @@ uint32_t FileTree::storeName(std::string_view name)
     }
     if (at + need > UINT32_MAX || k >= std::size(nameChunks_)) throw std::length_error("file tree names are full");
     if (!nameChunks_[k]) {
-        nameChunks_[k] = static_cast<char*>(std::malloc(nameChunkSize(k)));
+        nameChunks_[k] = static_cast<char*>(allocateChunk(nameChunkSize(k)));
         if (!nameChunks_[k]) throw std::bad_alloc();
     }
     char* out = nameChunks_[k] + (at - nameChunkStart(k));

@@ -6,7 +6,8 @@
 // Layout, for millions of nodes: 24 bytes a node plus 24 a folder, in chunks that never move;
 // a name is stored once (length-prefixed bytes); a path is derived from the parent chain, and kept
 // whole only where the builder gave one that the chain does not spell (a root, a detached node);
-// the path-to-folder map holds 4-byte slots and finds a path by its hash. Teardown frees chunks.
+// the path-to-folder map holds 4-byte slots and finds a path by its hash. Teardown frees chunks;
+// the large ones are mapped on their own, so a tree's memory goes back to the system with it.
 //
 // Reader rule. While a walk runs, its threads are the tree's writers, several at once; after it,
 // the main thread is the one writer.

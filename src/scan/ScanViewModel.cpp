@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
+#include "platform/HeapTrim.h"
 #include "scan/DefaultFileSystem.h"
 #include "scan/VolumeEnumerator.h"
 
@@ -264,8 +265,16 @@ unsigned ScanViewModel::complete(const FileNode& root, const std::string& path, 
     rootNode_ = root;
     unsigned changes = rootChange | resultChange;
     changes |= setFocus(root, false);
+    // A node of the tree this one replaces would keep that whole tree alive.
+    if (hoveredNode_ && hoveredNode_->sharedTree() != root.sharedTree()) {
+        hoveredNode_.reset();
+        changes |= hoverChange;
+    }
+    const bool replacesTree = scanResult_ && scanResult_->rootNode.sharedTree() != root.sharedTree();
     scanResult_ = ScanResult{root, *volume, fileCount, duration, hidden, Clock::shared().now()};
     changes |= setState(ScanState::completed, errorMessage_);
+    // The old tree is gone now and its screens go with this change: their memory goes back.
+    if (replacesTree) HeapTrim::soon();
     return changes;
 }
 

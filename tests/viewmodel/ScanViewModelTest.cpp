@@ -166,7 +166,7 @@ TEST_F(ScanViewModelTest, AScanOfAGeneratedTreeCompletesWithTheBiggestChildFirst
     EXPECT_FALSE(vm.errorMessage());
 }
 
-TEST_F(ScanViewModelTest, ANewScanLetsGoOfStagedNodesSoTheOldTreeIsFreed)
+TEST_F(ScanViewModelTest, ANewScanLetsGoOfStagedAndHoveredNodesSoTheOldTreeIsFreed)
 {
     const std::string first = makeTree(TestEnvironment::scratch("first"), {{"big/a", 3000}, {"small/b", 10}});
     const std::string second = makeTree(TestEnvironment::scratch("second"), {{"c", 5}});
@@ -177,11 +177,14 @@ TEST_F(ScanViewModelTest, ANewScanLetsGoOfStagedNodesSoTheOldTreeIsFreed)
         const FileNode big = vm.rootNode()->children().toVector().front();
         ASSERT_NE(vm.deleteService().stageForDeletion(big).kind, SafetyChecker::SafetyLevel::Kind::blocked);
         ASSERT_EQ(vm.deleteService().pendingItems().size(), 1u);
+        // The pointer rests on a segment while the rescan is asked for from the keyboard.
+        vm.setHoveredNode(big);
     }
 
     vm.startScan(second);
     EXPECT_TRUE(vm.deleteService().pendingItems().empty());
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return vm.scanState() == State::completed; }));
+    EXPECT_FALSE(vm.hoveredNode());
     EXPECT_TRUE(oldTree.expired());
 
     // Staging in the new tree holds until that tree is replaced in turn.
