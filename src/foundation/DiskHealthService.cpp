@@ -4,6 +4,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileSystemSpace.h"
 #include "platform/StorageReport.h"
 #include "scan/FolderWalk.h"
 
@@ -17,7 +18,6 @@
 #include <span>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -80,10 +80,9 @@ void postToMain(QPointer<DiskHealthService> guard, Apply apply)
 
 std::optional<DiskHealthService::SpaceFigures> statFileSystem(const std::string& path)
 {
-    struct statvfs s {};
-    if (::statvfs(path.c_str(), &s) != 0) return std::nullopt;
-    const uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
-    return DiskHealthService::SpaceFigures{uint64_t(s.f_blocks) * unit, uint64_t(s.f_bavail) * unit};
+    const std::optional<FileSystemSpace> space = FileSystemSpace::of(path);
+    if (!space) return std::nullopt;
+    return DiskHealthService::SpaceFigures{space->total(), space->free};
 }
 
 // One folder of the walk. Its descriptor may be closed while deeper folders are open, to keep the

@@ -43,7 +43,8 @@ public:
 
     // The platform pieces a refresh reads; tests replace them.
     struct Sources {
-        // Sizes of the file system holding a path; nullopt when it cannot be queried.
+        // Sizes of the file system holding a path as FileSystemSpace counts them (total = used +
+        // free); nullopt when it cannot be queried.
         std::function<std::optional<SpaceFigures>(const std::string& path)> fileSystemSpace;
         // The storage report text; nullopt when it cannot be produced.
         std::function<std::optional<std::string>()> storageReport;

@@ -1,6 +1,7 @@
 #include "platform/LinuxVolumeSource.h"
 
 #include "foundation/Paths.h"
+#include "platform/FileSystemSpace.h"
 
 #include <cctype>
 #include <climits>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -129,11 +129,11 @@ std::optional<std::vector<VolumeSource::Mount>> LinuxVolumeSource::mounts() cons
 
 std::optional<VolumeSource::Facts> LinuxVolumeSource::facts(const std::string& path) const
 {
-    struct statvfs vfs;
-    if (::statvfs(path.c_str(), &vfs) != 0) return std::nullopt;
+    const std::optional<FileSystemSpace> space = FileSystemSpace::of(path);
+    if (!space) return std::nullopt;
     Facts f;
-    f.totalCapacity = uint64_t(vfs.f_blocks) * vfs.f_frsize;
-    f.availableCapacity = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+    f.totalCapacity = space->total();
+    f.availableCapacity = space->free;
 
     struct stat st;
     const auto table = readMountTable();

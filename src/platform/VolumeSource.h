@@ -37,7 +37,7 @@ public:
     // What the system reports for a volume; an absent fact takes the enumerator's default.
     struct Facts {
         std::optional<QString> name;
-        std::optional<uint64_t> totalCapacity;
+        std::optional<uint64_t> totalCapacity;      // used + available (see FileSystemSpace)
         std::optional<uint64_t> availableCapacity;  // blocks available to the user
         std::optional<bool> isRemovable;
         std::optional<bool> isInternal;

@@ -5,13 +5,13 @@
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
 #include "platform/FileReading.h"
+#include "platform/FileSystemSpace.h"
 #include "platform/ProcessSampler.h"
 #include "platform/ProcessTable.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <charconv>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -65,10 +65,9 @@ ProcessMonitorService::Sources ProcessMonitorService::defaultSources()
 {
     Sources s;
     s.bootVolumeSpace = []() -> std::optional<SpaceFigures> {
-        struct statvfs v {};
-        if (::statvfs("/", &v) != 0) return std::nullopt;
-        const uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
-        return SpaceFigures{uint64_t(v.f_blocks) * unit, uint64_t(v.f_bavail) * unit};
+        const std::optional<FileSystemSpace> space = FileSystemSpace::of("/");
+        if (!space) return std::nullopt;
+        return SpaceFigures{space->total(), space->free};
     };
     s.meminfo = [] { return FileReading::readSmallFile("/proc/meminfo", kMeminfoLimit); };
     // The listing's sampler lives as long as the sources that use it, so a worker still sampling

@@ -36,7 +36,8 @@ public:
     // The platform pieces a refresh reads; tests replace them. All but runInBackground run on a
     // worker thread.
     struct Sources {
-        // Total and free bytes of the file system holding "/"; nothing when it cannot be read.
+        // Total and free bytes of the file system holding "/" as FileSystemSpace counts them
+        // (total = used + free); nothing when it cannot be read.
         std::function<std::optional<SpaceFigures>()> bootVolumeSpace;
         // The text of /proc/meminfo; nothing when it cannot be read.
         std::function<std::optional<std::string>()> meminfo;
