@@ -114,7 +114,7 @@ HealthScoreService::Sources HealthScoreService::defaultSources()
             done(total);
         });
     };
-    s.memoryUsedPercent = [](QObject* context, std::function<void(double)> done) {
+    s.memoryUsedPercent = [](QObject* context, std::function<void(std::optional<double>)> done) {
         ProcessMonitorService::shared().refresh(context, [done = std::move(done)] {
             done(ProcessMonitorService::shared().memoryUsedPercent());
         });
@@ -324,8 +324,9 @@ void HealthScoreService::measure(const std::shared_ptr<Check>& check, int index,
         });
         return;
     case 5:
-        sources_.memoryUsedPercent(this, [this, check, next](double percent) {
-            addComponent(check, kMemory, memoryPoints(percent), QStringLiteral("%1% in use").arg(wholePercent(percent)));
+        sources_.memoryUsedPercent(this, [this, check, next](std::optional<double> percent) {
+            if (percent) addComponent(check, kMemory, memoryPoints(*percent), QStringLiteral("%1% in use").arg(wholePercent(*percent)));
+            else addComponent(check, kMemory, 0, kMemoryUnread);
             next();
         });
         return;

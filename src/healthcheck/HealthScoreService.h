@@ -82,7 +82,8 @@ public:
         std::function<uint64_t()> junkBytes;
         std::function<void(QObject* context, std::function<void(int orphans)> done)> startupOrphans;
         std::function<void(QObject* context, std::function<void(uint64_t bytes)> done)> privacyBytes;
-        std::function<void(QObject* context, std::function<void(double percent)> done)> memoryUsedPercent;
+        // Nothing when memory use could not be read.
+        std::function<void(QObject* context, std::function<void(std::optional<double> percent)> done)> memoryUsedPercent;
         std::function<Upkeep()> upkeep;
     };
     static Sources defaultSources();
@@ -93,6 +94,8 @@ public:
     static inline const QString kPrivacy = QStringLiteral("Privacy");
     static inline const QString kMemory = QStringLiteral("Memory");
     static inline const QString kUpkeep = QStringLiteral("Upkeep");
+    // The memory area's detail when there is no figure to score: it earns no points.
+    static inline const QString kMemoryUnread = QStringLiteral("Memory use could not be read");
     static constexpr size_t kReportLimit = 30;
     static constexpr double kStepPause = 0.4;
     static constexpr double kFinalPause = 0.3;

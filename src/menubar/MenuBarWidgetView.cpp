@@ -108,9 +108,11 @@ QString MenuBarWidgetView::cpuText(double percent) { return QString::asprintf("%
 
 QColor MenuBarWidgetView::cpuColor(double percent) { return percent > 50 ? SystemColors::orange() : secondary(); }
 
-QString MenuBarWidgetView::memoryText(double percent)
+QString MenuBarWidgetView::memoryText(std::optional<double> percent)
 {
-    const double whole = std::isfinite(percent) ? std::trunc(std::clamp(percent, 0.0, 100.0)) : 0.0;
+    // The suffix's own blank follows the dash: "— used".
+    if (!percent) return kUnknownPercent + kUsedSuffix.mid(1);
+    const double whole = std::isfinite(*percent) ? std::trunc(std::clamp(*percent, 0.0, 100.0)) : 0.0;
     return QString::number(static_cast<int>(whole)) + kUsedSuffix;
 }
 
@@ -120,9 +122,11 @@ MenuBarWidgetView::Shown MenuBarWidgetView::current() const
     s.freeText = ByteFormatter::format(monitor_.diskFreeBytes()) + kFreeSuffix;
     s.diskLow = monitor_.isDiskLow();
     s.diskFraction = diskFraction(monitor_.diskFreeBytes(), monitor_.diskTotalBytes());
-    s.memoryText = memoryText(monitor_.memoryUsedPercent());
-    s.memoryFraction = monitor_.memoryUsedPercent() / 100.0;
-    s.memoryColor = memoryColor(monitor_.memoryUsedPercent());
+    const std::optional<double> memory = monitor_.memoryUsedPercent();
+    s.memoryText = memoryText(memory);
+    s.memoryFraction = memory.value_or(0) / 100.0;
+    // Without a figure the bar claims no band.
+    s.memoryColor = memory ? memoryColor(*memory) : secondary();
     for (const auto& p : monitor_.topProcesses())
         s.rows.push_back(Row{p.pid, p.name, cpuText(p.cpuPercent), cpuColor(p.cpuPercent)});
     return s;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     static inline const QString kMemoryTitle = QStringLiteral("Memory");
     static inline const QString kFreeSuffix = QStringLiteral(" free");
     static inline const QString kUsedSuffix = QStringLiteral("% used");
+    // Stands for the percentage while memory use cannot be read.
+    static inline const QString kUnknownPercent = QStringLiteral("—");
     static inline const QString kLowDiskNote = QStringLiteral("Disk space is running low — time for a cleanup");
     static inline const QString kProcessesHeading = QStringLiteral("TOP PROCESSES (CPU)");
     static inline const QString kLoading = QStringLiteral("Loading…");
@@ -58,8 +61,8 @@ public:
     static QString cpuText(double percent);
     // Orange above 50 %.
     static QColor cpuColor(double percent);
-    // The whole percent (truncated) followed by "% used".
-    static QString memoryText(double percent);
+    // The whole percent (truncated) followed by "% used"; "— used" without a figure.
+    static QString memoryText(std::optional<double> percent);
 
     const MonitorRefreshLoop& loop() const { return *loop_; }
     // What the panel shows now; rects in the panel's coordinates.
@@ -74,6 +77,7 @@ public:
     bool showsLoading() const { return shown_.rows.empty(); }
     bool showsLowDiskNote() const { return shown_.diskLow; }
     QString freeText() const { return shown_.freeText; }
+    QString memoryFigureText() const { return shown_.memoryText; }
     QColor freeColor() const;
     double diskBarFillWidth() const;
     bool hasQuitButton(size_t row) const;

@@ -26,8 +26,8 @@ void MonitorRefreshLoop::stop()
 
 void MonitorRefreshLoop::step(uint64_t run)
 {
-    // Another refresh in flight (the other loop, the refresh button) answers at once: the wait
-    // starts then, as it would after a refresh of our own.
+    // Another refresh in flight (the other loop, the refresh button) answers when it ends: the
+    // wait starts then, as it would after a refresh of our own.
     monitor_.refresh(this, [this, run] {
         if (run != run_) return;
         wait_ = Clock::shared().schedule(interval_, this, [this, run] {

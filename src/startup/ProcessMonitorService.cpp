@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -90,11 +91,11 @@ bool ProcessMonitorService::isDiskLow() const
     return diskFreePercent() < static_cast<double>(AppSettings::shared().lowDiskThresholdPercent());
 }
 
-double ProcessMonitorService::memoryUsedPercentOf(std::string_view meminfo)
+std::optional<double> ProcessMonitorService::memoryUsedPercentOf(std::string_view meminfo)
 {
     const std::optional<uint64_t> total = ProcessTable::memTotalBytes(meminfo);
     const std::optional<uint64_t> available = ProcessTable::meminfoBytes(meminfo, "MemAvailable");
-    if (!total || !available || *total == 0 || *available > *total) return 0;
+    if (!total || !available || *total == 0 || *available > *total) return std::nullopt;
     return static_cast<double>(*total - *available) / static_cast<double>(*total) * 100.0;
 }
 
@@ -150,41 +151,35 @@ void onMain(QPointer<ProcessMonitorService> guard, std::function<void(ProcessMon
 
 void ProcessMonitorService::refresh(QObject* context, std::function<void()> done)
 {
-    if (isRefreshing_) {
-        if (done) done();
-        return;
-    }
+    if (done) waiters_.emplace_back(context, std::move(done));
+    if (isRefreshing_) return;
     isRefreshing_ = true;
-    ContextCallback waiter(context, std::move(done));
     const QPointer<ProcessMonitorService> guard(this);
     // The workers get their own copies: the sources may be replaced while they run.
     auto space = sources_.bootVolumeSpace;
     auto meminfo = sources_.meminfo;
     auto processList = sources_.processList;
     auto background = sources_.runInBackground;
-    background([guard, space, meminfo, processList, background, waiter = std::move(waiter)]() mutable {
+    background([guard, space, meminfo, processList, background]() mutable {
         const std::optional<SpaceFigures> figures = space();
         const std::optional<std::string> memText = meminfo();
-        const double memory = memText ? memoryUsedPercentOf(*memText) : 0.0;
-        onMain(guard, [guard, figures, memory, processList, background,
-                       waiter = std::move(waiter)](ProcessMonitorService& self) mutable {
+        const std::optional<double> memory = memText ? memoryUsedPercentOf(*memText) : std::nullopt;
+        onMain(guard, [guard, figures, memory, processList, background](ProcessMonitorService& self) mutable {
             self.publishFigures(figures, memory);
-            background([guard, processList, waiter = std::move(waiter)]() mutable {
+            background([guard, processList]() mutable {
                 std::optional<std::vector<ProcessInfoItem>> rows;
                 try {
                     rows = parseTopProcesses(processList(), kTopProcessLimit);
                 } catch (const std::exception&) {
                     // A failed listing keeps the previous list; nothing is reported.
                 }
-                onMain(guard, [rows = std::move(rows), waiter = std::move(waiter)](ProcessMonitorService& s) mutable {
-                    s.finishRefresh(std::move(rows), std::move(waiter));
-                });
+                onMain(guard, [rows = std::move(rows)](ProcessMonitorService& s) mutable { s.finishRefresh(std::move(rows)); });
             });
         });
     });
 }
 
-void ProcessMonitorService::publishFigures(const std::optional<SpaceFigures>& space, double memory)
+void ProcessMonitorService::publishFigures(const std::optional<SpaceFigures>& space, std::optional<double> memory)
 {
     bool changedAny = false;
     if (space) {
@@ -204,12 +199,12 @@ void ProcessMonitorService::publishFigures(const std::optional<SpaceFigures>& sp
     if (changedAny) emit changed();
 }
 
-void ProcessMonitorService::finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes, ContextCallback waiter)
+void ProcessMonitorService::finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes)
 {
     if (processes) {
         topProcesses_ = std::move(*processes);
         emit changed();
     }
     isRefreshing_ = false;
-    waiter();
+    for (const ContextCallback& waiter : std::exchange(waiters_, {})) waiter();
 }

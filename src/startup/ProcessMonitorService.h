@@ -57,7 +57,9 @@ public:
     void setSources(Sources sources) { sources_ = std::move(sources); }
 
     const std::vector<ProcessInfoItem>& topProcesses() const { return topProcesses_; }
-    double memoryUsedPercent() const { return memoryUsedPercent_; }
+    // The share of memory in use; nothing before the first read and while /proc/meminfo cannot be
+    // read or says too little (no MemAvailable).
+    std::optional<double> memoryUsedPercent() const { return memoryUsedPercent_; }
     uint64_t diskFreeBytes() const { return diskFreeBytes_; }
     uint64_t diskTotalBytes() const { return diskTotalBytes_; }
     bool isRefreshing() const { return isRefreshing_; }
@@ -71,27 +73,31 @@ public:
     // Re-reads the figures: disk and memory first (each published only when it changed), then the
     // process list (published on success, kept on failure). `done` runs on the main thread once this
     // refresh has published its list, unless `context` is gone by then. While another refresh runs,
-    // nothing is started and `done` runs at once.
+    // nothing is started and `done` runs when that one has ended, so a caller never reads figures
+    // that were not measured yet.
     void refresh(QObject* context = nullptr, std::function<void()> done = {});
 
     // The first `limit` well-formed rows of a process listing, in its order; the first line is its
     // header. A row is a pid, CPU and memory percentages and the rest of the line as the name.
     static std::vector<ProcessInfoItem> parseTopProcesses(std::string_view text, size_t limit);
-    // (MemTotal − MemAvailable) ÷ MemTotal × 100 of a meminfo text; 0 when it says too little.
-    static double memoryUsedPercentOf(std::string_view meminfo);
+    // (MemTotal − MemAvailable) ÷ MemTotal × 100 of a meminfo text; nothing when it lacks either,
+    // or they make no share (no total, more available than the total).
+    static std::optional<double> memoryUsedPercentOf(std::string_view meminfo);
 
 signals:
     // Any published figure changed.
     void changed();
 
 private:
-    void publishFigures(const std::optional<SpaceFigures>& space, double memory);
-    void finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes, ContextCallback waiter);
+    void publishFigures(const std::optional<SpaceFigures>& space, std::optional<double> memory);
+    void finishRefresh(std::optional<std::vector<ProcessInfoItem>> processes);
 
     Sources sources_;
     std::vector<ProcessInfoItem> topProcesses_;
-    double memoryUsedPercent_ = 0;
+    std::optional<double> memoryUsedPercent_;
     uint64_t diskFreeBytes_ = 0;
     uint64_t diskTotalBytes_ = 0;
     bool isRefreshing_ = false;
+    // The callers waiting for the running refresh.
+    std::vector<ContextCallback> waiters_;
 };

@@ -43,7 +43,7 @@ struct Machine {
         s.junkBytes = [] { return uint64_t(0); };
         s.startupOrphans = [this](QObject*, std::function<void(int)> done) { done(orphans); };
         s.privacyBytes = [](QObject*, std::function<void(uint64_t)> done) { done(0); };
-        s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(40); };
+        s.memoryUsedPercent = [](QObject*, std::function<void(std::optional<double>)> done) { done(40); };
         s.upkeep = [] { return HealthScoreService::Upkeep{2, false, std::nullopt}; };
         return s;
     }

@@ -1,12 +1,19 @@
 #include "foundation/AppSettings.h"
 #include "foundation/CleanupHistory.h"
+#include "foundation/ShellRunner.h"
 #include "healthcheck/HealthScoreService.h"
 #include "platform/LinuxPlaces.h"
+#include "platform/PropertyList.h"
+#include "platform/SystemdUnits.h"
+#include "startup/ProcessMonitorService.h"
+#include "startup/StartupItemsService.h"
 #include "support/FileTestSupport.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QVariantMap>
+#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,7 +30,7 @@ struct Facts {
     uint64_t junk = 120 * kMiB;
     int orphans = 1;
     uint64_t privacy = 34 * kMiB + kMiB / 2;
-    double memory = 62.5;
+    std::optional<double> memory = 62.5;
     Service::Upkeep upkeep{9, false, std::nullopt};
 };
 
@@ -34,7 +41,7 @@ Service::Sources sourcesOf(const Facts& f)
     s.junkBytes = [&f] { return f.junk; };
     s.startupOrphans = [&f](QObject*, std::function<void(int)> done) { done(f.orphans); };
     s.privacyBytes = [&f](QObject*, std::function<void(uint64_t)> done) { done(f.privacy); };
-    s.memoryUsedPercent = [&f](QObject*, std::function<void(double)> done) { done(f.memory); };
+    s.memoryUsedPercent = [&f](QObject*, std::function<void(std::optional<double>)> done) { done(f.memory); };
     s.upkeep = [&f] { return f.upkeep; };
     return s;
 }
@@ -235,6 +242,61 @@ TEST_F(HealthCheck, DefaultSourcesReadTheNamedFacts)
     EXPECT_EQ(upkeep.daysSinceLastCleanup, 9);
     EXPECT_TRUE(upkeep.cleaningOverdue);
     EXPECT_EQ(upkeep.daysSinceLastCleaning, 4);
+}
+
+TEST_F(HealthCheck, MemoryIsScoredOnlyFromAFigureMeasuredNow)
+{
+    // The monitor's platform; its work waits until the test runs it.
+    std::deque<std::function<void()>> work;
+    std::optional<std::string> meminfo = std::string("MemTotal: 1000 kB\nMemAvailable: 250 kB\n");
+    ProcessMonitorService::shared().setSources(
+        {[] { return std::optional(ProcessMonitorService::SpaceFigures{100, 50}); }, [&] { return meminfo; },
+         [] { return std::string("  PID  %CPU %MEM COMM\n"); },
+         [&](std::function<void()> task) { work.push_back(std::move(task)); }});
+    auto runWork = [&] {
+        while (!work.empty()) {
+            auto task = std::move(work.front());
+            work.pop_front();
+            task();
+        }
+    };
+    Service::Sources sources = sourcesOf(facts);
+    sources.memoryUsedPercent = Service::defaultSources().memoryUsedPercent;
+
+    // The tray's first refresh is still running when the check reaches memory: the check waits for it.
+    {
+        Service service(sources);
+        ProcessMonitorService::shared().refresh();
+        bool done = false;
+        service.scan([&] { done = true; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            clock.advance(0.1);
+            return service.components().size() == 4;
+        }));
+        for (int i = 0; i < 20; ++i) clock.advance(0.1);
+        EXPECT_EQ(service.components().size(), 4u);  // no figure yet, no score
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            runWork();
+            clock.advance(0.1);
+            return done;
+        }));
+        EXPECT_EQ(texts(service.components())[4], "Memory 6/15 75% in use");
+    }
+
+    // No figure to be had: no points, and the tray shows a dash.
+    for (const std::optional<std::string>& unreadable : {std::optional<std::string>(), std::optional<std::string>("MemTotal: 1000 kB\n")}) {
+        meminfo = unreadable;
+        Service service(sources);
+        bool done = false;
+        service.scan([&] { done = true; });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            runWork();
+            clock.advance(0.1);
+            return done;
+        }));
+        EXPECT_EQ(texts(service.components())[4], "Memory 0/15 Memory use could not be read");
+        EXPECT_FALSE(ProcessMonitorService::shared().memoryUsedPercent());
+    }
 }
 
 TEST_F(HealthCheck, ReportsFileFormAndHistory)

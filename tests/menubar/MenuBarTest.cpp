@@ -133,6 +133,7 @@ TEST(MenuBarPanel, FigureRules)
     EXPECT_NE(MenuBarWidgetView::cpuColor(50), SystemColors::orange());
     EXPECT_EQ(MenuBarWidgetView::cpuColor(50.1), SystemColors::orange());
     EXPECT_EQ(MenuBarWidgetView::memoryText(49.99), "49% used");  // truncated
+    EXPECT_EQ(MenuBarWidgetView::memoryText(std::nullopt), "— used");
 
     // The disk bar: used over total in floating point, clamped; never under 2 wide.
     struct Disk {
@@ -174,6 +175,7 @@ TEST(MenuBarPanel, BeforeTheFirstRefreshAndWithFigures)
     EXPECT_EQ(panel.freeText(), ByteFormatter::format(0) + " free");
     EXPECT_EQ(panel.diskBarFillWidth(), 2.0);
     EXPECT_FALSE(panel.showsLowDiskNote());
+    EXPECT_EQ(panel.memoryFigureText(), "— used");  // no figure yet
     const int loadingHeight = panel.sizeHint().height();
 
     fake.space = {500 * GB, 40 * GB};  // 8 % free
@@ -188,6 +190,13 @@ TEST(MenuBarPanel, BeforeTheFirstRefreshAndWithFigures)
     EXPECT_EQ(panel.freeColor(), SystemColors::red());
     EXPECT_EQ(panel.width(), MenuBarWidgetView::kWidth);
     EXPECT_GT(panel.sizeHint().height(), loadingHeight);
+    EXPECT_EQ(panel.memoryFigureText(), "50% used");
+
+    // A meminfo without MemAvailable gives no figure: a dash, not "0% used".
+    fake.meminfo = "MemTotal: 1000 kB\nMemFree: 500 kB\n";
+    fake.monitor.refresh();
+    fake.settle();
+    EXPECT_EQ(panel.memoryFigureText(), "— used");
 }
 
 TEST(MenuBarPanel, RepaintsOnlyWhenAShownValueChanges)

@@ -98,17 +98,19 @@ TEST(ProcessMonitorMemory, MeminfoTable)
 {
     struct Case {
         const char* text;
-        double percent;
+        std::optional<double> percent;
     };
     const Case cases[] = {
         {"MemTotal:       16000000 kB\nMemFree:  1 kB\nMemAvailable:    4000000 kB\n", 75.0},
         {"MemAvailable: 10 kB\nMemTotal: 40 kB\n", 75.0},  // any order
-        {"MemTotal: 100 kB\n", 0.0},                       // no MemAvailable
-        {"MemTotal: 0 kB\nMemAvailable: 0 kB\n", 0.0},
-        {"MemTotal: 10 kB\nMemAvailable: 20 kB\n", 0.0},   // nonsense stays in range
-        {"", 0.0},
+        {"MemTotal: 40 kB\nMemAvailable: 40 kB\n", 0.0},
+        // No figure rather than a made-up one.
+        {"MemTotal: 100 kB\nMemFree: 60 kB\n", std::nullopt},  // no MemAvailable
+        {"MemTotal: 0 kB\nMemAvailable: 0 kB\n", std::nullopt},
+        {"MemTotal: 10 kB\nMemAvailable: 20 kB\n", std::nullopt},
+        {"", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(ProcessMonitorService::memoryUsedPercentOf(c.text), c.percent) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ProcessMonitorService::memoryUsedPercentOf(c.text), c.percent) << c.text;
 }
 
 TEST(ProcessMonitor, DiskLowIsStrictAndReadsTheSettingEveryTime)
@@ -146,7 +148,7 @@ TEST(ProcessMonitor, FiguresPublishFirstAndOnlyOnChangeThenTheList)
     fake.step();  // disk and memory read, published on the main thread
     EXPECT_EQ(monitor.diskTotalBytes(), 500 * GB);
     EXPECT_EQ(monitor.diskFreeBytes(), 200 * GB);
-    EXPECT_DOUBLE_EQ(monitor.memoryUsedPercent(), 75.0);
+    EXPECT_EQ(monitor.memoryUsedPercent(), 75.0);
     EXPECT_TRUE(monitor.topProcesses().empty());  // the list is still being read
     EXPECT_FALSE(done);
     EXPECT_EQ(changes.size(), 1);
@@ -163,29 +165,35 @@ TEST(ProcessMonitor, FiguresPublishFirstAndOnlyOnChangeThenTheList)
     fake.drain();
     EXPECT_EQ(changes.size(), 1);
 
-    // A failed listing keeps the list; the figures still move; an unreadable disk keeps its figures.
+    // A failed listing keeps the list; an unreadable meminfo leaves no memory figure; an unreadable
+    // disk keeps its figures.
     fake.listingFails = true;
     fake.meminfo.reset();
     fake.space.reset();
     monitor.refresh();
     fake.drain();
     EXPECT_EQ(monitor.topProcesses().size(), 1u);
-    EXPECT_EQ(monitor.memoryUsedPercent(), 0.0);
+    EXPECT_FALSE(monitor.memoryUsedPercent());
     EXPECT_EQ(monitor.diskTotalBytes(), 500 * GB);
     EXPECT_FALSE(monitor.isRefreshing());
 }
 
-TEST(ProcessMonitor, SecondRefreshReturnsAtOnceAndRunsNoListing)
+TEST(ProcessMonitor, ASecondRefreshWaitsForTheRunningOneAndRunsNoListing)
 {
     FakeSources fake;
     ProcessMonitorService monitor(fake.sources());
+    EXPECT_FALSE(monitor.memoryUsedPercent());  // nothing read yet
     int firstDone = 0, secondDone = 0;
     monitor.refresh(nullptr, [&] { ++firstDone; });
-    monitor.refresh(nullptr, [&] { ++secondDone; });
-    EXPECT_EQ(secondDone, 1);  // at once, before the first is in
-    EXPECT_EQ(firstDone, 0);
+    monitor.refresh(nullptr, [&] {
+        ++secondDone;
+        // What it reads was measured by the refresh it waited for.
+        EXPECT_EQ(monitor.memoryUsedPercent(), 75.0);
+    });
+    EXPECT_EQ(secondDone, 0);
     fake.drain();
     EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(secondDone, 1);
     EXPECT_EQ(fake.listings, 1);
 
     // A done whose context is gone is dropped.
@@ -218,7 +226,8 @@ TEST(ProcessMonitor, DefaultSourcesReadThisMachine)
     monitor.refresh(nullptr, [&] { done = true; });
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done; }));
     EXPECT_GT(monitor.diskTotalBytes(), 0u);
-    EXPECT_GT(monitor.memoryUsedPercent(), 0.0);
+    ASSERT_TRUE(monitor.memoryUsedPercent());
+    EXPECT_GT(*monitor.memoryUsedPercent(), 0.0);
     EXPECT_FALSE(monitor.topProcesses().empty());
 }
 

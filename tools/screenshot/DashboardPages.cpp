@@ -35,7 +35,7 @@ HealthScoreService::Sources machine(uint64_t free, int orphans, uint64_t privacy
     s.junkBytes = [] { return uint64_t(2) * GiB; };
     s.startupOrphans = [orphans](QObject*, std::function<void(int)> done) { done(orphans); };
     s.privacyBytes = [privacy](QObject*, std::function<void(uint64_t)> done) { done(privacy); };
-    s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(55); };
+    s.memoryUsedPercent = [](QObject*, std::function<void(std::optional<double>)> done) { done(55); };
     s.upkeep = [] { return HealthScoreService::Upkeep{3, false, std::nullopt}; };
     return s;
 }

@@ -66,7 +66,7 @@ HealthScoreService& serviceWith(const std::vector<HealthScoreService::HealthRepo
         if (holdPrivacy) heldPrivacy() = done;
         else done(164 * kMiB);
     };
-    s.memoryUsedPercent = [](QObject*, std::function<void(double)> done) { done(71.4); };
+    s.memoryUsedPercent = [](QObject*, std::function<void(std::optional<double>)> done) { done(71.4); };
     s.upkeep = [] { return HealthScoreService::Upkeep{19, true, 23}; };
     service = std::make_unique<HealthScoreService>(s);
     return *service;
