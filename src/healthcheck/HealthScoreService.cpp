@@ -6,6 +6,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
+#include "foundation/ContextCallback.h"
 #include "foundation/DiskHealthService.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -105,7 +106,10 @@ HealthScoreService::Sources HealthScoreService::defaultSources()
     };
     s.junkBytes = [] { return DevCleanupService::quickReclaimableEstimate(); };
     s.startupOrphans = [](QObject* context, std::function<void(int)> done) {
-        StartupItemsService::shared().scan(context, [done = std::move(done)] { done(StartupItemsService::shared().orphanedCount()); });
+        // Both lists the Startup screen shows, each read now: the login apps too, which that screen
+        // reads only when asked, so a first check of a session counted none of theirs.
+        const ContextCallback count(context, [done = std::move(done)] { done(StartupItemsService::shared().orphanedCount()); });
+        StartupItemsService::shared().scan(context, [count] { StartupItemsService::shared().refreshLoginApps(count); });
     };
     s.privacyBytes = [](QObject* context, std::function<void(uint64_t)> done) {
         PrivacyService::shared().scan(context, [done = std::move(done)] {

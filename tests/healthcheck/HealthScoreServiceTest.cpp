@@ -244,6 +244,33 @@ TEST_F(HealthCheck, DefaultSourcesReadTheNamedFacts)
     EXPECT_EQ(upkeep.daysSinceLastCleaning, 4);
 }
 
+TEST_F(HealthCheck, StartupCountsEveryOrphanTheStartupScreenShows)
+{
+    // No systemd here; launchctl is missing, as on Linux.
+    ShellRunner::setFake([](const std::string& program, const std::vector<std::string>&) {
+        if (program == SystemdUnits::systemctl) return ShellRunner::Result::success("");
+        return ShellRunner::Result::failure(std::make_shared<ShellRunner::LaunchError>(program, ENOENT));
+    });
+    ::setenv("XDG_CONFIG_DIRS", TestEnvironment::scratch("xdg").c_str(), 1);
+    const std::string home = TestEnvironment::home();
+    TestEnvironment::writeFile(home + "/Library/LaunchAgents/com.example.gone.plist",
+                               PropertyList::toXml(QVariantMap{{QStringLiteral("Program"), QStringLiteral("/opt/gone/agent")}})
+                                   .toStdString());
+    // A login app of an uninstalled program: the first check of a session had not read those yet.
+    TestEnvironment::writeFile(LinuxPlaces::place(LinuxPlaces::Kind::configHome) + "/autostart/gone.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Gone Sync\nExec=/opt/gone/sync --quiet\n");
+
+    Service::Sources sources = sourcesOf(facts);
+    sources.startupOrphans = Service::defaultSources().startupOrphans;
+    Service service(sources);
+    check(service);
+    EXPECT_EQ(texts(service.components())[2], "Startup 6/15 2 orphaned items");
+    ASSERT_FALSE(service.tips().empty());
+    EXPECT_EQ(service.tips()[0].title, "2 orphaned startup items");
+    // The Startup screen shows what the check found.
+    EXPECT_EQ(StartupItemsService::shared().orphanedCount(), 2);
+}
+
 TEST_F(HealthCheck, MemoryIsScoredOnlyFromAFigureMeasuredNow)
 {
     // The monitor's platform; its work waits until the test runs it.
