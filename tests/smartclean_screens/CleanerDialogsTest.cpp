@@ -16,6 +16,7 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 using namespace CleanerScreenTest;
 using Confirm = CleanerConfirmDialog;
@@ -279,6 +280,16 @@ TEST(CleanerResultRules, DiskComparison)
     }
     // An unreadable total shows no comparison at all.
     EXPECT_FALSE(Result::compareDisk(0, 0, 100000));
+
+    // The card compares the home's disk as df does: blocks kept back for the administrator are
+    // neither used nor free.
+    struct statvfs s {};
+    ASSERT_EQ(::statvfs(TestEnvironment::home().c_str(), &s), 0);
+    const double unit = double(s.f_frsize ? s.f_frsize : s.f_bsize);
+    const auto [total, free] = Result::Sources::system().diskSpace();
+    constexpr double kSlack = 256.0 * 1024 * 1024;  // other work may write between two reads
+    EXPECT_NEAR(double(total) - double(free), double(s.f_blocks - s.f_bfree) * unit, kSlack);
+    EXPECT_NEAR(double(free), double(s.f_bavail) * unit, kSlack);
 }
 
 TEST(CleanerResultRules, BreakdownIsLargestFirst)
