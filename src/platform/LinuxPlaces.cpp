@@ -60,13 +60,15 @@ std::optional<std::string> userDirValue(std::string_view raw, const std::string&
     return std::nullopt;
 }
 
-std::string userFolder(std::string_view key, const std::string& home)
+// The folder user-dirs.dirs gives `key`: nullopt when no line sets it, else the folder or empty
+// (switched off, or not a folder).
+std::optional<std::string> userFolderEntry(std::string_view key, const std::string& home)
 {
     const std::string config = baseFolder("XDG_CONFIG_HOME", ".config", home);
-    if (config.empty()) return {};
+    if (config.empty()) return std::nullopt;
     const std::string contents =
         FileReading::readSmallFile(Paths::join(config, "user-dirs.dirs"), maxUserDirsSize).value_or(std::string());
-    std::string found;
+    std::optional<std::string> found;
     std::string_view rest(contents);
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
@@ -82,7 +84,22 @@ std::string userFolder(std::string_view key, const std::string& home)
         const std::optional<std::string> value = userDirValue(line.substr(equals + 1), home);
         found = value ? *value : std::string();
     }
-    return found.empty() ? std::string() : usable(found, home);
+    if (!found) return std::nullopt;
+    return found->empty() ? std::string() : usable(*found, home);
+}
+
+std::string userFolder(std::string_view key, const std::string& home)
+{
+    return userFolderEntry(key, home).value_or(std::string());
+}
+
+// Videos is the one user folder whose default name is not its macOS name: with no entry, the
+// default folder stands in when it is there.
+std::string videosFolder(const std::string& home)
+{
+    if (std::optional<std::string> entry = userFolderEntry("XDG_VIDEOS_DIR", home)) return *entry;
+    const std::string fallback = Paths::join(home, "Videos");
+    return Paths::isDirectory(fallback) ? usable(fallback, home) : std::string();
 }
 
 std::vector<std::string> folderList(const char* variable, std::string_view defaults, const std::string& home)
@@ -137,7 +154,7 @@ std::string place(Kind kind)
     case Kind::download: return userFolder("XDG_DOWNLOAD_DIR", h);
     case Kind::desktop: return userFolder("XDG_DESKTOP_DIR", h);
     case Kind::pictures: return userFolder("XDG_PICTURES_DIR", h);
-    case Kind::videos: return userFolder("XDG_VIDEOS_DIR", h);
+    case Kind::videos: return videosFolder(h);
     case Kind::music: return userFolder("XDG_MUSIC_DIR", h);
     case Kind::documents: return userFolder("XDG_DOCUMENTS_DIR", h);
     }

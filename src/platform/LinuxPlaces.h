@@ -16,16 +16,17 @@ enum class Kind {
     dataHome,   // $XDG_DATA_HOME, default ~/.local/share
     configHome, // $XDG_CONFIG_HOME, default ~/.config
     stateHome,  // $XDG_STATE_HOME, default ~/.local/state
-    download,   // the XDG user folders: only when user-dirs.dirs sets them
+    download,   // the XDG user folders: only when user-dirs.dirs sets them,
     desktop,
     pictures,
-    videos,
+    videos,     // except Videos: with no entry, ~/Videos when it exists
     music,
     documents,
 };
 
 // The folder for `kind`, standardised, or empty when there is none: a user folder that
-// user-dirs.dirs does not set (or sets to something relative), or any place that is the home folder
+// user-dirs.dirs does not set (or sets to something relative; Videos falls back to ~/Videos when
+// unset and present), or any place that is the home folder
 // or holds it (which is how user-dirs switches a folder off). An unset or relative XDG variable
 // takes its default.
 std::string place(Kind kind);

@@ -293,6 +293,15 @@ TEST_F(DuplicateFinding, LinuxUserFoldersAreWalkedAfterTheirMacPlaces)
     EXPECT_EQ(asSets(service.groups()), (PathSets{{home + "/Descargas/a.iso", home + "/Downloads/a.iso"}}));
 }
 
+TEST_F(DuplicateFinding, VideosIsWalkedOnAHomeWithoutUserDirs)
+{
+    const std::string home = TestEnvironment::home();
+    copies(home, {"Downloads/clip.mp4", "Videos/clip.mp4"}, content(kMin, 1));
+    service.scanForDuplicates();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !service.isScanning(); }));
+    EXPECT_EQ(asSets(service.groups()), (PathSets{{home + "/Downloads/clip.mp4", home + "/Videos/clip.mp4"}}));
+}
+
 TEST_F(DuplicateFinding, QuittingDuringAScanReturns)
 {
     for (int i = 0; i < 40; ++i) put(at("f" + std::to_string(i)), content(kMin, 1));

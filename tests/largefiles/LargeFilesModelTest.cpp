@@ -127,6 +127,13 @@ TEST_F(LargeFiles, LinuxCounterpartsAreWalkedToo)
     EXPECT_EQ(found, (std::vector<std::string>{at(".cache/c.bin"), at("Descargas/a.iso"), at("Downloads/b.iso")}));
 }
 
+TEST_F(LargeFiles, VideosIsWalkedOnAHomeWithoutUserDirs)
+{
+    sparse(at("Videos/holiday.mkv"), 300 * kMiB);
+    scan();
+    EXPECT_EQ(pathsOf(model.files()), std::vector<std::string>{at("Videos/holiday.mkv")});
+}
+
 TEST_F(LargeFiles, StoredThresholdOutsideTheUsableRangeCountsAsOneHundred)
 {
     struct Case {

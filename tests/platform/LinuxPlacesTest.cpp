@@ -2,7 +2,10 @@
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using LinuxPlaces::Kind;
@@ -80,6 +83,42 @@ TEST(LinuxPlaces, UserFoldersComeOnlyFromUserDirs)
     EXPECT_EQ(LinuxPlaces::place(Kind::desktop), "");
     TestEnvironment::writeFile(config + "/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Sounds\"\n");
     EXPECT_EQ(LinuxPlaces::place(Kind::music), home + "/Sounds");
+}
+
+TEST(LinuxPlaces, VideosIsTheDefaultFolderOnlyWhenUserDirsHasNoEntry)
+{
+    const std::string home = TestEnvironment::home();
+    const std::string videos = home + "/Videos";
+    const std::string outside = TestEnvironment::scratch("films");
+    const struct {
+        const char* what;
+        std::optional<std::string> userDirs;  // nullopt: no file at all
+        std::function<void()> prepare;
+        std::string expected;
+    } cases[] = {
+        {"no file, no folder", std::nullopt, [] {}, ""},
+        {"no file, the default folder", std::nullopt, [&] { ::mkdir(videos.c_str(), 0755); }, videos},
+        {"no entry in the file", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", [&] { ::mkdir(videos.c_str(), 0755); }, videos},
+        {"an entry wins", "XDG_VIDEOS_DIR=\"$HOME/Films\"\n", [&] { ::mkdir(videos.c_str(), 0755); }, home + "/Films"},
+        {"switched off", "XDG_VIDEOS_DIR=\"$HOME/\"\n", [&] { ::mkdir(videos.c_str(), 0755); }, ""},
+        {"not a folder", std::nullopt, [&] { TestEnvironment::writeFile(videos, "x"); }, ""},
+        {"a link to a folder", std::nullopt, [&] { ASSERT_EQ(::symlink(outside.c_str(), videos.c_str()), 0); }, videos},
+        {"a link to the home folder", std::nullopt, [&] { ASSERT_EQ(::symlink(home.c_str(), videos.c_str()), 0); }, ""},
+    };
+    for (const auto& c : cases) {
+        ::unlink(videos.c_str());
+        ::rmdir(videos.c_str());
+        ::unlink((home + "/.config/user-dirs.dirs").c_str());
+        if (c.userDirs) userDirs(*c.userDirs);
+        c.prepare();
+        EXPECT_EQ(LinuxPlaces::place(Kind::videos), c.expected) << c.what;
+        EXPECT_EQ(LinuxPlaces::counterparts("Movies"),
+                  c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected})
+            << c.what;
+    }
+    // The other user folders keep to user-dirs.dirs: their default names are their macOS names.
+    ::mkdir((home + "/Downloads").c_str(), 0755);
+    EXPECT_EQ(LinuxPlaces::place(Kind::download), "");
 }
 
 TEST(LinuxPlaces, CounterpartsOfMacPlaces)
