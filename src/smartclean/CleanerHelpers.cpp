@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,7 +154,8 @@ std::set<std::string> installedAppBundleIds(const CleanerPlaces& places)
 }
 
 void walkVisible(const std::string& root,
-                 const std::function<bool(const std::string& path, const std::string& name, bool isFolder)>& visit)
+                 const std::function<bool(const std::string& path, const std::string& name, bool isFolder)>& visit,
+                 const std::vector<std::string>& skipped)
 {
     struct Frame {
         std::string path;
@@ -173,6 +175,7 @@ void walkVisible(const std::string& root,
         const Entry& e = frame.entries[frame.next++];
         if (e.name[0] == '.') continue;
         std::string path = Paths::join(frame.path, e.name);
+        if (std::find(skipped.begin(), skipped.end(), path) != skipped.end()) continue;
         const bool isFolder = isFolderEntry(path, e.type);
         if (!visit(path, e.name, isFolder)) return;
         if (!isFolder) continue;

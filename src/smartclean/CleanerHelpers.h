@@ -59,7 +59,9 @@ std::vector<CleanerItem::Found> scanNamedPaths(const std::vector<CleanerPlaces::
 std::set<std::string> installedAppBundleIds(const CleanerPlaces& places);
 
 // Walks below `root` in directory order, a folder's contents right after it, skipping hidden
-// entries and never entering a link. `visit(path, name, isFolder)` returns false to stop the walk.
+// entries and never entering a link nor a folder of `skipped` (those are not visited either).
+// `visit(path, name, isFolder)` returns false to stop the walk.
 void walkVisible(const std::string& root,
-                 const std::function<bool(const std::string& path, const std::string& name, bool isFolder)>& visit);
+                 const std::function<bool(const std::string& path, const std::string& name, bool isFolder)>& visit,
+                 const std::vector<std::string>& skipped = {});
 }  // namespace CleanerHelpers

@@ -10,22 +10,34 @@ namespace {
 using Type = CleanerCategory::CategoryType;
 using Role = CleanerPlaces::Root::Role;
 
+// Where a tool keeps on Linux what it keeps in a row's macOS folder: a path below one of the XDG
+// base folders, or nothing.
+struct LinuxFolder {
+    enum class Base { none, cache, data, config };
+    Base base = Base::none;
+    const char* relative = nullptr;
+};
+using Base = LinuxFolder::Base;
+
 struct NamedRow {
     Type type;
     const char* label;
     const char* homeRelative;
+    LinuxFolder linux = {};
+    const char* browser = nullptr;  // the running browser that writes this cache, when it is one
 };
 
 // The labelled tool folders, in each category's list order.
 const NamedRow kNamed[] = {
     {Type::browserCaches, "Safari", "/Library/Caches/com.apple.Safari"},
     {Type::browserCaches, "Safari Previews", "/Library/Caches/com.apple.Safari.SafeBrowsing"},
-    {Type::browserCaches, "Chrome", "/Library/Caches/Google/Chrome"},
+    {Type::browserCaches, "Chrome", "/Library/Caches/Google/Chrome", {Base::cache, "google-chrome"}, "com.google.chrome"},
+    // Chrome's Linux disk cache is inside the folder of the row above.
     {Type::browserCaches, "Chrome (alt)", "/Library/Application Support/Google/Chrome/Default/Cache"},
-    {Type::browserCaches, "Firefox", "/Library/Caches/Firefox"},
-    {Type::browserCaches, "Brave", "/Library/Caches/BraveSoftware"},
-    {Type::browserCaches, "Edge", "/Library/Caches/Microsoft Edge"},
-    {Type::browserCaches, "Opera", "/Library/Caches/com.operasoftware.Opera"},
+    {Type::browserCaches, "Firefox", "/Library/Caches/Firefox", {Base::cache, "mozilla/firefox"}, "org.mozilla.firefox"},
+    {Type::browserCaches, "Brave", "/Library/Caches/BraveSoftware", {Base::cache, "BraveSoftware"}, "com.brave.browser"},
+    {Type::browserCaches, "Edge", "/Library/Caches/Microsoft Edge", {Base::cache, "microsoft-edge"}, "com.microsoft.edgemac"},
+    {Type::browserCaches, "Opera", "/Library/Caches/com.operasoftware.Opera", {Base::cache, "opera"}},
     {Type::browserCaches, "Arc", "/Library/Caches/company.thebrowser.Browser"},
     {Type::systemLogs, "Crash Reports", "/Library/Logs/DiagnosticReports"},
     {Type::systemLogs, "Analytics", "/Library/Logs/CoreSimulator"},
@@ -46,21 +58,33 @@ const NamedRow kNamed[] = {
     {Type::dockerData, "Docker Logs", "/Library/Logs/Docker"},
     {Type::nodeModules, "npm Cache", "/.npm/_cacache"},
     {Type::nodeModules, "npm Logs", "/.npm/_logs"},
-    {Type::nodeModules, "Yarn Cache", "/Library/Caches/Yarn"},
-    {Type::nodeModules, "pnpm Cache", "/Library/pnpm/store"},
-    {Type::homebrewCache, "Homebrew Downloads", "/Library/Caches/Homebrew"},
+    {Type::nodeModules, "Yarn Cache", "/Library/Caches/Yarn", {Base::cache, "yarn"}},
+    {Type::nodeModules, "pnpm Cache", "/Library/pnpm/store", {Base::data, "pnpm/store"}},
+    {Type::homebrewCache, "Homebrew Downloads", "/Library/Caches/Homebrew", {Base::cache, "Homebrew"}},
     {Type::homebrewCache, "Homebrew Logs", "/Library/Logs/Homebrew"},
-    {Type::vsCodeCache, "VS Code Cache", "/Library/Application Support/Code/Cache"},
-    {Type::vsCodeCache, "VS Code CachedData", "/Library/Application Support/Code/CachedData"},
-    {Type::vsCodeCache, "VS Code Workspaces", "/Library/Application Support/Code/User/workspaceStorage"},
-    {Type::vsCodeCache, "VS Code Logs", "/Library/Application Support/Code/logs"},
-    {Type::vsCodeCache, "Cursor Cache", "/Library/Application Support/Cursor/Cache"},
-    {Type::vsCodeCache, "Cursor CachedData", "/Library/Application Support/Cursor/CachedData"},
-    {Type::vsCodeCache, "Cursor Workspaces", "/Library/Application Support/Cursor/User/workspaceStorage"},
-    {Type::vsCodeCache, "Cursor Logs", "/Library/Application Support/Cursor/logs"},
+    {Type::vsCodeCache, "VS Code Cache", "/Library/Application Support/Code/Cache", {Base::config, "Code/Cache"}},
+    {Type::vsCodeCache, "VS Code CachedData", "/Library/Application Support/Code/CachedData", {Base::config, "Code/CachedData"}},
+    {Type::vsCodeCache, "VS Code Workspaces", "/Library/Application Support/Code/User/workspaceStorage",
+     {Base::config, "Code/User/workspaceStorage"}},
+    {Type::vsCodeCache, "VS Code Logs", "/Library/Application Support/Code/logs", {Base::config, "Code/logs"}},
+    {Type::vsCodeCache, "Cursor Cache", "/Library/Application Support/Cursor/Cache", {Base::config, "Cursor/Cache"}},
+    {Type::vsCodeCache, "Cursor CachedData", "/Library/Application Support/Cursor/CachedData",
+     {Base::config, "Cursor/CachedData"}},
+    {Type::vsCodeCache, "Cursor Workspaces", "/Library/Application Support/Cursor/User/workspaceStorage",
+     {Base::config, "Cursor/User/workspaceStorage"}},
+    {Type::vsCodeCache, "Cursor Logs", "/Library/Application Support/Cursor/logs", {Base::config, "Cursor/logs"}},
 };
 
 constexpr std::string_view kCachesPrefix = "/Library/Caches/";
+
+// The first component of `relative` below `folder` ("/Library/Caches/Google/Chrome" -> "Google"),
+// or empty when it is not below it.
+std::string_view firstEntryBelow(std::string_view relative, std::string_view folder)
+{
+    if (!relative.starts_with(folder)) return {};
+    const std::string_view rest = relative.substr(folder.size());
+    return rest.substr(0, rest.find('/'));
+}
 }  // namespace
 
 CleanerPlaces::Counterparts CleanerPlaces::Counterparts::standard()
@@ -68,6 +92,9 @@ CleanerPlaces::Counterparts CleanerPlaces::Counterparts::standard()
     using LinuxPlaces::Kind;
     Counterparts c;
     c.cacheHome = LinuxPlaces::place(Kind::cache);
+    c.dataHome = LinuxPlaces::place(Kind::dataHome);
+    c.configHome = LinuxPlaces::place(Kind::configHome);
+    c.stateHome = LinuxPlaces::place(Kind::stateHome);
     c.trash = LinuxPlaces::place(Kind::trash);
     c.leftoverRoots = LinuxPlaces::leftoverRoots();
     c.downloads = LinuxPlaces::place(Kind::download);
@@ -87,15 +114,40 @@ CleanerPlaces::CleanerPlaces(std::string home, std::string systemRoot, std::opti
     build();
 }
 
-void CleanerPlaces::addNamed(Type type, const QString& label, const std::string& homeRelative)
+void CleanerPlaces::addNamed(Type type, const QString& label, const std::string& homeRelative,
+                             const std::string& linuxBase, const char* linuxRelative)
 {
     auto& named = places_[static_cast<size_t>(type)].named;
     named.push_back({label, home_ + homeRelative, home_});
-    // A tool's folder in ~/Library/Caches has its counterpart in the XDG cache folder.
-    if (!counterparts_.cacheHome.empty() && homeRelative.starts_with(kCachesPrefix)) {
-        const std::string counterpart = Paths::join(counterparts_.cacheHome, homeRelative.substr(kCachesPrefix.size()));
-        if (counterpart != named.back().path) named.push_back({label, counterpart, counterparts_.cacheHome});
+    // The tool's own Linux folder, below the XDG folder it belongs to.
+    if (linuxBase.empty() || !linuxRelative) return;
+    const std::string counterpart = Paths::join(linuxBase, linuxRelative);
+    if (counterpart != named.back().path) named.push_back({label, counterpart, linuxBase});
+}
+
+const std::set<std::string>& CleanerPlaces::cacheHomeEntriesTaken()
+{
+    static const std::set<std::string> names = [] {
+        std::set<std::string> out;
+        for (const NamedRow& row : kNamed)
+            if (row.linux.base == Base::cache) out.insert(std::string(firstEntryBelow(row.linux.relative, "")));
+        return out;
+    }();
+    return names;
+}
+
+std::vector<CleanerPlaces::BrowserFolder> CleanerPlaces::browserFolders() const
+{
+    std::vector<BrowserFolder> out;
+    for (const NamedRow& row : kNamed) {
+        if (!row.browser) continue;
+        const QString identifier = QString::fromUtf8(row.browser);
+        if (const std::string_view entry = firstEntryBelow(row.homeRelative, kCachesPrefix); !entry.empty())
+            out.push_back({home_ + std::string(kCachesPrefix) + std::string(entry), identifier});
+        if (row.linux.base == Base::cache && !counterparts_.cacheHome.empty())
+            out.push_back({Paths::join(counterparts_.cacheHome, firstEntryBelow(row.linux.relative, "")), identifier});
     }
+    return out;
 }
 
 void CleanerPlaces::addRoot(Type type, const std::string& path, Role role)
@@ -110,9 +162,19 @@ void CleanerPlaces::addRoot(Type type, const std::string& path, Role role)
 
 void CleanerPlaces::build()
 {
-    for (const NamedRow& row : kNamed) addNamed(row.type, QString::fromUtf8(row.label), row.homeRelative);
-
     const Counterparts& c = counterparts_;
+    const auto baseFolder = [&c](Base base) {
+        switch (base) {
+        case Base::cache: return c.cacheHome;
+        case Base::data: return c.dataHome;
+        case Base::config: return c.configHome;
+        case Base::none: break;
+        }
+        return std::string();
+    };
+    for (const NamedRow& row : kNamed)
+        addNamed(row.type, QString::fromUtf8(row.label), row.homeRelative, baseFolder(row.linux.base), row.linux.relative);
+
     const auto inHome = [this](const char* relative) { return home_ + relative; };
 
     addRoot(Type::applicationCaches, inHome("/Library/Caches"));
@@ -133,7 +195,10 @@ void CleanerPlaces::build()
     addRoot(Type::downloads, inHome("/Downloads"));
     addRoot(Type::downloads, c.downloads);
 
-    addRoot(Type::largeFiles, inHome("/Library"));
+    for (const std::string& root : {inHome("/Library"), c.cacheHome, c.dataHome, c.configHome, c.stateHome})
+        addRoot(Type::largeFiles, root);
+    // The Trash's files leave only with their info files, through the Trash category.
+    if (!c.trash.empty()) places_[static_cast<size_t>(Type::largeFiles)].skipped.push_back(c.trash);
 
     addRoot(Type::screenshots, inHome("/Desktop"));
     if (screenshotLocation_) addRoot(Type::screenshots, *screenshotLocation_);
@@ -180,6 +245,8 @@ bool CleanerPlaces::admits(Type type, const std::string& path) const
 {
     if (!isPlainAbsolute(path)) return false;
     const Places& p = of(type);
+    if (std::any_of(p.skipped.begin(), p.skipped.end(), [&](const std::string& s) { return Paths::isSameOrBelow(path, s); }))
+        return false;
     for (const Named& named : p.named)
         if (path == named.path && linkFreeBelow(named.base, path)) return true;
     const Root* root = rootHolding(type, path);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     // The Linux places that stand beside the macOS ones (from LinuxPlaces); an empty text is no place.
     struct Counterparts {
         std::string cacheHome;                  // $XDG_CACHE_HOME
+        std::string dataHome;                   // $XDG_DATA_HOME
+        std::string configHome;                 // $XDG_CONFIG_HOME
+        std::string stateHome;                  // $XDG_STATE_HOME
         std::string trash;                      // the home freedesktop Trash
         std::vector<std::string> leftoverRoots; // $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_STATE_HOME
         std::string downloads;                  // the XDG user folders
@@ -54,6 +58,16 @@ public:
     struct Places {
         std::vector<Named> named;
         std::vector<Root> roots;
+        // Folders inside the roots that the category never walks and never removes from.
+        std::vector<std::string> skipped;
+    };
+
+    // A browser's entry in a cache folder (~/Library/Caches/Google, $XDG_CACHE_HOME/google-chrome),
+    // and the identifier of the running browser that writes it.
+    struct BrowserFolder {
+        std::string path;
+        QString identifier;
+        bool operator==(const BrowserFolder&) const = default;
     };
 
     // `systemRoot` prefixes the few places outside the home folder ("/Applications", the tools'
@@ -69,6 +83,13 @@ public:
     std::string systemPath(const std::string& absolute) const { return systemRoot_ + absolute; }
 
     const Places& of(CategoryType type) const { return places_[static_cast<size_t>(type)]; }
+
+    // The entries of $XDG_CACHE_HOME that the labelled tool folders take ("google-chrome", "mozilla",
+    // "yarn", ...): like cachesCoveredElsewhere in ~/Library/Caches, never application caches.
+    static const std::set<std::string>& cacheHomeEntriesTaken();
+    // The cache entries of the browsers whose running applications the cleanup warns of, from the
+    // same table as the "Browser Caches" rows; each browser's in ~/Library/Caches, then in the cache home.
+    std::vector<BrowserFolder> browserFolders() const;
 
     // Whether the cleanup may remove `path` for a category: it is one of the category's labelled
     // paths, with no symbolic link between its base folder and it, or it lies strictly below one of
@@ -93,7 +114,8 @@ public:
 
 private:
     void build();
-    void addNamed(CategoryType type, const QString& label, const std::string& homeRelative);
+    void addNamed(CategoryType type, const QString& label, const std::string& homeRelative,
+                  const std::string& linuxBase, const char* linuxRelative);
     void addRoot(CategoryType type, const std::string& path, Root::Role role = Root::Role::entries);
 
     std::string home_;

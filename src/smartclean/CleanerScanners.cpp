@@ -89,14 +89,15 @@ void eachEntry(const CleanerScanInputs& in, Type type, std::vector<Found>& items
     }
 }
 
+// The entries of each folder of the category, less the names `excluded` gives for that folder.
 std::vector<Found> entriesOfRoots(const CleanerScanInputs& in, Type type, uint64_t minSize,
-                                  const std::set<std::string>& excluded = {})
+                                  const std::function<std::set<std::string>(const CleanerPlaces::Root&)>& excluded = {})
 {
     std::vector<Found> items;
     for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
         const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
         if (!scanned) continue;
-        std::vector<Found> found = scanDirectoryContents(root.path, minSize, excluded);
+        std::vector<Found> found = scanDirectoryContents(root.path, minSize, excluded ? excluded(root) : std::set<std::string>());
         foundBelow(found, 0, scanned);
         std::move(found.begin(), found.end(), std::back_inserter(items));
     }
@@ -124,7 +125,8 @@ std::vector<Found> walkForFiles(const CleanerScanInputs& in, Type type, const st
                                 const char* icon, size_t cap)
 {
     std::vector<Found> items;
-    for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
+    const CleanerPlaces::Places& places = placesOf(in, type);
+    for (const CleanerPlaces::Root& root : places.roots) {
         const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
         if (!scanned) continue;
         const size_t first = items.size();
@@ -135,7 +137,7 @@ std::vector<Found> walkForFiles(const CleanerScanInputs& in, Type type, const st
             if (!id || !id->isRegularFile() || !accept(*id)) return true;
             items.push_back({Paths::display(name), path, uint64_t(id->size), false, QString::fromUtf8(icon), *id});
             return true;
-        });
+        }, places.skipped);
         foundBelow(items, first, scanned);
     }
     return items;
@@ -280,7 +282,15 @@ namespace {
 std::vector<Found> findings(Type type, const CleanerScanInputs& in)
 {
     switch (type) {
-    case Type::applicationCaches: return entriesOfRoots(in, type, 1024, cachesCoveredElsewhere());
+    case Type::applicationCaches:
+        // What the tool folders take is left out whether or not their category is scanned.
+        return entriesOfRoots(in, type, 1024, [&](const CleanerPlaces::Root& root) {
+            std::set<std::string> names;
+            if (root.path == in.places.home() + "/Library/Caches") names = cachesCoveredElsewhere();
+            if (root.path == in.places.counterparts().cacheHome)
+                names.insert(CleanerPlaces::cacheHomeEntriesTaken().begin(), CleanerPlaces::cacheHomeEntriesTaken().end());
+            return names;
+        });
     case Type::browserCaches: return namedPaths(in, type, 0, "globe");
     case Type::applicationLogs: return entriesOfRoots(in, type, kLogMinimum);
     case Type::systemLogs: return namedPaths(in, type, kLogMinimum, "gearshape.fill");

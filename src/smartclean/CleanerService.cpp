@@ -285,6 +285,8 @@ std::vector<Type> CleanerService::detectDeveloperCategories() const
           onSystem("/Applications/Cursor.app"), inHome("/Library/Application Support/Cursor")}},
     };
     if (!linux.cacheHome.empty()) rows[2].second.push_back(Paths::join(linux.cacheHome, "Homebrew"));
+    if (!linux.configHome.empty())
+        for (const char* editor : {"Code", "Cursor"}) rows[3].second.push_back(Paths::join(linux.configHome, editor));
 
     std::vector<Type> found;
     QStringList names;

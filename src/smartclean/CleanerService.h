@@ -71,6 +71,8 @@ public:
     ~CleanerService() override;
 
     const std::string& homeDir() const { return home_; }
+    // The places of the latest scan; null before the first.
+    std::shared_ptr<const CleanerPlaces> places() const { return places_; }
 
     // Published state.
     const std::vector<CleanerCategoryPtr>& categories() const { return categories_; }

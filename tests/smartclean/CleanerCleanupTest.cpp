@@ -403,21 +403,30 @@ TEST_F(Cleanup, LinuxPlacesAreListedAndCleanedBesideTheMacOnes)
         }
         const std::string downloads = "T\xC3\xA9l\xC3\xA9" "chargements";
         const std::map<Type, std::vector<std::string>> expected = {
-            {Type::applicationCaches, {"thumbnails|.cache/thumbnails"}},
-            {Type::browserCaches, {"Firefox|.cache/Firefox"}},
+            {Type::applicationCaches,
+             {"downloader|.cache/downloader", "pnpm|.cache/pnpm", "thumbnails|.cache/thumbnails"}},
+            {Type::browserCaches,
+             {"Brave|.cache/BraveSoftware", "Chrome|.cache/google-chrome", "Edge|.cache/microsoft-edge",
+              "Firefox|.cache/mozilla/firefox", "Opera|.cache/opera"}},
             {Type::unusedDiskImages, {"setup.iso|" + downloads + "/setup.iso"}},
             {Type::applicationLeftovers,
              {"org.gone.App|.config/org.gone.App", "org.gone.App|.local/share/org.gone.App",
               "org.gone.App|.local/state/org.gone.App"}},
             {Type::trash,
-             {"folder|.local/share/Trash/files/folder", "linked-info|.local/share/Trash/files/linked-info",
-              "old.txt|.local/share/Trash/files/old.txt"}},
+             {"distro.iso|.local/share/Trash/files/distro.iso", "folder|.local/share/Trash/files/folder",
+              "linked-info|.local/share/Trash/files/linked-info", "old.txt|.local/share/Trash/files/old.txt"}},
             {Type::downloads, {"setup.iso|" + downloads + "/setup.iso"}},
+            {Type::largeFiles, {"huge.log|.local/state/logs/huge.log", "movie.part|.cache/downloader/movie.part"}},
             {Type::screenshots,
              {"Screenshot from 2020-01-01.png|Bureau/Screenshot from 2020-01-01.png",
               "Screenshot from 2021-01-01.png|Images/Screenshots/Screenshot from 2021-01-01.png"}},
-            {Type::nodeModules, {"node_modules (proj)|Dokumente/proj/node_modules", "npm Logs|.npm/_logs"}},
+            {Type::nodeModules,
+             {"Yarn Cache|.cache/yarn", "node_modules (proj)|Dokumente/proj/node_modules", "npm Logs|.npm/_logs",
+              "pnpm Cache|.local/share/pnpm/store"}},
             {Type::homebrewCache, {"Homebrew Downloads|.cache/Homebrew"}},
+            {Type::vsCodeCache,
+             {"Cursor Logs|.config/Cursor/logs", "VS Code CachedData|.config/Code/CachedData",
+              "VS Code Workspaces|.config/Code/User/workspaceStorage"}},
         };
         EXPECT_EQ(listed, expected);
 
@@ -427,10 +436,14 @@ TEST_F(Cleanup, LinuxPlacesAreListedAndCleanedBesideTheMacOnes)
         EXPECT_TRUE(r.failed.empty());
         for (const char* gone : {".cache/thumbnails", ".cache/Homebrew", ".local/share/Trash/files/old.txt",
                                  ".local/share/Trash/info/old.txt.trashinfo", ".local/share/Trash/info/folder.trashinfo",
-                                 ".config/org.gone.App", "Dokumente/proj/node_modules"})
+                                 ".config/org.gone.App", "Dokumente/proj/node_modules", ".cache/google-chrome",
+                                 ".cache/mozilla/firefox", ".cache/yarn", ".local/share/pnpm/store",
+                                 ".config/Code/CachedData", ".config/Cursor/logs", ".local/state/logs/huge.log",
+                                 ".local/share/Trash/files/distro.iso", ".local/share/Trash/info/distro.iso.trashinfo"})
             EXPECT_FALSE(present(home.path(gone))) << gone;
         for (const char* kept : {".config/org.example.Listed", ".local/share/recently-used.xbel",
-                                 ".local/share/Trash/info/linked-info.trashinfo"})
+                                 ".local/share/Trash/info/linked-info.trashinfo", ".config/Code/User/settings.json",
+                                 ".cache/mozilla", ".local/share/pnpm"})
             EXPECT_TRUE(present(home.path(kept))) << kept;
         EXPECT_TRUE(present(outsideInfo));
         EXPECT_TRUE(engine.categories().empty());

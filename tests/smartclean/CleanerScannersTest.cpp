@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <algorithm>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -238,4 +239,89 @@ TEST(CleanerScanners, UnreadableNamedFoldersAreSkipped)
         return found.size() == 1 && found[0].name == QStringLiteral("Firefox") && found[0].size == 500;
     });
     EXPECT_EQ(status, 0);
+}
+
+TEST(CleanerScanners, LinuxToolFoldersAreWhereTheToolsKeepThem)
+{
+    JunkHome home;
+    home.file(".cache/google-chrome/Default/Cache/data_0", 3000);
+    home.file(".cache/mozilla/firefox/abc.default-release/cache2/e", 2000);
+    home.file(".cache/mozilla/other/x", 5000);                // taken with mozilla: in no category
+    home.file(".cache/microsoft-edge/Default/Cache/f", 1500);
+    home.file(".cache/BraveSoftware/Brave-Browser/Default/g", 1200);
+    home.file(".cache/opera/cache/h", 1100);
+    home.file(".cache/yarn/v6/pkg/index.js", 5000);
+    home.file(".cache/Homebrew/downloads/pkg.tar.gz", 3000);
+    home.file(".cache/pnpm/metadata/x", 4000);                // pnpm's metadata stays an application cache
+    home.file(".cache/Google/Chrome/x", 2000);                // macOS names mean nothing below the cache home
+    home.file(".cache/Firefox/x", 2000);
+    home.file(".local/share/pnpm/store/v3/files/00/a", 6000);
+    home.file(".config/Code/CachedData/abc/x", 4000);
+    home.file(".config/Code/User/workspaceStorage/123/state.vscdb", 3000);
+    home.file(".config/Code/logs/20240101/main.log", 2000);
+    home.file(".config/Code/User/settings.json", 5000);       // the user's settings are no row
+    home.file(".config/Cursor/Cache/Cache_Data/x", 2500);
+    const CleanerScanInputs in = inputsFor(home, std::nullopt, CleanerPlaces::Counterparts::standard());
+
+    EXPECT_EQ(listing(Type::applicationCaches, in),
+              (std::vector<std::string>{"Firefox|.cache/Firefox|2000|d|folder.fill", "Google|.cache/Google|2000|d|folder.fill",
+                                        "pnpm|.cache/pnpm|4000|d|folder.fill"}));
+    EXPECT_EQ(listing(Type::browserCaches, in),
+              (std::vector<std::string>{"Brave|.cache/BraveSoftware|1200|d|globe", "Chrome|.cache/google-chrome|3000|d|globe",
+                                        "Edge|.cache/microsoft-edge|1500|d|globe", "Firefox|.cache/mozilla/firefox|2000|d|globe",
+                                        "Opera|.cache/opera|1100|d|globe"}));
+    EXPECT_EQ(listing(Type::nodeModules, in),
+              (std::vector<std::string>{"Yarn Cache|.cache/yarn|5000|d|cube.fill",
+                                        "pnpm Cache|.local/share/pnpm/store|6000|d|cube.fill"}));
+    EXPECT_EQ(listing(Type::homebrewCache, in), std::vector<std::string>{"Homebrew Downloads|.cache/Homebrew|3000|d|mug.fill"});
+    const std::string editor = "|d|chevron.left.forwardslash.chevron.right";
+    EXPECT_EQ(listing(Type::vsCodeCache, in),
+              (std::vector<std::string>{"VS Code CachedData|.config/Code/CachedData|4000" + editor,
+                                        "VS Code Workspaces|.config/Code/User/workspaceStorage|3000" + editor,
+                                        "VS Code Logs|.config/Code/logs|2000" + editor,
+                                        "Cursor Cache|.config/Cursor/Cache|2500" + editor}));
+    EXPECT_EQ(CleanerPlaces::cacheHomeEntriesTaken(),
+              (std::set<std::string>{"BraveSoftware", "Homebrew", "google-chrome", "microsoft-edge", "mozilla", "opera", "yarn"}));
+
+    // What the rows list is theirs to remove; the macOS name below the cache home is not a row's.
+    struct Case {
+        Type type;
+        const char* path;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {Type::browserCaches, ".cache/mozilla/firefox", true},
+        {Type::browserCaches, ".cache/Firefox", false},
+        {Type::nodeModules, ".local/share/pnpm/store", true},
+        {Type::vsCodeCache, ".config/Cursor/Cache", true},
+        {Type::vsCodeCache, ".config/Code/User", false},
+        {Type::applicationCaches, ".cache/pnpm", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(in.places.admits(c.type, home.path(c.path)), c.admitted) << c.path;
+}
+
+TEST(CleanerScanners, LargeHiddenFilesAreSoughtInTheXdgFoldersButNotInTheTrash)
+{
+    JunkHome home;
+    home.file(".cache/downloader/movie.part", 120 * MiB);
+    home.file(".local/share/backups/old.tar", 110 * MiB);
+    home.file(".config/dumps/core.gz", 105 * MiB);
+    home.file(".local/state/logs/huge.log", 101 * MiB);
+    home.file(".local/share/Trash/files/distro.iso", 700 * MiB);
+    home.file(".local/share/Trash/files/sub/inner.zip", 200 * MiB);
+    home.file(".local/share/Trash-like/kept.zip", 100 * MiB);
+    const CleanerScanInputs in = inputsFor(home, std::nullopt, CleanerPlaces::Counterparts::standard());
+
+    EXPECT_EQ(listing(Type::largeFiles, in),
+              (std::vector<std::string>{"movie.part|.cache/downloader/movie.part|125829120|f|doc.fill",
+                                        "core.gz|.config/dumps/core.gz|110100480|f|doc.fill",
+                                        "kept.zip|.local/share/Trash-like/kept.zip|104857600|f|doc.fill",
+                                        "old.tar|.local/share/backups/old.tar|115343360|f|doc.fill",
+                                        "huge.log|.local/state/logs/huge.log|105906176|f|doc.fill"}));
+    // The Trash's files are the Trash category's: this one never removes them.
+    for (const char* path : {".local/share/Trash/files/distro.iso", ".local/share/Trash/files/sub/inner.zip",
+                             ".local/share/Trash", ".local/share/Trash/info"})
+        EXPECT_FALSE(in.places.admits(Type::largeFiles, home.path(path))) << path;
+    EXPECT_TRUE(in.places.admits(Type::largeFiles, home.path(".local/state/logs/huge.log")));
+    EXPECT_TRUE(in.places.admits(Type::trash, home.path(".local/share/Trash/files/distro.iso")));
 }

@@ -164,7 +164,24 @@ void JunkHome::fillLinuxCounterparts(Date now) const
 
     file(".cache/thumbnails/large/a.png", 4000);
     file(".cache/Homebrew/downloads/pkg.tar.gz", 3000);
-    file(".cache/Firefox/profile", 10);
+    // The tools' own folders: browsers, package managers, editors.
+    file(".cache/google-chrome/Default/Cache/Cache_Data/data_0", 3000);
+    file(".cache/mozilla/firefox/abc.default-release/cache2/entries/E1", 2000);
+    file(".cache/microsoft-edge/Default/Cache/Cache_Data/f_000001", 1500);
+    file(".cache/BraveSoftware/Brave-Browser/Default/Cache/data_1", 1200);
+    file(".cache/opera/Cache/data_2", 1100);
+    file(".cache/yarn/v6/npm-left-pad/index.js", 5000);
+    file(".cache/pnpm/metadata/registry.npmjs.org/left-pad.json", 4000);
+    file(".local/share/pnpm/store/v3/files/00/blob", 6000);
+    file(".config/Code/CachedData/abc/x", 4000);
+    file(".config/Code/User/workspaceStorage/123/state.vscdb", 3000);
+    file(".config/Code/User/settings.json", 500);
+    file(".config/Cursor/logs/20240101/main.log", 2500);
+    // Large hidden files in the XDG folders, and one in the Trash that only the Trash lists.
+    file(".cache/downloader/movie.part", 120 * MiB);
+    file(".local/state/logs/huge.log", 101 * MiB);
+    file(".local/share/Trash/files/distro.iso", 700 * MiB);
+    text(".local/share/Trash/info/distro.iso.trashinfo", "[Trash Info]\nPath=/distro.iso\nDeletionDate=2020-01-01T00:00:00\n");
 
     file(".local/share/Trash/files/old.txt", 500);
     text(".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/old.txt\nDeletionDate=2020-01-01T00:00:00\n");

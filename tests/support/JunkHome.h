@@ -39,9 +39,10 @@ public:
     // The fixture every category finds something in (and, for each, things it must pass over),
     // with "now" at `now`: old entries are 40 days old, recent ones 2 days. macOS layout.
     void fillEveryCategory(Date now) const;
-    // The same kinds of junk in the Linux places: the XDG cache, data, config and state folders,
-    // the home freedesktop Trash, and user folders named in user-dirs.dirs (French and German
-    // names); one desktop application is listed. Expects the XDG variables at their defaults below
+    // The same kinds of junk in the Linux places: the XDG cache, data, config and state folders
+    // (with the browsers', package managers' and editors' own folders and large hidden files), the
+    // home freedesktop Trash, and user folders named in user-dirs.dirs (French and German names);
+    // one desktop application is listed. Expects the XDG variables at their defaults below
     // this home (as the tests and the bench set them).
     void fillLinuxCounterparts(Date now) const;
 
