@@ -3,6 +3,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
+#include "foundation/Paths.h"
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
 #include "kit/Shapes.h"
@@ -43,20 +44,12 @@ struct CleanerConfirmDialog::Layout {
     QRectF card, badge, title, subtitle, warning, tip, quarantine, period, remove, cancel;
 };
 
-const std::vector<CleanerConfirmDialog::BrowserCache>& CleanerConfirmDialog::browserCaches()
+std::vector<CleanerConfirmDialog::BrowserCache> CleanerConfirmDialog::browserCaches(const CleanerPlaces& places)
 {
-    // The macOS cache folders, then their Linux counterparts under the same identifiers.
-    static const std::vector<BrowserCache> table = {
-        {QStringLiteral("/library/caches/google/"), QStringLiteral("com.google.chrome")},
-        {QStringLiteral("/library/caches/firefox"), QStringLiteral("org.mozilla.firefox")},
-        {QStringLiteral("/library/caches/bravesoftware"), QStringLiteral("com.brave.browser")},
-        {QStringLiteral("/library/caches/microsoft edge"), QStringLiteral("com.microsoft.edgemac")},
-        {QStringLiteral("/.cache/google-chrome/"), QStringLiteral("com.google.chrome")},
-        {QStringLiteral("/.cache/mozilla/firefox"), QStringLiteral("org.mozilla.firefox")},
-        {QStringLiteral("/.cache/bravesoftware"), QStringLiteral("com.brave.browser")},
-        {QStringLiteral("/.cache/microsoft-edge"), QStringLiteral("com.microsoft.edgemac")},
-    };
-    return table;
+    std::vector<BrowserCache> caches;
+    for (const CleanerPlaces::BrowserFolder& f : places.browserFolders())
+        caches.push_back({Paths::display(f.path).toLower(), f.identifier});
+    return caches;
 }
 
 CleanerConfirmDialog::Snapshot CleanerConfirmDialog::snapshotOf(const std::vector<CleanerCategoryPtr>& categories)
@@ -72,9 +65,14 @@ CleanerConfirmDialog::Snapshot CleanerConfirmDialog::snapshotOf(const std::vecto
 }
 
 QStringList CleanerConfirmDialog::affectedApps(const std::vector<QString>& lowerPaths,
+                                               const std::vector<BrowserCache>& caches,
                                                const std::vector<RunningApps::Entry>& running,
                                                const std::optional<QString>& ownIdentifier)
 {
+    // The folder itself or anything below it, whole components only.
+    const auto inFolder = [](const QString& path, const QString& folder) {
+        return path.startsWith(folder) && (path.size() == folder.size() || path[folder.size()] == u'/');
+    };
     std::set<QString> names;
     for (const RunningApps::Entry& app : running) {
         if (!app.identifier) continue;
@@ -82,12 +80,12 @@ QStringList CleanerConfirmDialog::affectedApps(const std::vector<QString>& lower
         if (ownIdentifier && *ownIdentifier == identifier) continue;
         if (!app.name) continue;
         if (!app.regular && identifier != kDockerIdentifier) continue;
-        std::vector<QString> fragments;
-        for (const BrowserCache& cache : browserCaches())
-            if (cache.identifier == identifier) fragments.push_back(cache.fragment);
+        std::vector<QString> folders;
+        for (const BrowserCache& cache : caches)
+            if (cache.identifier == identifier) folders.push_back(cache.folder);
         const bool affected = std::any_of(lowerPaths.begin(), lowerPaths.end(), [&](const QString& path) {
             return path.contains(identifier) ||
-                   std::any_of(fragments.begin(), fragments.end(), [&](const QString& f) { return path.contains(f); });
+                   std::any_of(folders.begin(), folders.end(), [&](const QString& f) { return inFolder(path, f); });
         });
         if (affected) names.insert(*app.name);
     }
@@ -136,7 +134,13 @@ QStringList CleanerConfirmDialog::detectRunningAffectedApps() const
 {
     const std::vector<QString> paths = selectedPathsLowered();
     if (paths.empty()) return {};
-    return affectedApps(paths, RunningApps::shared().entries(), ownIdentifier());
+    return affectedApps(paths, browserCachesOfScan(), RunningApps::shared().entries(), ownIdentifier());
+}
+
+std::vector<CleanerConfirmDialog::BrowserCache> CleanerConfirmDialog::browserCachesOfScan() const
+{
+    const std::shared_ptr<const CleanerPlaces> places = engine_.places();
+    return places ? browserCaches(*places) : std::vector<BrowserCache>();
 }
 
 void CleanerConfirmDialog::startRunningAppsCheck()
@@ -148,8 +152,8 @@ void CleanerConfirmDialog::startRunningAppsCheck()
         QMetaObject::invokeMethod(this, &CleanerConfirmDialog::runningAppsChecked, Qt::QueuedConnection);
         return;
     }
-    check_.setFuture(QtConcurrent::run([paths = std::move(paths), own = ownIdentifier()] {
-        return affectedApps(paths, RunningApps::shared().entries(), own);
+    check_.setFuture(QtConcurrent::run([paths = std::move(paths), caches = browserCachesOfScan(), own = ownIdentifier()] {
+        return affectedApps(paths, caches, RunningApps::shared().entries(), own);
     }));
 }
 

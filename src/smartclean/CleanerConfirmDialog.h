@@ -49,18 +49,21 @@ public:
         std::function<void(std::optional<Snapshot>)> setPreCleanSnapshot;
     };
 
-    // A browser's cache folder, by the fragment its paths hold in lower case.
+    // A browser's cache folder in lower case, and the running browser that writes it.
     struct BrowserCache {
-        QString fragment;
+        QString folder;
         QString identifier;
     };
-    static const std::vector<BrowserCache>& browserCaches();
+    // The browsers' cache folders where `places` has them (CleanerPlaces::browserFolders).
+    static std::vector<BrowserCache> browserCaches(const CleanerPlaces& places);
 
     // The selected bytes of every kind with something selected, by the items' own flags.
     static Snapshot snapshotOf(const std::vector<CleanerCategoryPtr>& categories);
     // The names of the running applications whose files are among `lowerPaths` (selected paths in
-    // lower case), sorted, each once. `ownIdentifier` (lower case) is this program's.
-    static QStringList affectedApps(const std::vector<QString>& lowerPaths, const std::vector<RunningApps::Entry>& running,
+    // lower case): a path holds the identifier, or is a browser's cache folder of `caches` or lies
+    // below it. Sorted, each once. `ownIdentifier` (lower case) is this program's.
+    static QStringList affectedApps(const std::vector<QString>& lowerPaths, const std::vector<BrowserCache>& caches,
+                                    const std::vector<RunningApps::Entry>& running,
                                     const std::optional<QString>& ownIdentifier);
     // This program's identifier: its desktop-file name in lower case, when it has one.
     static std::optional<QString> ownIdentifier();
@@ -97,6 +100,7 @@ private:
     struct Layout;
     Layout layout() const;
     std::vector<QString> selectedPathsLowered() const;
+    std::vector<BrowserCache> browserCachesOfScan() const;
     void startRunningAppsCheck();
 
     CleanerService& engine_;

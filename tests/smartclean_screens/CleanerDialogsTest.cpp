@@ -149,8 +149,48 @@ TEST(CleanerConfirmRules, RunningApplicationsWhoseFilesAreSelected)
          {app("org.mozilla.firefox", "Firefox"), app("com.google.chrome", "Chrome"), app("org.mozilla.firefox", "Firefox")},
          {"Chrome", "Firefox"}},
     };
+    const CleanerPlaces::Counterparts linux{.cacheHome = "/home/u/.cache"};
+    const std::vector<Confirm::BrowserCache> caches =
+        Confirm::browserCaches(CleanerPlaces("/home/u", {}, std::nullopt, linux));
     for (const auto& c : cases)
-        EXPECT_EQ(Confirm::affectedApps(paths, c.running, QStringLiteral("reradaz")), c.names) << c.what;
+        EXPECT_EQ(Confirm::affectedApps(paths, caches, c.running, QStringLiteral("reradaz")), c.names) << c.what;
+}
+
+TEST_F(ConfirmCard, NamesTheBrowsersWhoseCachesTheScannersListOnLinux)
+{
+    JunkHome home;
+    home.file(".cache/google-chrome/Default/Cache/Cache_Data/data_0", 3000);
+    home.file(".cache/mozilla/firefox/abc.default-release/cache2/entries/E1", 2000);
+    home.file(".cache/microsoft-edge/Default/Cache/Cache_Data/f_000001", 1500);
+    home.file(".cache/BraveSoftware/Brave-Browser/Default/Cache/data_1", 1200);
+    home.file(".cache/google-chrome-beta/Default/data_0", 4000);  // another program's folder
+    home.file("Library/Caches/Google/Chrome/Default/data_0", 2500);
+    engine().setScanner(CleanerScanners::scanCategory);
+    scanToEnd();
+    installApps({app("com.google.chrome", "Google Chrome"), app("org.mozilla.firefox", "Firefox"),
+                 app("com.microsoft.edgemac", "Microsoft Edge"), app("com.brave.browser", "Brave")});
+
+    const struct {
+        const char* selected;  // below home
+        QStringList names;
+    } cases[] = {
+        {".cache/google-chrome", {"Google Chrome"}},
+        {".cache/mozilla/firefox", {"Firefox"}},
+        {".cache/microsoft-edge", {"Microsoft Edge"}},
+        {".cache/BraveSoftware", {"Brave"}},
+        {"Library/Caches/Google/Chrome", {"Google Chrome"}},
+        {".cache/google-chrome-beta", {}},
+    };
+    for (const auto& c : cases) {
+        bool found = false;
+        for (const auto& category : engine().categories())
+            for (const auto& item : category->items()) {
+                item->setSelected(item->path() == home.path(c.selected));
+                found = found || item->isSelected();
+            }
+        ASSERT_TRUE(found) << c.selected;
+        EXPECT_EQ(card()->detectRunningAffectedApps(), c.names) << c.selected;
+    }
 }
 
 TEST_F(ConfirmCard, NothingSelectedAsksNoOneAndShowsNoWarning)
