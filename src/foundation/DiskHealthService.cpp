@@ -5,6 +5,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/FileSystemSpace.h"
+#include "platform/LinuxPlaces.h"
 #include "platform/StorageReport.h"
 #include "scan/FolderWalk.h"
 
@@ -40,6 +41,20 @@ constexpr FolderSpec kFolders[] = {
     {"Library/Caches", "Library/Caches", "archivebox.fill"},
 };
 
+// The place and those of its counterparts that exist, each byte once: a folder equal to one
+// already taken or inside it adds nothing, and one that holds taken ones stands for them.
+std::vector<std::string> measuredFolders(const std::string& place, const std::vector<std::string>& counterparts)
+{
+    std::vector<std::string> out = {place};
+    for (const std::string& counterpart : counterparts) {
+        if (std::any_of(out.begin(), out.end(), [&](const std::string& f) { return Paths::isSameOrBelow(counterpart, f); }))
+            continue;
+        std::erase_if(out, [&](const std::string& f) { return Paths::isSameOrBelow(f, counterpart); });
+        out.push_back(counterpart);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<DiskHealthService::FolderInfo> DiskHealthService::folderList()
@@ -48,8 +63,13 @@ std::vector<DiskHealthService::FolderInfo> DiskHealthService::folderList()
     while (!home.empty() && home.back() == '/') home.pop_back();
     std::vector<DiskHealthService::FolderInfo> list;
     for (const FolderSpec& spec : kFolders) {
-        const std::string path = spec.path[0] == '/' ? std::string(spec.path) : home + "/" + spec.path;
-        list.push_back({QUuid::createUuid(), QString::fromUtf8(spec.name), path, QString::fromUtf8(spec.icon), 0});
+        const std::string place = spec.path[0] == '/' ? std::string(spec.path) : home + "/" + spec.path;
+        std::vector<std::string> counterparts = LinuxPlaces::counterparts(place);
+        std::erase_if(counterparts, [](const std::string& c) { return !Paths::exists(c); });
+        // The reveal opens the place itself, or where its contents are on Linux.
+        std::string path = Paths::exists(place) || counterparts.empty() ? place : counterparts.front();
+        list.push_back({QUuid::createUuid(), QString::fromUtf8(spec.name), std::move(path), QString::fromUtf8(spec.icon),
+                        0, measuredFolders(place, counterparts)});
     }
     return list;
 }
@@ -232,8 +252,10 @@ void DiskHealthService::loadFolderSizes(uint64_t generation)
     emit changed();
     for (size_t i = 0; i < folderSizes_.size(); ++i) {
         sources_.runInBackground([guard = QPointer(this), measure = sources_.folderSize,
-                                  path = folderSizes_[i].path, generation, i] {
-            const uint64_t size = measure ? measure(path) : 0;
+                                  folders = folderSizes_[i].folders, generation, i] {
+            uint64_t size = 0;
+            if (measure)
+                for (const std::string& folder : folders) size += measure(folder);
             postToMain(guard, [generation, i, size](DiskHealthService& s) { s.applyFolderSize(generation, i, size); });
         });
     }

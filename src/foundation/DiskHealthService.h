@@ -23,9 +23,11 @@ public:
     struct FolderInfo {
         QUuid id;
         QString name;
-        std::string path;
+        std::string path;  // the place itself when it exists, else its first Linux counterpart that does
         QString icon;
         uint64_t size = 0;
+        // What the size adds up: the place and its Linux counterparts, none inside another.
+        std::vector<std::string> folders;
     };
 
     // What the storage report says about the drive.
@@ -89,7 +91,8 @@ public:
     // Reads a storage report; nullopt when it holds no usable drive entry.
     static std::optional<DriveFacts> parseStorageReport(std::string_view json);
 
-    // The nine folders in their fixed order, each with a new id and size 0.
+    // The nine folders in their fixed order, each with a new id and size 0, with the Linux
+    // counterparts of each that exist (LinuxPlaces).
     static std::vector<FolderInfo> folderList();
 
     static Sources defaultSources();

@@ -132,6 +132,61 @@ TEST(DiskHealthService, MeasuresTheNineFoldersOfTheHomeAndSortsThemStably)
     EXPECT_DOUBLE_EQ(s.usagePercent(), 60.0);
 }
 
+TEST(DiskHealthService, EachPlaceIsMeasuredWithItsLinuxCounterpartsEachFolderOnce)
+{
+    const std::string home = TestEnvironment::home();
+    TestEnvironment::writeFile(home + "/.config/user-dirs.dirs",
+                               "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"        // the place itself
+                               "XDG_PICTURES_DIR=\"$HOME/Pictures/Camera\"\n"  // inside the place
+                               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                               "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                               "XDG_MUSIC_DIR=\"$HOME/Musique\"\n");          // not there
+    TestEnvironment::writeFile(home + "/.cache/fontconfig/cache-1", std::string(286, 'c'));
+    TestEnvironment::writeFile(home + "/Library/Caches/c.db", std::string(14, 'l'));
+    TestEnvironment::writeFile(home + "/Videos/clip.mp4", std::string(114, 'v'));
+    TestEnvironment::writeFile(home + "/Downloads/a.zip", std::string(40, 'd'));
+    TestEnvironment::writeFile(home + "/Pictures/Camera/p.jpg", std::string(30, 'p'));
+    TestEnvironment::writeFile(home + "/Pictures/other.png", std::string(5, 'p'));
+    TestEnvironment::writeFile(home + "/Documents/a.txt", std::string(7, 'd'));
+    TestEnvironment::writeFile(home + "/Dokumente/b.txt", std::string(11, 'd'));
+    TestEnvironment::writeFile(home + "/Bureau/note.txt", std::string(3, 'b'));
+    TestEnvironment::writeFile(home + "/Developer/x.c", std::string(2, 'x'));
+
+    const struct {
+        const char* name;
+        std::string path;
+        std::vector<std::string> folders;
+        uint64_t size;
+    } expected[] = {
+        {"Library/Caches", home + "/Library/Caches", {home + "/Library/Caches", home + "/.cache"}, 300},
+        {"Movies", home + "/Videos", {home + "/Movies", home + "/Videos"}, 114},
+        {"Downloads", home + "/Downloads", {home + "/Downloads"}, 40},
+        {"Pictures", home + "/Pictures", {home + "/Pictures"}, 35},
+        {"Documents", home + "/Documents", {home + "/Documents", home + "/Dokumente"}, 18},
+        {"Desktop", home + "/Bureau", {home + "/Desktop", home + "/Bureau"}, 3},
+        {"Developer", home + "/Developer", {home + "/Developer"}, 2},
+        {"Applications", "/Applications", {"/Applications"}, 0},
+        {"Music", home + "/Music", {home + "/Music"}, 0},
+    };
+
+    DiskHealthService& s = DiskHealthService::shared();
+    FakePlatform platform;
+    platform.folderSize = [](const std::string& path) {
+        return path == "/Applications" ? 0 : DiskHealthService::calculateFolderSize(path);
+    };
+    platform.install(s);
+    refreshAndWait(s, false);
+    ASSERT_EQ(s.folderSizes().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& f = s.folderSizes()[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(f.name, QString::fromUtf8(e.name));
+        EXPECT_EQ(f.path, e.path) << e.name;
+        EXPECT_EQ(f.folders, e.folders) << e.name;
+        EXPECT_EQ(f.size, e.size) << e.name;
+    }
+}
+
 TEST(DiskHealthService, CachesAFullRefreshForFiveMinutesUnlessForced)
 {
     ManualClock clock;
