@@ -1,8 +1,9 @@
 // make-junk-home DIR: builds a repeatable home folder of about 300,000 files for the Smart Clean
 // benchmark, with junk for every category in the macOS layout and in the Linux places (XDG cache,
-// data, config and state folders, the home freedesktop Trash, user-dirs.dirs). Files are sparse
-// (truncated, never written), so the home costs little disk space. It holds fewer than 50 large
-// hidden files, so the large-file walk goes through all of ~/Library.
+// data, config and state folders with the browsers', package managers' and editors' own folders,
+// the home freedesktop Trash, user-dirs.dirs). Files are sparse (truncated, never written), so the
+// home costs little disk space. It holds fewer than 50 large hidden files, so the large-file walk
+// goes through all of ~/Library and the XDG folders.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,35 @@ int main(int argc, char** argv)
     tree(".config", 50, 100, "org.vendor.Gone");
     tree(".local/share", 30, 200, "org.vendor.Data");
     tree(".local/state", 10, 100, "org.vendor.State");
+    // The tools' own Linux folders: browsers, package managers, editors.
+    tree(".cache/google-chrome/Default/Cache", 1, 2000, "Cache_Data");
+    tree(".cache/mozilla/firefox/abc.default-release", 1, 1500, "cache2");
+    tree(".cache/microsoft-edge/Default/Cache", 1, 800, "Cache_Data");
+    tree(".cache/BraveSoftware/Brave-Browser/Default", 1, 800, "Cache");
+    tree(".cache/opera", 1, 400, "Cache");
+    tree(".cache/yarn", 1, 3000, "v6");
+    tree(".cache/pnpm", 1, 200, "metadata");
+    tree(".local/share/pnpm/store", 1, 3000, "v3");
+    for (const char* editor : {"Code", "Cursor"}) {
+        const std::string base = std::string(".config/") + editor;
+        tree(base + "/Cache", 1, 300, "Cache_Data");
+        tree(base + "/CachedData", 1, 300, "build");
+        tree(base + "/User/workspaceStorage", 20, 10, "workspace");
+        tree(base + "/logs", 5, 20, "session");
+    }
+    // Large hidden files in the XDG folders (still fewer than fifty in all), and one in the Trash
+    // that only the Trash category lists.
+    makeFolders(g_root + "/.cache/downloader");
+    makeFolders(g_root + "/.local/share/backups");
+    makeFolders(g_root + "/.config/dumps");
+    makeFolders(g_root + "/.local/state/logs");
+    file(".cache/downloader/movie.part", 300 * MiB);
+    file(".local/share/backups/home.tar", 400 * MiB);
+    file(".config/dumps/core.gz", 120 * MiB);
+    file(".local/state/logs/huge.log", 150 * MiB);
+    file(".local/share/Trash/files/distro.iso", 2048 * MiB);
+    text(".local/share/Trash/info/distro.iso.trashinfo",
+         "[Trash Info]\nPath=/home/user/distro.iso\nDeletionDate=2024-01-01T00:00:00\n");
     makeFolders(g_root + "/Pictures/Screenshots");
     for (size_t i = 0; i < 50; ++i)
         file("Pictures/Screenshots/Screenshot from 2024-02-" + std::to_string(i) + ".png", sizeFor(i) + 100, 60);
