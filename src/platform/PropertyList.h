@@ -7,7 +7,11 @@
 #include <optional>
 
 namespace PropertyList {
-// Either form; nullopt when the bytes are not a property list.
+// Deeper nesting of arrays and dictionaries than this makes a list unreadable.
+inline constexpr int kMaxNesting = 512;
+
+// Either form; nullopt when the bytes are not a property list, or one nested deeper than
+// kMaxNesting, or one holding a zero character in a string or key.
 std::optional<QVariant> parse(const QByteArray& bytes);
 QByteArray toXml(const QVariant& value);
 QByteArray toBinary(const QVariant& value);
