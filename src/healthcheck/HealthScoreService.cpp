@@ -12,6 +12,7 @@
 #include "foundation/NumberText.h"
 #include "foundation/SerialFileWriter.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileReading.h"
 #include "platform/LinuxPlaces.h"
 #include "privacy/PrivacyService.h"
 #include "startup/ProcessMonitorService.h"
@@ -23,11 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -81,6 +79,9 @@ const Area* areaNamed(const QString& name)
         if (a.name == name) return &a;
     return nullptr;
 }
+
+// The reports file holds 30 reports of a few hundred bytes; a larger one is unreadable.
+constexpr size_t kMaxReportsFileSize = 4 * 1024 * 1024;
 
 QString plural(int64_t count, const QString& noun) { return QStringLiteral("%1 %2%3").arg(count).arg(noun, count == 1 ? "" : "s"); }
 // A percentage's integer part, truncated toward zero.
@@ -478,13 +479,13 @@ std::vector<HealthScoreService::HealthReport> HealthScoreService::loadReports()
     const std::string path = reportsURL();
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::error(Log::cleaner(), QStringLiteral("Health reports unreadable: %1").arg(QString::fromUtf8(std::strerror(errno))));
-    } else {
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (auto reports = decodeReports(bytes.str())) return std::move(*reports);
+    // Never blocks: a FIFO or device where the file should be is unreadable.
+    int error = 0;
+    const std::optional<std::string> bytes = FileReading::readSmallFile(path, kMaxReportsFileSize, &error);
+    if (!bytes) {
+        Log::error(Log::cleaner(), QStringLiteral("Health reports unreadable: %1").arg(QString::fromStdString(FileReading::errorText(error))));
+    } else if (auto reports = decodeReports(*bytes)) {
+        return std::move(*reports);
     }
     // Kept for the user: the next save would otherwise replace the whole history.
     const std::string aside = AtomicFile::setAside(path);

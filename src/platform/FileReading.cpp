@@ -6,33 +6,46 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace FileReading {
 
-std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes)
+std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes, int* error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    int failure = 0;
     std::optional<std::string> out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= maxBytes) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        failure = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        failure = EINVAL;
+    } else if (static_cast<size_t>(st.st_size) > maxBytes) {
+        failure = EFBIG;
+    } else {
         // Read in pieces until the end: the file may grow after fstat (or, like those in /proc, say
         // size 0), and a buffer of the whole cap would be filled for nothing.
         std::string bytes;
         bytes.reserve(std::min(static_cast<size_t>(st.st_size), maxBytes) + 1);
         char chunk[16384];
-        bool failed = false;
         while (bytes.size() <= maxBytes) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed = true;
+            if (n < 0) failure = errno;
             if (n <= 0) break;
             bytes.append(chunk, static_cast<size_t>(n));
         }
-        if (!failed && bytes.size() <= maxBytes) out = std::move(bytes);
+        if (failure == 0 && bytes.size() > maxBytes) failure = EFBIG;
+        if (failure == 0) out = std::move(bytes);
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
+    if (error) *error = failure;
     return out;
+}
+
+std::string errorText(int error)
+{
+    return error == EINVAL ? std::string("not a regular file") : std::string(std::strerror(error));
 }
 
 std::optional<std::vector<std::string>> listNames(const std::string& folder)

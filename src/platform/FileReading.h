@@ -10,8 +10,12 @@
 
 namespace FileReading {
 // The whole file at `path` (a link is followed) when it is a regular file of at most `maxBytes`;
-// nothing otherwise, or when it cannot be read.
-std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes);
+// nothing otherwise, or when it cannot be read. `error`, when given, then says why: the errno of the
+// failed call (ENOENT when there is no file), EINVAL when it is not a regular file, EFBIG when it is
+// larger than `maxBytes`.
+std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes, int* error = nullptr);
+// What such an `error` means, for a log line.
+std::string errorText(int error);
 // The names in `folder` ("." and ".." left out) in the order the listing gives them; nothing when
 // the folder cannot be listed.
 std::optional<std::vector<std::string>> listNames(const std::string& folder);

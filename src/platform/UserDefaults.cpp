@@ -3,11 +3,12 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileReading.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -46,24 +47,25 @@ std::unique_ptr<UserDefaults> UserDefaults::foreignDomain(const QString& domain,
 
 void UserDefaults::load()
 {
-    QFile file(QString::fromStdString(path_));
-    if (!file.exists()) return;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        const auto parsed = PropertyList::parse(bytes);
+    // Never blocks: a FIFO or device where the file should be is unreadable.
+    int error = 0;
+    const std::optional<std::string> bytes = FileReading::readSmallFile(path_, kMaxFileSize, &error);
+    if (!bytes && error == ENOENT) return;
+    if (bytes) {
+        const auto parsed = PropertyList::parse(QByteArray::fromStdString(*bytes));
         if (parsed && parsed->typeId() == QMetaType::QVariantMap) {
             values_ = parsed->toMap();
             return;
         }
     } else {
-        qCCritical(lcStorage).noquote() << (QStringLiteral("Cannot read settings %1").arg(file.fileName()));
+        qCCritical(lcStorage).noquote() << (QStringLiteral("Cannot read settings %1: %2")
+                                           .arg(QString::fromStdString(path_), QString::fromStdString(FileReading::errorText(error))));
     }
     if (readOnly_) return;
     // Keep what cannot be read rather than overwrite it with the next change.
     const std::string aside = AtomicFile::setAside(path_);
     qCCritical(lcStorage).noquote() << (QStringLiteral("Settings file %1 is unreadable; kept as %2")
-                                   .arg(file.fileName(), QString::fromStdString(aside)));
+                                   .arg(QString::fromStdString(path_), QString::fromStdString(aside)));
 }
 
 void UserDefaults::save()

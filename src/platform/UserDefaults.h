@@ -16,6 +16,8 @@
 class UserDefaults {
 public:
     static inline const QString kAppDomain = QStringLiteral("com.tarnby.app");
+    // A larger settings file is unreadable.
+    static constexpr size_t kMaxFileSize = 1024 * 1024;
 
     // A store over one file. A read-only store never writes (another application's domain).
     explicit UserDefaults(std::string filePath, bool readOnly = false);

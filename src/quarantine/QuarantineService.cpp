@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileReading.h"
 #include "quarantine/QuarantineJournal.h"
 #include "quarantine/QuarantineManifest.h"
 
@@ -32,6 +33,8 @@ constexpr int kStoredNameAttempts = 16;
 // chunks grow from the first to the largest as a batch goes on.
 constexpr size_t kFirstJournalChunk = 256;
 constexpr size_t kLargestJournalChunk = 4096;
+// Far beyond the manifest of millions of items; a larger store file is unreadable.
+constexpr size_t kMaxStoreFileSize = size_t{1} << 30;
 
 const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the quarantine folder, inside it or holds it");
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
@@ -115,24 +118,14 @@ bool touchesStore(const std::string& path, const std::string& store)
     return false;
 }
 
+// A store file whole: 0, or why not (ENOENT when there is none). Never blocks: a FIFO or device
+// where the file should be is unreadable.
 int readWhole(const std::string& path, QByteArray& out)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0) break;
-        out.append(buf, n);
-    }
-    ::close(fd);
-    return 0;
+    int err = 0;
+    const std::optional<std::string> bytes = FileReading::readSmallFile(path, kMaxStoreFileSize, &err);
+    if (bytes) out = QByteArray::fromStdString(*bytes);
+    return err;
 }
 
 int64_t byteCountForText(uint64_t bytes)

@@ -2,6 +2,7 @@
 
 #include "foundation/DiskHealthService.h"
 #include "foundation/Paths.h"
+#include "platform/FileReading.h"
 #include "platform/PropertyList.h"
 
 #include <QByteArray>
@@ -70,26 +71,9 @@ std::string lowerExtension(std::string_view name)
 
 std::optional<QVariant> readPropertyList(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPropertyListBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0 || bytes.size() + n > kMaxPropertyListBytes) {
-            if (n != 0) bytes.clear();  // a read error, or a file that grew past the limit
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    if (bytes.isEmpty()) return std::nullopt;
-    return PropertyList::parse(bytes);
+    const std::optional<std::string> bytes = FileReading::readSmallFile(path, static_cast<size_t>(kMaxPropertyListBytes));
+    if (!bytes) return std::nullopt;
+    return PropertyList::parse(QByteArray::fromStdString(*bytes));
 }
 
 std::optional<Measured> measure(const std::string& path)

@@ -35,7 +35,8 @@ bool isReadable(const std::string& path);
 std::optional<std::vector<Entry>> list(const std::string& folder);
 // The lower-cased text after the name's last ".", or empty.
 std::string lowerExtension(std::string_view name);
-// A property-list file's contents; nullopt when it is missing, too large or does not parse.
+// A property-list file's contents; nullopt when it is missing, not a regular file, too large or does
+// not parse. Never blocks on a FIFO.
 std::optional<QVariant> readPropertyList(const std::string& path);
 
 // The entry's own facts at `path`, plus its size as the scanners measure it.

@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "support/BinaryPropertyList.h"
+#include "support/FileTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -63,6 +65,32 @@ TEST(UserDefaults, UnreadableFileIsSetAsideNotOverwritten)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readAll(TestEnvironment::home() + "/.config/tarnby/" + kept[0].toStdString()),
               QByteArray("this is not a property list"));
+}
+
+TEST(UserDefaults, SettingsFilesThatCrashedOrHungTheAppAreSetAside)
+{
+    const std::string folder = TestEnvironment::home() + "/.config/tarnby";
+    const std::string path = folder + "/com.tarnby.app.plist";
+    const QByteArray big = PropertyList::toXml(QVariantMap{{"x", QString(UserDefaults::kMaxFileSize, QChar('a'))}});
+    const std::pair<const char*, QByteArray> files[] = {
+        {"zero character", BinaryPropertyList::utf16StringWithZero()},
+        {"31,000 arrays", BinaryPropertyList::chain(31000)},
+        {"120,000 arrays", BinaryPropertyList::chain(120000)},
+        {"over 1 MiB", big},
+        {"FIFO", {}},
+    };
+    for (const auto& [label, bytes] : files) {
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        const bool fifo = std::string_view(label) == "FIFO";
+        if (fifo) FileTest::makeFifo(path);
+        else TestEnvironment::writeFile(path, bytes.toStdString());
+        EXPECT_TRUE(FileTest::returnsWithoutAWriter(path, [&] { EXPECT_FALSE(UserDefaults(path).contains("x")) << label; }))
+            << label;
+        const QStringList kept = QDir(QString::fromStdString(folder)).entryList({"com.tarnby.app.plist.unreadable-*"}, QDir::Files | QDir::System);
+        ASSERT_EQ(kept.size(), 1) << label;
+        if (!fifo) EXPECT_EQ(readAll(folder + "/" + kept[0].toStdString()), bytes) << label;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << label;
+    }
 }
 
 TEST(UserDefaults, ForeignDomainReadsBinaryPlistFromLibraryPreferences)

@@ -382,6 +382,17 @@ TEST_F(HealthCheck, ReportsFileFormAndHistory)
     }
 }
 
+TEST_F(HealthCheck, AFifoForTheReportsFileIsSetAsideWithoutWaiting)
+{
+    const std::string path = Service::reportsURL();
+    FileTest::makeFifo(path);
+    EXPECT_TRUE(FileTest::returnsWithoutAWriter(path, [&] { EXPECT_TRUE(Service::loadReports().empty()); }));
+    EXPECT_EQ(QDir(QString::fromStdString(std::filesystem::path(path).parent_path()))
+                  .entryList({QStringLiteral("health-reports.json.unreadable-*")}, QDir::System)
+                  .size(),
+              1);
+}
+
 TEST_F(HealthCheck, AnUndecodableFileIsSetAsideBeforeLoadingGoesOnEmpty)
 {
     const std::string path = Service::reportsURL();

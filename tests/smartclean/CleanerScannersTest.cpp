@@ -1,6 +1,8 @@
 #include "foundation/Paths.h"
 #include "smartclean/CleanerHelpers.h"
 #include "smartclean/CleanerScanners.h"
+#include "support/BinaryPropertyList.h"
+#include "support/FileTestSupport.h"
 #include "support/JunkHome.h"
 #include "support/TestEnvironment.h"
 
@@ -219,6 +221,26 @@ TEST(CleanerScanners, InstalledApplicationsAreReadFromBothApplicationFoldersOnly
     std::sort(names.begin(), names.end());
     // Saved window states are personal data to the fixed safety rules: never offered, gone app or not.
     EXPECT_EQ(names, (std::vector<std::string>{"com.example.nested", "com.example.shouting"}));
+}
+
+TEST(CleanerScanners, InfoPlistsThatCrashedOrHungTheScanAreSkipped)
+{
+    JunkHome home;
+    home.app("Applications/Mine.app", QStringLiteral("com.example.mine"));
+    const std::pair<const char*, QByteArray> lists[] = {
+        {"Zero", BinaryPropertyList::utf16StringWithZero()},
+        {"Deep", BinaryPropertyList::chain(120000)},
+        {"DeepXml", "<plist><array>" + QByteArray("<dict><key>k</key>").repeated(400000) + "</plist>"},
+    };
+    for (const auto& [name, bytes] : lists)
+        TestEnvironment::writeFile(home.path(std::string("Applications/") + name + ".app/Contents/Info.plist"), bytes.toStdString());
+    const std::string fifo = home.path("Applications/Pipe.app/Contents/Info.plist");
+    FileTest::makeFifo(fifo);
+
+    const CleanerScanInputs in = inputsFor(home);
+    EXPECT_TRUE(FileTest::returnsWithoutAWriter(fifo, [&] {
+        EXPECT_EQ(CleanerHelpers::installedAppBundleIds(in.places), std::set<std::string>{"com.example.mine"});
+    }));
 }
 
 TEST(CleanerScanners, UnreadableNamedFoldersAreSkipped)

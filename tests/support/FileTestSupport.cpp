@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <algorithm>
+#include <condition_variable>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace FileTest {
@@ -19,6 +23,40 @@ void copyHalf(int fromFd, int toFd)
     ::fstat(fromFd, &st);
     std::vector<char> half(static_cast<size_t>(st.st_size / 2));
     if (!half.empty() && ::read(fromFd, half.data(), half.size()) > 0) (void)!::write(toFd, half.data(), half.size());
+}
+
+void makeFifo(const std::string& path)
+{
+    QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/'))));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>& reader, std::chrono::milliseconds limit)
+{
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    bool woken = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (returned.wait_for(lock, limit, [&] { return done; })) return;
+        woken = true;
+        // A writer that opens and closes ends the reader's wait; it may open the FIFO again.
+        while (!done) {
+            lock.unlock();
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+            lock.lock();
+            returned.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
+        }
+    });
+    reader();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    returned.notify_all();
+    watchdog.join();
+    return !woken;
 }
 
 std::string readFile(const std::string& path)

@@ -1,10 +1,12 @@
 // Helpers of the tests that move and remove files: FileOperations (or a subclass of it) with seams a
-// test sets, a folder that counts as another volume, and small file readers.
+// test sets, a folder that counts as another volume, small file readers, and a watchdog for readers
+// that meet a FIFO.
 #pragma once
 
 #include "platform/FileOperations.h"
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +68,14 @@ std::string anotherVolume(SeamFileOperations<Base>& files)
         return files.Base::renameNoReplace(from, to);
     });
 }
+
+// Makes a FIFO at `path` (its folders too).
+void makeFifo(const std::string& path);
+// Runs `reader` on this thread while a watchdog waits up to `limit` for it to return. A reader still
+// blocked then (on the FIFO at `fifo`, waiting for a writer) is woken by the watchdog opening the
+// FIFO for writing, so the test fails instead of hanging. True when the reader returned by itself.
+bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>& reader,
+                           std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 std::string readFile(const std::string& path);
 unsigned modeOf(const std::string& path);
