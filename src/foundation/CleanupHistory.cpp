@@ -51,6 +51,7 @@ std::optional<CleanupRecord> decodeRecord(const ordered_json& obj)
     CleanupRecord r;
     r.date = Date::fromSecondsSinceReferenceDate(date->get<double>());
     r.filesRemoved = files->get<int64_t>();
+    if (!r.date.isWithinStoredYears() || r.filesRemoved < 0) return std::nullopt;
     const auto freed = unsignedValue(*bytes);
     if (!freed) return std::nullopt;
     r.bytesFreed = *freed;

@@ -43,8 +43,9 @@ public:
 
     // The JSON text of a list, as stored; exposed for tests of the stored form.
     static QByteArray encode(const std::vector<CleanupRecord>& records);
-    // Records that decode; a record that does not is dropped alone. nullopt when the text is not
-    // a JSON array at all.
+    // Records that decode; a record that does not (a missing or mistyped value, a date outside
+    // the years 1970 to 9999, a negative count) is dropped alone. nullopt when the text is not a
+    // JSON array at all.
     static std::optional<std::vector<CleanupRecord>> decode(const QByteArray& json);
 
 private:

@@ -8,6 +8,7 @@
 class Date {
 public:
     static constexpr double kReferenceDateSince1970 = 978307200.0;
+    static constexpr double kYear10000Since1970 = 253402300800.0;
 
     constexpr Date() = default;
     static constexpr Date fromSecondsSinceReferenceDate(double s) { return Date(s); }
@@ -18,7 +19,16 @@ public:
 
     constexpr double secondsSinceReferenceDate() const { return seconds_; }
     constexpr double secondsSince1970() const { return seconds_ + kReferenceDateSince1970; }
+    // The nearest millisecond below (an invalid QDateTime for a date that is not a number; one far
+    // beyond any calendar reads as the farthest QDateTime holds, never wrapping round).
     QDateTime toQDateTime() const;
+
+    // Whether the date lies in the years 1970 to 9999 (UTC): a stored record dated outside them
+    // is unreadable.
+    constexpr bool isWithinStoredYears() const
+    {
+        return secondsSince1970() >= 0 && secondsSince1970() < kYear10000Since1970;
+    }
 
     constexpr Date addingSeconds(double s) const { return Date(seconds_ + s); }
     // Seconds from this date to `later` (negative when `later` is earlier).

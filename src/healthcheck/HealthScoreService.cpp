@@ -80,8 +80,17 @@ const Area* areaNamed(const QString& name)
     return nullptr;
 }
 
+// The score a check can give: the six areas' points together.
+constexpr int64_t kMaxScore = 100;
 // The reports file holds 30 reports of a few hundred bytes; a larger one is unreadable.
 constexpr size_t kMaxReportsFileSize = 4 * 1024 * 1024;
+
+// Whether a stored integer lies in [0, most].
+bool withinPoints(const nlohmann::json& value, int64_t most)
+{
+    if (value.is_number_unsigned()) return value.get<uint64_t>() <= static_cast<uint64_t>(most);
+    return value.get<int64_t>() >= 0 && value.get<int64_t>() <= most;
+}
 
 QString plural(int64_t count, const QString& noun) { return QStringLiteral("%1 %2%3").arg(count).arg(noun, count == 1 ? "" : "s"); }
 // A percentage's integer part, truncated toward zero.
@@ -446,6 +455,7 @@ std::optional<std::vector<HealthScoreService::HealthReport>> HealthScoreService:
         report.id = QUuid::fromString(idText);
         if (report.id.isNull() || idText.size() != 36) return std::nullopt;
         report.date = Date::fromSecondsSinceReferenceDate(date->get<double>());
+        if (!report.date.isWithinStoredYears() || !withinPoints(*score, kMaxScore)) return std::nullopt;
         report.score = score->get<int64_t>();
         for (const nlohmann::json& c : *components) {
             if (!c.is_object()) return std::nullopt;
@@ -454,8 +464,13 @@ std::optional<std::vector<HealthScoreService::HealthReport>> HealthScoreService:
             if (!name || !name->is_string() || !points || !points->is_number_integer() || !maxPoints ||
                 !maxPoints->is_number_integer() || !detail || !detail->is_string())
                 return std::nullopt;
-            report.components.push_back({QString::fromStdString(name->get<std::string>()), points->get<int64_t>(),
-                                         maxPoints->get<int64_t>(), QString::fromStdString(detail->get<std::string>())});
+            // An area's points lie within what it can give; a name outside the six within the score's.
+            const QString areaName = QString::fromStdString(name->get<std::string>());
+            const Area* area = areaNamed(areaName);
+            if (!withinPoints(*maxPoints, area ? area->maxPoints : kMaxScore) || !withinPoints(*points, maxPoints->get<int64_t>()))
+                return std::nullopt;
+            report.components.push_back(
+                {areaName, points->get<int64_t>(), maxPoints->get<int64_t>(), QString::fromStdString(detail->get<std::string>())});
         }
         reports.push_back(std::move(report));
     }

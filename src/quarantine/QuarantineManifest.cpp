@@ -215,9 +215,9 @@ QString decodeRecord(const json& obj, QuarantineItem& item, bool journalEntry)
     const json* date = field("quarantineDate");
     if (!date) return QStringLiteral("a record has no \"quarantineDate\"");
     if (!date->is_number()) return QStringLiteral("\"quarantineDate\" is not a number");
-    const double seconds = date->get<double>();
-    if (!std::isfinite(seconds)) return QStringLiteral("\"quarantineDate\" is out of range");
-    item.quarantineDate = Date::fromSecondsSinceReferenceDate(seconds);
+    item.quarantineDate = Date::fromSecondsSinceReferenceDate(date->get<double>());
+    if (!item.quarantineDate.isWithinStoredYears())
+        return QStringLiteral("\"quarantineDate\" is outside the years 1970 to 9999");
     if (journalEntry) return {};
 
     const json* days = field("purgeDays");

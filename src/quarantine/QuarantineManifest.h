@@ -19,8 +19,9 @@ inline const std::string kJournalFileName = ".manifest.journal";
 QByteArray encode(const std::vector<QuarantineItem>& items);
 
 // The records in file order, or nothing when any record breaks the format (a missing key, a
-// wrong kind, a size that is negative or fractional, a fractional purge period, an id that is
-// not a UUID); `why` then says what. Keys beyond the eight are ignored.
+// wrong kind, a size that is negative or fractional, a date outside the years 1970 to 9999, a
+// fractional purge period, an id that is not a UUID); `why` then says what. Keys beyond the eight
+// are ignored.
 std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QString* why = nullptr);
 
 // Journal lines, each ending in a line break.

@@ -128,6 +128,11 @@ int readWhole(const std::string& path, QByteArray& out)
     return err;
 }
 
+uint64_t addSaturating(uint64_t total, uint64_t size)
+{
+    return size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max() : total + size;
+}
+
 int64_t byteCountForText(uint64_t bytes)
 {
     return bytes > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
@@ -228,7 +233,7 @@ bool QuarantineService::isTrustedStoredPath(const std::string& path) const
 void QuarantineService::recalculateTotal()
 {
     uint64_t total = 0;
-    for (const QuarantineItem& item : items_) total += item.size;
+    for (const QuarantineItem& item : items_) total = addSaturating(total, item.size);
     totalSize_ = total;
 }
 
@@ -732,7 +737,7 @@ void QuarantineService::walkWithProgress(const QString& label,
             act(item, [this, label, item, tally, total, next](bool ok) {
                 if (ok) {
                     ++tally->succeeded;
-                    tally->bytes += item.size;
+                    tally->bytes = addSaturating(tally->bytes, item.size);
                 } else {
                     ++tally->failed;
                 }

@@ -80,6 +80,29 @@ TEST(CleanupHistory, ABadRecordDropsOnlyItself)
     EXPECT_EQ(h.loadAll().size(), 3u);
 }
 
+TEST(CleanupHistory, ARecordOutOfRangeDropsOnlyItself)
+{
+    ManualClock clock;
+    UserDefaults defaults(storePath());
+    const auto stored = [](const char* date, const char* files) {
+        return std::string(R"({"date":)") + date + R"(,"filesRemoved":)" + files + R"(,"bytesFreed":5,"categories":{}})";
+    };
+    // Dated outside the years 1970 to 9999, or a negative count.
+    const std::string list = "[" + stored("1e300", "1") + "," + stored("-1e300", "2") + "," + stored("-978307201", "3") + "," +
+                             stored("252423993600", "4") + "," + stored("5", "-1") + "," + stored("-978307200", "6") + "," +
+                             stored("252423993599", "7") + "]";
+    defaults.set("lastCleanupRecords", QByteArray::fromStdString(list));
+    CleanupHistory h(defaults, clock);
+    const auto all = h.loadAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].filesRemoved, 6);
+    EXPECT_EQ(all[1].filesRemoved, 7);
+
+    // A last cleanup dated 1e300 read as 106,752,011,969 days ago.
+    defaults.set("lastCleanupRecords", QByteArray::fromStdString("[" + stored("1e300", "1") + "]"));
+    EXPECT_FALSE(h.daysSinceLastCleanup());
+}
+
 TEST(CleanupHistory, AValueThatIsNotAnArrayIsKeptAsideBeforeTheNextSave)
 {
     ManualClock clock;

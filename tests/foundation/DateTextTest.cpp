@@ -3,6 +3,7 @@
 #include "foundation/RelativeDateFormatter.h"
 
 #include <QTimeZone>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,4 +92,20 @@ TEST(DateFormats, MediumDateWithShortTime)
                                                QTimeZone("America/New_York"))
                   .toStdString(),
               "Jan 5, 2024 at 10:04 AM");
+}
+
+TEST(Date, DatesBeyondAnyCalendarConvertWithoutWrappingRound)
+{
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
+    EXPECT_GT(Date::fromSecondsSinceReferenceDate(1e300).toQDateTime(), epoch);
+    EXPECT_LT(Date::fromSecondsSinceReferenceDate(-1e300).toQDateTime(), epoch);
+    EXPECT_GT(Date::fromSecondsSinceReferenceDate(9.3e15).toQDateTime(), epoch);  // 2^63 ms and a little more
+    EXPECT_FALSE(Date::fromSecondsSinceReferenceDate(std::nan("")).toQDateTime().isValid());
+    EXPECT_EQ(Date::fromSecondsSinceReferenceDate(787000000.25).toQDateTime().toMSecsSinceEpoch(), 1765307200250);
+
+    EXPECT_TRUE(Date::fromSecondsSince1970(0).isWithinStoredYears());
+    EXPECT_TRUE(Date::fromSecondsSince1970(253402300799.999).isWithinStoredYears());
+    EXPECT_FALSE(Date::fromSecondsSince1970(-0.001).isWithinStoredYears());
+    EXPECT_FALSE(Date::fromSecondsSince1970(253402300800).isWithinStoredYears());
+    EXPECT_FALSE(Date::fromSecondsSince1970(std::nan("")).isWithinStoredYears());
 }

@@ -382,6 +382,40 @@ TEST_F(HealthCheck, ReportsFileFormAndHistory)
     }
 }
 
+TEST_F(HealthCheck, AReportOutOfRangeMakesTheFileUnreadable)
+{
+    const auto text = [](const std::string& date, const std::string& score, const std::string& name, const std::string& points,
+                         const std::string& maxPoints) {
+        return R"j([{"id":"0F5E1C3A-1B2C-4D5E-8F90-A1B2C3D4E5F6","date":)j" + date + R"j(,"score":)j" + score +
+               R"j(,"components":[{"name":")j" + name + R"j(","points":)j" + points + R"j(,"maxPoints":)j" + maxPoints +
+               R"j(,"detail":"x"}]}])j";
+    };
+    // The years 1970 to 9999, a score of 0 to 100, an area's points within what it gives.
+    const std::string readable[] = {
+        text("-978307200", "0", "Disk Space", "30", "30"),
+        text("252423993599.5", "100", "Upkeep", "0", "15"),
+        text("5", "50", "Hand made", "0", "0"),
+        text("5", "50", "Hand made", "100", "100"),
+    };
+    for (const std::string& t : readable) EXPECT_TRUE(Service::decodeReports(t)) << t;
+    const std::string unreadable[] = {
+        text("5", "9223372036854775807", "Disk Space", "30", "30"),
+        text("5", "18446744073709551615", "Disk Space", "30", "30"),
+        text("5", "101", "Disk Space", "30", "30"),
+        text("5", "-1", "Disk Space", "30", "30"),
+        text("1e300", "50", "Disk Space", "30", "30"),
+        text("-978307201", "50", "Disk Space", "30", "30"),
+        text("252423993600", "50", "Disk Space", "30", "30"),
+        text("5", "50", "Disk Space", "31", "31"),
+        text("5", "50", "Privacy", "11", "10"),
+        text("5", "50", "Memory", "-1", "15"),
+        text("5", "50", "Hand made", "3", "2"),
+        text("5", "50", "Hand made", "101", "101"),
+        text("5", "50", "Hand made", "9223372036854775807", "-1"),
+    };
+    for (const std::string& t : unreadable) EXPECT_FALSE(Service::decodeReports(t)) << t;
+}
+
 TEST_F(HealthCheck, AFifoForTheReportsFileIsSetAsideWithoutWaiting)
 {
     const std::string path = Service::reportsURL();

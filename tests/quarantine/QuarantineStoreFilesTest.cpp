@@ -1,12 +1,14 @@
-// Store files the quarantine did not write: a FIFO in place of the manifest or the journal. None may
-// stop the store from starting.
+// Store files the quarantine did not write: a FIFO in place of the manifest or the journal, and
+// sizes that add up past 2^64. None may stop the store from starting or give a wrong total.
 #include "QuarantineTestSupport.h"
 
+#include "foundation/Clock.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace QuarantineTest;
@@ -37,4 +39,30 @@ TEST(QuarantineStoreFiles, AFifoForTheManifestOrJournalIsUnreadableAndKept)
     makeFifo(journal);
     EXPECT_TRUE(returnsWithoutAWriter(journal, [&] { EXPECT_TRUE(QuarantineService(other).items().empty()); }));
     EXPECT_TRUE(isFifo(journal));
+}
+
+TEST(QuarantineStoreFiles, SizesAddingUpPast2To64Saturate)
+{
+    const std::string store = TestEnvironment::scratch("store");
+    std::vector<QuarantineItem> items;
+    for (const uint64_t size : {std::numeric_limits<uint64_t>::max() - 1, uint64_t{5}}) {
+        QuarantineItem item;
+        item.id = QUuid::createUuid();
+        item.fileName = QString::number(size);
+        item.originalPath = TestEnvironment::scratch("work") + "/" + item.fileName.toStdString();
+        item.quarantinePath = TestEnvironment::writeFile(store + "/ABCD1234_" + item.fileName.toStdString(), "x");
+        item.size = size;
+        item.quarantineDate = Clock::shared().now();
+        item.categoryName = QStringLiteral("Duplicates");
+        item.purgeDays = 30;
+        items.push_back(item);
+    }
+    TestEnvironment::writeFile(store + "/" + QuarantineManifest::kFileName, QuarantineManifest::encode(items).toStdString());
+
+    QuarantineService service(store);
+    ASSERT_EQ(service.items().size(), 2u);
+    EXPECT_EQ(service.totalSize(), std::numeric_limits<uint64_t>::max());
+    const QuarantineService::PurgeResult purged = await(service.purgeAll());
+    EXPECT_EQ(purged.purged, 2);
+    EXPECT_EQ(purged.size, std::numeric_limits<uint64_t>::max());
 }
