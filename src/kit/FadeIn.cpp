@@ -1,6 +1,7 @@
 #include "kit/FadeIn.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/EffectNesting.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
@@ -11,8 +12,9 @@
 namespace FadeIn {
 void start(QWidget* widget, const Motion& motion)
 {
-    if (!AnimatedValue::animationsEnabled()) return;
+    if (!AnimatedValue::animationsEnabled() || !EffectNesting::clearFor(widget)) return;
     auto* effect = new QGraphicsOpacityEffect(widget);
+    EffectNesting::markEntrance(effect);
     effect->setOpacity(0.0);
     widget->setGraphicsEffect(effect);  // an earlier fade's effect goes with it
     auto* value = new AnimatedValue(0.0, effect);

@@ -1,6 +1,7 @@
 #include "kit/SlideFade.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/EffectNesting.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -10,8 +11,9 @@
 
 SlideFadeEffect* SlideFadeEffect::enter(QWidget* widget, const Motion& motion, qreal distance, Content content)
 {
-    if (!AnimatedValue::animationsEnabled()) return nullptr;
+    if (!AnimatedValue::animationsEnabled() || !EffectNesting::clearFor(widget)) return nullptr;
     auto* effect = new SlideFadeEffect(widget, motion, distance, content);
+    EffectNesting::markEntrance(effect);
     widget->setGraphicsEffect(effect);  // an earlier motion's effect goes with it
     return effect;
 }

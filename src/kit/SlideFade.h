@@ -22,7 +22,8 @@ public:
     enum class Content { live, still };
 
     // Brings `widget` in from `distance` pixels below its place, transparent at first. Replaces any
-    // effect the widget had. Null with animations off.
+    // effect the widget had. Null with animations off or where the effect would nest in another
+    // (EffectNesting).
     static SlideFadeEffect* enter(QWidget* widget, const Motion& motion, qreal distance,
                                   Content content = Content::live);
 

@@ -9,12 +9,19 @@
 #include "cleanmode/ScreenCleanActiveView.h"
 #include "foundation/AppSettings.h"
 #include "foundation/NotificationCenter.h"
+#include "healthcheck/HealthCheckView.h"
+#include "healthcheck/HealthScoreService.h"
+#include "kit/CapsuleLabelButton.h"
+#include "kit/ModuleHeader.h"
 #include "kit/AnimatedValue.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
+#include "support/LogCapture.h"
 #include "support/ManualClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -552,3 +559,55 @@ TEST(CleaningActiveView, SecondsAndTheHoldBar)
 }
 
 }  // namespace
+
+// Qt cannot draw a graphics effect inside another: a health check whose fades nested printed over a
+// hundred painter warnings and left the fading parts undrawn. Checked after a session, as the user
+// met it, and in a window that had none.
+TEST_F(CleanModeSession, AHealthCheckPaintsWithoutPainterWarningsAfterASessionOrWithout)
+{
+    // Lets real time pass for the motions while the test clock moves the session and the check.
+    const auto run = [&](double seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < seconds * 1000) {
+            clock.advance(0.02);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    };
+    for (const bool session : {true, false}) {
+        SCOPED_TRACE(session ? "after a session" : "without a session");
+        view->setAppMode(AppMode::cleaningMode);
+        screen = qobject_cast<CleaningModeView*>(view->currentScreen());
+        ASSERT_NE(screen, nullptr);
+        LogCapture log;
+        if (session) {
+            activate();
+            run(0.3);
+            key(QEvent::KeyPress, Qt::Key_Space);
+            ticksUntilUnlocked();
+            key(QEvent::KeyRelease, Qt::Key_Space);
+            ASSERT_FALSE(screen->isActive());
+            run(1.0);
+        }
+        view->setAppMode(AppMode::healthCheck, true);  // as the sidebar switches
+        run(0.4);
+        auto* check = qobject_cast<HealthCheckView*>(view->currentScreen());
+        ASSERT_NE(check, nullptr);
+        // The header's button starts a check from the intro and from an earlier result alike.
+        QTest::mouseClick(check->header()->scanButton(), Qt::LeftButton);
+        const HealthScoreService& service = HealthScoreService::shared();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return service.isScanning(); }));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+            clock.advance(0.02);
+            return !service.isScanning() && check->state() == HealthCheckView::State::result;
+        }));
+        run(1.2);  // the result rises in
+
+        QStringList painterWarnings;
+        for (const LogCapture::Line& line : log.lines())
+            if (line.message.contains(QStringLiteral("Paint")) || line.message.contains(QStringLiteral("paint")) ||
+                line.message.contains(QStringLiteral("save/restore")))
+                painterWarnings << line.message;
+        EXPECT_EQ(painterWarnings.size(), 0) << painterWarnings.value(0).toStdString();
+    }
+}

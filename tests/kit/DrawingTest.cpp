@@ -3,20 +3,29 @@
 #include "kit/AnimatedValue.h"
 #include "kit/ConicGradient.h"
 #include "kit/CrossfadeOverlay.h"
+#include "kit/FadeIn.h"
+#include "kit/HoverPillButtonStyle.h"
 #include "kit/Motion.h"
 #include "kit/NumericTextRoll.h"
 #include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/SlideFade.h"
+#include "kit/ShapeShadowEffect.h"
 #include "kit/Shapes.h"
 
+#include "support/LogCapture.h"
 #include "support/SolidFill.h"
 
 #include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QTest>
 #include <QImage>
 #include <QWidget>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(Motion, SpringSettlesOnTargetAndOvershootsOnlyWhenUnderdamped)
@@ -241,6 +250,77 @@ TEST(SlideFade, EnteringCardsRiseIntoPlaceAndLeavingOnesSinkAway)
         EXPECT_FALSE(LeavingPicture::leave(card, Motion::linear(1.0), 40));
         AnimatedValue::setAnimationsEnabled(true);
         EXPECT_EQ(card->graphicsEffect(), nullptr);
+    }
+}
+
+// Qt cannot draw an effect inside an entrance that draws its widget straight onto the window (at
+// rest, or fully opaque): the inner painter fails and its widget is not drawn. An entrance inside
+// another effect does not start; one started around running entrances lands them; lasting effects
+// (a shadow, a hover style) draw inside one. The window paints without a warning, halfway and at
+// the end.
+TEST(SlideFade, EntrancesNeverNestInAnotherEffect)
+{
+    const struct {
+        const char* name;
+        std::function<void(QWidget& outer, QWidget& inner)> start;
+        bool outerMoves, innerMoves;
+    } cases[] = {
+        {"inside a running fade",
+         [](QWidget& outer, QWidget& inner) {
+             FadeIn::start(&outer, Motion::linear(1.0));
+             EXPECT_FALSE(SlideFadeEffect::enter(&inner, Motion::linear(1.0), 10));
+             FadeIn::start(&inner, Motion::linear(1.0));
+         },
+         true, false},
+        {"around a running slide",
+         [](QWidget& outer, QWidget& inner) {
+             ASSERT_TRUE(SlideFadeEffect::enter(&inner, Motion::linear(1.0), 10));
+             EXPECT_TRUE(SlideFadeEffect::enter(&outer, Motion::linear(1.0), 10));
+         },
+         true, false},
+        {"around a lasting shadow",
+         [](QWidget& outer, QWidget& inner) {
+             auto* shadow = new ShapeShadowEffect([] { QPainterPath p; p.addRect(0, 0, 20, 20); return p; });
+             shadow->setShadow(Qt::black, 4, {0, 2});
+             inner.setGraphicsEffect(shadow);
+             SlideFadeEffect::enter(&outer, Motion::linear(1.0), 10);
+         },
+         true, true},
+        {"around a lasting hover style",
+         [](QWidget& outer, QWidget&) {
+             auto* button = new QPushButton(&outer);
+             button->setGeometry(0, 0, 10, 10);
+             button->show();
+             new HoverPillButtonStyle(button, [](QPainter& p) { p.fillRect(0, 0, 10, 10, Qt::blue); });
+             SlideFadeEffect::enter(&outer, Motion::linear(1.0), 10);
+         },
+         true, false},
+        {"around a lasting effect",
+         [](QWidget& outer, QWidget& inner) {
+             inner.setGraphicsEffect(new QGraphicsOpacityEffect);
+             FadeIn::start(&outer, Motion::linear(1.0));
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget area;
+        area.resize(40, 40);
+        fillSolid(area, Qt::black);
+        QWidget* outer = solidChild(area, Qt::red, area.rect());
+        QWidget* inner = solidChild(*outer, Qt::green, QRect(10, 10, 20, 20));
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        LogCapture log;
+        c.start(*outer, *inner);
+        EXPECT_EQ(outer->graphicsEffect() != nullptr, c.outerMoves);
+        EXPECT_EQ(inner->graphicsEffect() != nullptr, c.innerMoves);
+        for (const double seconds : {0.5, 1.0}) {
+            for (auto* effect : area.findChildren<SlideFadeEffect*>()) effect->seek(seconds);
+            for (auto* value : area.findChildren<AnimatedValue*>()) value->seek(seconds);
+            area.repaint();
+        }
+        for (const LogCapture::Line& line : log.lines()) ADD_FAILURE() << line.message.toStdString();
     }
 }
 

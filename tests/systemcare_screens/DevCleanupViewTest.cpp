@@ -14,6 +14,7 @@
 #include "support/Gate.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <map>
@@ -173,6 +174,9 @@ TEST_F(DevCleanupScreen, TheListAndLaterFoundCardsRiseIn)
     EXPECT_EQ(countRolledIn, false);
 
     // A later pass finds npm: its card rises in, Homebrew's stays where it is.
+    // The list has come to rest by then: no card can rise inside a rising list.
+    for (SlideFadeEffect* entering : view->findChildren<SlideFadeEffect*>()) entering->seek(5.0);
+    QCoreApplication::processEvents();
     candidates[Kind::npm] = {program("npm")};
     view->header()->scanButton()->click();
     ASSERT_TRUE(TestEnvironment::waitUntil([] { return !service().isDetecting(); }));

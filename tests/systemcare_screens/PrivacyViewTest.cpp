@@ -90,6 +90,9 @@ protected:
         service().scan();
         EXPECT_TRUE(TestEnvironment::waitUntil([] { return !service().isScanning(); }));
         EXPECT_TRUE(view.list()->isVisible());
+        // ... and at rest, as it is by the time a real scan ends: no row can rise inside a rising list.
+        for (SlideFadeEffect* entering : view.findChildren<SlideFadeEffect*>()) entering->seek(5.0);
+        QCoreApplication::processEvents();
         Moment moment;
         bool seen = false;
         // Connected after the screen's own refresh: sees what that refresh started.
