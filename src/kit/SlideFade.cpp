@@ -87,7 +87,9 @@ LeavingPicture* LeavingPicture::leave(QWidget* widget, const Motion& motion, qre
 }
 
 LeavingPicture::LeavingPicture(QWidget* parent, QPixmap picture, QRect place, const Motion& motion, qreal distance)
-    : PictureInMotion(parent, std::move(picture), place.adjusted(0, 0, 0, int(std::ceil(std::max<qreal>(distance, 0)))),
+    : PictureInMotion(parent, std::move(picture),
+                      place.adjusted(0, int(std::floor(std::min<qreal>(distance, 0))), 0,
+                                     int(std::ceil(std::max<qreal>(distance, 0)))),
                       motion),
       distance_(distance)
 {
@@ -98,5 +100,7 @@ void LeavingPicture::paintEvent(QPaintEvent*)
     const double t = std::clamp(progress(), 0.0, 1.0);
     QPainter p(this);
     p.setOpacity(1.0 - t);
-    p.drawPixmap(QPointF(0, distance_ * t), picture());
+    // A rising picture starts at the foot of its room above the place.
+    const qreal start = std::ceil(std::max<qreal>(-distance_, 0));
+    p.drawPixmap(QPointF(0, start + distance_ * t), picture());
 }

@@ -21,9 +21,9 @@ public:
     // drawing of every entering card; a new size or pixel ratio draws it again.
     enum class Content { live, still };
 
-    // Brings `widget` in from `distance` pixels below its place, transparent at first. Replaces any
-    // effect the widget had. Null with animations off or where the effect would nest in another
-    // (EffectNesting).
+    // Brings `widget` in from `distance` pixels below its place (above, when negative), transparent
+    // at first. Replaces any effect the widget had. Null with animations off or where the effect
+    // would nest in another (EffectNesting).
     static SlideFadeEffect* enter(QWidget* widget, const Motion& motion, qreal distance,
                                   Content content = Content::live);
 
@@ -50,9 +50,10 @@ private:
 class LeavingPicture : public PictureInMotion {
     Q_OBJECT
 public:
-    // Lays a picture of `widget` over its place in its parent, then sinks it `distance` pixels and
-    // fades it out along `motion`; it goes away by itself. The caller hides or deletes `widget`
-    // right after. Null with animations off or when `widget` is not shown.
+    // Lays a picture of `widget` over its place in its parent, then sinks it `distance` pixels (a
+    // negative distance raises it) and fades it out along `motion`; it goes away by itself. The
+    // caller hides or deletes `widget` right after. Null with animations off or when `widget` is not
+    // shown.
     static LeavingPicture* leave(QWidget* widget, const Motion& motion, qreal distance);
 
 protected:

@@ -3,9 +3,10 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
-#include "kit/FadeIn.h"
+#include "kit/CrossfadeOverlay.h"
 #include "kit/PlainLabel.h"
 #include "kit/Shapes.h"
+#include "kit/SlideFade.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "kit/TextBlock.h"
@@ -33,7 +34,9 @@ QFont chipFont(bool inForce) { return AppFonts::font(11, inForce ? QFont::DemiBo
 QFont chipCountFont() { return AppFonts::font(9, QFont::DemiBold); }
 QFont selectFont() { return AppFonts::font(11, QFont::Medium); }
 QFont detailsButtonFont() { return AppFonts::font(11, QFont::Medium); }
-constexpr double kChipPadH = 10, kChipPadV = 5, kChipSpacing = 4, kCountPadH = 5, kCountPadV = 1;
+constexpr double kChipPadH = 10, kChipPadV = 5, kChipSpacing = 4, kCountPadH = 5, kCountPadV = 1, kTextLineSpacing = 2;
+Motion chipMotion() { return Motion::easeInOut(0.15); }
+Motion detailsMotion() { return Motion::easeInOut(0.2); }
 
 // A widget its owner paints: the pane's icon, note box, rule and search field backgrounds.
 class Painted : public QWidget {
@@ -254,6 +257,7 @@ QWidget* CleanerDetailView::buildHeader()
     column->addLayout(title);
 
     description_ = new TextBlock({}, AppFonts::font(12), ColorPalette::subtleText());
+    description_->setLineSpacing(kTextLineSpacing);
     column->addWidget(description_);
 
     details_ = new Painted([this](QPainter& p, const QRectF& r) {
@@ -279,6 +283,7 @@ QWidget* CleanerDetailView::buildHeader()
     detailsTitle->addStretch(1);
     detailsColumn->addLayout(detailsTitle);
     safety_ = new TextBlock({}, AppFonts::font(11), ColorPalette::secondaryText());
+    safety_->setLineSpacing(kTextLineSpacing);
     detailsColumn->addWidget(safety_);
     regeneration_ = new TextBlock({}, AppFonts::font(11), ColorPalette::subtleText());
     detailsColumn->addWidget(regeneration_);
@@ -431,7 +436,12 @@ void CleanerDetailView::rebuildChips()
     }
     chipButtons_.clear();
     chipStrip_->setVisible(!extensions.empty());
-    if (extensions.empty()) return;
+    if (extensions.empty()) {
+        // Without a chip row there is no "All" to go back to: a chip in force would keep the list
+        // empty for good.
+        selectedExtension_.reset();
+        return;
+    }
 
     const auto addChip = [this](const QString& text, std::optional<QString> ext, int64_t count) {
         const QString countText = QString::number(count);
@@ -512,16 +522,26 @@ void CleanerDetailView::setSearchText(const QString& text)
 void CleanerDetailView::chooseExtension(const std::optional<QString>& extension)
 {
     if (locked_ || extension == selectedExtension_) return;
-    selectedExtension_ = extension;
-    for (CleanerPaintedButton* chip : chipButtons_) chip->refresh();
-    refreshItems(false);
+    // The chips and the list dissolve into their new look together.
+    CrossfadeOverlay::crossfade(chipStrip_, chipMotion(), [this, &extension] {
+        selectedExtension_ = extension;
+        for (CleanerPaintedButton* chip : chipButtons_) chip->refresh();
+    });
+    CrossfadeOverlay::crossfade(itemsArea_, chipMotion(), [this] { refreshItems(false); });
 }
 
 void CleanerDetailView::toggleLearnMore()
 {
     showLearnMore_ = !showLearnMore_;
+    // The box comes down from above its place as it fades in, and goes back up as it fades out.
+    details_->setGraphicsEffect(nullptr);  // an entrance still under way is not part of the picture
+    if (!showLearnMore_) LeavingPicture::leave(details_, detailsMotion(), -details_->height());
     details_->setVisible(showLearnMore_);
-    if (showLearnMore_) FadeIn::start(details_, Motion::easeInOut(0.2));
+    if (showLearnMore_) {
+        const QMargins margins = header_->layout()->contentsMargins();
+        const int width = header_->width() - margins.left() - margins.right();
+        SlideFadeEffect::enter(details_, detailsMotion(), -details_->heightForWidth(width));
+    }
     detailsButton_->refresh();
 }
 

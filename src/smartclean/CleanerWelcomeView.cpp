@@ -7,6 +7,7 @@
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
+#include "kit/TextBlock.h"
 #include "smartclean/CleanerPaintedButton.h"
 
 #include <QFontMetricsF>
@@ -17,7 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr double kEmblem = 120, kSparkles = 48, kButtonPadH = 24, kButtonPadV = 12, kButtonSpacing = 8;
+constexpr double kEmblem = 120, kSparkles = 48, kButtonPadH = 24, kButtonPadV = 12, kButtonSpacing = 8,
+                 kDescriptionLineSpacing = 4;
 QFont buttonFont() { return AppFonts::font(14, QFont::DemiBold); }
 
 // The emblem: a soft accent glow with the sparkles shaded from accent to purple.
@@ -65,8 +67,9 @@ CleanerWelcomeView::CleanerWelcomeView(std::function<void()> onScan, QWidget* pa
     column->addStretch(1);
     column->addWidget(new Emblem, 0, Qt::AlignHCenter);
     column->addWidget(plainLabel(kTitle, AppFonts::font(20, QFont::DemiBold), ColorPalette::primaryText()), 0, Qt::AlignHCenter);
-    QLabel* description = plainLabel(kDescription, AppFonts::font(13), ColorPalette::subtleText());
-    description->setAlignment(Qt::AlignHCenter);
+    auto* description = new TextBlock(kDescription, AppFonts::font(13), ColorPalette::subtleText());
+    description->setCentered(true);
+    description->setLineSpacing(kDescriptionLineSpacing);
     column->addWidget(description, 0, Qt::AlignHCenter);
 
     scan_ = new CleanerPaintedButton(

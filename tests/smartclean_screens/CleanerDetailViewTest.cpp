@@ -4,6 +4,9 @@
 #include "CleanerScreenFixtures.h"
 
 #include "kit/AnimatedValue.h"
+#include "kit/CrossfadeOverlay.h"
+#include "kit/HeldAnimationClock.h"
+#include "kit/SlideFade.h"
 #include "smartclean/CleanerDetailView.h"
 #include "smartclean/CleanerItemList.h"
 #include "smartclean/CleanerItemRow.h"
@@ -197,4 +200,84 @@ TEST_F(DetailPane, FollowsTheCategoryAsTheEngineChangesIt)
     EXPECT_EQ(p->countText(), QStringLiteral("3 items"));
     EXPECT_EQ(shown(*p), (QStringList{"a.log", "b.log", "c.txt"}));
     EXPECT_EQ(p->chips().size(), 3u);
+}
+
+TEST_F(DetailPane, ACategoryWithoutChipsDropsTheChipInForce)
+{
+    // Each case: a pane on `logs` with the .log chip in force is handed a category.
+    const struct {
+        const char* what;
+        std::vector<CleanerItemPtr> items;
+        std::optional<QString> chipAfter;
+        QStringList shownAfter;
+    } cases[] = {
+        {"no item has an extension", named({"Makefile", "README"}), std::nullopt, {"Makefile", "README"}},
+        {"no items at all", {}, std::nullopt, {}},
+        {"chips without .log", named({"a.txt", "Makefile"}), QStringLiteral("log"), {}},
+        {"chips with .log", named({"b.log", "a.txt"}), QStringLiteral("log"), {"b.log"}},
+    };
+    for (const auto& c : cases) {
+        const auto logs = category(Type::applicationLogs, {item("sys.log", 3), item("other.txt", 2)});
+        auto p = pane(logs);
+        p->chooseExtension(QStringLiteral("log"));
+        p->setCategory(category(Type::trash, c.items));
+        EXPECT_EQ(p->selectedExtension(), c.chipAfter) << c.what;
+        EXPECT_EQ(shown(*p), c.shownAfter) << c.what;
+        EXPECT_EQ(p->showsEmptyState(), c.shownAfter.isEmpty()) << c.what;
+        // A dropped chip stays dropped when chips come back.
+        p->setCategory(logs);
+        EXPECT_EQ(shown(*p).size(), c.chipAfter ? 1 : 2) << c.what;
+    }
+
+    // The same holds when the engine leaves the shown category with no extension to offer.
+    const auto c = category(Type::trash, {item("a.log", 3), item("b.txt", 2)});
+    auto p = pane(c);
+    p->chooseExtension(QStringLiteral("txt"));
+    c->setItems(named({"LICENSE"}));
+    EXPECT_EQ(p->selectedExtension(), std::nullopt);
+    EXPECT_EQ(shown(*p), QStringList{"LICENSE"});
+}
+
+TEST_F(DetailPane, ChipChangesDissolveAndTheDetailsSlideFromAbove)
+{
+    auto p = pane(category(Type::applicationLogs, {item("sys.log", 3), item("other.txt", 2)}));
+    HeldAnimationClock held;
+    AnimatedValue::setAnimationsEnabled(true);
+
+    // The chip row and the list each dissolve from their old look over 0.15 s.
+    p->chooseExtension(QStringLiteral("log"));
+    EXPECT_EQ(shown(*p), QStringList{"sys.log"});
+    const auto fades = p->findChildren<CrossfadeOverlay*>();
+    ASSERT_EQ(fades.size(), 2);
+    for (CrossfadeOverlay* fade : fades) {
+        fade->seek(0.075);
+        EXPECT_NEAR(fade->progress(), 0.5, 0.01);
+        fade->seek(0.15);
+        EXPECT_DOUBLE_EQ(fade->progress(), 1.0);
+    }
+
+    // The box comes down from one height above its place as it fades in, over 0.2 s ...
+    p->toggleLearnMore();
+    const auto entering = p->findChildren<SlideFadeEffect*>();
+    ASSERT_EQ(entering.size(), 1);
+    SlideFadeEffect* effect = entering.front();
+    const QWidget* box = qobject_cast<QWidget*>(effect->parent());
+    ASSERT_NE(box, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(effect->offset(), -box->height(), 1);
+    effect->seek(0.1);
+    EXPECT_NEAR(effect->progress(), 0.5, 0.01);
+    effect->seek(0.2);
+    EXPECT_DOUBLE_EQ(effect->offset(), 0);
+
+    // ... and goes back up as it fades out, while the box itself is already gone.
+    const QRect place = box->geometry();
+    p->toggleLearnMore();
+    EXPECT_FALSE(box->isVisible());
+    const auto leaving = p->findChildren<LeavingPicture*>();
+    ASSERT_EQ(leaving.size(), 1);
+    LeavingPicture* picture = leaving.front();
+    EXPECT_EQ(picture->geometry(), place.adjusted(0, -place.height(), 0, 0));
+    picture->seek(0.1);
+    EXPECT_NEAR(picture->progress(), 0.5, 0.01);
 }

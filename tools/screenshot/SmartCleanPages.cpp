@@ -3,6 +3,10 @@
 // warning and fixed disk figures for the result card.
 #include "ScreenshotPages.h"
 
+#include "kit/AnimatedValue.h"
+#include "kit/CrossfadeOverlay.h"
+#include "kit/HeldAnimationClock.h"
+#include "kit/SlideFade.h"
 #include "quarantine/QuarantineService.h"
 #include "scan/DefaultFileSystem.h"
 #include "smartclean/CleanerCategoryRow.h"
@@ -228,3 +232,42 @@ SCREENSHOT_PAGE("smartclean-result-permanent", "The result card after a permanen
 
 SCREENSHOT_PAGE("smartclean-result-failed", "The result card after a cleanup where every item failed", kContentSize,
                 [] { return resultCard(CleanerConfirmDialog::Road::quarantine, false, {"/a", "/b", "/c"}, 0, 0); });
+
+SCREENSHOT_PAGE("smartclean-results-no-chips", "Smart Clean: the .db chip was in force, then a category without extensions was "
+                "chosen: the chip is dropped and its one folder shows", kContentSize, [] {
+                    CleanerView* view = chosenScreen();
+                    view->detailView()->chooseExtension(QStringLiteral("db"));
+                    view->chooseCategory(categoryOf(*fixture(false).engine, Type::xcodeJunk));
+                    return view;
+                });
+
+SCREENSHOT_PAGE("smartclean-details-closing", "Smart Clean 0.1 s after \"Hide Details\": the box rises as it fades, the "
+                "list already below the button", kContentSize, [] {
+                    CleanerView* view = chosenScreen();
+                    view->resize(kContentSize);
+                    view->show();
+                    CleanerDetailView* pane = view->detailView();
+                    pane->toggleLearnMore();
+                    QApplication::processEvents();
+                    static HeldAnimationClock* held = new HeldAnimationClock;
+                    Q_UNUSED(held);
+                    AnimatedValue::setAnimationsEnabled(true);
+                    pane->toggleLearnMore();
+                    for (LeavingPicture* picture : pane->findChildren<LeavingPicture*>()) picture->seek(0.1);
+                    return view;
+                });
+
+SCREENSHOT_PAGE("smartclean-chip-changing", "Smart Clean 0.05 s after the .db chip was clicked: chips and list dissolve "
+                "from the old look", kContentSize, [] {
+                    CleanerView* view = chosenScreen();
+                    view->resize(kContentSize);
+                    view->show();
+                    QApplication::processEvents();
+                    static HeldAnimationClock* held = new HeldAnimationClock;
+                    Q_UNUSED(held);
+                    AnimatedValue::setAnimationsEnabled(true);
+                    CleanerDetailView* pane = view->detailView();
+                    pane->chooseExtension(QStringLiteral("db"));
+                    for (CrossfadeOverlay* fade : pane->findChildren<CrossfadeOverlay*>()) fade->seek(0.05);
+                    return view;
+                });
