@@ -10,6 +10,7 @@
 #include "kit/ScanPromptPanel.h"
 #include "kit/ScanningPulseView.h"
 #include "kit/SearchField.h"
+#include "kit/SlideFade.h"
 #include "kit/SystemColors.h"
 #include "largefiles/LargeFileList.h"
 #include "largefiles/LargeFilesBottomBar.h"
@@ -194,9 +195,16 @@ void LargeFilesView::showPhase(Phase phase, bool animated)
         }
         placeContent();
     };
-    // What was shown fades out over the new content.
-    if (animated && shown_) CrossfadeOverlay::crossfade(area_, scanningMotion(), swap);
-    else swap();
+    if (animated && shown_ == Phase::results) {
+        // The results leave as they came: fading while they sink to the bottom edge.
+        LeavingPicture::leave(results_, scanningMotion(), area_->height());
+        swap();
+    } else if (animated && shown_) {
+        // A panel fades out over the new content.
+        CrossfadeOverlay::crossfade(area_, scanningMotion(), swap);
+    } else {
+        swap();
+    }
 }
 
 void LargeFilesView::placeContent()

@@ -9,11 +9,13 @@
 #include "kit/CapsuleLabelButton.h"
 #include "kit/CrossfadeOverlay.h"
 #include "kit/HeaderStat.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/ModuleHeader.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/ScanPromptPanel.h"
 #include "kit/ScanningPulseView.h"
 #include "kit/SearchField.h"
+#include "kit/SlideFade.h"
 #include "kit/SystemColors.h"
 #include "kit/TintedButton.h"
 #include "largefiles/LargeFileList.h"
@@ -29,6 +31,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
@@ -318,6 +321,40 @@ TEST_F(LargeFilesScreen, AScanChangeSwapsThePhaseWithAFade)
     ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
     ASSERT_TRUE(waitUntil([&] { return !CrossfadeOverlay::over(area) && !view->noResultsView()->graphicsEffect(); }));
     EXPECT_EQ(view->phase(), LargeFilesView::Phase::noResults);
+}
+
+TEST_F(LargeFilesScreen, TheResultsLeaveFadingAsTheySinkToTheBottomEdge)
+{
+    showView();
+    scanFinding(filesOf({{"a.iso", 3000}, {"b.iso", 2000}}));
+    QWidget* area = view->resultsView()->parentWidget();
+    const QRect place = view->resultsView()->geometry();
+    HeldAnimationClock held;
+    AnimatedValue::setAnimationsEnabled(true);
+    Gate gate;
+    hold = &gate;
+    view->scan();
+    EXPECT_FALSE(CrossfadeOverlay::over(area));
+    const auto pictures = area->findChildren<LeavingPicture*>();
+    EXPECT_EQ(pictures.size(), 1);
+    if (LeavingPicture* leaving = pictures.value(0)) {
+        // Over the results' place, reaching the bottom edge, above the pulse that fades in.
+        EXPECT_EQ(leaving->geometry().topLeft(), place.topLeft());
+        EXPECT_GE(leaving->geometry().bottom(), area->rect().bottom());
+        EXPECT_TRUE(view->scanningView()->graphicsEffect());
+        EXPECT_GT(area->children().indexOf(leaving), area->children().indexOf(view->scanningView()));
+        EXPECT_FALSE(view->resultsView()->isVisible());
+        leaving->seek(0.12);
+        EXPECT_GT(leaving->progress(), 0.2);
+        EXPECT_LT(leaving->progress(), 1.0);
+        QPointer<LeavingPicture> gone = leaving;
+        leaving->seek(2.0);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(gone.isNull());
+    }
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
 }
 
 TEST_F(LargeFilesScreen, AWalkOrMoveEndingAfterTheScreenIsGoneAppliesNothing)
