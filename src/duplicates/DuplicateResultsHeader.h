@@ -1,12 +1,15 @@
 // The top block of the duplicates screen's results: the module tile, "Duplicates Found" over the
 // summary of every group, the Wasted, Groups and Time figures, "Keep 1 per group", the rescan
 // button and the search field, with the divider under it. Shows what the screen sets and reports
-// the buttons and each edit of the search. Owned by DuplicateView.
+// the buttons and each edit of the search. Its background also fills the band its screen keeps
+// free above it for the window's title strip. Owned by DuplicateView.
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class ProminentActionButton;
 class SearchField;
@@ -32,6 +35,7 @@ public:
     static inline const QString kSearchPlaceholder = QStringLiteral("Search duplicates...");
 
     explicit DuplicateResultsHeader(QWidget* parent = nullptr);
+    ~DuplicateResultsHeader() override;
 
     struct StatCard {
         QString value, caption;
@@ -47,6 +51,10 @@ public:
     TintedButton* rescanButton() const { return rescan_; }
     SearchField* searchField() const { return search_; }
 
+    // The layer that carries the background up under the title strip: shown while the header sits
+    // right below a screen's top band, as wide as the header; null before it was first needed.
+    QWidget* band() const { return band_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -58,8 +66,14 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Follows the widgets between the header and its window, whose moves, margins and visibility
+    // decide where the band goes.
+    void watchAncestors();
+    void placeBand();
     double rowHeight() const;
     QSizeF statCardSize(size_t index) const;
 
@@ -68,4 +82,6 @@ private:
     ProminentActionButton* keepOne_;
     TintedButton* rescan_;
     SearchField* search_;
+    QPointer<QWidget> band_;
+    std::vector<QPointer<QWidget>> watched_;
 };

@@ -98,6 +98,37 @@ TEST_F(DuplicatesScreen, PhasesFollowTheServiceAlone)
     EXPECT_FALSE(barShown());
 }
 
+TEST_F(DuplicatesScreen, TheResultsHeaderFillsTheBandUnderTheTitleStrip)
+{
+    showView();
+    constexpr int kBand = 28;  // as the main window keeps for its title strip
+    view->setContentsMargins(0, kBand, 0, 0);
+    scanFinding(groupsOfSizes({2, 3}));
+    QApplication::processEvents();
+    DuplicateResultsHeader* header = view->resultsHeader();
+    ASSERT_EQ(header->mapTo(view.get(), QPoint(0, 0)), QPoint(0, kBand));
+    ASSERT_TRUE(header->band());
+    EXPECT_TRUE(header->band()->isVisible());
+    EXPECT_EQ(header->band()->geometry(), QRect(0, 0, header->width(), kBand));
+    // The band shows what the header's padding shows, not the screen's own background.
+    const QImage picture = view->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(4, kBand / 2), picture.pixelColor(4, kBand + 4));
+    EXPECT_NE(picture.pixelColor(4, kBand / 2).rgb(), DuplicateView::background().rgb());
+
+    // It goes with the results and follows the screen's band.
+    Gate gate;
+    hold = &gate;
+    view->scan();
+    EXPECT_FALSE(header->band()->isVisible());
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !service->isScanning(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(header->band()->isVisible());
+    view->setContentsMargins(0, 0, 0, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(header->band()->isVisible());
+}
+
 TEST_F(DuplicatesScreen, SearchKeepsGroupsWithAMatchingNameOrFolderAndTheHeaderDescribesAll)
 {
     scanFinding({group(300000, {{"/u/Downloads/holiday photo.jpg", 1}, {"/u/Desktop/holiday photo.jpg", 2}}),

@@ -17,6 +17,7 @@
 #include "scan/FileSystemProviding.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
+#include "shell/WindowConfigurator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -329,4 +330,13 @@ SCREENSHOT_PAGE("main-window-duplicates", "The main window on Duplicates, before
 SCREENSHOT_PAGE("main-window-largefiles", "The main window on Large Files, before the first scan", MainWindow::kDefaultSize, [] {
     temporaryHome();
     return mainWindowOn(AppMode::largeFiles);
+});
+
+SCREENSHOT_PAGE("main-window-duplicates-results", "The duplicates results in the main window: the header's background "
+                "reaches up under the title strip", MainWindow::kDefaultSize, [] {
+    auto* window = new MainWindow;
+    DuplicateView* view = resultsPage();
+    view->setContentsMargins(0, WindowConfigurator::kTitleStripHeight, 0, 0);
+    window->setContent(view);
+    return window;
 });
