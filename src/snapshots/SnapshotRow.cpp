@@ -72,10 +72,9 @@ void SnapshotRow::setLit(bool lit)
     hover_->animateTo(lit ? 1 : 0, Motion::easeOut(0.15));
 }
 
-QSize SnapshotRow::sizeHint() const
-{
-    return {360, static_cast<int>(std::ceil(2 * kPadV + std::max(kTile, textHeight())))};
-}
+int SnapshotRow::rowHeight() { return static_cast<int>(std::ceil(2 * kPadV + std::max(kTile, textHeight()))); }
+
+QSize SnapshotRow::sizeHint() const { return {360, rowHeight()}; }
 
 QSize SnapshotRow::minimumSizeHint() const { return {200, sizeHint().height()}; }
 

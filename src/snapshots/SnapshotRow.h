@@ -31,6 +31,8 @@ public:
     bool isLit() const { return lit_; }
     void setLit(bool lit);
 
+    // Every row is this tall.
+    static int rowHeight();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -17,6 +17,7 @@
 #include "snapshots/SnapshotDeleteAllConfirm.h"
 #include "snapshots/SnapshotDeleteConfirm.h"
 #include "snapshots/SnapshotRow.h"
+#include "snapshots/SnapshotRowList.h"
 #include "snapshots/SnapshotStatusLine.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRadialGradient>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -158,6 +158,8 @@ SnapshotView::State SnapshotView::stateFor(bool isLoading, bool hasError, bool i
     return isEmpty ? State::empty : State::list;
 }
 
+std::vector<SnapshotRow*> SnapshotView::rows() const { return list_->builtRows(); }
+
 SnapshotView::State SnapshotView::state() const
 {
     return stateFor(isLoading_, errorMessage_.has_value(), snapshots_.empty());
@@ -232,19 +234,16 @@ QWidget* SnapshotView::buildListState()
     divider->setFixedHeight(1);
     column->addWidget(divider);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    rowColumn_ = new QVBoxLayout(content);
-    rowColumn_->setContentsMargins(14, 14, 14, 14);
-    rowColumn_->setSpacing(4);
-    rowColumn_->addStretch(1);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    list_ = new SnapshotRowList([this](const SnapshotInfo& snapshot, QWidget* parent) {
+        // The age is that of the moment the row comes into view.
+        auto* row = new SnapshotRow(snapshot, Clock::shared().now(),
+                                    {[this, snapshot](bool entered) { setHovered(snapshot, entered); },
+                                     [this, snapshot] { askToDelete(snapshot); }},
+                                    parent);
+        row->setLit(hovered_ == snapshot.id);
+        return row;
+    });
+    column->addWidget(list_, 1);
     return state;
 }
 
@@ -404,24 +403,14 @@ void SnapshotView::refresh()
 void SnapshotView::rebuildRows()
 {
     rowsStale_ = false;
-    for (SnapshotRow* row : rows_) delete row;
-    rows_.clear();
-    const Date now = Clock::shared().now();
-    for (const SnapshotInfo& snapshot : snapshots_) {
-        auto* row = new SnapshotRow(snapshot, now,
-                                    {[this, snapshot](bool entered) { setHovered(snapshot, entered); },
-                                     [this, snapshot] { askToDelete(snapshot); }});
-        row->setLit(hovered_ == snapshot.id);
-        rowColumn_->insertWidget(rowColumn_->count() - 1, row);
-        rows_.push_back(row);
-    }
+    list_->setSnapshots(snapshots_);
 }
 
 void SnapshotView::setHovered(const SnapshotInfo& snapshot, bool entered)
 {
     if (entered) hovered_ = snapshot.id;
     else hovered_.reset();
-    for (SnapshotRow* row : rows_) row->setLit(hovered_ == row->snapshot().id);
+    for (SnapshotRow* row : list_->builtRows()) row->setLit(hovered_ == row->snapshot().id);
 }
 
 void SnapshotView::loadSnapshots(std::function<void()> done)

@@ -19,6 +19,7 @@ class QVBoxLayout;
 class SnapshotDeleteAllConfirm;
 class SnapshotDeleteConfirm;
 class SnapshotRow;
+class SnapshotRowList;
 class SnapshotStatusLine;
 
 class SnapshotView : public QWidget {
@@ -63,7 +64,9 @@ public:
     const std::optional<QUuid>& hoveredSnapshot() const { return hovered_; }
     SnapshotDeleteConfirm* deleteConfirm() const { return deleteConfirm_; }
     SnapshotDeleteAllConfirm* deleteAllConfirm() const { return deleteAllConfirm_; }
-    std::vector<SnapshotRow*> rows() const { return rows_; }
+    // The rows built so far (those that have come into view), in list order.
+    std::vector<SnapshotRow*> rows() const;
+    SnapshotRowList* rowList() const { return list_; }
     QString shownSubtitle() const;
     PaintedButton* refreshButton() const { return refresh_; }
     PaintedButton* purgeAllButton() const { return purgeAll_; }
@@ -112,8 +115,7 @@ private:
     QWidget* emptyState_;
     QWidget* errorState_;
     QLabel* subtitle_ = nullptr;
-    QVBoxLayout* rowColumn_ = nullptr;
-    std::vector<SnapshotRow*> rows_;
+    SnapshotRowList* list_ = nullptr;
     PaintedButton* refresh_ = nullptr;
     PaintedButton* purgeAll_ = nullptr;
     PaintedButton* checkAgain_ = nullptr;

@@ -9,6 +9,7 @@
 #include "snapshots/SnapshotDeleteAllConfirm.h"
 #include "snapshots/SnapshotDeleteConfirm.h"
 #include "snapshots/SnapshotRow.h"
+#include "snapshots/SnapshotRowList.h"
 #include "snapshots/SnapshotStatusLine.h"
 #include "snapshots/SnapshotView.h"
 #include "support/Gate.h"
@@ -17,6 +18,7 @@
 
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -160,6 +162,72 @@ TEST_F(SnapshotScreen, ListingStates)
     QApplication::sendEvent(view->rows()[1], &enter);
     EXPECT_FALSE(view->rows()[0]->isLit());
     EXPECT_TRUE(view->rows()[1]->isLit());
+}
+
+TEST_F(SnapshotScreen, ALongListBuildsOnlyTheRowsThatComeIntoView)
+{
+    constexpr int kSnapshots = 500;
+    const QDateTime first(QDate(2024, 1, 1), QTime(0, 0));
+    for (int i = 0; i < kSnapshots; ++i)
+        tool.listing += name(first.addSecs(3600LL * i).toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toUtf8().constData());
+    auto view = shown();
+    ASSERT_EQ(view->snapshots().size(), size_t(kSnapshots));
+    SnapshotRowList* list = view->rowList();
+    QScrollBar* bar = list->verticalScrollBar();
+    const int step = SnapshotRow::rowHeight() + SnapshotRowList::kSpacing;
+    // The indices of the rows that meet the view scrolled to `offset`.
+    auto inView = [&](int offset) {
+        std::set<size_t> shown;
+        for (int i = 0; i < kSnapshots; ++i) {
+            const int top = SnapshotRowList::kPadding + i * step;
+            if (top < offset + list->viewport()->height() && top + SnapshotRow::rowHeight() > offset) shown.insert(size_t(i));
+        }
+        return shown;
+    };
+    auto builtIndices = [&] {
+        std::set<size_t> built;
+        for (SnapshotRow* row : view->rows())
+            for (size_t i = 0; i < view->snapshots().size(); ++i)
+                if (view->snapshots()[i].id == row->snapshot().id) built.insert(i);
+        return built;
+    };
+
+    const std::set<size_t> firstPage = inView(0);
+    ASSERT_GT(firstPage.size(), 3u);
+    ASSERT_LT(firstPage.size(), 30u);
+    EXPECT_EQ(builtIndices(), firstPage);
+    EXPECT_EQ(view->rows().size(), firstPage.size());
+    for (SnapshotRow* row : view->rows()) EXPECT_TRUE(row->isVisibleTo(list->viewport()));
+
+    // Scrolling to the end builds the rows there and none in between; the first page stays built.
+    bar->setValue(bar->maximum());
+    std::set<size_t> expected = firstPage;
+    for (size_t i : inView(bar->maximum())) expected.insert(i);
+    EXPECT_EQ(builtIndices(), expected);
+    EXPECT_TRUE(builtIndices().count(size_t(kSnapshots - 1)));
+    const QRect last = view->rows().back()->geometry();
+    EXPECT_EQ(last.bottom() + 1 + SnapshotRowList::kPadding, list->widget()->height());
+
+    // A row built later dates its age from the moment it came into view.
+    const Date before = clock.now();
+    clock.advance(5 * 86400.0);
+    const int middle = SnapshotRowList::kPadding + (kSnapshots / 2) * step;
+    bar->setValue(middle);
+    const SnapshotInfo& shownLater = view->snapshots()[size_t(kSnapshots / 2)];
+    bool found = false;
+    for (SnapshotRow* row : view->rows())
+        if (row->snapshot().id == shownLater.id) {
+            found = true;
+            EXPECT_EQ(row->ageText(), SnapshotView::ageString(shownLater.date, clock.now()));
+        }
+    EXPECT_TRUE(found);
+    const SnapshotRow* early = view->rows().front();
+    EXPECT_EQ(early->ageText(), SnapshotView::ageString(early->snapshot().date, before));
+    EXPECT_NE(early->ageText(), SnapshotView::ageString(early->snapshot().date, clock.now()));
+
+    // A new listing drops every built row and builds the first page again.
+    load(*view);
+    EXPECT_EQ(builtIndices(), inView(bar->value()));
 }
 
 TEST_F(SnapshotScreen, SingleDeletionRemovesByIdAndClearsItsNote)
