@@ -1,7 +1,9 @@
 #include "foundation/ColorPalette.h"
 #include "scanner/SunburstLayout.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 // A folder of `sizes` (files named c0, c1, ...) whose own size is `folderSize`.
@@ -189,4 +191,31 @@ TEST(SunburstLayout, HitTestOnAWrappedRingFindsTheTopmostSegment)
     const double lifted = -89.5 + 360.0 * std::ceil((segments[*first].startAngle + 89.5) / 360.0);
     EXPECT_LE(segments[*first].startAngle, lifted);
     EXPECT_LE(lifted, segments[*first].startAngle + 2.0);
+}
+
+TEST(SunburstLayout, HitTestOnRingsPastTwoTurnsLandsOnTheDrawnSegment)
+{
+    // From about 540 children on, the later segments start past the ring's second turn; whichever
+    // segment is drawn last over an angle is the one a click there hits.
+    for (const size_t children : {size_t(600), size_t(1000)}) {
+        SCOPED_TRACE(children);
+        const auto segments = kScreen.buildSegments(folderOf(std::vector<uint64_t>(children, 1), children));
+        ASSERT_EQ(segments.size(), children);
+        const auto g = SunburstLayout::geometry(QSizeF(500, 500));
+        int pastTwoTurns = 0;
+        // Never on a segment's edge: the edges lie on multiples of 0.4 degrees from -90.
+        for (double theta = -90 + 0.13; theta < 270; theta += 0.25) {
+            std::optional<size_t> drawn;
+            for (size_t i = 0; i < segments.size(); ++i)
+                for (int turn = 0; turn < 12; ++turn) {
+                    const double a = theta + 360.0 * turn;
+                    if (segments[i].startAngle <= a && a <= segments[i].startAngle + segments[i].sweepAngle) drawn = i;
+                }
+            if (drawn && segments[*drawn].startAngle > 270 + 360) ++pastTwoTurns;
+            const double rad = theta * M_PI / 180.0;
+            const QPointF p(250 + 100 * std::cos(rad), 250 + 100 * std::sin(rad));
+            ASSERT_EQ(kScreen.hitTest(segments, p, g, {1.0}), drawn) << theta;
+        }
+        EXPECT_GT(pastTwoTurns, 0);
+    }
 }
