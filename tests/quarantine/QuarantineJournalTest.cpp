@@ -1,5 +1,6 @@
 // The quarantine's write-ahead journal: whatever stops a batch (a crash, a full disk), every file is
 // afterwards at its original path or in the store with a record, and nothing unrecorded is removed.
+// A restore or delete batch killed midway brings nothing it moved out or removed back into the list.
 #include "QuarantineTestSupport.h"
 
 #include "foundation/AppSettings.h"
@@ -60,6 +61,33 @@ size_t expectEveryFileAccountedFor(const QuarantineService& store, const std::ve
     std::sort(storedNames.begin(), storedNames.end());
     EXPECT_EQ(entries, storedNames);
     EXPECT_EQ(readFile(store.manifestPath()), QuarantineManifest::encode(store.items()).toStdString());
+    return store.items().size();
+}
+
+// After a batch of restores or deletions cut short: every file is back at its original path (or,
+// deleting, gone) with no record, or still in the store under exactly one record; the store holds
+// nothing that no record names. Returns the number of records.
+size_t expectNothingRemovedComesBack(const QuarantineService& store, const std::vector<std::string>& paths, bool deleting)
+{
+    std::map<std::string, std::vector<const QuarantineItem*>> records;
+    std::vector<std::string> storedNames;
+    for (const QuarantineItem& item : store.items()) {
+        records[item.originalPath].push_back(&item);
+        storedNames.push_back(Paths::lastComponent(item.quarantinePath));
+    }
+    std::vector<std::string> wrong;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string content = "file " + std::to_string(i);
+        const auto& found = records[paths[i]];
+        const bool out = found.empty() && (deleting ? !Paths::exists(paths[i]) : readFile(paths[i]) == content);
+        const bool stored = !Paths::exists(paths[i]) && found.size() == 1 && readFile(found[0]->quarantinePath) == content;
+        if (!out && !stored) wrong.push_back(paths[i]);
+    }
+    EXPECT_EQ(wrong.size(), 0u) << "for example " << wrong.front();
+    std::vector<std::string> entries = entriesOf(store.quarantineDir());
+    std::erase_if(entries, [](const std::string& e) { return e.starts_with(QuarantineManifest::kFileName); });
+    std::sort(storedNames.begin(), storedNames.end());
+    EXPECT_EQ(entries, storedNames);
     return store.items().size();
 }
 
@@ -135,6 +163,74 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
         QuarantineService store(dir);
         const size_t recorded = expectEveryFileAccountedFor(store, paths);
         if (point.moves > 0) EXPECT_EQ(recorded, static_cast<size_t>(point.moves));
+    }
+}
+
+TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
+{
+    constexpr int kFiles = 1500;
+    enum class Batch { restoreAll, restoreEach, deleteEach, purgeAll };
+    struct Point {
+        const char* name;
+        Batch batch;
+        int moves;  // killed from inside right after this many moves out of the store; 0: from outside, once half is out
+    };
+    const Point points[] = {
+        {"restore all, after the first move", Batch::restoreAll, 1},
+        {"restore all, in the middle", Batch::restoreAll, 700},
+        {"restore all, after the last move", Batch::restoreAll, kFiles},
+        {"restore all, from outside", Batch::restoreAll, 0},
+        {"restore a selection, in the middle", Batch::restoreEach, 700},
+        {"delete a selection, from outside", Batch::deleteEach, 0},
+        {"purge all, from outside", Batch::purgeAll, 0},
+    };
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.name);
+        const std::string dir = TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine";
+        const auto paths = makeFiles(TestEnvironment::scratch(std::string("files ") + point.name), kFiles);
+        {
+            QuarantineService store(dir);
+            await(store.quarantine(paths, QStringLiteral("Duplicates")));
+            ASSERT_EQ(store.items().size(), size_t(kFiles));
+        }
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto files = std::make_shared<SeamFileSystem>();
+            QuarantineService store(dir, files);
+            if (point.moves > 0) {
+                auto count = std::make_shared<std::atomic<int>>(0);
+                files->rename = [&files = *files, storeDir = store.quarantineDir(), count,
+                                 after = point.moves](const std::string& from, const std::string& to) {
+                    const int err = files.FileOperations::renameNoReplace(from, to);
+                    if (err == 0 && Paths::parentPath(from) == storeDir && ++*count == after) ::raise(SIGKILL);
+                    return err;
+                };
+            }
+            switch (point.batch) {
+            case Batch::restoreAll: waitFor(store.restoreAll()); break;
+            case Batch::restoreEach: waitFor(store.restoreEach(store.items())); break;
+            case Batch::deleteEach: waitFor(store.permanentlyDeleteEach(store.items())); break;
+            case Batch::purgeAll: await(store.purgeAll()); break;
+            }
+            ::_exit(point.moves > 0 ? 3 : 0);
+        }
+        if (point.moves == 0) {
+            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() <= kFiles / 2; });
+            ::kill(child, SIGKILL);  // a child that finished first is not hurt
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (point.moves > 0) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        }
+
+        QuarantineService store(dir);
+        const bool deleting = point.batch == Batch::deleteEach || point.batch == Batch::purgeAll;
+        const size_t recorded = expectNothingRemovedComesBack(store, paths, deleting);
+        if (point.moves > 0) {
+            EXPECT_EQ(recorded, size_t(kFiles - point.moves));
+        }
     }
 }
 
