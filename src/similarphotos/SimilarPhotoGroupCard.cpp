@@ -45,9 +45,9 @@ SimilarPhotoGroupCard::SimilarPhotoGroupCard(const SimilarPhotoGroup& group, con
     strip_->setFrameShape(QFrame::NoFrame);
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip_->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The strip and its row paint nothing of their own: the card's fill is painted beneath them.
+    strip_->viewport()->setAutoFillBackground(false);
     auto* row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(static_cast<int>(kTileSpacing));
@@ -60,6 +60,7 @@ SimilarPhotoGroupCard::SimilarPhotoGroupCard(const SimilarPhotoGroup& group, con
     }
     layout->addStretch(1);
     strip_->setWidget(row);
+    row->setAutoFillBackground(false);  // setWidget turns it on
     strip_->setWidgetResizable(false);
     row->adjustSize();
     setFixedHeight(cardHeight());

@@ -1,6 +1,7 @@
 #include "similarphotos/SimilarPhotosResultsList.h"
 
 #include "similarphotos/SimilarPhotoGroupCard.h"
+#include "similarphotos/SimilarPhotosView.h"
 
 #include <QScrollBar>
 #include <algorithm>
@@ -11,12 +12,16 @@ SimilarPhotosResultsList::SimilarPhotosResultsList(QWidget* parent) : QScrollAre
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
-    // The screen's background shows through.
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    viewport()->setAutoFillBackground(false);
+    // The list paints the screen's colour itself, between and around the cards: an unpainted
+    // area would show whatever an earlier screen or frame left in the window.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, SimilarPhotosView::background());
+    setPalette(palette);
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     content_ = new QWidget;
-    content_->setAttribute(Qt::WA_TranslucentBackground);
     setWidget(content_);
+    content_->setAutoFillBackground(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCards(); });
 }
 
