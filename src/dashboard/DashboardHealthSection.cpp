@@ -17,6 +17,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +56,12 @@ DashboardHealthSection::DashboardHealthSection(HealthScoreService& healthScore, 
     if (health_.score()) scoreText_->setTextImmediately(QString::number(*health_.score()));
 
     connect(&health_, &HealthScoreService::changed, this, &DashboardHealthSection::showState);
+    // The "checked …" time is painted from a stored text, renewed while the card is on show: a
+    // text read from the clock at paint time would change under any partial repaint.
+    whenRefresh_ = new QTimer(this);
+    whenRefresh_->setInterval(1000);
+    connect(whenRefresh_, &QTimer::timeout, this, &DashboardHealthSection::refreshSubtitle);
+    shownSubtitle_ = subtitle();
     connect(pulse_, &AnimatedValue::changed, this, &DashboardHealthSection::repaintPulse);
     connect(spin_, &AnimatedValue::changed, this, [this] { update(layout().spinner.toAlignedRect()); });
     for (QObject* source : {static_cast<QObject*>(scanning_), static_cast<QObject*>(scoreText_), static_cast<QObject*>(stepText_)})
@@ -134,7 +141,16 @@ void DashboardHealthSection::showState()
     if (scanning) stepText_->setText(health_.stepLabel(), cardMotion());
     else stepText_->setTextImmediately(health_.stepLabel());
     updatePulse();
+    shownSubtitle_ = subtitle();
     update();
+}
+
+void DashboardHealthSection::refreshSubtitle()
+{
+    const QString text = subtitle();
+    if (text == shownSubtitle_) return;
+    shownSubtitle_ = text;
+    update(layout().subtitle.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void DashboardHealthSection::updatePulse()
@@ -162,12 +178,15 @@ void DashboardHealthSection::showEvent(QShowEvent* e)
 {
     QAbstractButton::showEvent(e);
     updatePulse();
+    refreshSubtitle();
+    whenRefresh_->start();
 }
 
 void DashboardHealthSection::hideEvent(QHideEvent* e)
 {
     QAbstractButton::hideEvent(e);
     updatePulse();
+    whenRefresh_->stop();
 }
 
 void DashboardHealthSection::paintLabel(QPainter& p) const
@@ -192,7 +211,7 @@ void DashboardHealthSection::paintLabel(QPainter& p) const
     if (health_.isScanning()) {
         stepText_->paint(p, l.subtitle, Qt::AlignLeft, subtitleFont(), ColorPalette::subtleText());
     } else if (hasScore && health_.lastScanDate()) {
-        drawLine(p, l.subtitle, subtitleFont(), SystemColors::opacity(scoreColor(), 0.85), subtitle());
+        drawLine(p, l.subtitle, subtitleFont(), SystemColors::opacity(scoreColor(), 0.85), shownSubtitle_);
     } else {
         drawLine(p, l.subtitle, subtitleFont(), ColorPalette::subtleText(), kInvitation);
     }

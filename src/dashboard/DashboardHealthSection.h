@@ -16,6 +16,7 @@ class AnimatedValue;
 class HealthScoreService;
 class HoverPillButtonStyle;
 class NumericTextRoll;
+class QTimer;
 
 class DashboardHealthSection : public QAbstractButton {
     Q_OBJECT
@@ -51,6 +52,7 @@ private:
     Layout layout() const;
     void paintLabel(QPainter& p) const;
     void showState();
+    void refreshSubtitle();
     void updatePulse();
     void repaintPulse();
     QColor scoreColor() const;
@@ -63,4 +65,6 @@ private:
     NumericTextRoll* scoreText_;
     NumericTextRoll* stepText_;
     bool wasScanning_ = false;
+    QTimer* whenRefresh_ = nullptr;
+    QString shownSubtitle_;
 };
