@@ -23,8 +23,9 @@ void setUp(QAbstractScrollArea* list)
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarStyle));
     list->viewport()->setMouseTracking(true);
+    // The list paints rows, not every pixel: it claims no background, so the screen is painted
+    // beneath it on every frame and nothing stale shows between or below the rows.
     list->viewport()->setAutoFillBackground(false);
-    list->setAttribute(Qt::WA_NoSystemBackground);
     list->setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
 }
 

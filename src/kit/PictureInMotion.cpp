@@ -6,7 +6,6 @@ PictureInMotion::PictureInMotion(QWidget* parent, QPixmap picture, QRect place, 
     : QWidget(parent), picture_(std::move(picture)), progress_(new AnimatedValue(0.0, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(place);
     connect(progress_, &AnimatedValue::changed, this, [this] {
         if (progress_->isAnimating()) {

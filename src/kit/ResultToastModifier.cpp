@@ -35,7 +35,6 @@ ResultToastModifier::ResultToastModifier(QWidget* content, std::optional<QString
     : QWidget(content), message_(std::move(message)), icon_(icon), tint_(tint), presence_(new AnimatedValue(0.0, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(content->rect());
     content->installEventFilter(this);
     connect(presence_, &AnimatedValue::changed, this, [this] {

@@ -32,8 +32,8 @@ QuarantineListView::QuarantineListView(QuarantineService& service, QWidget* pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SlimScrollBar::apply(verticalScrollBar());
     viewport()->setMouseTracking(true);
+    // Rows only: the screen is painted beneath the list on every frame.
     viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_NoSystemBackground);
     setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     auto repaint = [this] { viewport()->update(); };
     connect(hoverIn_, &AnimatedValue::changed, this, repaint);

@@ -120,7 +120,8 @@ private:
 WindowTitleStrip::WindowTitleStrip(QWidget* window) : QWidget(window)
 {
     setObjectName(QStringLiteral("WindowTitleStrip"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // See-through without a flag: a child that fills no background has the content painted
+    // beneath it on every frame.
     setFixedHeight(WindowConfigurator::kTitleStripHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 8, 0);
