@@ -136,11 +136,17 @@ std::string makeHomeTree(QTemporaryDir& dir)
 
 // The walk's clock for the live pages: its half-second passes after kEntries entries, however
 // fast the disk, and the read after the first report pauses the walk, which then waits on its
-// pause flag while the screen still shows it running. Wall-clock time is the system's.
+// pause flag while the screen still shows it running. Wall-clock time is the system's. One clock
+// serves every live page of a run (it stays the shared clock): each page arms it for its walk.
 class HoldAfterFirstReport final : public Clock {
 public:
     static constexpr double kEntries = 20000;
-    explicit HoldAfterFirstReport(AtomicFlag& pause) : pause_(pause) {}
+    void arm(AtomicFlag* pause)
+    {
+        pause_.store(pause);
+        reads_.store(0);
+        reported_.store(false);
+    }
     Date now() const override { return Clock::system().now(); }
     ScheduledToken schedule(double seconds, QObject* context, std::function<void()> action) override
     {
@@ -148,7 +154,8 @@ public:
     }
     double monotonicSeconds() const override
     {
-        if (reported_.load()) pause_.setValue(true);
+        AtomicFlag* pause = pause_.load();
+        if (reported_.load() && pause) pause->setValue(true);
         const double seconds = double(reads_.fetch_add(1) + 1) * (0.5 / kEntries);
         // The walk reads twice before its first entry; this read makes its first report.
         if (seconds >= 0.5 + 2 * (0.5 / kEntries)) reported_.store(true);
@@ -156,7 +163,7 @@ public:
     }
 
 private:
-    AtomicFlag& pause_;
+    std::atomic<AtomicFlag*> pause_{nullptr};
     mutable std::atomic<long> reads_{0};
     mutable std::atomic<bool> reported_{false};
 };
@@ -167,8 +174,14 @@ QWidget* liveScan(bool sunburst)
     auto* page = new ScannerPage;
     page->resize(kContentArea);
     ScanViewModel& vm = *page->viewModel;
-    static HoldAfterFirstReport clock(vm.scanner().pauseFlag());
+    static HoldAfterFirstReport clock;
+    clock.arm(&vm.scanner().pauseFlag());
     Clock::setShared(&clock);
+    // Its walk and pause flag are gone with the page; later pages run on the system's clock.
+    QObject::connect(page, &QObject::destroyed, [] {
+        clock.arm(nullptr);
+        Clock::setShared(nullptr);
+    });
     vm.startScan(scanPath("/usr"));
     runUntil([&] { return vm.scanTick() >= 1 || vm.scanState() != ScanViewModel::ScanState::scanning; });
     if (auto* phase = qobject_cast<ChartPhaseView*>(page->screen->presentationView())) phase->setShowsSunburst(sunburst);

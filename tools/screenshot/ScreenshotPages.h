@@ -15,6 +15,7 @@ struct ScreenshotPage {
     QString description;
     QSize size;  // logical size; an empty size renders the widget at its size hint
     std::function<QWidget*()> make;
+    const char* file = "";  // the source file that registered it; its pages may share a fixture
 };
 
 namespace ScreenshotPages {
@@ -30,4 +31,4 @@ struct Registration {
 // SCREENSHOT_PAGE("kit-buttons", "Capsule and prominent buttons", QSize(900, 400), [] { return new Gallery; })
 #define SCREENSHOT_PAGE(name, description, size, make)                                                   \
     static ScreenshotPages::Registration SCREENSHOT_CONCAT(screenshotPage_, __LINE__)(                    \
-        ScreenshotPage{QStringLiteral(name), QStringLiteral(description), size, make})
+        ScreenshotPage{QStringLiteral(name), QStringLiteral(description), size, make, __FILE__})
