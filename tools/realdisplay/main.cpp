@@ -371,9 +371,10 @@ int main(int argc, char* argv[])
     ::setenv("QT_SCALE_FACTOR", "1", 1);
     ::unsetenv("QT_SCREEN_SCALE_FACTORS");
     ::unsetenv("QT_FONT_DPI");
-    // No setting, quarantine or Trash of the user's is touched.
+    // No setting, quarantine or Trash of the user's is touched; the pages' temporary folders are
+    // made inside this one too, so one removal clears everything the run made.
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR"}) {
         const QString path = home.path() + (qstrcmp(name, "HOME") == 0 ? QString() : QLatin1Char('/') + QLatin1String(name));
         QDir().mkpath(path);
         ::setenv(name, path.toLocal8Bit().constData(), 1);
@@ -468,6 +469,7 @@ int main(int argc, char* argv[])
     std::printf("\n");
     if (!check.failed.isEmpty()) std::printf("pictures of the failures are in %s\n", qPrintable(QDir(check.outDir).absolutePath()));
     std::fflush(stdout);
+    home.remove();
     // The pages' fixtures are static and hold Qt objects that cannot outlive the application.
     std::_Exit(check.failed.isEmpty() ? 0 : 1);
 }
