@@ -123,6 +123,30 @@ int createExclusively(const std::string& path, const std::string& contents)
     return error;
 }
 
+bool isExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// OnlyShowIn and NotShowIn: the first of the current desktops either list names decides; with no
+// match an entry limited to some desktops stays off.
+bool isForDesktops(const DesktopEntry& desktop, const std::vector<std::string>& desktops)
+{
+    const std::vector<std::string> only = desktop.list("OnlyShowIn");
+    const std::vector<std::string> notShown = desktop.list("NotShowIn");
+    for (const std::string& name : desktops) {
+        if (contains(only, name)) return true;
+        if (contains(notShown, name)) return false;
+    }
+    return !desktop.value("OnlyShowIn").has_value();
+}
+
 }  // namespace
 
 AppleScriptStandIn::Folders AppleScriptStandIn::defaultFolders()
@@ -138,6 +162,19 @@ std::string AppleScriptStandIn::userAutostartFolder()
     return Paths::join(LinuxPlaces::place(LinuxPlaces::Kind::configHome), "autostart");
 }
 
+std::vector<std::string> AppleScriptStandIn::currentDesktops()
+{
+    std::vector<std::string> names;
+    const char* env = std::getenv("XDG_CURRENT_DESKTOP");
+    std::string_view rest = env ? env : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        if (colon != 0) names.emplace_back(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return names;
+}
+
 std::optional<std::string> AppleScriptStandIn::findInPath(const std::string& name)
 {
     const char* env = std::getenv("PATH");
@@ -145,9 +182,7 @@ std::optional<std::string> AppleScriptStandIn::findInPath(const std::string& nam
     for (const QString& dir : path.split(u':', Qt::SkipEmptyParts)) {
         if (!dir.startsWith(u'/')) continue;
         const std::string candidate = Paths::join(Paths::fromDisplay(dir), name);
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+        if (isExecutableFile(candidate)) return candidate;
     }
     return std::nullopt;
 }
@@ -181,6 +216,7 @@ std::vector<AppleScriptStandIn::Entry> AppleScriptStandIn::entries() const
     for (const auto& [folder, isUser] : folders)
         for (const std::string& name : desktopFilesIn(folder)) files.emplace(name, std::make_pair(Paths::join(folder, name), isUser));
 
+    const std::vector<std::string> desktops = currentDesktops();
     std::vector<Entry> result;
     for (const auto& [id, where] : files) {
         const std::optional<DesktopEntry> desktop = DesktopEntry::read(where.first);
@@ -191,9 +227,15 @@ std::vector<AppleScriptStandIn::Entry> AppleScriptStandIn::entries() const
         entry.isUserFile = where.second;
         entry.name = desktop->name();
         entry.switchedOff = desktop->hidden() || !desktop->autostartEnabled();
+        entry.forThisDesktop = isForDesktops(*desktop, desktops);
         const std::string program = desktop->program();
         if (!program.empty() && program.front() == '/') entry.program = program;
         else if (!program.empty() && program.find('/') == std::string::npos) entry.program = findProgram_(program).value_or("");
+        const std::string tryExec = desktop->value("TryExec").value_or("");
+        if (!tryExec.empty()) {
+            if (tryExec.front() == '/') entry.tryExecFound = isExecutableFile(tryExec);
+            else entry.tryExecFound = tryExec.find('/') == std::string::npos && findProgram_(tryExec).has_value();
+        }
         result.push_back(std::move(entry));
     }
     return result;
@@ -208,7 +250,7 @@ std::vector<AppleScriptStandIn::Entry> AppleScriptStandIn::listed() const
                                  e.name.contains(QStringLiteral("||")) ||
                                  e.program.find_first_of("\n\r") != std::string::npos ||
                                  e.program.find("||") != std::string::npos;
-        if (!e.switchedOff && !breaksLines) result.push_back(std::move(e));
+        if (e.starts() && !breaksLines) result.push_back(std::move(e));
     }
     return result;
 }
@@ -222,6 +264,10 @@ std::string AppleScriptStandIn::run(const std::string& script) const
     }
     if (const auto path = LoginItemScripts::madePath(script)) {
         makeItem(*path);
+        return {};
+    }
+    if (const auto name = LoginItemScripts::madeName(script)) {
+        switchBackOn(*name);
         return {};
     }
     fail(kUnknownScript);
@@ -248,17 +294,14 @@ void AppleScriptStandIn::makeItem(const std::string& path) const
 {
     std::vector<Entry> off;
     for (Entry& e : entries()) {
-        if (e.program != path) continue;
+        // An entry this desktop would not start even when switched on is no login app here.
+        if (e.program != path || !e.forThisDesktop || !e.tryExecFound) continue;
         if (!e.switchedOff) return;  // already starts at login
         off.push_back(std::move(e));
     }
     if (off.size() > 1) fail(kSeveralProgramsFormat.arg(Paths::display(path)));
     if (off.size() == 1) {
-        const std::optional<DesktopEntry> desktop = DesktopEntry::read(off.front().file);
-        std::vector<std::pair<std::string, std::string>> keys;
-        if (desktop && desktop->hidden()) keys.emplace_back("Hidden", "false");
-        if (desktop && !desktop->autostartEnabled()) keys.emplace_back("X-GNOME-Autostart-enabled", "true");
-        writeUserFile(off.front(), keys);
+        writeSwitchedOn(off.front());
         return;
     }
     const QString failure = FileOperations::shared().makeFolder(folders_.user);
@@ -268,11 +311,39 @@ void AppleScriptStandIn::makeItem(const std::string& path) const
                                  "\nExec=" + quotedExecArgument(path) + "\n";
     for (int n = 1; n < 100; ++n) {
         const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + std::string(kDesktopSuffix);
+        // A user file hides the system's of its name, which may start something else.
+        if (std::any_of(folders_.system.begin(), folders_.system.end(),
+                        [&](const std::string& folder) { return Paths::exists(Paths::join(folder, name)); }))
+            continue;
         const int error = createExclusively(Paths::join(folders_.user, name), contents);
         if (error == 0) return;
         if (error != EEXIST) break;
     }
     fail(QStringLiteral("Couldn't create a login app for %1").arg(Paths::display(path)));
+}
+
+void AppleScriptStandIn::switchBackOn(const QString& name) const
+{
+    // The program is gone, so only the name tells the entry; its TryExec, which most often names
+    // that same program, is not asked.
+    std::vector<Entry> matches;
+    for (Entry& e : entries()) {
+        if (e.name != name || !e.switchedOff || !e.forThisDesktop) continue;
+        if (!e.program.empty() && Paths::exists(e.program)) continue;
+        matches.push_back(std::move(e));
+    }
+    if (matches.empty()) fail(kNoSuchNameFormat.arg(name));
+    if (matches.size() > 1) fail(kSeveralNamesFormat.arg(name));
+    writeSwitchedOn(matches.front());
+}
+
+void AppleScriptStandIn::writeSwitchedOn(const Entry& entry) const
+{
+    const std::optional<DesktopEntry> desktop = DesktopEntry::read(entry.file);
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (desktop && desktop->hidden()) keys.emplace_back("Hidden", "false");
+    if (desktop && !desktop->autostartEnabled()) keys.emplace_back("X-GNOME-Autostart-enabled", "true");
+    writeUserFile(entry, keys);
 }
 
 void AppleScriptStandIn::writeUserFile(const Entry& entry, const std::vector<std::pair<std::string, std::string>>& keys) const

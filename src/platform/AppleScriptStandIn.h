@@ -1,6 +1,7 @@
 // Answers the three System Events scripts of the login apps from the XDG autostart folders, as the
-// script runner would on the other system: the listing ("name||program" per login app), deleting a
-// login item by name and making one for a program. Autostart entries are switched off and on by a
+// script runner would on the other system: the listing ("name||program" per login app the desktop
+// starts), deleting a login item by name and making one for a program, or bringing back a
+// switched-off one by name when its program is gone. Autostart entries are switched off and on by a
 // key in the user's own file (a copy when the entry is the system's); no file is ever deleted and
 // none is overwritten by a new one. Any other script fails. Stateless apart from its folders; any
 // thread.
@@ -26,6 +27,9 @@ public:
     static Folders defaultFolders();
     static std::string userAutostartFolder();
 
+    // The names in XDG_CURRENT_DESKTOP, in order; none when it is unset or empty.
+    static std::vector<std::string> currentDesktops();
+
     // Finds a bare program name in PATH; nothing when absent.
     using FindProgram = std::function<std::optional<std::string>(const std::string& name)>;
     static std::optional<std::string> findInPath(const std::string& name);
@@ -44,10 +48,16 @@ public:
         QString name;
         std::string program;  // absolute, or empty
         bool switchedOff = false;
+        // OnlyShowIn and NotShowIn let the current desktop start it.
+        bool forThisDesktop = true;
+        // No TryExec, or one naming an executable file.
+        bool tryExecFound = true;
+        // Whether the desktop starts it at login, switched on.
+        bool starts() const { return !switchedOff && forThisDesktop && tryExecFound; }
     };
     // The entries in effect, Type=Application only, by file name.
     std::vector<Entry> entries() const;
-    // Those the listing shows: switched on, with no line break or "||" in name or program.
+    // Those the listing shows: started at login, with no line break or "||" in name or program.
     std::vector<Entry> listed() const;
 
     // Exec quoting for one argument: quoted when it holds a reserved character, with `"` `` ` ``
@@ -58,6 +68,8 @@ private:
     std::string listing() const;
     void deleteItem(const QString& name) const;
     void makeItem(const std::string& path) const;
+    void switchBackOn(const QString& name) const;
+    void writeSwitchedOn(const Entry& entry) const;
     // Writes the user's file for `entry` with `key` set to `value` in its main group.
     void writeUserFile(const Entry& entry, const std::vector<std::pair<std::string, std::string>>& keys) const;
 

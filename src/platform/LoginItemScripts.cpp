@@ -10,6 +10,8 @@ constexpr std::string_view kDeleteSuffix = "\"";
 constexpr std::string_view kMakePrefix =
     "tell application \"System Events\" to make new login item at end with properties {path:\"";
 constexpr std::string_view kMakeSuffix = "\", hidden:false}";
+constexpr std::string_view kMakeNamedPrefix =
+    "tell application \"System Events\" to make new login item at end with properties {name:\"";
 
 // The literal between `prefix` and `suffix`, its escapes undone; nothing when the script has
 // another shape or the literal is not escaped as escaped() writes it.
@@ -69,6 +71,16 @@ std::string deleteItem(const QString& name)
 std::string makeItem(const std::string& path)
 {
     return std::string(kMakePrefix) + escaped(Paths::display(path)).toStdString() + std::string(kMakeSuffix);
+}
+
+std::string makeNamedItem(const QString& name)
+{
+    return std::string(kMakeNamedPrefix) + escaped(name).toStdString() + std::string(kMakeSuffix);
+}
+
+std::optional<QString> madeName(const std::string& script)
+{
+    return literalBetween(script, kMakeNamedPrefix, kMakeSuffix);
 }
 
 std::optional<QString> deletedName(const std::string& script)

@@ -825,10 +825,11 @@ void StartupItemsService::setLoginApp(const BackgroundLoginItem& item, bool enab
     offMain(
         [item, enabled, run = sources_.runAppleScript] {
             std::string script;
+            std::optional<std::string> path;
             if (enabled) {
-                const std::optional<std::string> path = resolveAppPath(item);
-                if (!path) return Outcome{false, kLocateFailedFormat.arg(item.name)};
-                script = LoginItemScripts::makeItem(*path);
+                path = resolveAppPath(item);
+                // A switched-off autostart entry outlives its program: it is brought back by name.
+                script = path ? LoginItemScripts::makeItem(*path) : LoginItemScripts::makeNamedItem(item.name);
             } else {
                 script = LoginItemScripts::deleteItem(item.name);
             }
@@ -836,7 +837,10 @@ void StartupItemsService::setLoginApp(const BackgroundLoginItem& item, bool enab
                 run(script);
                 return Outcome{};
             } catch (const std::exception& e) {
-                return Outcome{true, scriptFailureSentence(messageOf(e))};
+                const QString message = messageOf(e);
+                if (enabled && !path && message == AppleScriptStandIn::kNoSuchNameFormat.arg(item.name))
+                    return Outcome{false, kLocateFailedFormat.arg(item.name)};
+                return Outcome{true, scriptFailureSentence(message)};
             }
         },
         [this, item, enabled, done = std::move(done)](Outcome outcome) {
@@ -858,4 +862,15 @@ void StartupItemsService::setLoginApp(const BackgroundLoginItem& item, bool enab
         });
 }
 
-void StartupItemsService::openLoginItemsSettings() { sources_.openFolder(sources_.loginItemsFolder()); }
+void StartupItemsService::openLoginItemsSettings()
+{
+    // A new home has no autostart folder yet, and the file manager shows nothing for a missing one.
+    const std::string folder = sources_.loginItemsFolder();
+    // Only folders made here get 0700; an existing one keeps its mode.
+    for (size_t slash = folder.find('/', 1); !folder.empty() && folder.front() == '/'; slash = folder.find('/', slash + 1)) {
+        const std::string prefix = folder.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) break;
+        if (slash == std::string::npos) break;
+    }
+    sources_.openFolder(folder);
+}

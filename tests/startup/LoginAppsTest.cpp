@@ -128,11 +128,14 @@ TEST(LoginApps, SwitchingScriptsAndSentences)
     EXPECT_EQ(f.scripts.back(), "tell application \"System Events\" to make new login item at end with properties {path:\"" +
                                     suiteApp + "\", hidden:false}");
 
-    // Nothing on disk: no script runs.
-    const size_t sent = f.scripts.size();
+    // Nothing on disk: the entry is asked for by name, and none of that name is the locate sentence.
+    f.scriptFailure = AppleScriptStandIn::kNoSuchNameFormat.arg(QStringLiteral("Ghost")).toStdString();
     ASSERT_TRUE(await([&](auto done) { service.setLoginApp(app(QStringLiteral("Ghost")), true, done); }));
+    EXPECT_EQ(f.scripts.back(), LoginItemScripts::makeNamedItem(QStringLiteral("Ghost")));
+    EXPECT_EQ(f.scripts.back(),
+              "tell application \"System Events\" to make new login item at end with properties {name:\"Ghost\", hidden:false}");
     EXPECT_EQ(service.lastError(), StartupItemsService::kLocateFailedFormat.arg(QStringLiteral("Ghost")));
-    EXPECT_EQ(f.scripts.size(), sent);
+    f.scriptFailure.reset();
 
     struct Case {
         std::string failure;
@@ -163,12 +166,24 @@ TEST(LoginApps, AnUnreadableCacheIsSetAsideBeforeSaving)
     ASSERT_EQ(aside.size(), 1);
 }
 
-TEST(LoginApps, OpenSettingsShowsTheAutostartFolder)
+TEST(LoginApps, OpenSettingsMakesAndShowsTheAutostartFolder)
 {
     StartupFixture f;
+    const std::string config = f.home + "/.config";
+    const std::string autostart = config + "/autostart";
     StartupItemsService service(f.roots(), f.sources());
+    ASSERT_EQ(QDir(QString::fromStdString(config)).removeRecursively(), true);
     service.openLoginItemsSettings();
-    EXPECT_EQ(f.openedFolders, (std::vector<std::string>{f.home + "/.config/autostart"}));
+    EXPECT_EQ(f.openedFolders, (std::vector<std::string>{autostart}));
+    EXPECT_TRUE(Paths::isDirectory(autostart));
+    EXPECT_EQ(modeOf(config), 0700u);
+    EXPECT_EQ(modeOf(autostart), 0700u);
+
+    // Folders already there keep their modes.
+    ASSERT_EQ(::chmod(autostart.c_str(), 0755), 0);
+    service.openLoginItemsSettings();
+    EXPECT_EQ(modeOf(autostart), 0755u);
+    EXPECT_EQ(f.openedFolders.size(), 2u);
 }
 
 // --- the autostart stand-in ---------------------------------------------------------------------
@@ -289,4 +304,153 @@ TEST(AutostartStandIn, AmbiguousRequestsChangeNothingAndSayWhy)
     EXPECT_EQ(a.failure(LoginItemScripts::deleteItem(QStringLiteral("Twin"))),
               AppleScriptStandIn::kSeveralNamesFormat.arg(QStringLiteral("Twin")).toStdString());
     EXPECT_FALSE(DesktopEntry::read(a.user + "/one.desktop")->hidden());
+}
+
+namespace {
+// Sets an environment variable for one scope; unset when `value` is nothing.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+}  // namespace
+
+// OnlyShowIn, NotShowIn and TryExec decide which entries the desktop starts; the program and the
+// TryExec name are looked up on PATH the same way.
+TEST(AutostartStandIn, ListsOnlyWhatThisDesktopStarts)
+{
+    const std::string bin = TestEnvironment::scratch("usr/bin");
+    const std::string tool = TestEnvironment::writeFile(bin + "/tool", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    const std::string plain = TestEnvironment::writeFile(bin + "/plain", "not executable");
+    ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+    const ScopedVariable path("PATH", bin);
+    const std::optional<std::string> unset;
+
+    const struct {
+        std::optional<std::string> desktops;
+        std::string keys;
+        bool listed;
+    } cases[] = {
+        {unset, "", true},
+        {unset, "OnlyShowIn=GNOME;\n", false},
+        {unset, "NotShowIn=KDE;\n", true},
+        {"", "OnlyShowIn=GNOME;\n", false},
+        {"GNOME", "OnlyShowIn=GNOME;\n", true},
+        {"GNOME", "OnlyShowIn=KDE;XFCE;\n", false},
+        {"GNOME", "NotShowIn=GNOME;\n", false},
+        {"GNOME", "NotShowIn=KDE;\n", true},
+        {"gnome", "OnlyShowIn=GNOME;\n", false},  // names compare exactly
+        {"GNOME", "OnlyShowIn=\n", false},         // limited to no desktop at all
+        {"ubuntu:GNOME", "OnlyShowIn=GNOME;\nNotShowIn=ubuntu;\n", false},  // the first name decides
+        {"ubuntu:GNOME", "OnlyShowIn=ubuntu;\nNotShowIn=GNOME;\n", true},
+        {"ubuntu:GNOME", "NotShowIn=GNOME;\n", false},
+        {"XFCE:KDE", "OnlyShowIn=KDE;\n", true},
+        {"::KDE:", "OnlyShowIn=KDE;\n", true},
+        {"KDE", "TryExec=" + tool + "\n", true},
+        {"KDE", "TryExec=tool\n", true},
+        {"KDE", "TryExec=\n", true},
+        {"KDE", "TryExec=" + plain + "\n", false},
+        {"KDE", "TryExec=plain\n", false},
+        {"KDE", "TryExec=" + bin + "\n", false},
+        {"KDE", "TryExec=/nonexistent/tool\n", false},
+        {"KDE", "TryExec=missing-tool\n", false},
+        {"KDE", "TryExec=usr/bin/tool\n", false},
+        {"KDE", "OnlyShowIn=KDE;\nTryExec=missing-tool\n", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktops.value_or("(unset)") + " " + c.keys);
+        const ScopedVariable desktops("XDG_CURRENT_DESKTOP", c.desktops);
+        const std::string user = TestEnvironment::scratch("case" + std::to_string(++n));
+        TestEnvironment::writeFile(user + "/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n" + c.keys);
+        const AppleScriptStandIn standIn({user, {}});
+        EXPECT_EQ(standIn.run(LoginItemScripts::listing()), c.listed ? "Tool||" + tool + "\n" : "");
+    }
+
+    // The user's file hides the system's of its name, whatever either says.
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", "GNOME");
+    const std::string user = TestEnvironment::scratch("hiding/user"), system = TestEnvironment::scratch("hiding/system");
+    auto write = [](const std::string& path, const std::string& keys) {
+        TestEnvironment::writeFile(path, "[Desktop Entry]\nType=Application\nExec=tool\n" + keys);
+    };
+    write(system + "/a.desktop", "Name=System A\n");
+    write(user + "/a.desktop", "Name=User A\nOnlyShowIn=KDE;\n");
+    write(system + "/b.desktop", "Name=System B\nNotShowIn=GNOME;\n");
+    write(user + "/b.desktop", "Name=User B\n");
+    write(system + "/c.desktop", "Name=System C\n");
+    write(user + "/c.desktop", "Name=User C\nTryExec=missing-tool\n");
+    EXPECT_EQ(AppleScriptStandIn({user, {system}}).run(LoginItemScripts::listing()), "User B||" + tool + "\n");
+}
+
+TEST(AutostartStandIn, MakeIgnoresOtherDesktopsEntriesAndHidesNoSystemEntry)
+{
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", "GNOME");
+    Autostart a;
+    const std::string kde = a.entry(a.system, "tool.desktop", "Name=Tool\nExec=/usr/bin/tool\nOnlyShowIn=KDE;\n");
+    a.run(LoginItemScripts::makeItem("/usr/bin/tool"));
+    // A new file of its own, under a name that hides no system entry.
+    const auto made = DesktopEntry::read(a.user + "/tool-2.desktop");
+    ASSERT_TRUE(made.has_value());
+    EXPECT_FALSE(made->value("OnlyShowIn").has_value());
+    EXPECT_FALSE(Paths::exists(a.user + "/tool.desktop"));
+    EXPECT_EQ(a.run(LoginItemScripts::listing()), "tool||/usr/bin/tool\n");
+    EXPECT_EQ(readText(kde), "[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/tool\nOnlyShowIn=KDE;\n");
+}
+
+// A switched-off login app whose program is gone comes back on by its name.
+TEST(AutostartStandIn, SwitchedOffOrphanComesBackOnByName)
+{
+    const ScopedVariable desktops("XDG_CURRENT_DESKTOP", "GNOME");
+    StartupFixture f;
+    Autostart a;
+    const std::string chat = a.entry(a.user, "chat.desktop", "Name=Chat App\nExec=chat-app --tray\nHidden=true\n");
+    const std::string notes = a.entry(a.system, "notes.desktop", "Name=Notes\nExec=/opt/notes/notes\nX-GNOME-Autostart-enabled=false\n");
+    a.entry(a.user, "kde-chat.desktop", "Name=Chat App\nExec=kde-chat\nHidden=true\nOnlyShowIn=KDE;\n");
+    TestEnvironment::writeFile(a.bin + "/present", "");
+    a.entry(a.user, "present.desktop", "Name=Present\nExec=present\nHidden=true\n");
+    a.entry(a.user, "twin1.desktop", "Name=Twin\nExec=/opt/gone/one\nHidden=true\n");
+    a.entry(a.user, "twin2.desktop", "Name=Twin\nExec=/opt/gone/two\nHidden=true\n");
+
+    auto sources = f.sources();
+    sources.runAppleScript = [&](const std::string& script) { return a.run(script); };
+    StartupItemsService service(f.roots(), sources);
+    auto switchOn = [&](const QString& name, std::optional<std::string> path) {
+        BackgroundLoginItem item;
+        item.id = QUuid::createUuid();
+        item.name = name;
+        item.executablePath = std::move(path);
+        item.isOrphaned = item.executablePath.has_value();
+        item.isEnabled = false;
+        EXPECT_TRUE(await([&](auto done) { service.setLoginApp(item, true, done); }));
+        return service.lastError();
+    };
+
+    EXPECT_FALSE(switchOn(QStringLiteral("Chat App"), std::nullopt));
+    EXPECT_FALSE(DesktopEntry::read(chat)->hidden());
+    EXPECT_FALSE(switchOn(QStringLiteral("Notes"), "/opt/notes/notes"));
+    EXPECT_EQ(DesktopEntry::read(a.user + "/notes.desktop")->autostartEnabled(), true);
+    EXPECT_EQ(a.run(LoginItemScripts::listing()), "Chat App||\nNotes||/opt/notes/notes\n");
+    EXPECT_EQ(DesktopEntry::read(a.user + "/kde-chat.desktop")->hidden(), true);
+    EXPECT_EQ(DesktopEntry::read(notes)->autostartEnabled(), false);  // the system's file stays as it is
+
+    // Only an entry whose program is gone is taken by name; two of one name are left alone.
+    for (const QString name : {QStringLiteral("Present"), QStringLiteral("Ghost")})
+        EXPECT_EQ(switchOn(name, std::nullopt), StartupItemsService::kLocateFailedFormat.arg(name));
+    EXPECT_EQ(switchOn(QStringLiteral("Twin"), "/opt/gone/one"),
+              AppleScriptStandIn::kSeveralNamesFormat.arg(QStringLiteral("Twin")));
+    EXPECT_EQ(DesktopEntry::read(a.user + "/twin1.desktop")->hidden(), true);
 }
