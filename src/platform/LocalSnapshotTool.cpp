@@ -219,3 +219,5 @@ std::optional<LocalSnapshotTool::Command> LocalSnapshotTool::deletionCommand(con
     if (!snapshot || sources_.btrfs.empty()) return std::nullopt;
     return Command{sources_.btrfs, {"subvolume", "delete", "--subvolid", snapshot->id, "/"}};
 }
+
+std::string LocalSnapshotTool::program() const { return sources_.btrfs.empty() ? std::string(kBtrfs) : sources_.btrfs; }

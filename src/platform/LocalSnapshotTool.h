@@ -56,6 +56,9 @@ public:
     // none unless exactly one snapshot carries the stamp.
     std::optional<Command> deletionCommand(const std::string& stamp) const;
 
+    // The program that answers: this system's btrfs, or its usual path when there is none.
+    std::string program() const;
+
     // The subvolume IDs ("subvolid=") of every mount of the file system of "/", when the mount seen
     // at "/" (the last one mounted there) is btrfs. Nothing when it is not, or when a mount of that
     // file system does not name its subvolume: then no snapshot can be told to be unused.

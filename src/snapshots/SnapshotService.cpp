@@ -50,13 +50,22 @@ QString SnapshotService::SnapshotError::description() const
 
 SnapshotService::Tools SnapshotService::defaultTools()
 {
+    return standInTools([] { return LocalSnapshotTool(); });
+}
+
+SnapshotService::Tools SnapshotService::standInTools(std::function<LocalSnapshotTool()> standIn)
+{
+    // This system has no snapshot tool of its own; btrfs answers in its place.
     Tools tools;
-    tools.run = [](const std::string& executable, const std::vector<std::string>& arguments) {
-        // This system has no snapshot tool of its own; btrfs answers in its place.
-        if (executable == kTool) return LocalSnapshotTool().answer(arguments);
+    tools.run = [standIn](const std::string& executable, const std::vector<std::string>& arguments) {
+        if (executable == kTool) return standIn().answer(arguments);
         return ShellRunner::execute(executable, arguments, nullptr, {.mergeStreams = true});
     };
-    tools.adminDeletion = [](const std::string& stamp) { return LocalSnapshotTool().deletionCommand(stamp); };
+    tools.adminDeletion = [standIn](const std::string& stamp) { return standIn().deletionCommand(stamp); };
+    // A refusal comes from btrfs; naming a tool this system does not have would mislead.
+    tools.ranProgram = [standIn](const std::string& executable) {
+        return executable == kTool ? standIn().program() : executable;
+    };
     return tools;
 }
 
@@ -66,7 +75,8 @@ std::string SnapshotService::runCommand(const std::string& executable, const std
 {
     const ShellRunner::Exit exit = tools_->run(executable, arguments);
     std::string output = ShellRunner::utf8OrEmpty(exit.out);
-    if (exit.status != 0) throw SnapshotError::commandFailed(executable, std::move(output));
+    if (exit.status != 0)
+        throw SnapshotError::commandFailed(tools_->ranProgram ? tools_->ranProgram(executable) : executable, std::move(output));
     return output;
 }
 

@@ -1,8 +1,9 @@
 // Lists and deletes the startup volume's local snapshots by running the snapshot tool
-// ("/usr/bin/tmutil", answered here by LocalSnapshotTool) and reading what it prints; a deletion
-// the user may not make is retried once through the administrator prompt. Keeps no state and has no
-// shared instance: the scan view model creates one and the snapshots screen receives that one;
-// Smart Clean makes its own to ask whether any snapshot exists. Any thread.
+// ("/usr/bin/tmutil", answered here by LocalSnapshotTool from btrfs, which is the program a failure
+// names) and reading what it prints; a deletion the user may not make is retried once through the
+// administrator prompt. Keeps no state and has no shared instance: the scan view model creates one
+// and the snapshots screen receives that one; Smart Clean makes its own to ask whether any snapshot
+// exists. Any thread.
 #pragma once
 
 #include "foundation/ShellRunner.h"
@@ -44,8 +45,13 @@ public:
         // The administrator command that deletes the snapshot dated `stamp`, looked up afresh; none
         // when no single snapshot carries it.
         std::function<std::optional<LocalSnapshotTool::Command>(const std::string& stamp)> adminDeletion;
+        // The program that really runs for `executable`, which a failure names; unset: `executable`.
+        std::function<std::string(const std::string& executable)> ranProgram;
     };
     static Tools defaultTools();
+    // The tools with a stand-in made by `standIn` (afresh for every command) answering for the
+    // snapshot tool.
+    static Tools standInTools(std::function<LocalSnapshotTool()> standIn);
 
     // A listing's outcome for an asynchronous caller: the snapshots, or the error.
     struct Listing {

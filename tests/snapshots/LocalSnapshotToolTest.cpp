@@ -1,4 +1,5 @@
 #include "platform/LocalSnapshotTool.h"
+#include "snapshots/SnapshotService.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,24 @@ TEST_F(LocalSnapshots, ARefusedSearchIsAFailedListing)
     EXPECT_EQ(tool().answer({"deletelocalsnapshots", "2024-02-01-080000"}).out, btrfs.refusal);
     EXPECT_FALSE(tool().deletionCommand("2024-02-01-080000"));
     EXPECT_TRUE(btrfs.deletions().empty());
+}
+
+// What the snapshots screen shows for an ordinary user on btrfs: the error names btrfs, which ran,
+// not the tool it stands in for.
+TEST_F(LocalSnapshots, TheServiceNamesBtrfsInAFailure)
+{
+    btrfs.listStatus = 1;
+    btrfs.refusal = "ERROR: can't perform the search: Operation not permitted\n";
+    const SnapshotService service(SnapshotService::standInTools([this] { return tool(); }));
+    try {
+        service.listSnapshots();
+        ADD_FAILURE() << "the listing did not fail";
+    } catch (const SnapshotService::SnapshotError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Command '/usr/bin/btrfs' failed: ") + QString::fromStdString(btrfs.refusal));
+    }
+    LocalSnapshotTool::Sources none = LocalSnapshotTool::defaultSources();
+    none.btrfs.clear();
+    EXPECT_EQ(LocalSnapshotTool(none).program(), LocalSnapshotTool::kBtrfs);
 }
 
 TEST_F(LocalSnapshots, DeletesOnlyTheOneSnapshotAListingNames)
