@@ -46,6 +46,14 @@ bool collectDesktopFiles(const std::string& root, const std::string& folder, int
 
 bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 
+// The program Exec names as a path: a bare name is looked up on PATH.
+std::string programPath(const std::string& program)
+{
+    if (!program.empty() && program.find('/') == std::string::npos)
+        return Paths::fromDisplay(QStandardPaths::findExecutable(Paths::display(program)));
+    return program;
+}
+
 uint64_t ownSize(const std::string& path, bool followLink)
 {
     struct stat st;
@@ -54,6 +62,33 @@ uint64_t ownSize(const std::string& path, bool followLink)
 }
 
 }  // namespace
+
+std::vector<std::string> InstalledAppSource::ownerCandidates(const std::string& program)
+{
+    std::vector<std::string> out;
+    if (program.empty() || program.front() != '/') return out;
+    auto add = [&out](const std::string& path) {
+        if (path.empty() || std::find(out.begin(), out.end(), path) != out.end()) return;
+        out.push_back(path);
+        for (const std::string_view merged : {"/usr/bin/", "/usr/sbin/", "/usr/lib/", "/usr/lib64/", "/usr/lib32/"})
+            if (path.starts_with(merged)) out.push_back(path.substr(4));
+        for (const std::string_view split : {"/bin/", "/sbin/", "/lib/", "/lib64/", "/lib32/"})
+            if (path.starts_with(split)) out.push_back("/usr" + path);
+    };
+    add(Paths::resolved(program));
+    std::vector<std::string> chain;
+    std::string path = program;
+    for (int hop = 0; hop < 40; ++hop) {
+        chain.push_back(path);
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        const std::string next(target, static_cast<size_t>(n));
+        path = next.front() == '/' ? next : Paths::standardizePath(Paths::join(Paths::parentPath(path), next));
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) add(*it);
+    return out;
+}
 
 const std::set<std::string, std::less<>>& InstalledAppSource::neverListedNames()
 {
@@ -164,13 +199,20 @@ InstalledAppSource::Installation InstalledAppSource::installation(const Entry& e
         if (auto flatpak = asFlatpak(entry, folderSize)) return *flatpak;
     if (!entry.snapName.empty()) return asSnap(entry);
     if (auto appImage = asAppImage(entry)) return *appImage;
-    if (auto package = debianPackageOf(entry.entryPath))
-        return {Kind::debianPackage, entry.entryPath, debianInstalledSize(*package)};
+    if (auto package = debianPackageOf(entry.entryPath)) {
+        Installation debian{Kind::debianPackage, entry.entryPath, debianInstalledSize(*package)};
+        // The desktop file often ships apart from the program ("vim-common" beside "vim"); only a
+        // sibling of the same source counts, never a dependency.
+        const PackageRecord* shipping = debianPackage(*package);
+        const std::optional<std::string> runs = debianPackageOfProgram(entry);
+        const PackageRecord* running = runs ? debianPackage(*runs) : nullptr;
+        if (shipping && running && *runs != *package && running->source == shipping->source)
+            debian.appSize += running->size;
+        return debian;
+    }
 
     Installation other{Kind::other, entry.entryPath, 0};
-    std::string program = entry.program;
-    if (!program.empty() && program.find('/') == std::string::npos)
-        program = Paths::fromDisplay(QStandardPaths::findExecutable(Paths::display(program)));
+    const std::string program = programPath(entry.program);
     if (!program.empty() && program[0] == '/') other.appSize = ownSize(program, true);
     return other;
 }
@@ -228,40 +270,59 @@ InstalledAppSource::Installation InstalledAppSource::asSnap(const Entry& entry) 
     return snap;
 }
 
+void InstalledAppSource::loadDpkgLists()
+{
+    if (m_packageOfFile) return;
+    m_packageOfFile.emplace();
+    // Only the paths some entry's program may be are kept of the other files: the lists name every
+    // file of the system.
+    std::set<std::string, std::less<>> wanted;
+    for (const Entry& entry : entries())
+        for (std::string& path : ownerCandidates(programPath(entry.program))) wanted.insert(std::move(path));
+    for (const std::string& name : sortedNames(m_roots.dpkgInfo).value_or(std::vector<std::string>())) {
+        if (!endsWith(name, ".list")) continue;
+        std::ifstream list(Paths::join(m_roots.dpkgInfo, name));
+        const std::string package = name.substr(0, name.size() - 5);
+        for (std::string line; std::getline(list, line);)
+            if (endsWith(line, kDesktopSuffix) || wanted.count(line)) m_packageOfFile->emplace(line, package);
+    }
+}
+
 std::optional<std::string> InstalledAppSource::debianPackageOf(const std::string& entryPath)
 {
-    if (!m_packageOfFile) {
-        m_packageOfFile.emplace();
-        for (const std::string& name : sortedNames(m_roots.dpkgInfo).value_or(std::vector<std::string>())) {
-            if (!endsWith(name, ".list")) continue;
-            std::ifstream list(Paths::join(m_roots.dpkgInfo, name));
-            const std::string package = name.substr(0, name.size() - 5);
-            for (std::string line; std::getline(list, line);)
-                if (endsWith(line, kDesktopSuffix)) m_packageOfFile->emplace(line, package);
-        }
-    }
+    loadDpkgLists();
     const auto found = m_packageOfFile->find(entryPath);
     if (found == m_packageOfFile->end()) return std::nullopt;
     return found->second;
 }
 
-uint64_t InstalledAppSource::debianInstalledSize(const std::string& package)
+std::optional<std::string> InstalledAppSource::debianPackageOfProgram(const Entry& entry)
 {
-    if (!m_installedSize) {
-        // One paragraph per package; "Installed-Size" is in KiB. A package of several
-        // architectures is also known as "<name>:<arch>", as its list file is.
-        m_installedSize.emplace();
+    for (const std::string& path : ownerCandidates(programPath(entry.program)))
+        if (auto package = debianPackageOf(path)) return package;
+    return std::nullopt;
+}
+
+const InstalledAppSource::PackageRecord* InstalledAppSource::debianPackage(const std::string& package)
+{
+    if (!m_packages) {
+        // One paragraph per package; "Installed-Size" is in KiB; "Source" names the source package
+        // (with its version in brackets when that differs), the package's own name when absent. A
+        // package of several architectures is also known as "<name>:<arch>", as its list file is.
+        m_packages.emplace();
         std::ifstream status(m_roots.dpkgStatus);
-        std::string name, arch;
+        std::string name, arch, source;
         uint64_t kib = 0;
         bool hasSize = false;
         auto finish = [&] {
             if (!name.empty() && hasSize) {
-                m_installedSize->emplace(name, kib * 1024);
-                if (!arch.empty()) m_installedSize->emplace(name + ":" + arch, kib * 1024);
+                const PackageRecord record{kib * 1024, source.empty() ? name : source};
+                m_packages->emplace(name, record);
+                if (!arch.empty()) m_packages->emplace(name + ":" + arch, record);
             }
             name.clear();
             arch.clear();
+            source.clear();
             kib = 0;
             hasSize = false;
         };
@@ -272,6 +333,9 @@ uint64_t InstalledAppSource::debianInstalledSize(const std::string& package)
                 name = line.substr(9);
             } else if (line.starts_with("Architecture: ")) {
                 arch = line.substr(14);
+            } else if (line.starts_with("Source: ")) {
+                const size_t blank = line.find(' ', 8);
+                source = line.substr(8, blank == std::string::npos ? std::string::npos : blank - 8);
             } else if (line.starts_with("Installed-Size: ")) {
                 try {
                     kib = std::stoull(line.substr(16));
@@ -282,6 +346,12 @@ uint64_t InstalledAppSource::debianInstalledSize(const std::string& package)
         }
         finish();
     }
-    const auto found = m_installedSize->find(package);
-    return found == m_installedSize->end() ? 0 : found->second;
+    const auto found = m_packages->find(package);
+    return found == m_packages->end() ? nullptr : &found->second;
+}
+
+uint64_t InstalledAppSource::debianInstalledSize(const std::string& package)
+{
+    const PackageRecord* record = debianPackage(package);
+    return record ? record->size : 0;
 }

@@ -77,13 +77,19 @@ public:
     // Whether any applications folder could be listed.
     bool anyFolderReadable();
 
-    // Tells the kind of an entry and measures it; `folderSize` measures a folder (a flatpak's
-    // deployment).
+    // Tells the kind of an entry of entries() and measures it; `folderSize` measures a folder (a
+    // flatpak's deployment). A Debian package's size also counts the package that owns the program
+    // the entry runs (links resolved) when that is another package built from the same source.
     Installation installation(const Entry& entry, const FolderSize& folderSize);
 
     // The size of `path` when it is an AppImage the user may move to the Trash: a regular file of
     // theirs ending ".AppImage", below `home` and reached through no link. Nothing otherwise.
     static std::optional<uint64_t> usersAppImageSize(const std::string& path, const std::string& home);
+
+    // The paths a package's file list may give for the program at `program`: the file its links
+    // lead to first (the program on PATH is often an alternatives link), then each link on the way
+    // from the last; each also under its other name on a merged /usr ("/usr/bin/x" is "/bin/x").
+    static std::vector<std::string> ownerCandidates(const std::string& program);
 
     // The desktop-file ID of `path` below the applications folder `folder` ("kde/app.desktop" ->
     // "kde-app.desktop").
@@ -91,7 +97,15 @@ public:
 
 private:
     void load();
+    // One package of dpkg's status: its size in bytes and the source package it was built from.
+    struct PackageRecord {
+        uint64_t size = 0;
+        std::string source;
+    };
+    void loadDpkgLists();
     std::optional<std::string> debianPackageOf(const std::string& entryPath);
+    std::optional<std::string> debianPackageOfProgram(const Entry& entry);
+    const PackageRecord* debianPackage(const std::string& package);
     uint64_t debianInstalledSize(const std::string& package);
     std::optional<Installation> asAppImage(const Entry& entry) const;
     std::optional<Installation> asFlatpak(const Entry& entry, const FolderSize& folderSize) const;
@@ -101,7 +115,8 @@ private:
     bool m_loaded = false;
     bool m_anyReadable = false;
     std::vector<Entry> m_entries;
-    // Filled on first use: which package ships each desktop file, and each package's size.
+    // Filled on first use: which package ships each desktop file and each path an entry's program
+    // may be, and each package's record.
     std::optional<std::map<std::string, std::string, std::less<>>> m_packageOfFile;
-    std::optional<std::map<std::string, uint64_t, std::less<>>> m_installedSize;
+    std::optional<std::map<std::string, PackageRecord, std::less<>>> m_packages;
 };

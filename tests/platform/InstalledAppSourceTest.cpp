@@ -1,4 +1,5 @@
 #include "platform/InstalledAppSource.h"
+#include "foundation/Paths.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,82 @@ TEST(InstalledAppSource, TellsEachKindAndMeasuresIt)
         EXPECT_EQ(installation.appSize, c.appSize) << c.id;
     }
     EXPECT_EQ(measured, std::vector<std::string>{app + "/x86_64/stable/abc123"});
+}
+
+// A Debian app weighs the package that ships its desktop file plus the one that owns the program it
+// runs, reached through links, when both are built from one source; a dependency adds nothing.
+TEST(InstalledAppSource, ADebianAppCountsItsProgramsPackageOfTheSameSource)
+{
+    Machine m;
+    const std::string bin = m.root + "/usr/bin";
+    auto link = [](const std::string& target, const std::string& path) { ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0); };
+    auto list = [&](const std::string& package, const std::vector<std::string>& files) {
+        std::string text = "/.\n";
+        for (const std::string& f : files) text += f + "\n";
+        TestEnvironment::writeFile(m.root + "/dpkg/info/" + package + ".list", text);
+    };
+    auto real = [](const std::string& path) { return Paths::resolved(path); };
+    // vim: the program on PATH is an alternatives link, absolute then relative, to vim.basic.
+    TestEnvironment::writeFile(bin + "/vim.basic", "v");
+    TestEnvironment::scratch("machine/etc/alternatives");
+    link(bin + "/vim.basic", m.root + "/etc/alternatives/vim");
+    link("../../etc/alternatives/vim", bin + "/vim");
+    desktopFile(m.system("vim.desktop"), "Type=Application\nName=Vim\nExec=" + bin + "/vim %F\n");
+    list("vim-common", {m.system("vim.desktop")});
+    list("vim", {real(bin) + "/vim.basic"});
+    // A viewer running a program of another source; an editor whose one package ships both; a
+    // mailer whose program is in a package of one architecture; a program no package owns.
+    TestEnvironment::writeFile(bin + "/python3.11", "p");
+    desktopFile(m.system("viewer.desktop"), "Type=Application\nName=Viewer\nExec=" + bin + "/python3.11 -m viewer\n");
+    list("viewer", {m.system("viewer.desktop")});
+    list("python3.11-minimal", {real(bin) + "/python3.11"});
+    TestEnvironment::writeFile(bin + "/editor", "e");
+    desktopFile(m.system("editor.desktop"), "Type=Application\nName=Editor\nExec=" + bin + "/editor\n");
+    list("editor", {m.system("editor.desktop"), real(bin) + "/editor"});
+    TestEnvironment::writeFile(bin + "/mail", "m");
+    desktopFile(m.system("mail.desktop"), "Type=Application\nName=Mail\nExec=" + bin + "/mail\n");
+    list("mail-common", {m.system("mail.desktop")});
+    list("mail:amd64", {real(bin) + "/mail"});
+    TestEnvironment::writeFile(bin + "/local-build", "l");
+    desktopFile(m.system("local.desktop"), "Type=Application\nName=Local\nExec=" + bin + "/local-build\n");
+    list("local-data", {m.system("local.desktop")});
+    TestEnvironment::writeFile(m.root + "/dpkg/status",
+                               "Package: vim-common\nStatus: install ok installed\nInstalled-Size: 245\nSource: vim\n\n"
+                               "Package: vim\nStatus: install ok installed\nInstalled-Size: 3650\n\n"
+                               "Package: viewer\nInstalled-Size: 10\n\n"
+                               "Package: python3.11-minimal\nInstalled-Size: 5000\nSource: python3.11\n\n"
+                               "Package: editor\nInstalled-Size: 20\n\n"
+                               "Package: mail-common\nInstalled-Size: 30\nSource: mail (1.2-1)\n\n"
+                               "Package: mail\nArchitecture: amd64\nInstalled-Size: 400\nSource: mail\n\n"
+                               "Package: local-data\nInstalled-Size: 7\nSource: local\n");
+
+    InstalledAppSource source(m.roots);
+    std::map<std::string, uint64_t> sizes;
+    for (const auto& entry : source.entries()) {
+        const auto installation = source.installation(entry, {});
+        EXPECT_EQ(installation.kind, Kind::debianPackage) << entry.desktopId;
+        sizes[entry.desktopId] = installation.appSize;
+    }
+    const std::map<std::string, uint64_t> expected = {
+        {"vim.desktop", (245 + 3650) * 1024}, {"viewer.desktop", 10 * 1024}, {"editor.desktop", 20 * 1024},
+        {"mail.desktop", (30 + 400) * 1024},  {"local.desktop", 7 * 1024},
+    };
+    EXPECT_EQ(sizes, expected);
+}
+
+TEST(InstalledAppSource, ProgramOwnerCandidatesFollowLinksAndTheMergedUsr)
+{
+    const std::string root = Paths::resolved(TestEnvironment::scratch("links"));
+    TestEnvironment::writeFile(root + "/real", "x");
+    ASSERT_EQ(::symlink((root + "/real").c_str(), (root + "/alternative").c_str()), 0);
+    ASSERT_EQ(::symlink("alternative", (root + "/program").c_str()), 0);
+    EXPECT_EQ(InstalledAppSource::ownerCandidates(root + "/program"),
+              (std::vector<std::string>{root + "/real", root + "/alternative", root + "/program"}));
+    EXPECT_EQ(InstalledAppSource::ownerCandidates("/usr/bin/no-such-program"),
+              (std::vector<std::string>{"/usr/bin/no-such-program", "/bin/no-such-program"}));
+    EXPECT_EQ(InstalledAppSource::ownerCandidates("/sbin/no-such-program"),
+              (std::vector<std::string>{"/sbin/no-such-program", "/usr/sbin/no-such-program"}));
+    EXPECT_TRUE(InstalledAppSource::ownerCandidates("relative/program").empty());
 }
 
 TEST(InstalledAppSource, StandardRootsFollowTheXdgFolders)
