@@ -32,7 +32,7 @@ const QString kSystemHeading = QStringLiteral("SYSTEM");
 const QString kCreditsHeading = QStringLiteral("CREDITS");
 const QString kCredits = QStringLiteral("Icons from Phosphor Icons (MIT License) · Inter typeface (SIL Open Font License 1.1)");
 const QString kNotice = QStringLiteral("Sends nothing over the network. Removes only what you choose.");
-const QString kSystemLabel = QStringLiteral("macOS");
+const QString kSystemLabel = QStringLiteral("System");
 const QString kArchitectureLabel = QStringLiteral("Architecture");
 const QString kRuntimeLabel = QStringLiteral("Qt");
 

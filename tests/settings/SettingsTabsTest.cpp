@@ -355,7 +355,7 @@ TEST(AboutTab, IconFallbackAndSystemRows)
     EXPECT_FALSE(fallback.showsAppIcon());
     const auto rows = withIcon.systemRows();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("macOS"), QSysInfo::prettyProductName()));
+    EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("System"), QSysInfo::prettyProductName()));
     EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("Architecture"), QSysInfo::currentCpuArchitecture()));
     EXPECT_EQ(rows[2], std::make_pair(QStringLiteral("Qt"), QStringLiteral(QT_VERSION_STR)));
 }
