@@ -250,6 +250,59 @@ private:
     QString name_;
     QColor color_;
 };
+// The glyph in `color` over copies in `outline` moved one device pixel each way.
+class OutlinedSymbolEngine : public QIconEngine {
+public:
+    OutlinedSymbolEngine(QString name, QColor color, QColor outline)
+        : name_(std::move(name)), color_(std::move(color)), outline_(std::move(outline))
+    {
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap pm = scaledPixmap(rect.size(), mode, state, ratio);
+        painter->drawPixmap(rect, pm, QRectF(pm.rect()));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const double alpha = mode == QIcon::Disabled ? 0.4 : 1.0;
+        QColor fill = color_, edge = outline_;
+        fill.setAlphaF(fill.alphaF() * alpha);
+        edge.setAlphaF(edge.alphaF() * alpha);
+        // The glyph shrinks by its outline so the outline stays inside the icon's square.
+        const int side = std::max(1, static_cast<int>(std::lround(std::min(size.width(), size.height()) * scale)));
+        const double glyphPoints = std::max(1, side - 2) / kBoxPerPoint;
+        const QImage glyph = render(name_, glyphPoints, fill, 1.0);
+        const QImage rim = render(name_, glyphPoints, edge, 1.0);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            const QPointF origin((side - glyph.width()) / 2.0, (side - glyph.height()) / 2.0);
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (dx || dy) p.drawImage(origin + QPointF(dx, dy), rim);
+            // The rim's copies overlap beneath the glyph; only the ring outside it shows.
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.drawImage(origin, glyph);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.drawImage(origin, glyph);
+        }
+        QPixmap pm = QPixmap::fromImage(image);
+        pm.setDevicePixelRatio(scale);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new OutlinedSymbolEngine(name_, color_, outline_); }
+
+private:
+    QString name_;
+    QColor color_;
+    QColor outline_;
+};
 }  // namespace
 
 bool has(const QString& name) { return table().contains(name); }
@@ -323,5 +376,10 @@ void paint(QPainter& painter, const QPointF& center, const QString& name, double
 }
 
 QIcon icon(const QString& name, const QColor& color) { return QIcon(new SymbolEngine(name, color)); }
+
+QIcon outlinedIcon(const QString& name, const QColor& color, const QColor& outline)
+{
+    return QIcon(new OutlinedSymbolEngine(name, color, outline));
+}
 
 }  // namespace Symbols

@@ -35,4 +35,6 @@ void paintGradient(QPainter& painter, const QPointF& center, const QString& name
 QPixmap pixmap(const QString& name, double pointSize, const QColor& color, double ratio = 1.0);
 // A scalable icon for Qt's own controls.
 QIcon icon(const QString& name, const QColor& color = QColor(Qt::white));
+// The same with a 1-px `outline` around the glyph, so it reads on a background of any colour.
+QIcon outlinedIcon(const QString& name, const QColor& color, const QColor& outline);
 }  // namespace Symbols

@@ -5,12 +5,18 @@
 #include "menubar/MenuBarIconLabel.h"
 #include "menubar/MenuBarWidgetView.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
-MenuBarExtra::MenuBarExtra(ProcessMonitorService& monitor, std::function<void()> openMainWindow, QObject* parent)
-    : QObject(parent), label_(new MenuBarIconLabel(monitor, this)), tray_(new QSystemTrayIcon(this)),
-      panel_(std::make_unique<MenuBarWidgetView>(monitor, std::move(openMainWindow)))
+MenuBarExtra::MenuBarExtra(ProcessMonitorService& monitor, std::function<void()> openMainWindow, QObject* parent,
+                           std::function<bool()> trayAvailable)
+    : QObject(parent),
+      label_(new MenuBarIconLabel(monitor, this,
+                                  trayAvailable ? std::move(trayAvailable) : &QSystemTrayIcon::isSystemTrayAvailable)),
+      tray_(new QSystemTrayIcon(this)), panel_(std::make_unique<MenuBarWidgetView>(monitor, openMainWindow)),
+      menu_(std::make_unique<QMenu>())
 {
     tray_->setToolTip(QStringLiteral("Mirel's Reradaz"));
     showSymbol();
@@ -18,12 +24,23 @@ MenuBarExtra::MenuBarExtra(ProcessMonitorService& monitor, std::function<void()>
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) openPanel();
     });
+    // With the window closed to the tray, this menu is the way to quit.
+    menu_->addAction(MenuBarWidgetView::kOpenTitle, this, [openMainWindow] {
+        if (openMainWindow) openMainWindow();
+    });
+    menu_->addAction(kQuitTitle, this, [] { QCoreApplication::quit(); });
+    tray_->setContextMenu(menu_.get());
     tray_->show();
 }
 
-MenuBarExtra::~MenuBarExtra() = default;
+MenuBarExtra::~MenuBarExtra() { tray_->setContextMenu(nullptr); }
 
-void MenuBarExtra::showSymbol() { tray_->setIcon(Symbols::icon(label_->symbolName())); }
+QIcon MenuBarExtra::iconFor(const QString& symbol)
+{
+    return Symbols::outlinedIcon(symbol, QColor(Qt::white), QColor(20, 20, 26, 230));
+}
+
+void MenuBarExtra::showSymbol() { tray_->setIcon(iconFor(label_->symbolName())); }
 
 void MenuBarExtra::openPanel()
 {

@@ -4,9 +4,10 @@
 #include "menubar/MonitorRefreshLoop.h"
 #include "startup/ProcessMonitorService.h"
 
-MenuBarIconLabel::MenuBarIconLabel(ProcessMonitorService& monitor, QObject* parent)
+MenuBarIconLabel::MenuBarIconLabel(ProcessMonitorService& monitor, QObject* parent, std::function<bool()> sampleWhile)
     : QObject(parent), monitor_(monitor), loop_(new MonitorRefreshLoop(monitor, kRefreshInterval, this))
 {
+    loop_->setSampleWhile(std::move(sampleWhile));
     symbol_ = monitor_.isDiskLow() ? kLowDiskSymbol : kSymbol;
     connect(&monitor_, &ProcessMonitorService::changed, this, &MenuBarIconLabel::update);
     // The threshold is a setting: moving it can make the disk low without a new figure.

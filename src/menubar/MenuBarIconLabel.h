@@ -1,10 +1,12 @@
 // The tray icon's picture: a drive, or a drive with a warning badge while the boot volume is low on
 // space. Keeps the monitor fresh every 30 s for as long as it exists (the tray icon that shows it
-// owns it), so the warning appears without the panel ever being opened. Main thread.
+// owns it), so the warning appears without the panel ever being opened; a tick at which
+// `sampleWhile` says no (no tray shows the icon) samples nothing. Main thread.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class MonitorRefreshLoop;
 class ProcessMonitorService;
@@ -16,7 +18,8 @@ public:
     static inline const QString kSymbol = QStringLiteral("internaldrive");
     static inline const QString kLowDiskSymbol = QStringLiteral("externaldrive.fill.badge.exclamationmark");
 
-    explicit MenuBarIconLabel(ProcessMonitorService& monitor, QObject* parent = nullptr);
+    explicit MenuBarIconLabel(ProcessMonitorService& monitor, QObject* parent = nullptr,
+                              std::function<bool()> sampleWhile = {});
 
     ProcessMonitorService& monitor() const { return monitor_; }
     const QString& symbolName() const { return symbol_; }

@@ -26,12 +26,20 @@ void MonitorRefreshLoop::stop()
 
 void MonitorRefreshLoop::step(uint64_t run)
 {
+    if (sampleWhile_ && !sampleWhile_()) {
+        waitThenStep(run);
+        return;
+    }
     // Another refresh in flight (the other loop, the refresh button) answers when it ends: the
     // wait starts then, as it would after a refresh of our own.
     monitor_.refresh(this, [this, run] {
-        if (run != run_) return;
-        wait_ = Clock::shared().schedule(interval_, this, [this, run] {
-            if (run == run_) step(run);
-        });
+        if (run == run_) waitThenStep(run);
+    });
+}
+
+void MonitorRefreshLoop::waitThenStep(uint64_t run)
+{
+    wait_ = Clock::shared().schedule(interval_, this, [this, run] {
+        if (run == run_) step(run);
     });
 }

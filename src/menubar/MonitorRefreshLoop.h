@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 
 class ProcessMonitorService;
 
@@ -17,6 +18,10 @@ public:
     MonitorRefreshLoop(ProcessMonitorService& monitor, double interval, QObject* parent = nullptr);
     ~MonitorRefreshLoop() override;
 
+    // Asked at every tick: while it answers false the tick refreshes nothing and only waits for the
+    // next. Unset: every tick refreshes.
+    void setSampleWhile(std::function<bool()> sampleWhile) { sampleWhile_ = std::move(sampleWhile); }
+
     // Starting a running loop changes nothing.
     void start();
     void stop();
@@ -25,9 +30,11 @@ public:
 
 private:
     void step(uint64_t run);
+    void waitThenStep(uint64_t run);
 
     ProcessMonitorService& monitor_;
     double interval_;
+    std::function<bool()> sampleWhile_;
     bool running_ = false;
     // Each start takes a new number; a refresh or wait of an older run ends there.
     uint64_t run_ = 0;

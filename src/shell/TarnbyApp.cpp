@@ -101,7 +101,8 @@ void TarnbyApp::updateTray()
 {
     const bool wanted = menuBarInserted();
     if (wanted && !extra_) {
-        extra_ = std::make_unique<MenuBarExtra>(ProcessMonitorService::shared(), [this] { openMainWindow(); });
+        extra_ = std::make_unique<MenuBarExtra>(ProcessMonitorService::shared(), [this] { openMainWindow(); }, nullptr,
+                                                [this] { return trayAvailable_(); });
     } else if (!wanted && extra_) {
         extra_.reset();
     }

@@ -18,11 +18,14 @@
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -425,4 +428,89 @@ TEST(MenuBarExtra, ATrayClickDuringACleanModeSessionOpensNothing)
     emit extra.trayIcon().activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(extra.panel().isVisible());
     extra.panel().hide();
+}
+
+// With no tray to show it the icon stays, and its 30-s ticks sample nothing until a tray appears.
+TEST(MenuBarExtra, SamplesOnlyWhileATrayIsThere)
+{
+    ManualClock clock;
+    Clock::setShared(&clock);
+    FakeMonitor fake;
+    bool tray = false;
+    int asked = 0;
+    MenuBarExtra extra(fake.monitor, {}, nullptr, [&] {
+        ++asked;
+        return tray;
+    });
+    fake.settle();
+    EXPECT_TRUE(extra.trayIcon().isVisible());
+    EXPECT_TRUE(extra.label().loop().isRunning());
+    EXPECT_EQ(fake.listings, 0);
+    EXPECT_EQ(asked, 1);
+    clock.advance(30);
+    fake.settle();
+    EXPECT_EQ(fake.listings, 0);
+    EXPECT_EQ(asked, 2);  // asked again at each tick
+
+    tray = true;
+    clock.advance(29);
+    fake.settle();
+    EXPECT_EQ(fake.listings, 0);
+    clock.advance(1);
+    fake.settle();
+    EXPECT_EQ(fake.listings, 1);  // the next tick samples by itself
+    clock.advance(30);
+    fake.settle();
+    EXPECT_EQ(fake.listings, 2);
+
+    tray = false;
+    clock.advance(60);
+    fake.settle();
+    EXPECT_EQ(fake.listings, 2);
+    EXPECT_TRUE(extra.trayIcon().isVisible());
+}
+
+TEST(MenuBarExtra, ContextMenuOpensTheWindowOrQuits)
+{
+    FakeMonitor fake;
+    int opened = 0;
+    MenuBarExtra extra(fake.monitor, [&] { ++opened; }, nullptr, [] { return true; });
+    ASSERT_EQ(extra.trayIcon().contextMenu(), &extra.contextMenu());
+    const QList<QAction*> actions = extra.contextMenu().actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Open Mirel's Reradaz"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Quit"));
+    actions[0]->trigger();
+    EXPECT_EQ(opened, 1);
+
+    // Quit ends the application's event loop; a timer fails the test should it not.
+    QTimer::singleShot(0, actions[1], &QAction::trigger);
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    fallback.start(5000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// The icon's glyph is light inside a dark rim, so it stands out on a light and a dark panel alike.
+TEST(MenuBarExtra, TheIconReadsOnLightAndDarkPanels)
+{
+    for (const QString& symbol : {MenuBarIconLabel::kSymbol, MenuBarIconLabel::kLowDiskSymbol}) {
+        for (const int side : {16, 22, 24, 32}) {
+            SCOPED_TRACE(symbol.toStdString() + " " + std::to_string(side));
+            const QImage icon = MenuBarExtra::iconFor(symbol).pixmap(QSize(side, side), 1.0).toImage();
+            ASSERT_EQ(icon.size(), QSize(side, side));
+            int light = 0, dark = 0;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    const QColor c = icon.pixelColor(x, y);
+                    if (c.alpha() < 200) continue;
+                    if (c.lightness() > 200) ++light;
+                    if (c.lightness() < 60) ++dark;
+                }
+            }
+            EXPECT_GE(light, side / 2);  // seen on a dark panel
+            EXPECT_GE(dark, side);       // seen on a light one
+        }
+    }
 }

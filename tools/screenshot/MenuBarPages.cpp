@@ -3,6 +3,8 @@
 #include "ScreenshotPages.h"
 
 #include "menubar/AppQuitter.h"
+#include "menubar/MenuBarExtra.h"
+#include "menubar/MenuBarIconLabel.h"
 #include "menubar/MenuBarWidgetView.h"
 #include "platform/AppWindows.h"
 #include "platform/RunningApps.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <unistd.h>
@@ -90,7 +93,45 @@ private:
     bool waitForQuitButton_ = false;
 };
 
+// The tray icon as panels of two shades show it, at the sizes trays ask for, both symbols.
+class TrayPanels : public QWidget {
+public:
+    explicit TrayPanels(std::vector<QColor> panels) : panels_(std::move(panels)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const int sides[] = {16, 22, 24, 32};
+        const double band = double(height()) / panels_.size();
+        for (size_t row = 0; row < panels_.size(); ++row) {
+            const QRectF strip(0, row * band, width(), band);
+            p.fillRect(strip, panels_[row]);
+            double x = 14;
+            for (const QString& symbol : {MenuBarIconLabel::kSymbol, MenuBarIconLabel::kLowDiskSymbol}) {
+                for (const int side : sides) {
+                    const QRectF box(x, strip.center().y() - side / 2.0, side, side);
+                    MenuBarExtra::iconFor(symbol).paint(&p, box.toRect());
+                    x += side + 14;
+                }
+                x += 16;
+            }
+        }
+    }
+
+private:
+    std::vector<QColor> panels_;
+};
+
 }  // namespace
+
+SCREENSHOT_PAGE("menubar-tray-light", "The tray icon on light panels, each size and symbol", QSize(420, 96), [] {
+    return new TrayPanels({QColor(255, 255, 255), QColor(0xde, 0xdd, 0xda)});
+});
+
+SCREENSHOT_PAGE("menubar-tray-dark", "The tray icon on dark panels, each size and symbol", QSize(420, 96), [] {
+    return new TrayPanels({QColor(0, 0, 0), QColor(0x30, 0x30, 0x36)});
+});
 
 SCREENSHOT_PAGE("menubar-panel-loading", "The tray panel before its first figures", QSize(300, 222), [] {
     return new PanelPage({0, 0}, 0, std::string(), {});
