@@ -1,5 +1,5 @@
 # Shared by scripts/run and scripts/test: the Debian packages the build needs, installing what is
-# missing, and the build itself.
+# missing, and the build itself (everything, or only the app and its administrator helper).
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
@@ -46,4 +46,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 build_all() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$BUILD_DIR"
+}
+
+# Only what the app needs: a first start need not wait for every test and benchmark.
+APP_TARGETS=(reradaz tarnby_admin_helper)
+
+build_app() {
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD_DIR" --target "${APP_TARGETS[@]}"
 }
