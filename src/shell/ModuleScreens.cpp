@@ -15,7 +15,6 @@
 #include "scanner/ScannerContentView.h"
 #include "settings/SettingsView.h"
 #include "shell/MainView.h"
-#include "shell/ModulePlaceholderView.h"
 #include "similarphotos/SimilarPhotosView.h"
 #include "smartclean/CleanerView.h"
 #include "snapshots/SnapshotView.h"
@@ -53,8 +52,10 @@ QWidget* create(AppMode mode, MainView& mainView)
     case AppMode::largeFiles: return new LargeFilesView;
     case AppMode::healthCheck: return new HealthCheckView(HealthScoreService::shared(), select);
     case AppMode::cleaningMode: return new CleaningModeView;
-    default: return new ModulePlaceholderView(mode);
     }
+    // An AppMode holds one of its cases, each listed above (the compiler names a missing one).
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 }  // namespace ModuleScreens
