@@ -122,8 +122,8 @@ DuplicateView::~DuplicateView() = default;
 
 void DuplicateView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), background()); }
 
-bool DuplicateView::isDeleteConfirmShown() const { return !confirm_.isNull(); }
-DuplicateDeleteConfirm* DuplicateView::deleteConfirmOverlay() const { return confirm_.data(); }
+bool DuplicateView::isDeleteConfirmShown() const { return confirm_.isOpen(); }
+DuplicateDeleteConfirm* DuplicateView::deleteConfirmOverlay() const { return confirm_.get(); }
 const QSet<QUuid>& DuplicateView::expandedGroups() const { return list_->expandedGroups(); }
 const std::optional<QUuid>& DuplicateView::hoveredFile() const { return list_->hoveredFile(); }
 
@@ -154,7 +154,7 @@ void DuplicateView::refresh()
                         service_.scanTime());
     deleteBar_->setVisible(shown == Phase::results && !selection_.empty());
     toast_->raise();
-    if (confirm_) confirm_->raise();
+    confirm_.raise();
 }
 
 void DuplicateView::groupsChanged()
@@ -261,17 +261,11 @@ void DuplicateView::clearSelection()
 
 void DuplicateView::setShowDeleteConfirm(bool show)
 {
-    if (show == isDeleteConfirmShown()) return;
-    if (show) {
-        confirm_ = new DuplicateDeleteConfirm(static_cast<qsizetype>(selection_.size()), [this] { confirmDelete(); },
-                                              [this] { setShowDeleteConfirm(false); }, this);
-        confirm_->show();
-        confirm_->raise();
-        return;
-    }
-    confirm_->hide();
-    confirm_->deleteLater();  // its own button may be what closes it
-    confirm_ = nullptr;
+    if (!show) return confirm_.close();
+    confirm_.open([this] {
+        return new DuplicateDeleteConfirm(static_cast<qsizetype>(selection_.size()), [this] { confirmDelete(); },
+                                          [this] { setShowDeleteConfirm(false); }, this);
+    });
 }
 
 void DuplicateView::confirmDelete()

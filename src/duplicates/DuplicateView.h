@@ -7,8 +7,8 @@
 #pragma once
 
 #include "duplicates/DuplicateGroup.h"
+#include "kit/OverlaySlot.h"
 
-#include <QPointer>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -119,6 +119,6 @@ private:
     DuplicateResultsHeader* header_;
     DuplicateGroupList* list_;
     DuplicateDeleteBar* deleteBar_;
-    QPointer<DuplicateDeleteConfirm> confirm_;
+    OverlaySlot<DuplicateDeleteConfirm> confirm_;
     ResultToastModifier* toast_;
 };

@@ -7,6 +7,7 @@
 #include "kit/CapsuleLabelButton.h"
 #include "kit/HeaderStat.h"
 #include "kit/ModuleHeader.h"
+#include "kit/PlainLabel.h"
 #include "kit/ProminentActionButton.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/ScanningPulseView.h"
@@ -23,19 +24,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-}  // namespace
 
 QColor SimilarPhotosView::background() { return QColor::fromRgbF(0.06f, 0.06f, 0.10f); }
 
@@ -148,8 +136,8 @@ void SimilarPhotosView::showEvent(QShowEvent*)
     if (scanOnAppear_ && service_.groups().empty() && !service_.isScanning()) startScan();
 }
 
-bool SimilarPhotosView::isConfirmShown() const { return !confirm_.isNull(); }
-SimilarPhotosConfirmOverlay* SimilarPhotosView::confirmOverlay() const { return confirm_.data(); }
+bool SimilarPhotosView::isConfirmShown() const { return confirm_.isOpen(); }
+SimilarPhotosConfirmOverlay* SimilarPhotosView::confirmOverlay() const { return confirm_.get(); }
 
 HeaderStat* SimilarPhotosView::headerStat() const { return qobject_cast<HeaderStat*>(header_->accessory()); }
 
@@ -187,7 +175,7 @@ void SimilarPhotosView::refresh()
     showContent(content());
     toast_->setMessage(service_.removalNotice());
     toast_->raise();
-    if (confirm_) confirm_->raise();
+    confirm_.raise();
 }
 
 void SimilarPhotosView::showContent(Content shown)
@@ -279,18 +267,12 @@ void SimilarPhotosView::pickSensitivity(SimilarPhotosService::Sensitivity sensit
 
 void SimilarPhotosView::setShowConfirm(bool show)
 {
-    if (show == isConfirmShown()) return;
-    if (show) {
-        if (selection_.empty()) return;
-        confirm_ = new SimilarPhotosConfirmOverlay(static_cast<qsizetype>(selection_.size()), [this] { confirm(); },
-                                                   [this] { setShowConfirm(false); }, this);
-        confirm_->show();
-        confirm_->raise();
-        return;
-    }
-    confirm_->hide();
-    confirm_->deleteLater();  // its own button may be what closes it
-    confirm_ = nullptr;
+    if (!show) return confirm_.close();
+    if (selection_.empty()) return;
+    confirm_.open([this] {
+        return new SimilarPhotosConfirmOverlay(static_cast<qsizetype>(selection_.size()), [this] { confirm(); },
+                                               [this] { setShowConfirm(false); }, this);
+    });
 }
 
 void SimilarPhotosView::confirm()

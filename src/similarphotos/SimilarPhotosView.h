@@ -5,9 +5,9 @@
 // whether the confirmation is open); the main window makes it anew on every visit.
 #pragma once
 
+#include "kit/OverlaySlot.h"
 #include "similarphotos/SimilarPhotosService.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <set>
@@ -114,7 +114,7 @@ private:
     QWidget* results_;
     SimilarPhotosResultsList* list_;
     SimilarPhotosBottomBar* bottomBar_;
-    QPointer<SimilarPhotosConfirmOverlay> confirm_;
+    OverlaySlot<SimilarPhotosConfirmOverlay> confirm_;
     ResultToastModifier* toast_;
     std::optional<Content> shownContent_;
     AnimatedValue* contentPresence_;
