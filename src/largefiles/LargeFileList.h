@@ -6,54 +6,32 @@
 // move it to the Trash. Owned by LargeFilesView.
 #pragma once
 
-#include <QAbstractScrollArea>
-#include <QUuid>
-#include <optional>
-
+#include "kit/UniformRowList.h"
 #include "largefiles/LargeFileRow.h"
 
-class AnimatedValue;
 class LargeFilesModel;
 
-class LargeFileList : public QAbstractScrollArea {
+class LargeFileList : public UniformRowList {
     Q_OBJECT
 public:
     static constexpr double kPadH = 16, kPadV = 8, kRowSpacing = 1;
 
     explicit LargeFileList(LargeFilesModel& model, QWidget* parent = nullptr);
 
-    int rowCount() const;
+    int rowCount() const override;
     const LargeFileInfo& row(int index) const;
     // The size that fills the bars: the first (largest) file of the whole result, 1 when none.
     uint64_t maxFileSize() const;
-    // A row's rectangle in the viewport's coordinates.
-    QRectF rowRect(int index) const;
-    // The row under a viewport point; -1 in the gaps and margins.
-    int rowAt(const QPointF& pos) const;
-    double contentHeight() const;
-    // How far the hover has come in on a file's row (0 … 1).
-    double hoverPresence(const QUuid& id) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    bool viewportEvent(QEvent*) override;
+    QUuid rowId(int index) const override { return row(index).id; }
+    int partAt(int index, const QRectF& rect, const QPointF& pos, bool hovered) const override;
+    void partClicked(int index, int part) override;
+    QString toolTipFor(int part) const override;
+    // The hover is the model's.
+    void pointerOver(const std::optional<QUuid>& id) override;
 
 private:
-    void rowsChanged();
-    void hoverChanged();
-    void hoverAt(const QPointF& pos);
-    LargeFileRow::Part partAt(const QPointF& pos, int* row) const;
-
     LargeFilesModel& model_;
-    std::optional<QUuid> hovered_;  // as last drawn
-    std::optional<QUuid> leaving_;  // the previously hovered row while its hover fades out
-    AnimatedValue* hoverIn_;
-    AnimatedValue* hoverOut_;
-    std::optional<QUuid> pressedRow_;
-    LargeFileRow::Part pressedPart_ = LargeFileRow::Part::none;
 };

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "kit/AnimatedValue.h"
+#include "kit/UniformRowList.h"
 #include "quarantine/QuarantineItem.h"
 #include "quarantine/QuarantineRow.h"
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -19,7 +19,7 @@
 
 class QuarantineService;
 
-class QuarantineListView : public QAbstractScrollArea {
+class QuarantineListView : public UniformRowList {
     Q_OBJECT
 public:
     explicit QuarantineListView(QuarantineService& service, QWidget* parent = nullptr);
@@ -32,19 +32,10 @@ public:
     // (a spring) and removed ones slide out towards the trailing edge (the store's 0.25 s
     // ease-out); otherwise the rows land at once.
     void setRows(Records records, std::vector<size_t> order, bool animated);
-    int rowCount() const { return static_cast<int>(order_.size()); }
+    int rowCount() const override { return static_cast<int>(order_.size()); }
     const QuarantineItem& row(int index) const { return (*records_)[order_[static_cast<size_t>(index)]]; }
     void setSelection(const QSet<QUuid>& selected);
 
-    const std::optional<QUuid>& hoveredItem() const { return hovered_; }
-    // What the pointer does; also used to show a hovered row in pictures.
-    void setHoveredItem(const std::optional<QUuid>& id);
-
-    // A row's rectangle in the viewport's coordinates, where it rests.
-    QRectF rowRect(int index) const;
-    // The row under a viewport point; -1 in the gaps and margins.
-    int rowAt(const QPointF& pos) const;
-    double contentHeight() const;
     // Shows the moment `seconds` into a change of the record count (pictures of the motion).
     void seekTransition(double seconds) { transition_->seek(seconds); }
 
@@ -54,38 +45,23 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void leaveEvent(QEvent*) override;
-    bool viewportEvent(QEvent*) override;
+    QUuid rowId(int index) const override { return row(index).id; }
+    int partAt(int index, const QRectF& rect, const QPointF& pos, bool hovered) const override;
+    void partClicked(int index, int part) override;
+    QString toolTipFor(int part) const override;
 
 private:
     struct Ghost {
         QuarantineItem item;
         double y;  // content coordinates where it was
     };
-    double rowTop(int index) const;  // content coordinates
-    void updateScrollRange();
-    void hoverAt(const QPointF& pos);
-    void rehover();
-    QuarantineRow::Part partAt(const QPointF& pos, int* row) const;
 
     QuarantineService& service_;
     Records records_;
     std::vector<size_t> order_;
     QSet<QUuid> selected_;
-    std::optional<QUuid> hovered_;
-    std::optional<QUuid> leaving_;  // the previously hovered row while its hover fades out
-    AnimatedValue* hoverIn_;
-    AnimatedValue* hoverOut_;
     // 0 → 1 while a change of the record count settles; rows move from their old places.
     AnimatedValue* transition_;
     QHash<QUuid, double> oldTops_;
     std::vector<Ghost> ghosts_;
-    // The press that a release completes.
-    std::optional<QUuid> pressedRow_;
-    QuarantineRow::Part pressedPart_ = QuarantineRow::Part::none;
 };
