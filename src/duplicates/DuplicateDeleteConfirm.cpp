@@ -3,7 +3,6 @@
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
 #include "kit/Painting.h"
-#include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "kit/WrappedText.h"
@@ -25,7 +24,7 @@ QFont buttonFont() { return AppFonts::font(13); }
 
 DuplicateDeleteConfirm::DuplicateDeleteConfirm(qsizetype selectedCount, std::function<void()> onDelete,
                                                std::function<void()> onCancel, QWidget* parent)
-    : ModalCardOverlay(std::move(onDelete), std::move(onCancel), parent), count_(selectedCount)
+    : ConfirmCardOverlay(std::move(onDelete), std::move(onCancel), parent), count_(selectedCount)
 {
 }
 
@@ -48,23 +47,11 @@ double DuplicateDeleteConfirm::messageHeight() const
     return WrappedText::size(message(), messageFont(), cardWidth() - 2 * kPad, 0).height();
 }
 
-QRectF DuplicateDeleteConfirm::cardRect() const
+ConfirmCardOverlay::Layout DuplicateDeleteConfirm::layout() const
 {
-    const double h = kPad + Symbols::size(kSymbolSize).height() + kSpacing + D::lineHeight(titleFont()) + kSpacing +
-                     messageHeight() + kSpacing + buttonSize(kCancelLabel).height() + kPad;
-    const double w = cardWidth();
-    const QRectF area(contentsRect());
-    return {area.center().x() - w / 2, area.center().y() - h / 2, w, h};
-}
-
-QRectF DuplicateDeleteConfirm::cancelButtonRect() const
-{
-    return buttonRow(cardRect(), buttonSize(kCancelLabel), buttonSize(kDeleteLabel), kButtonSpacing, kPad).first;
-}
-
-QRectF DuplicateDeleteConfirm::confirmButtonRect() const
-{
-    return buttonRow(cardRect(), buttonSize(kCancelLabel), buttonSize(kDeleteLabel), kButtonSpacing, kPad).second;
+    const double content =
+        kPad + Symbols::size(kSymbolSize).height() + kSpacing + D::lineHeight(titleFont()) + kSpacing + messageHeight() + kSpacing;
+    return {cardWidth(), content, buttonSize(kCancelLabel), buttonSize(kDeleteLabel), kButtonSpacing, kPad};
 }
 
 void DuplicateDeleteConfirm::paintEvent(QPaintEvent*)
@@ -86,20 +73,6 @@ void DuplicateDeleteConfirm::paintEvent(QPaintEvent*)
     WrappedText::paint(p, QRectF(card.left() + kPad, y, card.width() - 2 * kPad, messageHeight()), message(), messageFont(),
                        ColorPalette::subtleText(), 0);
 
-    const struct {
-        QRectF rect;
-        const QString& label;
-        QColor text, fill;
-        Target target;
-    } buttons[] = {
-        {cancelButtonRect(), kCancelLabel, ColorPalette::primaryText(), ColorPalette::surfaceLight(), Target::cancel},
-        {confirmButtonRect(), kDeleteLabel, red, SystemColors::opacity(red, 0.2), Target::confirm},
-    };
-    for (const auto& b : buttons) {
-        p.save();
-        if (pressed() == b.target) p.setOpacity(D::kPressedOpacity);
-        p.fillPath(Shapes::continuousRoundedRect(b.rect, kButtonRadius), b.fill);
-        D::text(p, b.rect, b.label, buttonFont(), b.text, Qt::AlignCenter);
-        p.restore();
-    }
+    paintButtons(p, {kCancelLabel, buttonFont(), ColorPalette::primaryText(), ColorPalette::surfaceLight(), kButtonRadius},
+                 {kDeleteLabel, buttonFont(), red, SystemColors::opacity(red, 0.2), kButtonRadius});
 }

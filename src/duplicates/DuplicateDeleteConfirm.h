@@ -4,9 +4,9 @@
 // the removal. Created and removed by DuplicateView.
 #pragma once
 
-#include "kit/ModalCardOverlay.h"
+#include "kit/ConfirmCardOverlay.h"
 
-class DuplicateDeleteConfirm : public ModalCardOverlay {
+class DuplicateDeleteConfirm : public ConfirmCardOverlay {
     Q_OBJECT
 public:
     static inline const QString kSymbol = QStringLiteral("trash.fill");
@@ -24,12 +24,9 @@ public:
     // With the purge period the store applies, read each time the card is drawn.
     QString message() const;
 
-    QRectF cardRect() const override;
-    QRectF confirmButtonRect() const override;
-    QRectF cancelButtonRect() const override;
-
 protected:
     void paintEvent(QPaintEvent*) override;
+    Layout layout() const override;
 
 private:
     double cardWidth() const;

@@ -2,7 +2,6 @@
 
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
-#include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "kit/WrappedText.h"
@@ -14,8 +13,6 @@
 namespace {
 constexpr double kPad = 24, kSpacing = 16, kRadius = 14, kCircle = 48, kIconSize = 20, kMessageLineSpacing = 2;
 constexpr double kButtonPadH = 18, kButtonPadV = 8, kButtonRadius = 7, kButtonSpacing = 10;
-// How the platform's plain button style dims its label while pressed.
-constexpr double kPressedOpacity = 0.7;
 QFont titleFont() { return AppFonts::font(15, QFont::Bold); }
 QFont messageFont() { return AppFonts::font(12); }
 // The platform's default button font.
@@ -27,7 +24,7 @@ QuarantineConfirmOverlay::QuarantineConfirmOverlay(const QString& icon, const QC
                                                    const QString& message, const QString& confirmLabel,
                                                    const QColor& confirmColor, std::function<void()> onConfirm,
                                                    std::function<void()> onCancel, QWidget* parent)
-    : ModalCardOverlay(std::move(onConfirm), std::move(onCancel), parent), icon_(icon), iconColor_(iconColor),
+    : ConfirmCardOverlay(std::move(onConfirm), std::move(onCancel), parent), icon_(icon), iconColor_(iconColor),
       title_(title), message_(message), confirmLabel_(confirmLabel), confirmColor_(confirmColor)
 {
 }
@@ -49,30 +46,16 @@ double QuarantineConfirmOverlay::messageHeight() const
     return WrappedText::size(message_, messageFont(), cardWidth() - 2 * kPad, kMessageLineSpacing).height();
 }
 
-QSizeF QuarantineConfirmOverlay::buttonSize(const QString& label) const
+QSizeF QuarantineConfirmOverlay::buttonSize(const QString& label)
 {
     const QFontMetricsF fm(buttonFont());
     return {kButtonPadH + fm.horizontalAdvance(label) + kButtonPadH, kButtonPadV + fm.height() + kButtonPadV};
 }
 
-QRectF QuarantineConfirmOverlay::cardRect() const
+ConfirmCardOverlay::Layout QuarantineConfirmOverlay::layout() const
 {
-    const double titleH = QFontMetricsF(titleFont()).height();
-    const double h = kPad + kCircle + kSpacing + titleH + kSpacing + messageHeight() + kSpacing +
-                     buttonSize(kCancelTitle).height() + kPad;
-    const double w = cardWidth();
-    const QRectF area(contentsRect());
-    return {area.center().x() - w / 2, area.center().y() - h / 2, w, h};
-}
-
-QRectF QuarantineConfirmOverlay::cancelButtonRect() const
-{
-    return buttonRow(cardRect(), buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad).first;
-}
-
-QRectF QuarantineConfirmOverlay::confirmButtonRect() const
-{
-    return buttonRow(cardRect(), buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad).second;
+    const double content = kPad + kCircle + kSpacing + QFontMetricsF(titleFont()).height() + kSpacing + messageHeight() + kSpacing;
+    return {cardWidth(), content, buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad};
 }
 
 void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)
@@ -99,22 +82,6 @@ void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)
     WrappedText::paint(p, QRectF(card.left() + kPad, y, card.width() - 2 * kPad, messageHeight()), message_,
                                messageFont(), ColorPalette::subtleText(), kMessageLineSpacing);
 
-    const struct {
-        QRectF rect;
-        const QString& label;
-        QColor text, fill;
-        Target target;
-    } buttons[] = {
-        {cancelButtonRect(), kCancelTitle, ColorPalette::primaryText(), SystemColors::opacity(Qt::white, 0.06), Target::cancel},
-        {confirmButtonRect(), confirmLabel_, confirmColor_, SystemColors::opacity(confirmColor_, 0.15), Target::confirm},
-    };
-    p.setFont(buttonFont());
-    for (const auto& b : buttons) {
-        p.save();
-        if (pressed() == b.target) p.setOpacity(kPressedOpacity);
-        p.fillPath(Shapes::continuousRoundedRect(b.rect, kButtonRadius), b.fill);
-        p.setPen(b.text);
-        p.drawText(b.rect, Qt::AlignCenter | Qt::TextSingleLine, b.label);
-        p.restore();
-    }
+    paintButtons(p, {kCancelTitle, buttonFont(), ColorPalette::primaryText(), SystemColors::opacity(Qt::white, 0.06), kButtonRadius},
+                 {confirmLabel_, buttonFont(), confirmColor_, SystemColors::opacity(confirmColor_, 0.15), kButtonRadius});
 }

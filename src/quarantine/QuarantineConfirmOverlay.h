@@ -3,9 +3,9 @@
 // it, keeps its message current and removes it.
 #pragma once
 
-#include "kit/ModalCardOverlay.h"
+#include "kit/ConfirmCardOverlay.h"
 
-class QuarantineConfirmOverlay : public ModalCardOverlay {
+class QuarantineConfirmOverlay : public ConfirmCardOverlay {
     Q_OBJECT
 public:
     static inline const QString kCancelTitle = QStringLiteral("Cancel");
@@ -23,17 +23,14 @@ public:
     const QString& confirmLabel() const { return confirmLabel_; }
     const QColor& confirmColor() const { return confirmColor_; }
 
-    QRectF cardRect() const override;
-    QRectF cancelButtonRect() const override;
-    QRectF confirmButtonRect() const override;
-
 protected:
     void paintEvent(QPaintEvent*) override;
+    Layout layout() const override;
 
 private:
     double cardWidth() const;
     double messageHeight() const;
-    QSizeF buttonSize(const QString& label) const;
+    static QSizeF buttonSize(const QString& label);
 
     QString icon_;
     QColor iconColor_;
