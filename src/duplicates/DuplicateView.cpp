@@ -262,16 +262,13 @@ void DuplicateView::clearSelection()
 void DuplicateView::setShowDeleteConfirm(bool show)
 {
     if (!show) return confirm_.close();
-    confirm_.open([this] {
-        return new DuplicateDeleteConfirm(static_cast<qsizetype>(selection_.size()), [this] { confirmDelete(); },
-                                          [this] { setShowDeleteConfirm(false); }, this);
-    });
+    confirm_.open(static_cast<qsizetype>(selection_.size()), [this] { confirmDelete(); }, [this] { setShowDeleteConfirm(false); },
+                  this);
 }
 
 void DuplicateView::confirmDelete()
 {
-    std::set<std::string> chosen = std::move(selection_);
-    selection_.clear();
+    std::set<std::string> chosen = std::exchange(selection_, {});
     selectionChanged();
     setShowDeleteConfirm(false);
     service_.deleteDuplicates(std::move(chosen));

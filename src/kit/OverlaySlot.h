@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 template <class Overlay>
 class OverlaySlot {
@@ -11,12 +12,12 @@ public:
     bool isOpen() const { return !overlay_.isNull(); }
     Overlay* get() const { return overlay_.data(); }
 
-    // `make` builds the overlay, parented to the screen; it is not called while one is open.
-    template <class Make>
-    void open(Make&& make)
+    // Builds the overlay from `args` (the screen its parent among them) unless one is open.
+    template <class... Args>
+    void open(Args&&... args)
     {
         if (isOpen()) return;
-        overlay_ = make();
+        overlay_ = new Overlay(std::forward<Args>(args)...);
         overlay_->show();
         overlay_->raise();
     }

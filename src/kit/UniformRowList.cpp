@@ -15,8 +15,8 @@ namespace {
 Motion hoverMotion() { return Motion::easeInOut(0.12); }
 }  // namespace
 
-UniformRowList::UniformRowList(const Metrics& metrics, QWidget* parent)
-    : QAbstractScrollArea(parent), metrics_(metrics), hoverIn_(new AnimatedValue(0.0, this)),
+UniformRowList::UniformRowList(const Metrics& metrics, std::map<int, QString> toolTips, QWidget* parent)
+    : QAbstractScrollArea(parent), metrics_(metrics), toolTips_(std::move(toolTips)), hoverIn_(new AnimatedValue(0.0, this)),
       hoverOut_(new AnimatedValue(0.0, this))
 {
     connect(hoverIn_, &AnimatedValue::changed, viewport(), qOverload<>(&QWidget::update));
@@ -153,9 +153,9 @@ bool UniformRowList::viewportEvent(QEvent* e)
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(e);
         int index = -1;
-        const QString tip = toolTipFor(partUnder(help->pos(), &index));
-        if (tip.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), tip, viewport());
+        const auto tip = toolTips_.find(partUnder(help->pos(), &index));
+        if (tip == toolTips_.end()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), tip->second, viewport());
         return true;
     }
     default: break;

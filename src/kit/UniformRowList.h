@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QUuid>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -37,7 +38,8 @@ public:
     double hoverPresence(const QUuid& id) const;
 
 protected:
-    UniformRowList(const Metrics& metrics, QWidget* parent);
+    // `toolTips`: the text shown over each part that has one.
+    UniformRowList(const Metrics& metrics, std::map<int, QString> toolTips, QWidget* parent);
 
     const Metrics& metrics() const { return metrics_; }
     double stride() const { return metrics_.rowHeight + metrics_.rowSpacing; }
@@ -53,8 +55,6 @@ protected:
     virtual int partAt(int index, const QRectF& rect, const QPointF& pos, bool hovered) const = 0;
     // A click that pressed and released on the same part of the same row.
     virtual void partClicked(int index, int part) = 0;
-    // Empty for no tooltip.
-    virtual QString toolTipFor(int part) const = 0;
     // The pointer came over a row (none: it left the rows); the list's own hover unless overridden.
     virtual void pointerOver(const std::optional<QUuid>& id) { setHoveredItem(id); }
 
@@ -72,6 +72,7 @@ private:
     void release(const QMouseEvent& e);
 
     Metrics metrics_;
+    std::map<int, QString> toolTips_;
     std::optional<QUuid> hovered_;
     std::optional<QUuid> leaving_;  // the previously hovered row while its hover fades out
     AnimatedValue* hoverIn_;

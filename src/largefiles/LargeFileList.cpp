@@ -8,7 +8,10 @@
 #include <QPainter>
 
 LargeFileList::LargeFileList(LargeFilesModel& model, QWidget* parent)
-    : UniformRowList({LargeFileRow::height(), kRowSpacing, kPadH, kPadV, LargeFileRow::height() + kRowSpacing}, parent),
+    : UniformRowList({LargeFileRow::height(), kRowSpacing, kPadH, kPadV, LargeFileRow::height() + kRowSpacing},
+                     {{int(LargeFileRow::Part::revealButton), LargeFileRow::kRevealToolTip},
+                      {int(LargeFileRow::Part::trashButton), LargeFileRow::kTrashToolTip}},
+                     parent),
       model_(model)
 {
     PaintedList::setUp(this);
@@ -49,15 +52,6 @@ void LargeFileList::partClicked(int index, int part)
     // Ignored by the model while another move runs.
     case LargeFileRow::Part::trashButton: model_.trashFile(file); break;
     case LargeFileRow::Part::none: break;
-    }
-}
-
-QString LargeFileList::toolTipFor(int part) const
-{
-    switch (static_cast<LargeFileRow::Part>(part)) {
-    case LargeFileRow::Part::revealButton: return LargeFileRow::kRevealToolTip;
-    case LargeFileRow::Part::trashButton: return LargeFileRow::kTrashToolTip;
-    default: return {};
     }
 }
 

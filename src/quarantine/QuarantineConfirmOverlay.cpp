@@ -18,6 +18,8 @@ QFont messageFont() { return AppFonts::font(12); }
 // The platform's default button font.
 QFont buttonFont() { return AppFonts::font(13); }
 QColor cardFill() { return QColor::fromRgbF(0.1f, 0.1f, 0.16f); }
+// The card is as wide as it may be: the message wraps within it.
+double cardWidth(const QRect& area) { return std::min(QuarantineConfirmOverlay::kMaxCardWidth, static_cast<double>(area.width())); }
 }  // namespace
 
 QuarantineConfirmOverlay::QuarantineConfirmOverlay(const QString& icon, const QColor& iconColor, const QString& title,
@@ -36,14 +38,9 @@ void QuarantineConfirmOverlay::setMessage(const QString& message)
     update();
 }
 
-double QuarantineConfirmOverlay::cardWidth() const
-{
-    return std::min(kMaxCardWidth, static_cast<double>(contentsRect().width()));
-}
-
 double QuarantineConfirmOverlay::messageHeight() const
 {
-    return WrappedText::size(message_, messageFont(), cardWidth() - 2 * kPad, kMessageLineSpacing).height();
+    return WrappedText::size(message_, messageFont(), cardWidth(contentsRect()) - 2 * kPad, kMessageLineSpacing).height();
 }
 
 QSizeF QuarantineConfirmOverlay::buttonSize(const QString& label)
@@ -55,7 +52,7 @@ QSizeF QuarantineConfirmOverlay::buttonSize(const QString& label)
 ConfirmCardOverlay::Layout QuarantineConfirmOverlay::layout() const
 {
     const double content = kPad + kCircle + kSpacing + QFontMetricsF(titleFont()).height() + kSpacing + messageHeight() + kSpacing;
-    return {cardWidth(), content, buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad};
+    return {cardWidth(contentsRect()), content, buttonSize(kCancelTitle), buttonSize(confirmLabel_), kButtonSpacing, kPad};
 }
 
 void QuarantineConfirmOverlay::paintEvent(QPaintEvent*)

@@ -28,7 +28,6 @@ protected:
     Layout layout() const override;
 
 private:
-    double cardWidth() const;
     double messageHeight() const;
     static QSizeF buttonSize(const QString& label);
 

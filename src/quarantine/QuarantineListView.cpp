@@ -15,7 +15,10 @@ Motion removalMotion() { return Motion::easeOut(0.25); }
 }  // namespace
 
 QuarantineListView::QuarantineListView(QuarantineService& service, QWidget* parent)
-    : UniformRowList({QuarantineRow::height(), kRowSpacing, kPadH, kPadV, (QuarantineRow::height() + kRowSpacing) / 2}, parent),
+    : UniformRowList({QuarantineRow::height(), kRowSpacing, kPadH, kPadV, (QuarantineRow::height() + kRowSpacing) / 2},
+                     {{int(QuarantineRow::Part::restoreButton), QuarantineRow::kRestoreToolTip},
+                      {int(QuarantineRow::Part::deleteButton), QuarantineRow::kDeleteToolTip}},
+                     parent),
       service_(service), records_(std::make_shared<const std::vector<QuarantineItem>>()),
       transition_(new AnimatedValue(1.0, this))
 {
@@ -91,15 +94,6 @@ void QuarantineListView::partClicked(int index, int part)
     case QuarantineRow::Part::restoreButton: service_.restore(item); break;
     case QuarantineRow::Part::deleteButton: service_.permanentlyDelete(item); break;
     case QuarantineRow::Part::none: break;
-    }
-}
-
-QString QuarantineListView::toolTipFor(int part) const
-{
-    switch (static_cast<QuarantineRow::Part>(part)) {
-    case QuarantineRow::Part::restoreButton: return QuarantineRow::kRestoreToolTip;
-    case QuarantineRow::Part::deleteButton: return QuarantineRow::kDeleteToolTip;
-    default: return {};
     }
 }
 

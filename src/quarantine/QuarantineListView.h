@@ -48,7 +48,6 @@ protected:
     QUuid rowId(int index) const override { return row(index).id; }
     int partAt(int index, const QRectF& rect, const QPointF& pos, bool hovered) const override;
     void partClicked(int index, int part) override;
-    QString toolTipFor(int part) const override;
 
 private:
     struct Ghost {

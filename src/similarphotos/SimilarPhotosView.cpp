@@ -269,16 +269,12 @@ void SimilarPhotosView::setShowConfirm(bool show)
 {
     if (!show) return confirm_.close();
     if (selection_.empty()) return;
-    confirm_.open([this] {
-        return new SimilarPhotosConfirmOverlay(static_cast<qsizetype>(selection_.size()), [this] { confirm(); },
-                                               [this] { setShowConfirm(false); }, this);
-    });
+    confirm_.open(static_cast<qsizetype>(selection_.size()), [this] { confirm(); }, [this] { setShowConfirm(false); }, this);
 }
 
 void SimilarPhotosView::confirm()
 {
-    std::set<std::string> chosen = std::move(selection_);
-    selection_.clear();
+    std::set<std::string> chosen = std::exchange(selection_, {});
     selectionChanged();
     setShowConfirm(false);
     service_.deleteSelected(std::move(chosen));
