@@ -5,6 +5,8 @@
 // `release` hands it back to the allocator just before the first frame, which then finds its
 // memory already there. Once per process (the windows after it find a warm heap); with glibc
 // only, elsewhere both do nothing. Main thread.
+// Still needed with the shadows cached: without it the dashboard's cold first frame at 2x took
+// 150-220 ms of main-thread CPU time on a virtual machine, against 60-85 ms with it (dashboard-open).
 #pragma once
 
 #include <QSize>
