@@ -1,6 +1,8 @@
 // One quarantine batch of many small files, from the call to the published result (moves, records,
-// the saved list): the figure a cleanup of a large cache folder waits for. Runs in a private
-// temporary home on the disk of the temporary folder; nothing of the user's is touched.
+// the saved list): the figure a cleanup of a large cache folder waits for. Then "Restore All" of
+// the same store, from the call to the published end (moves back, the list kept in step, the saved
+// list). Runs in a private temporary home on the disk of the temporary folder; nothing of the
+// user's is touched.
 // Usage: bench_quarantine_batch [files (20000)] [runs (3)] [folder for the temporary home]
 #include "quarantine/QuarantineService.h"
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 
     std::vector<double> seconds;
+    std::vector<double> restoreSeconds;
     for (int run = 0; run < runs; ++run) {
         const std::string store = home + "/store-" + std::to_string(run);
         const auto paths = makeFiles(home + "/files-" + std::to_string(run), files);
@@ -58,9 +61,21 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "only %lld of %d files were quarantined\n", static_cast<long long>(done.result().moved), files);
             return 1;
         }
+        const auto t1 = std::chrono::steady_clock::now();
+        QFuture<void> back = service.restoreAll();
+        while (!back.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        restoreSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count());
+        const bool allBack = std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return ::access(p.c_str(), F_OK) == 0; });
+        if (!service.items().empty() || !allBack) {
+            std::fprintf(stderr, "%zu records left after restoring all\n", service.items().size());
+            return 1;
+        }
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(restoreSeconds.begin(), restoreSeconds.end());
     std::printf("files=%d\nruns=%d\nbatch_seconds_median=%.3f\nbatch_seconds_best=%.3f\nfiles_per_second=%.0f\n", files,
                 runs, seconds[seconds.size() / 2], seconds.front(), files / seconds[seconds.size() / 2]);
+    std::printf("restore_all_seconds_median=%.3f\nrestore_all_seconds_best=%.3f\n", restoreSeconds[restoreSeconds.size() / 2],
+                restoreSeconds.front());
     return 0;
 }

@@ -44,21 +44,6 @@
 #include <cstdlib>
 #include <map>
 
-namespace ScreenshotPages {
-std::vector<ScreenshotPage>& all()
-{
-    static std::vector<ScreenshotPage> pages;
-    return pages;
-}
-
-const ScreenshotPage* find(const QString& name)
-{
-    for (const ScreenshotPage& page : all())
-        if (page.name == name) return &page;
-    return nullptr;
-}
-}  // namespace ScreenshotPages
-
 namespace {
 
 // Window sizes taken in turn, so each visit starts from a resize: the backing store and the

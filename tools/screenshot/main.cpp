@@ -28,21 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace ScreenshotPages {
-std::vector<ScreenshotPage>& all()
-{
-    static std::vector<ScreenshotPage> pages;
-    return pages;
-}
-
-const ScreenshotPage* find(const QString& name)
-{
-    for (const ScreenshotPage& page : all())
-        if (page.name == name) return &page;
-    return nullptr;
-}
-}  // namespace ScreenshotPages
-
 namespace {
 // The main window's background.
 QColor windowBackground() { return QColor::fromRgbF(0.06f, 0.06f, 0.1f); }
