@@ -3,6 +3,9 @@
 #include "foundation/Paths.h"
 #include "platform/FileReading.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 std::string_view trimmed(std::string_view s)
@@ -74,11 +77,16 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::string& path)
     return parse(*contents);
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(std::string_view contents)
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text)
 {
-    if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
     DesktopEntry entry;
-    Group* current = nullptr;
+    entry.m_text = std::make_shared<const std::string>(text);
+    std::string_view contents = *entry.m_text;
+    if (contents.substr(0, 3) == "\xEF\xBB\xBF") contents.remove_prefix(3);
+    const size_t lines = size_t(std::count(contents.begin(), contents.end(), '\n')) + 1;
+    entry.m_values.reserve(lines);
+    constexpr size_t none = SIZE_MAX;  // a broken header: its keys belong to no group
+    size_t current = none;
     while (!contents.empty()) {
         const size_t end = contents.find('\n');
         const std::string_view line = trimmed(contents.substr(0, end));
@@ -86,48 +94,38 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view contents)
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']' || line.size() < 3) {
-                current = nullptr;  // a broken header: its keys belong to no group
+                current = none;
                 continue;
             }
+            // A group named again continues where it first stood.
             const std::string_view name = line.substr(1, line.size() - 2);
-            current = nullptr;
-            for (Group& group : entry.m_groups)
-                if (group.name == name) current = &group;
-            if (!current) current = &entry.m_groups.emplace_back(Group{std::string(name), {}});
+            const auto [at, added] = entry.m_groupIndex.try_emplace(name, entry.m_groups.size());
+            if (added) entry.m_groups.push_back(name);
+            current = at->second;
             continue;
         }
         const size_t equals = line.find('=');
-        if (!current || equals == std::string_view::npos) continue;
-        const std::string key(trimmed(line.substr(0, equals)));
-        const std::string value(trimmed(line.substr(equals + 1)));
+        if (current == none || equals == std::string_view::npos) continue;
+        const std::string_view key = trimmed(line.substr(0, equals));
         if (key.empty()) continue;
-        bool replaced = false;
-        for (auto& [k, v] : current->entries) {
-            if (k == key) {
-                v = value;
-                replaced = true;
-            }
-        }
-        if (!replaced) current->entries.emplace_back(key, value);
+        entry.m_values.insert_or_assign(Key{current, key}, trimmed(line.substr(equals + 1)));  // a repeated key: the last value
     }
-    for (const Group& group : entry.m_groups)
-        if (group.name == mainGroup) return entry;
-    return std::nullopt;
+    if (!entry.m_groupIndex.contains(mainGroup)) return std::nullopt;
+    return entry;
 }
 
-const std::string* DesktopEntry::raw(std::string_view key, std::string_view group) const
+std::optional<std::string_view> DesktopEntry::raw(std::string_view key, std::string_view group) const
 {
-    for (const Group& g : m_groups) {
-        if (g.name != group) continue;
-        for (const auto& [k, v] : g.entries)
-            if (k == key) return &v;
-    }
-    return nullptr;
+    const auto g = m_groupIndex.find(group);
+    if (g == m_groupIndex.end()) return std::nullopt;
+    const auto k = m_values.find(Key{g->second, key});
+    if (k == m_values.end()) return std::nullopt;
+    return k->second;
 }
 
 std::optional<std::string> DesktopEntry::value(std::string_view key, std::string_view group) const
 {
-    const std::string* found = raw(key, group);
+    const std::optional<std::string_view> found = raw(key, group);
     if (!found) return std::nullopt;
     return unescape(*found, false).front();
 }
@@ -140,7 +138,7 @@ QString DesktopEntry::text(std::string_view key, std::string_view group) const
 
 std::vector<std::string> DesktopEntry::list(std::string_view key, std::string_view group) const
 {
-    const std::string* found = raw(key, group);
+    const std::optional<std::string_view> found = raw(key, group);
     if (!found || found->empty()) return {};
     std::vector<std::string> out = unescape(*found, true);
     if (out.back().empty()) out.pop_back();
@@ -149,7 +147,7 @@ std::vector<std::string> DesktopEntry::list(std::string_view key, std::string_vi
 
 std::optional<bool> DesktopEntry::boolean(std::string_view key, std::string_view group) const
 {
-    const std::string* found = raw(key, group);
+    const std::optional<std::string_view> found = raw(key, group);
     if (!found) return std::nullopt;
     if (*found == "true" || *found == "1") return true;
     if (*found == "false" || *found == "0") return false;
@@ -159,7 +157,7 @@ std::optional<bool> DesktopEntry::boolean(std::string_view key, std::string_view
 std::vector<std::string> DesktopEntry::groups() const
 {
     std::vector<std::string> out;
-    for (const Group& g : m_groups) out.push_back(g.name);
+    for (const std::string_view g : m_groups) out.emplace_back(g);
     return out;
 }
 

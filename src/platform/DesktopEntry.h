@@ -7,9 +7,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,8 +27,8 @@ public:
     // Parses a file's contents; nothing when there is no "Desktop Entry" group.
     static std::optional<DesktopEntry> parse(std::string_view contents);
 
-    // A key's value with the general escapes (\s \n \t \r \\) undone; nothing when absent. Where a
-    // key or a group appears twice, the later one wins.
+    // A key's value with the general escapes (\s \n \t \r \\) undone; nothing when absent. A group
+    // named twice continues the first; a key named twice in a group takes the later value.
     std::optional<std::string> value(std::string_view key, std::string_view group = mainGroup) const;
     // The value as text; empty when absent.
     QString text(std::string_view key, std::string_view group = mainGroup) const;
@@ -60,11 +62,19 @@ public:
     static std::optional<std::vector<std::string>> splitExec(std::string_view command);
 
 private:
-    struct Group {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> entries;  // key, raw value
+    // Names and raw values are views of the file's text, which copies of the entry share.
+    struct Key {
+        size_t group;
+        std::string_view name;
+        bool operator==(const Key&) const = default;
     };
-    const std::string* raw(std::string_view key, std::string_view group) const;
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return std::hash<std::string_view>()(k.name) ^ (k.group * 0x9E3779B97F4A7C15ull); }
+    };
+    std::optional<std::string_view> raw(std::string_view key, std::string_view group) const;
 
-    std::vector<Group> m_groups;
+    std::shared_ptr<const std::string> m_text;
+    std::vector<std::string_view> m_groups;                      // in file order
+    std::unordered_map<std::string_view, size_t> m_groupIndex;  // name -> its place in m_groups
+    std::unordered_map<Key, std::string_view, KeyHash> m_values;
 };

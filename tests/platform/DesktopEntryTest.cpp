@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,42 @@ TEST(DesktopEntry, GroupsKeysAndAccessors)
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Action x]\nName=Only an action\n"));
     EXPECT_FALSE(DesktopEntry::parse(""));
     EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\n")->autostartEnabled());
+}
+
+TEST(DesktopEntry, RepeatedGroupsContinueAndRepeatedKeysReplace)
+{
+    // What each key reads in each group after the file, and the groups in the order they first stood.
+    using Reads = std::vector<std::tuple<const char*, const char*, std::optional<std::string>>>;
+    const struct {
+        const char* label;
+        const char* file;
+        Words groups;
+        Reads reads;
+    } cases[] = {
+        {"a repeated key: the last value", "[Desktop Entry]\nName=A\nName=B\nName=C\n", {"Desktop Entry"},
+         {{"Desktop Entry", "Name", "C"}}},
+        {"a repeated group continues the first",
+         "[Desktop Entry]\nName=A\n[X]\nK=1\n[Desktop Entry]\nIcon=i\n[X]\nK=2\nL=3\n", {"Desktop Entry", "X"},
+         {{"Desktop Entry", "Name", "A"}, {"Desktop Entry", "Icon", "i"}, {"X", "K", "2"}, {"X", "L", "3"}, {"X", "Name", std::nullopt}}},
+        {"the main group named again after another", "[X]\nK=1\n[Desktop Entry]\nName=A\n[X]\n[Desktop Entry]\nName=B\n",
+         {"X", "Desktop Entry"}, {{"Desktop Entry", "Name", "B"}, {"X", "K", "1"}}},
+        {"a key spelt with spaces is the same key", "[Desktop Entry]\nName = A\nName=B\n", {"Desktop Entry"},
+         {{"Desktop Entry", "Name", "B"}}},
+        {"keys differ by case and locale", "[Desktop Entry]\nName=A\nname=b\nName[de]=c\n", {"Desktop Entry"},
+         {{"Desktop Entry", "Name", "A"}, {"Desktop Entry", "name", "b"}, {"Desktop Entry", "Name[de]", "c"}}},
+        {"an empty value still replaces", "[Desktop Entry]\nName=A\nName=\n", {"Desktop Entry"}, {{"Desktop Entry", "Name", ""}}},
+        {"after a broken header keys belong to no group", "[Desktop Entry]\nName=A\n[Broken\nName=B\n", {"Desktop Entry"},
+         {{"Desktop Entry", "Name", "A"}}},
+        {"a group named like another but for case is its own", "[Desktop Entry]\nName=A\n[desktop entry]\nName=B\n",
+         {"Desktop Entry", "desktop entry"}, {{"Desktop Entry", "Name", "A"}, {"desktop entry", "Name", "B"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto entry = DesktopEntry::parse(c.file);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->groups(), c.groups);
+        for (const auto& [group, key, value] : c.reads) EXPECT_EQ(entry->value(key, group), value) << group << " / " << key;
+    }
 }
 
 TEST(DesktopEntry, ExecQuotingAndFieldCodes)
