@@ -41,6 +41,14 @@ bool AppQuitter::canQuit(pid_t pid) const
     return owned && !owned->empty();
 }
 
+std::vector<bool> AppQuitter::canQuit(const std::vector<pid_t>& pids) const
+{
+    (void)apps().entries();  // refreshes what entry() knows of the desktop files
+    std::vector<bool> answers;
+    for (const pid_t pid : pids) answers.push_back(canQuit(pid));
+    return answers;
+}
+
 int AppQuitter::quit(pid_t pid, const QString& name) const
 {
     if (!isRegularApp(pid, &name)) return 0;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class AppWindows;
 class RunningApps;
@@ -26,6 +27,8 @@ public:
 
     // Whether the row of `pid` gets a quit button.
     bool canQuit(pid_t pid) const;
+    // The same for several rows at once, reading the installed applications afresh once for all.
+    std::vector<bool> canQuit(const std::vector<pid_t>& pids) const;
     // Asks every window of `pid` to close, when the process is still the row's (its name is still
     // `name`) and still qualifies; returns the number of requests sent (0: nothing happened).
     int quit(pid_t pid, const QString& name) const;

@@ -174,8 +174,9 @@ void MenuBarWidgetView::findQuittable()
     const uint64_t round = lookupRound_;
     const AppQuitter quitter = quitter_;
     (void)QtConcurrent::run([guard, round, quitter, wanted] {
-        std::vector<bool> answers;
-        for (const auto& [pid, name] : wanted) answers.push_back(quitter.canQuit(pid));
+        std::vector<pid_t> pids;
+        for (const auto& [pid, name] : wanted) pids.push_back(pid);
+        const std::vector<bool> answers = quitter.canQuit(pids);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, round, wanted, answers] {

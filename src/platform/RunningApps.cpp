@@ -232,9 +232,21 @@ std::optional<RunningApps::Entry> ProcRunningApps::describe(const Index& index, 
     return e;
 }
 
+std::shared_ptr<const ProcRunningApps::Index> ProcRunningApps::keptIndex() const
+{
+    std::lock_guard lock(indexMutex_);
+    if (!index_) index_ = std::make_shared<const Index>(config_.applicationFolders);
+    return index_;
+}
+
 std::vector<RunningApps::Entry> ProcRunningApps::entries() const
 {
-    const Index index(config_.applicationFolders);
+    auto fresh = std::make_shared<const Index>(config_.applicationFolders);
+    {
+        std::lock_guard lock(indexMutex_);
+        index_ = fresh;
+    }
+    const Index& index = *fresh;
     std::vector<Entry> result;
     // Only the owner is read for every process; the rest only for the user's own.
     for (const ProcessTable::Process& owned : ProcessTable::read(config_.procRoot, ProcessTable::owner))
@@ -246,5 +258,5 @@ std::vector<RunningApps::Entry> ProcRunningApps::entries() const
 
 std::optional<RunningApps::Entry> ProcRunningApps::entry(pid_t pid) const
 {
-    return describe(Index(config_.applicationFolders), pid);
+    return describe(*keptIndex(), pid);
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,12 +54,20 @@ public:
     static Config defaultConfig();
 
     explicit ProcRunningApps(Config config = defaultConfig());
+    // Reads the desktop entries afresh and keeps what it learnt for entry().
     std::vector<Entry> entries() const override;
+    // Uses the desktop entries as the last entries() read them (read once if it never ran).
     std::optional<Entry> entry(pid_t pid) const override;
 
 private:
     struct Application;
     class Index;
     std::optional<Entry> describe(const Index& index, pid_t pid) const;
+    std::shared_ptr<const Index> keptIndex() const;
+
     Config config_;
+    // Reading every desktop file for each process asked about made the tray's lookups slow; entry()
+    // runs on the thread pool, hence the lock.
+    mutable std::mutex indexMutex_;
+    mutable std::shared_ptr<const Index> index_;
 };

@@ -60,8 +60,10 @@ struct FakeMonitor {
 class FakeApps : public RunningApps {
 public:
     std::map<pid_t, Entry> byPid;
+    mutable std::atomic<int> listings = 0;
     std::vector<Entry> entries() const override
     {
+        ++listings;
         std::vector<Entry> all;
         for (const auto& [pid, e] : byPid) all.push_back(e);
         return all;
@@ -381,6 +383,7 @@ TEST(MenuBarPanel, QuitButtonOnlyForQuittableRowsWithAPlainTooltip)
     ASSERT_EQ(panel.rows().size(), 2u);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return panel.hasQuitButton(0); }));
     EXPECT_FALSE(panel.hasQuitButton(1));
+    EXPECT_EQ(w.apps.listings, 1);  // the installed applications read once for both rows
 
     QHelpEvent help(QEvent::ToolTip, panel.quitButtonRect(0).center(), panel.mapToGlobal(panel.quitButtonRect(0).center()));
     QCoreApplication::sendEvent(&panel, &help);

@@ -4,9 +4,11 @@
 #include "platform/RunningApps.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +84,43 @@ TEST(RunningApps, IdentifiersNamesAndRegularity)
     EXPECT_EQ(running.entry(107), std::nullopt);
     EXPECT_EQ(running.entry(4000), std::nullopt);
     qputenv("PATH", path);
+}
+
+TEST(RunningApps, EntryUsesTheDesktopFilesAsEntriesLastReadThem)
+{
+    AppsFixture f;
+    f.desktop("editor.desktop", "Name=Editor\nExec=/usr/bin/editor\n");
+    f.process(100, "/usr/bin/editor");
+    f.process(101, "/usr/bin/viewer");
+    const ProcRunningApps running = f.running();
+    // Read once when entries() never ran; later changes to the files are not seen by entry().
+    EXPECT_EQ(running.entry(100)->name, QStringLiteral("Editor"));
+    f.desktop("editor.desktop", "Name=Renamed\nExec=/usr/bin/editor\n");
+    f.desktop("viewer.desktop", "Name=Viewer\nExec=/usr/bin/viewer\n");
+    EXPECT_EQ(running.entry(100)->name, QStringLiteral("Editor"));
+    EXPECT_EQ(running.entry(101), std::nullopt);
+
+    // entries() reads them again, and entry() then answers as it did.
+    const std::vector<RunningApps::Entry> listed = running.entries();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, QStringLiteral("Renamed"));
+    ::unlink((f.apps + "/editor.desktop").c_str());
+    ::unlink((f.apps + "/viewer.desktop").c_str());
+    EXPECT_EQ(running.entry(100), listed[0]);
+    EXPECT_EQ(running.entry(101), listed[1]);
+
+    // The tray asks from the thread pool while a refresh reads the entries again.
+    std::vector<std::thread> askers;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 3; ++t)
+        askers.emplace_back([&] {
+            for (int i = 0; i < 40; ++i)
+                if (running.entry(100) != listed[0] && running.entry(100) != std::nullopt) ++wrong;
+        });
+    for (int i = 0; i < 20; ++i) (void)running.entries();
+    for (std::thread& t : askers) t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(running.entry(100), std::nullopt);  // the last entries() found no desktop file
 }
 
 TEST(RunningApps, BrowserTable)
