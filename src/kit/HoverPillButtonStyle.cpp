@@ -64,7 +64,8 @@ void HoverPillButtonStyle::setHovered(bool hovered)
 
 void HoverPillButtonStyle::syncPressed()
 {
-    const bool pressed = button_ && button_->isDown();
+    const auto* button = qobject_cast<QAbstractButton*>(button_.data());
+    const bool pressed = button && button->isDown();
     if (pressed == pressed_) return;
     pressed_ = pressed;
     retarget(pressMotion());

@@ -13,6 +13,7 @@
 
 #include <QGraphicsEffect>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class AnimatedValue;
@@ -58,7 +59,9 @@ private:
     void syncPressed();
     void retarget(const Motion& motion);
 
-    QPointer<QAbstractButton> button_;
+    // A QWidget: the style outlives the button's QAbstractButton part (~QWidget deletes it), so it
+    // is taken as a button only in the slots its press signals call.
+    QPointer<QWidget> button_;
     std::function<void(QPainter&)> paintLabel_;
     bool hovered_ = false;
     bool pressed_ = false;

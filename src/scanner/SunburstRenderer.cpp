@@ -143,6 +143,10 @@ void sectorRows(const Sector& s, double cy, int height, int& y0, int& y1)
 // Column range [lo, hi] of pixel centres, as integers clipped to the row.
 inline bool columns(double lo, double hi, int width, int& x0, int& x1)
 {
+    if (!(lo <= hi)) return false;
+    // An unbounded side is ±1e300: clipped first, as converting it to int is undefined.
+    lo = std::clamp(lo, -1.0, width + 1.0);
+    hi = std::clamp(hi, -1.0, width + 1.0);
     x0 = std::max(0, int(std::ceil(lo - 0.5)));
     x1 = std::min(width - 1, int(std::floor(hi - 0.5)));
     return x0 <= x1;

@@ -8,6 +8,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,27 @@ TEST(HoverPillButtonStyle, DrawsTheLabelGrownAndBrightenedPastItsEdges)
     EXPECT_NEAR(hovered.pixelColor(49, 50).red(), lifted, 1);
     EXPECT_EQ(hovered.pixelColor(47, 50), QColor(Qt::black));
     AnimatedValue::setAnimationsEnabled(true);
+}
+
+// ~QWidget hides the button and deletes its effect after the QAbstractButton part is gone: the
+// style then sees a plain QWidget, and taking it as a button there was undefined behaviour.
+TEST(HoverPillButtonStyle, GoesWithItsButtonWhileHoveredAndPressed)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* button = new GreyButton;
+    button->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPointer<HoverPillButtonStyle> style = button->style;
+    enter(*button);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(50, 20));
+    QTest::mouseMove(button, QPoint(60, 20));  // leaves a press check queued
+    ASSERT_TRUE(style->isPressed());
+    delete button;
+    EXPECT_TRUE(style.isNull());
+    QCoreApplication::processEvents();
+    window.repaint();
 }
 
 TEST(HoverPillButtonStyle, BrightenLeavesTransparencyAndClamps)

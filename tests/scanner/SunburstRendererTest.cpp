@@ -54,6 +54,20 @@ SunburstRenderer::Shape shape(double start, double sweep, int colorIndex)
     s.group = 0;
     return s;
 }
+// What QPainter draws for the same arc shape, fill then outline.
+QImage painted(const SunburstRenderer::Shape& s, QPointF center, int side, double ratio)
+{
+    QImage image = canvas(side, ratio);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(ratio, ratio);
+    const QPainterPath path = ArcShape{center, s.inner, s.outer, s.startAngle * kRad, (s.startAngle + s.sweep) * kRad}.path();
+    p.fillPath(path, s.fill);
+    QPen pen(s.stroke, s.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    p.strokePath(path, pen);
+    return image;
+}
 }  // namespace
 
 // The pixel renderer draws what QPainter draws for the same arc shape, fill then outline, up to
@@ -65,23 +79,34 @@ TEST(SunburstRenderer, MatchesThePainterOnSingleSegments)
             SunburstRenderer::Shape s = shape(start, sweep, 3);
             s.stroke = QColor::fromRgbF(1, 1, 1, 0.5f);
             s.strokeWidth = 1.5;
-            QImage ours = canvas(400, ratio), theirs = canvas(400, ratio);
+            QImage ours = canvas(400, ratio);
             SunburstRenderer::paint(ours, ratio, QPointF(200, 200), {s});
-
-            QPainter p(&theirs);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
-            const QPainterPath path = ArcShape{{200, 200}, s.inner, s.outer, start * kRad, (start + sweep) * kRad}.path();
-            p.fillPath(path, s.fill);
-            QPen pen(s.stroke, s.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-            pen.setMiterLimit(10);
-            p.strokePath(path, pen);
-            p.end();
-
-            const Difference d = compare(ours, theirs);
+            const Difference d = compare(ours, painted(s, QPointF(200, 200), 400, ratio));
             EXPECT_LT(d.mean, 0.25) << start << "+" << sweep << " at " << ratio;
             EXPECT_LE(d.max, 40) << start << "+" << sweep << " at " << ratio;
         }
+    }
+}
+
+// Rows a wedge bounds on neither side, or only by an edge along an axis, left a column limit of
+// ±1e300 that was converted to int (undefined behaviour): wide wedges, edges on the axes, and
+// rings reaching past the picture.
+TEST(SunburstRenderer, UnboundedColumnsAreClippedBeforeTheyBecomeIntegers)
+{
+    struct Case {
+        double start, sweep;
+        QPointF center;
+    };
+    for (const Case& c : {Case{0, 200, {200, 200}}, Case{90, 270, {200, 200}}, Case{-90, 300, {200, 200}},
+                          Case{0, 90, {200, 200}}, Case{180, 90, {200, 200}}, Case{-45, 200, {40, 360}}}) {
+        SunburstRenderer::Shape s = shape(c.start, c.sweep, 2);
+        s.stroke = QColor::fromRgbF(1, 1, 1, 0.5f);
+        s.strokeWidth = 1.5;
+        QImage ours = canvas(400, 2);
+        SunburstRenderer::paint(ours, 2, c.center, {s});
+        const Difference d = compare(ours, painted(s, c.center, 400, 2));
+        EXPECT_LT(d.mean, 0.25) << c.start << "+" << c.sweep;
+        EXPECT_LE(d.max, 40) << c.start << "+" << c.sweep;
     }
 }
 
