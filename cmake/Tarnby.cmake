@@ -1,9 +1,11 @@
 # Shared build helpers: one test binary per area, and keeping moc in step with the sources.
 
-# tarnby_add_test_area(<area> SOURCES <files...> [SCREENS])
-# One executable per area keeps link time down; CTest runs each area as one test.
+# tarnby_add_test_area(<area> SOURCES <files...> [SCREENS] [MEASURES <gtest patterns...>])
+# One executable per area keeps link time down; CTest runs each area as one test. The tests that
+# MEASURES names (memory or time) run as their own CTest test, <area>_measures, labelled
+# no-sanitizer: a sanitizer's allocator and slowdown would make their figures meaningless.
 function(tarnby_add_test_area area)
-  cmake_parse_arguments(ARG "SCREENS" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "SCREENS" "" "SOURCES;MEASURES" ${ARGN})
   set(target tests_${area})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE tarnby_test_support GTest::gtest GTest::gmock)
@@ -11,8 +13,17 @@ function(tarnby_add_test_area area)
     target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
   endif()
   tarnby_autogen_follows_sources(${target})
-  add_test(NAME ${area} COMMAND ${target})
-  set_tests_properties(${area} PROPERTIES
+  set(tests ${area})
+  if(ARG_MEASURES)
+    list(JOIN ARG_MEASURES ":" measures)
+    add_test(NAME ${area} COMMAND ${target} --gtest_filter=-${measures})
+    add_test(NAME ${area}_measures COMMAND ${target} --gtest_filter=${measures})
+    set_tests_properties(${area}_measures PROPERTIES LABELS no-sanitizer)
+    list(APPEND tests ${area}_measures)
+  else()
+    add_test(NAME ${area} COMMAND ${target})
+  endif()
+  set_tests_properties(${tests} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TARNBY_BUILD_DIR=${CMAKE_BINARY_DIR}"
     TIMEOUT 900)
 endfunction()

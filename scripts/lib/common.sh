@@ -55,3 +55,13 @@ build_app() {
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$BUILD_DIR" --target "${APP_TARGETS[@]}"
 }
+
+SANITIZE_BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize}
+
+# The app and the tests again with AddressSanitizer and UndefinedBehaviorSanitizer, in a folder of
+# their own (the benchmarks are left out: their figures mean nothing there).
+build_sanitized() {
+  cmake -S . -B "$SANITIZE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNBY_SANITIZE=ON -DTARNBY_BUILD_BENCH=OFF
+  cmake --build "$SANITIZE_BUILD_DIR"
+}
