@@ -43,9 +43,20 @@ bool AppQuitter::canQuit(pid_t pid) const
 
 std::vector<bool> AppQuitter::canQuit(const std::vector<pid_t>& pids) const
 {
-    (void)apps().entries();  // refreshes what entry() knows of the desktop files
+    // Reading the installed applications afresh (what entry() then uses) is worth it only when a
+    // row is a process of this user's.
+    bool refreshed = false;
     std::vector<bool> answers;
-    for (const pid_t pid : pids) answers.push_back(canQuit(pid));
+    for (const pid_t pid : pids) {
+        if (!refreshed && pid > 1 && pid != config_.ownPid) {
+            const auto process = ProcessTable::readOne(config_.procRoot, pid, ProcessTable::owner);
+            if (process && process->uid == config_.uid) {
+                (void)apps().entries();
+                refreshed = true;
+            }
+        }
+        answers.push_back(canQuit(pid));
+    }
     return answers;
 }
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 
 namespace {
 std::unique_ptr<QTemporaryDir> g_dir;
+constexpr int kPoolWaitMs = 30000;
 
 class PerTestEnvironment : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
@@ -44,7 +46,10 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
 
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        // Let queued work of the finished test run before its services go away.
+        // Let queued work of the finished test run before its services go away; work still running
+        // on the pool would use a shared service after it is deleted.
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone(kPoolWaitMs);
         QCoreApplication::processEvents();
         SharedInstances::resetAll();
         Clock::setShared(nullptr);
