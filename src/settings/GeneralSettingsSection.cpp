@@ -114,21 +114,23 @@ GeneralSettingsSection::GeneralSettingsSection(AppSettings& settings, FolderPick
         QColor color;
         const QString& title;
         const QString& subtitle;
-        bool (AppSettings::*get)() const;
-        void (AppSettings::*set)(bool);
+        // Plain functions, not member-function pointers: g++ 12 with -fsanitize=address,undefined
+        // miscompiles the call through a captured member-function pointer (a bad shadow read).
+        bool (*get)(const AppSettings&);
+        void (*set)(AppSettings&, bool);
     };
     const Switch switches[] = {
-        {"number.square.fill", SystemColors::blue(), kBinaryTitle, kBinarySubtitle, &AppSettings::useBinaryUnits,
-         &AppSettings::setUseBinaryUnits},
-        {"eye.fill", SystemColors::purple(), kHiddenTitle, kHiddenSubtitle, &AppSettings::showHiddenFiles,
-         &AppSettings::setShowHiddenFiles},
-        {"power", SystemColors::green(), kLoginTitle, kLoginSubtitle, &AppSettings::launchAtLogin,
-         &AppSettings::setLaunchAtLogin},
+        {"number.square.fill", SystemColors::blue(), kBinaryTitle, kBinarySubtitle,
+         [](const AppSettings& a) { return a.useBinaryUnits(); }, [](AppSettings& a, bool on) { a.setUseBinaryUnits(on); }},
+        {"eye.fill", SystemColors::purple(), kHiddenTitle, kHiddenSubtitle,
+         [](const AppSettings& a) { return a.showHiddenFiles(); }, [](AppSettings& a, bool on) { a.setShowHiddenFiles(on); }},
+        {"power", SystemColors::green(), kLoginTitle, kLoginSubtitle,
+         [](const AppSettings& a) { return a.launchAtLogin(); }, [](AppSettings& a, bool on) { a.setLaunchAtLogin(on); }},
     };
     for (const Switch& s : switches) {
         auto* toggle = new ToggleRow(nullptr, s.color,
-                                     {[this, get = s.get] { return (settings_.*get)(); },
-                                      [this, set = s.set](bool on) { (settings_.*set)(on); }});
+                                     {[this, get = s.get] { return get(settings_); },
+                                      [this, set = s.set](bool on) { set(settings_, on); }});
         switches_.push_back(toggle);
         stack->addWidget(settingCard(QString::fromLatin1(s.icon), s.color, s.title, s.subtitle, toggle));
     }
