@@ -11,7 +11,6 @@
 #include "kit/SystemColors.h"
 #include "kit/TintedButton.h"
 
-#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
@@ -48,19 +47,9 @@ SearchField::Look searchLook()
 {
     return {12, ColorPalette::subtleText(), AppFonts::font(12), 6, 10, 6, 6, ColorPalette::surfaceLight()};
 }
-
-QColor fill() { return SystemColors::opacity(ColorPalette::cardBackground(), 0.5); }
-
-// The header's fill over the band above it: a widget of the screen, which the header cannot
-// reach from inside its own rect.
-class BandLayer : public QWidget {
-public:
-    explicit BandLayer(QWidget* screen) : QWidget(screen) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), fill()); }
-};
 }  // namespace
+
+QColor DuplicateResultsHeader::fill() { return SystemColors::opacity(ColorPalette::cardBackground(), 0.5); }
 
 DuplicateResultsHeader::DuplicateResultsHeader(QWidget* parent)
     : QWidget(parent),
@@ -75,70 +64,6 @@ DuplicateResultsHeader::DuplicateResultsHeader(QWidget* parent)
     connect(rescan_, &QAbstractButton::clicked, this, &DuplicateResultsHeader::rescanRequested);
     connect(search_, &SearchField::textChanged, this, &DuplicateResultsHeader::searchChanged);
     setFigures(0, 0, 0, 0);
-    watchAncestors();
-}
-
-DuplicateResultsHeader::~DuplicateResultsHeader() { delete band_; }
-
-bool DuplicateResultsHeader::event(QEvent* event)
-{
-    const bool handled = QWidget::event(event);
-    switch (event->type()) {
-    case QEvent::ParentChange: watchAncestors(); [[fallthrough]];
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide: placeBand(); break;
-    default: break;
-    }
-    return handled;
-}
-
-bool DuplicateResultsHeader::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ParentChange: watchAncestors(); [[fallthrough]];
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ContentsRectChange: placeBand(); break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void DuplicateResultsHeader::watchAncestors()
-{
-    for (const QPointer<QWidget>& w : watched_)
-        if (w) w->removeEventFilter(this);
-    watched_.clear();
-    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        w->installEventFilter(this);
-        watched_.emplace_back(w);
-    }
-    placeBand();
-}
-
-void DuplicateResultsHeader::placeBand()
-{
-    // The screen is the nearest ancestor that keeps a band free at its top.
-    QWidget* screen = nullptr;
-    for (QWidget* w = parentWidget(); w && !screen; w = w->isWindow() ? nullptr : w->parentWidget())
-        if (w->contentsMargins().top() > 0) screen = w;
-    const QPoint at = screen ? mapTo(screen, QPoint(0, 0)) : QPoint();
-    const bool shown = screen && isVisibleTo(screen) && at.y() == screen->contentsRect().top();
-    if (!shown) {
-        if (band_) band_->hide();
-        return;
-    }
-    if (band_ && band_->parentWidget() != screen) delete band_;
-    if (!band_) {
-        band_ = new BandLayer(screen);
-        band_->lower();  // under whatever the screen lays over its whole area
-    }
-    band_->setGeometry(at.x(), 0, width(), at.y());
-    band_->show();
 }
 
 void DuplicateResultsHeader::setFigures(qsizetype groups, int64_t duplicates, uint64_t wastedBytes, double scanSeconds)

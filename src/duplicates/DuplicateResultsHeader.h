@@ -1,15 +1,13 @@
 // The top block of the duplicates screen's results: the module tile, "Duplicates Found" over the
 // summary of every group, the Wasted, Groups and Time figures, "Keep 1 per group", the rescan
 // button and the search field, with the divider under it. Shows what the screen sets and reports
-// the buttons and each edit of the search. Its background also fills the band its screen keeps
-// free above it for the window's title strip. Owned by DuplicateView.
+// the buttons and each edit of the search. Owned by DuplicateView, which also paints the header's
+// fill over the band it keeps free above it for the window's title strip.
 #pragma once
 
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
 #include <array>
-#include <vector>
 
 class ProminentActionButton;
 class SearchField;
@@ -35,7 +33,6 @@ public:
     static inline const QString kSearchPlaceholder = QStringLiteral("Search duplicates...");
 
     explicit DuplicateResultsHeader(QWidget* parent = nullptr);
-    ~DuplicateResultsHeader() override;
 
     struct StatCard {
         QString value, caption;
@@ -51,9 +48,8 @@ public:
     TintedButton* rescanButton() const { return rescan_; }
     SearchField* searchField() const { return search_; }
 
-    // The layer that carries the background up under the title strip: shown while the header sits
-    // right below a screen's top band, as wide as the header; null before it was first needed.
-    QWidget* band() const { return band_; }
+    // The header's background, over the screen's: also what the screen paints above it.
+    static QColor fill();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -66,14 +62,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Follows the widgets between the header and its window, whose moves, margins and visibility
-    // decide where the band goes.
-    void watchAncestors();
-    void placeBand();
     double rowHeight() const;
     QSizeF statCardSize(size_t index) const;
 
@@ -82,6 +72,4 @@ private:
     ProminentActionButton* keepOne_;
     TintedButton* rescan_;
     SearchField* search_;
-    QPointer<QWidget> band_;
-    std::vector<QPointer<QWidget>> watched_;
 };

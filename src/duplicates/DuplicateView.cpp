@@ -120,7 +120,14 @@ DuplicateView::DuplicateView(DuplicateService& service, QWidget* parent)
 
 DuplicateView::~DuplicateView() = default;
 
-void DuplicateView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), background()); }
+void DuplicateView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), background());
+    // The results header's fill reaches up under the title strip's band.
+    if (results_->isVisibleTo(this) && contentsRect().top() > 0)
+        p.fillRect(QRect(results_->x(), 0, results_->width(), contentsRect().top()), DuplicateResultsHeader::fill());
+}
 
 bool DuplicateView::isDeleteConfirmShown() const { return confirm_.isOpen(); }
 DuplicateDeleteConfirm* DuplicateView::deleteConfirmOverlay() const { return confirm_.get(); }
@@ -147,6 +154,7 @@ void DuplicateView::refresh()
     prompt_->setVisible(shown == Phase::notScanned);
     scanning_->setVisible(shown == Phase::scanning);
     noDuplicates_->setVisible(shown == Phase::noDuplicates);
+    if (results_->isVisibleTo(this) != (shown == Phase::results)) update(QRect(0, 0, width(), contentsRect().top()));
     results_->setVisible(shown == Phase::results);
     scanning_->setProgress(service_.scanProgress());
     noDuplicates_->setScanTime(service_.scanTime());

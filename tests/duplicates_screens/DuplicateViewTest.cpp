@@ -107,26 +107,25 @@ TEST_F(DuplicatesScreen, TheResultsHeaderFillsTheBandUnderTheTitleStrip)
     QApplication::processEvents();
     DuplicateResultsHeader* header = view->resultsHeader();
     ASSERT_EQ(header->mapTo(view.get(), QPoint(0, 0)), QPoint(0, kBand));
-    ASSERT_TRUE(header->band());
-    EXPECT_TRUE(header->band()->isVisible());
-    EXPECT_EQ(header->band()->geometry(), QRect(0, 0, header->width(), kBand));
+    const auto bandPixel = [&] { return view->grab().toImage().pixelColor(4, kBand / 2); };
     // The band shows what the header's padding shows, not the screen's own background.
     const QImage picture = view->grab().toImage();
     EXPECT_EQ(picture.pixelColor(4, kBand / 2), picture.pixelColor(4, kBand + 4));
-    EXPECT_NE(picture.pixelColor(4, kBand / 2).rgb(), DuplicateView::background().rgb());
+    EXPECT_EQ(picture.pixelColor(header->width() - 4, kBand / 2), picture.pixelColor(header->width() - 4, kBand + 4));
+    EXPECT_NE(bandPixel().rgb(), DuplicateView::background().rgb());
 
     // It goes with the results and follows the screen's band.
     Gate gate;
     hold = &gate;
     view->scan();
-    EXPECT_FALSE(header->band()->isVisible());
+    EXPECT_EQ(bandPixel().rgb(), DuplicateView::background().rgb());
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return !service->isScanning(); }));
     QApplication::processEvents();
-    EXPECT_TRUE(header->band()->isVisible());
+    EXPECT_EQ(bandPixel(), picture.pixelColor(4, kBand + 4));
     view->setContentsMargins(0, 0, 0, 0);
     QApplication::processEvents();
-    EXPECT_FALSE(header->band()->isVisible());
+    EXPECT_EQ(header->mapTo(view.get(), QPoint(0, 0)), QPoint(0, 0));
 }
 
 TEST_F(DuplicatesScreen, SearchKeepsGroupsWithAMatchingNameOrFolderAndTheHeaderDescribesAll)
