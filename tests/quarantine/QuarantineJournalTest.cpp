@@ -126,6 +126,13 @@ QuarantineItem entry(const std::string& store, const std::string& storedName, co
     item.fileName = Paths::display(Paths::lastComponent(original));
     return item;
 }
+// A forked child's batch ends in its own kill; on a loaded machine (CI runs the areas side by side)
+// it may take longer than the usual wait, and giving up early would make it exit instead.
+template <class T>
+void waitInChild(const QFuture<T>& future)
+{
+    TestEnvironment::waitUntil([future] { return future.isFinished(); }, 120000);
+}
 }  // namespace
 
 TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
@@ -149,7 +156,7 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
             auto files = std::make_shared<SeamFileSystem>();
             if (point.moves > 0) onMove(*files, point.moves, [] { ::raise(SIGKILL); });
             QuarantineService store(dir, files);
-            await(store.quarantine(paths, QStringLiteral("Duplicates")));
+            waitInChild(store.quarantine(paths, QStringLiteral("Duplicates")));
             ::_exit(point.moves > 0 ? 3 : 0);
         }
         if (point.moves == 0) {
@@ -208,10 +215,10 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
                 };
             }
             switch (point.batch) {
-            case Batch::restoreAll: waitFor(store.restoreAll()); break;
-            case Batch::restoreEach: waitFor(store.restoreEach(store.items())); break;
-            case Batch::deleteEach: waitFor(store.permanentlyDeleteEach(store.items())); break;
-            case Batch::purgeAll: await(store.purgeAll()); break;
+            case Batch::restoreAll: waitInChild(store.restoreAll()); break;
+            case Batch::restoreEach: waitInChild(store.restoreEach(store.items())); break;
+            case Batch::deleteEach: waitInChild(store.permanentlyDeleteEach(store.items())); break;
+            case Batch::purgeAll: waitInChild(store.purgeAll()); break;
             }
             ::_exit(point.moves > 0 ? 3 : 0);
         }
