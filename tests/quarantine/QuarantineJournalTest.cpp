@@ -17,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
@@ -128,6 +129,23 @@ QuarantineItem entry(const std::string& store, const std::string& storedName, co
 }
 // A forked child's batch ends in its own kill; on a loaded machine (CI runs the areas side by side)
 // it may take longer than the usual wait, and giving up early would make it exit instead.
+// Forks with no pool thread alive: a thread ending or working at the fork can hold the
+// allocator's lock, which the child then never gets (seen under AddressSanitizer).
+pid_t forkAlone()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    return ::fork();
+}
+
+// Under AddressSanitizer a child forked from this threaded process can still block for good on the
+// sanitizer's allocator lock (its runtime takes no lock around fork): the kill tests run in the
+// normal build only.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_FORKED_KILLS_UNDER_ASAN() GTEST_SKIP() << "a forked child can deadlock in the sanitizer's allocator"
+#else
+#define SKIP_FORKED_KILLS_UNDER_ASAN() (void)0
+#endif
+
 template <class T>
 void waitInChild(const QFuture<T>& future)
 {
@@ -137,6 +155,7 @@ void waitInChild(const QFuture<T>& future)
 
 TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
 {
+    SKIP_FORKED_KILLS_UNDER_ASAN();
     constexpr int kFiles = 2000;
     struct Point {
         const char* name;
@@ -151,7 +170,7 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
         const std::string dir = TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine";
         const auto paths = makeFiles(TestEnvironment::scratch(std::string("files ") + point.name), kFiles);
 
-        const pid_t child = ::fork();
+        const pid_t child = forkAlone();
         if (child == 0) {
             auto files = std::make_shared<SeamFileSystem>();
             if (point.moves > 0) onMove(*files, point.moves, [] { ::raise(SIGKILL); });
@@ -175,6 +194,7 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
 
 TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
 {
+    SKIP_FORKED_KILLS_UNDER_ASAN();
     constexpr int kFiles = 1500;
     enum class Batch { restoreAll, restoreEach, deleteEach, purgeAll };
     struct Point {
@@ -201,7 +221,7 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
             ASSERT_EQ(store.items().size(), size_t(kFiles));
         }
 
-        const pid_t child = ::fork();
+        const pid_t child = forkAlone();
         if (child == 0) {
             auto files = std::make_shared<SeamFileSystem>();
             QuarantineService store(dir, files);
