@@ -1,10 +1,12 @@
 #include "platform/FileOperations.h"
 
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/OpenBeneath.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,10 +94,13 @@ bool isMountRoot(int dirFd, int parentFd)
     return ::fstat(dirFd, &dir) == 0 && ::fstat(parentFd, &parent) == 0 && dir.st_dev != parent.st_dev;
 }
 
-QString removeAt(int parentFd, const std::string& entry, const std::string& path)
+// Removes `entry` and everything below it through descriptors. With `expect`, the entry must still
+// be that file or folder (device and inode) when it is unlinked or opened.
+QString removeAt(int parentFd, const std::string& entry, const std::string& path, const struct stat* expect = nullptr)
 {
     struct stat st;
     if (::fstatat(parentFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot remove", path, errno);
+    if (expect && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return failure("cannot remove", path, ESTALE);
     if (!S_ISDIR(st.st_mode)) {
         if (::unlinkat(parentFd, entry.c_str(), 0) != 0) return failure("cannot remove", path, errno);
         return {};
@@ -105,6 +110,9 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
         // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
         Fd dir(::openat(parentFd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.valid()) return failure("cannot open", path, errno);
+        struct stat opened;
+        if (::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+            return failure("cannot remove", path, ESTALE);
         // What is mounted here lives elsewhere: it is not emptied with the item.
         if (isMountRoot(dir.get(), parentFd)) return failure("will not empty the mount point", path, EBUSY);
         std::vector<std::string> names;
@@ -137,16 +145,25 @@ uint64_t sizeBelow(int dirFd)
     return total;
 }
 
-void syncFolder(const std::string& folder)
-{
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
-}
-
 bool isWalkedEntry(const WalkedItem& item, const struct stat& st)
 {
     if (st.st_dev != item.identity.device || st.st_ino != item.identity.inode || (st.st_mode & S_IFMT) != item.type) return false;
     return !item.checkContent || !S_ISREG(st.st_mode) || FileIdentity::of(st) == item.identity;
+}
+
+// What a path-based cross-volume move copied: the same entry must be the one that goes.
+WalkedItem copiedEntry(const struct stat& st)
+{
+    WalkedItem item;
+    item.identity = FileIdentity::of(st);
+    item.type = st.st_mode & S_IFMT;
+    return item;
+}
+
+bool entryPresent(int dirFd, const std::string& name)
+{
+    struct stat st;
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // A walked item reached again the way the walk reached it: its folder, open, and its name there.
@@ -206,6 +223,18 @@ int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char*
     return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
+FileOperations::StepHook& stepHook()
+{
+    static FileOperations::StepHook hook;
+    return hook;
+}
+std::atomic<bool> stepHookSet{false};
+
+void reachStep(FileOperations::Step step, const std::string& path)
+{
+    if (stepHookSet.load(std::memory_order_acquire)) stepHook()(step, path);
+}
+
 std::string temporaryName()
 {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -214,6 +243,13 @@ std::string temporaryName()
     return temp;
 }
 }  // namespace
+
+void FileOperations::setStepHookForTests(StepHook hook)
+{
+    stepHookSet.store(false, std::memory_order_release);
+    stepHook() = std::move(hook);
+    stepHookSet.store(static_cast<bool>(stepHook()), std::memory_order_release);
+}
 
 const FileOperations& FileOperations::shared()
 {
@@ -278,7 +314,17 @@ QString FileOperations::copyData(int fromFd, int toFd, const std::string& fromPa
     }
 }
 
-QString FileOperations::removeMovedSource(const std::string& path) const { return removeTree(path); }
+QString FileOperations::removeMovedSource(int dirFd, const std::string& privateName, const std::string& path) const
+{
+    return removeAt(dirFd, privateName, path);
+}
+
+QString FileOperations::removeEntryAt(int dirFd, const std::string& name, const std::string& path)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return failure("cannot remove", path, EINVAL);
+    return removeAt(dirFd, name, path);
+}
 
 QString FileOperations::removeTree(const std::string& path) const
 {
@@ -298,6 +344,24 @@ uint64_t FileOperations::sizeOf(const std::string& path) const
     if (!S_ISDIR(st.st_mode)) return 0;
     Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     return dir.valid() ? sizeBelow(dir.get()) : 0;
+}
+
+uint64_t FileOperations::sizeOf(const WalkedItem& item) const
+{
+    Located at;
+    if (locate(item, at) != 0) return 0;
+    if (S_ISREG(at.st.st_mode) || S_ISLNK(at.st.st_mode)) return static_cast<uint64_t>(at.st.st_size);
+    if (!S_ISDIR(at.st.st_mode)) return 0;
+    Fd dir(::openat(at.parent.get(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!dir.valid() || ::fstat(dir.get(), &st) != 0 || st.st_ino != at.st.st_ino || st.st_dev != at.st.st_dev) return 0;
+    return sizeBelow(dir.get());
+}
+
+bool FileOperations::onSameDevice(const WalkedItem& item, const std::string& folder) const
+{
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && st.st_dev == item.identity.device;
 }
 
 QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode) const
@@ -361,21 +425,59 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     const std::string temp = temporaryName();
     const std::string tempPath = Paths::join(folder, temp);
 
-    if (QString e = copyAt(fromDir.get(), Paths::lastComponent(from), toDir.get(), temp, from); !e.isEmpty()) {
-        struct stat st;
-        if (::fstatat(toDir.get(), temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) removeTree(tempPath);
+    // What is copied is what must go: the same entry, unchanged.
+    const std::string entry = Paths::lastComponent(from);
+    struct stat copied;
+    if (::fstatat(fromDir.get(), entry.c_str(), &copied, AT_SYMLINK_NOFOLLOW) != 0) return failed(errnoText(errno));
+    if (QString e = copyAt(fromDir.get(), entry, toDir.get(), temp, from); !e.isEmpty()) {
+        if (entryPresent(toDir.get(), temp)) removeAt(toDir.get(), temp, tempPath);
         return failed(e);
     }
-    ::fsync(toDir.get());
-    if (const int err = renameSafely(tempPath, to); err != 0) {
-        removeTree(tempPath);
-        if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
-        return failed(errnoText(err));
+    const WalkedItem expected = copiedEntry(copied);
+    return replaceSourceWithCopy(fromDir.get(), entry, from, toDir.get(), temp, to, &expected);
+}
+
+FileOperations::MoveResult FileOperations::replaceSourceWithCopy(int fromDir, const std::string& entry, const std::string& fromPath,
+                                                                 int toDir, const std::string& temp, const std::string& to,
+                                                                 const WalkedItem* expected) const
+{
+    const std::string folder = Paths::parentPath(to);
+    const std::string tempPath = Paths::join(folder, temp);
+    auto dropCopy = [&] { removeAt(toDir, temp, tempPath); };
+    auto putBack = [&](const std::string& away) {
+        if (renameAtSafely(fromDir, away, fromDir, entry) != 0)
+            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
+                                            .arg(Paths::display(fromPath), Paths::display(away)));
+    };
+    // A source that cannot even be renamed away (a read-only mount, a locked folder) is whole: the
+    // copy would only be a second one.
+    const std::string away = temporaryName();
+    if (const int err = renameAtSafely(fromDir, entry, fromDir, away); err != 0) {
+        dropCopy();
+        if (err == ENOENT) return {MoveStatus::changed, kChangedText.arg(name(fromPath))};
+        return {MoveStatus::failed, kMoveFailedText.arg(name(fromPath), Paths::display(folder), errnoText(err))};
     }
-    ::fsync(toDir.get());
-    if (QString e = removeMovedSource(from); !e.isEmpty())
-        return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(from), Paths::display(folder), e)};
-    syncFolder(Paths::parentPath(from));
+    reachStep(Step::renamedAway, fromPath);
+    struct stat source;
+    if (::fstatat(fromDir, away.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, source))) {
+        putBack(away);
+        dropCopy();
+        return {MoveStatus::changed, kChangedText.arg(name(fromPath))};
+    }
+    ::fsync(toDir);
+    if (const int err = renameAtSafely(toDir, temp, toDir, Paths::lastComponent(to)); err != 0) {
+        putBack(away);
+        dropCopy();
+        if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
+        return {MoveStatus::failed, kMoveFailedText.arg(name(fromPath), Paths::display(folder), errnoText(err))};
+    }
+    ::fsync(toDir);
+    if (QString e = removeMovedSource(fromDir, away, fromPath); !e.isEmpty()) {
+        // Partly removed: the copy is the whole item now; what is left goes back under its name.
+        if (entryPresent(fromDir, away)) putBack(away);
+        return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(fromPath), Paths::display(folder), e)};
+    }
+    ::fsync(fromDir);
     return {MoveStatus::moved, {}};
 }
 
@@ -436,6 +538,7 @@ FileOperations::MoveResult FileOperations::moveWalked(const WalkedItem& item, co
         return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), target.isTrash() ? QStringLiteral("the Trash")
                                                                                           : Paths::display(folder), errnoText(err))};
     }
+    reachStep(Step::checked, item.path);
     if (target.isTrash()) {
         bool changed = false;
         const QString e = FreedesktopTrash::moveToTrashAt(at.parent.get(), at.name, item.path, &at.st, &changed);
@@ -471,30 +574,14 @@ FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, 
     if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
     if (err != EXDEV) return failed(errnoText(err));
 
-    // Another volume (or mount): a complete copy under a temporary name, renamed into place, and
-    // only then the source, if it is still the entry that was copied.
+    // Another volume (or mount): a complete copy under a temporary name, renamed into place once
+    // the source is renamed away and still the entry that was copied; then the source goes.
     const std::string temp = temporaryName();
     if (QString e = copyAt(parentFd, entry, toDir.get(), temp, item.path); !e.isEmpty()) {
-        struct stat st;
-        if (::fstatat(toDir.get(), temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) removeAt(toDir.get(), temp, Paths::join(folder, temp));
+        if (entryPresent(toDir.get(), temp)) removeAt(toDir.get(), temp, Paths::join(folder, temp));
         return failed(e);
     }
-    struct stat source;
-    if (::fstatat(parentFd, entry.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(item, source)) {
-        removeAt(toDir.get(), temp, Paths::join(folder, temp));
-        return changed();
-    }
-    ::fsync(toDir.get());
-    if (const int e = renameAtSafely(toDir.get(), temp, toDir.get(), toName); e != 0) {
-        removeAt(toDir.get(), temp, Paths::join(folder, temp));
-        if (e == EEXIST || e == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
-        return failed(errnoText(e));
-    }
-    ::fsync(toDir.get());
-    if (QString e = removeAt(parentFd, entry, item.path); !e.isEmpty())
-        return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(item.path), Paths::display(folder), e)};
-    ::fsync(parentFd);
-    return {MoveStatus::moved, {}};
+    return replaceSourceWithCopy(parentFd, entry, item.path, toDir.get(), temp, to, &item);
 }
 
 FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item) const
@@ -504,7 +591,63 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item) 
         if (err == ESTALE) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
         return {MoveStatus::failed, failure("cannot remove", item.path, err)};
     }
-    if (QString e = removeAt(at.parent.get(), at.name, item.path); !e.isEmpty()) return {MoveStatus::failed, e};
+    reachStep(Step::checked, item.path);
+    return removeChecked(at.parent.get(), at.name, item.path, &item);
+}
+
+FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std::string& entry, const std::string& path,
+                                                         const WalkedItem* expected) const
+{
+    // Renamed first and checked after: whatever is exchanged in under the name between a check and
+    // an unlink would be removed instead. The private name keeps the item whole on a kill.
+    const std::string away = temporaryName();
+    if (const int err = renameAtSafely(parentFd, entry, parentFd, away); err != 0) {
+        if (err == ENOENT && expected) return {MoveStatus::changed, kChangedText.arg(name(path))};
+        return {MoveStatus::failed, failure("cannot remove", path, err)};
+    }
+    reachStep(Step::renamedAway, path);
+    auto putBack = [&] {
+        if (renameAtSafely(parentFd, away, parentFd, entry) != 0)
+            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
+                                            .arg(Paths::display(path), Paths::display(away)));
+    };
+    struct stat st;
+    if (::fstatat(parentFd, away.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, st))) {
+        putBack();
+        return {MoveStatus::changed, kChangedText.arg(name(path))};
+    }
+    if (QString e = removeAt(parentFd, away, path, &st); !e.isEmpty()) {
+        if (entryPresent(parentFd, away)) putBack();
+        return {MoveStatus::failed, e};
+    }
+    ::fsync(parentFd);
+    return {MoveStatus::moved, {}};
+}
+
+FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, const std::string& newName) const
+{
+    const QString folder = Paths::display(Paths::parentPath(item.path));
+    if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos)
+        return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), folder, errnoText(EINVAL))};
+    Located at;
+    if (const int err = locate(item, at); err != 0) {
+        if (err == ESTALE) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+        return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), folder, errnoText(err))};
+    }
+    reachStep(Step::checked, item.path);
+    if (const int err = renameAtSafely(at.parent.get(), at.name, at.parent.get(), newName); err != 0) {
+        if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(Paths::display(newName), folder)};
+        if (err == ENOENT) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+        return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), folder, errnoText(err))};
+    }
+    struct stat st;
+    if (::fstatat(at.parent.get(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(item, st)) {
+        if (renameAtSafely(at.parent.get(), newName, at.parent.get(), at.name) != 0)
+            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
+                                            .arg(Paths::display(item.path), Paths::display(newName)));
+        return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+    }
+    ::fsync(at.parent.get());
     return {MoveStatus::moved, {}};
 }
 

@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -61,8 +62,14 @@ public:
     // into the Trash or to `target` (across volumes through a copy, as move() does). Anything else
     // is MoveStatus::changed and nothing moves.
     virtual MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const;
-    // Removes such an item for good (as removeTree, after the same checks): moved on success.
+    // Removes such an item for good: after the same checks it is renamed to a private name in its
+    // own folder, checked again there (another entry exchanged in goes back: changed), and only
+    // then removed through descriptors. What a failure part-way leaves goes back under its name.
+    // A kill in between leaves the item whole under the private name, in its folder. Moved on success.
     MoveResult removeWalked(const WalkedItem& item) const;
+    // Renames such an item within its own folder to `newName`, never replacing anything, and only
+    // while it is the entry the walk saw (checked again after the rename; otherwise it goes back).
+    MoveResult renameWalked(const WalkedItem& item, const std::string& newName) const;
     // Whether the item is still there as the walk saw it, reached the same way.
     bool isUnchanged(const WalkedItem& item) const;
     // Opens a listed regular file for reading: without following a link at its name, without
@@ -73,8 +80,11 @@ public:
 
     // Removes a file, a link or a folder with everything in it, never following a link nor
     // entering a mount point. Empty on success; otherwise the first failure (what could be removed
-    // is removed).
+    // is removed). Only for our own stores: a user's file goes through removeWalked or removeEntryAt.
     QString removeTree(const std::string& path) const;
+    // The same for the entry `name` of a folder the caller opened and listed, reached through that
+    // descriptor only (`path` names it in messages).
+    static QString removeEntryAt(int dirFd, const std::string& name, const std::string& path);
 
     // Moves the item (a link as a link) into the user's freedesktop Trash: the home Trash, or the
     // item's own volume's Trash. Empty on success; otherwise why the item stayed where it was.
@@ -84,6 +94,9 @@ public:
     // folder; hidden entries are not counted and hidden folders not entered; links are never
     // followed. 0 when nothing is there.
     uint64_t sizeOf(const std::string& path) const;
+    // The same for a walked item, reached below its root (also deeper than a path can name); 0 when
+    // it is not the entry the walk saw.
+    uint64_t sizeOf(const WalkedItem& item) const;
 
     // Whether there is an entry at `path` (a link counts, wherever it points).
     bool exists(const std::string& path) const;
@@ -94,6 +107,15 @@ public:
 
     // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.
     virtual bool onSameDevice(const std::string& path, const std::string& folder) const;
+    // The same for a walked item: the device the walk recorded.
+    virtual bool onSameDevice(const WalkedItem& item, const std::string& folder) const;
+
+    // For tests: called in every walked move, rename and removal of the process (until cleared with
+    // an empty function) with the item's path, once the item is checked and before it is acted on,
+    // and once it is renamed away to its private name before its removal.
+    enum class Step { checked, renamedAway };
+    using StepHook = std::function<void(Step, const std::string& path)>;
+    static void setStepHookForTests(StepHook hook);
 
     // The system's sentence for an errno value.
     static QString errnoText(int err);
@@ -103,8 +125,9 @@ public:
     virtual int renameNoReplace(const std::string& from, const std::string& to) const;
     // Copies the bytes of one open regular file into another; empty on success.
     virtual QString copyData(int fromFd, int toFd, const std::string& fromPath) const;
-    // Removes the source of a cross-volume move once its copy is in place.
-    virtual QString removeMovedSource(const std::string& path) const;
+    // Removes the source of a cross-volume move once its copy is in place: the source already
+    // renamed to a private name in its folder `dirFd` (`path` names the original in messages).
+    virtual QString removeMovedSource(int dirFd, const std::string& privateName, const std::string& path) const;
     // renameat2 RENAME_NOREPLACE between two open folders: 0, or the errno.
     virtual int renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
 
@@ -113,6 +136,14 @@ private:
     int renameAtSafely(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
     MoveResult moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& name, const std::string& to) const;
     MoveResult moveAcrossDevices(const std::string& from, const std::string& to) const;
+    // The end of a cross-volume move, the copy complete under `temp` in `toDir`: the source is
+    // renamed away (a source that cannot be is whole: the copy goes, failed), checked (`expected`,
+    // when given), the copy renamed into place, and the source removed.
+    MoveResult replaceSourceWithCopy(int fromDir, const std::string& entry, const std::string& fromPath, int toDir,
+                                     const std::string& temp, const std::string& to, const WalkedItem* expected) const;
+    // Removes `entry` of `parentFd` (already checked) through a private name, putting back what a
+    // failure leaves. `expected`: re-checked after the rename; ESTALE-like `changed` otherwise.
+    MoveResult removeChecked(int parentFd, const std::string& entry, const std::string& path, const WalkedItem* expected) const;
     QString copyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
                    const std::string& fromPath) const;
 };

@@ -24,11 +24,17 @@ public:
     std::function<QString(const std::string&)> trash;  // empty: moved to the Trash
     std::function<int(const std::string&, const std::string&)> rename;
     std::function<QString(const std::string&)> copyFails;  // a non-empty text fails the copy of that file
-    std::function<QString(const std::string&)> sourceRemoval;
+    std::function<QString(const std::string&)> sourceRemoval;  // given the source's original path
+    // renameat2 between open folders (also the rename of a source away before its removal).
+    std::function<int(int, const std::string&, int, const std::string&)> renameAt;
 
     bool onSameDevice(const std::string& path, const std::string& folder) const override
     {
         return sameDevice ? sameDevice(path) : Base::onSameDevice(path, folder);
+    }
+    bool onSameDevice(const WalkedItem& item, const std::string& folder) const override
+    {
+        return sameDevice ? sameDevice(item.path) : Base::onSameDevice(item, folder);
     }
     QString moveToTrash(const std::string& path) const override { return trash ? trash(path) : Base::moveToTrash(path); }
     int renameNoReplace(const std::string& from, const std::string& to) const override
@@ -45,9 +51,13 @@ public:
         }
         return Base::copyData(fromFd, toFd, fromPath);
     }
-    QString removeMovedSource(const std::string& path) const override
+    QString removeMovedSource(int dirFd, const std::string& privateName, const std::string& path) const override
     {
-        return sourceRemoval ? sourceRemoval(path) : Base::removeMovedSource(path);
+        return sourceRemoval ? sourceRemoval(path) : Base::removeMovedSource(dirFd, privateName, path);
+    }
+    int renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const override
+    {
+        return renameAt ? renameAt(fromDir, fromName, toDir, toName) : Base::renameAtNoReplace(fromDir, fromName, toDir, toName);
     }
 };
 
