@@ -4,11 +4,15 @@
 #include "support/TestEnvironment.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace FileTest;
@@ -362,4 +366,193 @@ TEST(FileOperationsWalked, RemovalAndOpeningCheckTheSameWay)
     const int fd = FileOperations::openWalkedFile(b);
     EXPECT_GE(fd, 0);
     if (fd >= 0) ::close(fd);
+}
+
+// --- Acting only on the entry that was checked ------------------------------------------------
+
+namespace {
+// Clears the step hook when the test ends, whatever happens.
+struct StepHook {
+    explicit StepHook(FileOperations::StepHook hook) { FileOperations::setStepHookForTests(std::move(hook)); }
+    ~StepHook() { FileOperations::setStepHookForTests({}); }
+};
+
+void exchange(const std::string& a, const std::string& b)
+{
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << a;
+}
+
+std::vector<std::string> privateNamesIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& n : entriesOf(folder))
+        if (n.starts_with(".tarnby-partial-")) found.push_back(n);
+    return found;
+}
+}  // namespace
+
+TEST(FileOperationsWalked, AnEntryExchangedInAfterTheCheckIsNeverActedOn)
+{
+    // The other entry is exchanged in under the item's name once the item was checked: removal and
+    // renaming find it under the name, must leave it, and put it back where it was found.
+    struct Case {
+        const char* what;
+        bool folder;
+        std::function<FileOperations::MoveResult(const WalkedItem&)> act;
+    };
+    const FileOperations& files = FileOperations::shared();
+    const Case cases[] = {
+        {"removing a file", false, [&](const WalkedItem& i) { return files.removeWalked(i); }},
+        {"removing a folder", true, [&](const WalkedItem& i) { return files.removeWalked(i); }},
+        {"renaming a file", false, [&](const WalkedItem& i) { return files.renameWalked(i, "renamed"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = TestEnvironment::scratch("exchange" + std::to_string(n++));
+        const std::string item = root + "/dir/item";
+        const std::string other = root + "/dir/other";
+        if (c.folder) {
+            writeFile(item + "/inside", "chosen");
+            writeFile(other + "/inside", "not chosen");
+        } else {
+            writeFile(item, "chosen");
+            writeFile(other, "not chosen");
+        }
+        const WalkedItem walkedItem = walked(root, "dir/item");
+        StepHook hook([&](FileOperations::Step step, const std::string& path) {
+            if (step == FileOperations::Step::checked && path == item) exchange(item, other);
+        });
+
+        const auto r = c.act(walkedItem);
+        EXPECT_EQ(r.status, Status::changed) << r.error.toStdString();
+        const std::string suffix = c.folder ? "/inside" : "";
+        EXPECT_EQ(readFile(item + suffix), "not chosen");  // the exchanged-in entry, untouched, in place
+        EXPECT_EQ(readFile(other + suffix), "chosen");
+        EXPECT_FALSE(files.exists(root + "/dir/renamed"));
+        EXPECT_TRUE(privateNamesIn(root + "/dir").empty());
+    }
+}
+
+TEST(FileOperationsWalked, RemovalAndRenamingOfAnUnchangedItem)
+{
+    const std::string root = TestEnvironment::scratch("root");
+    writeFile(root + "/a/tree/deep/f", "f");
+    writeFile(root + "/a/file", "x");
+    writeFile(root + "/a/taken", "t");
+    const FileOperations& files = FileOperations::shared();
+
+    EXPECT_EQ(files.renameWalked(walked(root, "a/file"), "taken").status, Status::exists);
+    EXPECT_EQ(readFile(root + "/a/taken"), "t");
+    EXPECT_EQ(files.renameWalked(walked(root, "a/file"), "file.off").status, Status::moved);
+    EXPECT_EQ(readFile(root + "/a/file.off"), "x");
+
+    const auto r = files.removeWalked(walked(root, "a/tree"));
+    EXPECT_EQ(r.status, Status::moved) << r.error.toStdString();
+    EXPECT_EQ(entriesOf(root + "/a"), (std::vector<std::string>{"file.off", "taken"}));
+}
+
+TEST(FileOperationsWalked, AFolderThatCannotBeEmptiedGoesBackUnderItsName)
+{
+    const std::string dir = TestEnvironment::scratch("locked");
+    writeFile(dir + "/victim/open/a", "a");
+    writeFile(dir + "/victim/closed/b", "b");
+    ::chmod(dir.c_str(), 0777);
+    ::chmod((dir + "/..").c_str(), 0755);
+    ::chmod((dir + "/../..").c_str(), 0755);
+    for (const char* p : {"", "/victim", "/victim/open", "/victim/closed", "/victim/open/a", "/victim/closed/b"})
+        ::chown((dir + p).c_str(), 65534, 65534);
+    ::chmod((dir + "/victim/closed").c_str(), 0555);  // its entries cannot be removed
+    const int status = TestEnvironment::runUnprivileged([&] {
+        const auto item = WalkedItem::ofPath(dir + "/victim");
+        if (!item) return false;
+        const auto r = FileOperations::shared().removeWalked(*item);
+        return r.status == Status::failed && !r.error.isEmpty();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"victim"});
+    EXPECT_EQ(entriesOf(dir + "/victim"), std::vector<std::string>{"closed"});
+    EXPECT_EQ(readFile(dir + "/victim/closed/b"), "b");
+}
+
+TEST(FileOperationsWalked, AKillBeforeTheRemovalLeavesTheItemWholeInItsFolder)
+{
+    const std::string root = TestEnvironment::scratch("root");
+    if (TestEnvironment::childRole() == "remove") {
+        FileOperations::setStepHookForTests([](FileOperations::Step step, const std::string&) {
+            if (step == FileOperations::Step::renamedAway) ::raise(SIGKILL);
+        });
+        FileOperations::shared().removeWalked(walked(root, "dir/item"));
+        ::_exit(3);
+    }
+    writeFile(root + "/dir/item/a", "a");
+    writeFile(root + "/dir/item/sub/b", "b");
+    const pid_t child = TestEnvironment::spawnChild("remove");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> left = privateNamesIn(root + "/dir");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(entriesOf(root + "/dir"), left);
+    EXPECT_EQ(readFile(root + "/dir/" + left[0] + "/a"), "a");
+    EXPECT_EQ(readFile(root + "/dir/" + left[0] + "/sub/b"), "b");
+}
+
+TEST(FileOperations, ASourceThatCannotBeRenamedAwayKeepsNoCopy)
+{
+    // A read-only mount of the source: the copy is made, but the source cannot go, so the copy
+    // must not stay as a second one. Both the path road and the walked road.
+    const std::string base = TestEnvironment::scratch("ro");
+    const std::string data = base + "/data";
+    const std::string mounted = base + "/mounted";
+    const std::string target = base + "/target";
+    writeFile(data + "/file", "keep");
+    writeFile(data + "/folder/inner", "inner");
+    ::mkdir(mounted.c_str(), 0755);
+    ::mkdir(target.c_str(), 0755);
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (::mount(data.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return false;
+        const FileOperations& files = FileOperations::shared();
+        const auto byPath = files.move(mounted + "/file", target + "/file");
+        const auto item = WalkedItem::ofPath(mounted + "/folder");
+        const auto byWalk = item ? files.moveWalked(*item, FileOperations::MoveTarget::at(target + "/folder"))
+                                 : FileOperations::MoveResult{};
+        return byPath.status == Status::failed && byWalk.status == Status::failed &&
+               byPath.error.contains(QStringLiteral("Read-only file system")) && entriesOf(target).empty();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(data + "/file"), "keep");
+    EXPECT_EQ(readFile(data + "/folder/inner"), "inner");
+    EXPECT_TRUE(entriesOf(target).empty());
+}
+
+TEST(FileOperationsWalked, ItemsDeeperThanAPathCanNameAreSizedOnTheirDevice)
+{
+    const std::string root = TestEnvironment::scratch("deep");
+    const std::string component(200, 'd');
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string relative;
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+        const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        relative += (i ? "/" : "") + component;
+    }
+    const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::write(file, "12345", 5), 5);
+    ::close(file);
+    ::close(fd);
+
+    const FileOperations& files = FileOperations::shared();
+    const WalkedItem folder = walked(root, relative.substr(0, 201 * 20 - 1));
+    const WalkedItem deepFile = walked(root, relative + "/f");
+    ASSERT_GT(deepFile.path.size(), size_t{PATH_MAX});
+    EXPECT_EQ(files.sizeOf(deepFile), 5u);
+    EXPECT_EQ(files.sizeOf(folder), 5u);
+    EXPECT_TRUE(files.onSameDevice(deepFile, root));
+    EXPECT_EQ(files.removeWalked(folder).status, Status::moved);
 }

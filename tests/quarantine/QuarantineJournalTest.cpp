@@ -17,7 +17,6 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
@@ -30,10 +29,17 @@ using TestEnvironment::writeFile;
 namespace {
 const std::string kJournal = QuarantineManifest::kJournalFileName;
 
-std::vector<std::string> makeFiles(const std::string& folder, int count)
+std::vector<std::string> fileNames(const std::string& folder, int count)
 {
     std::vector<std::string> paths;
-    for (int i = 0; i < count; ++i) paths.push_back(writeFile(folder + "/f" + std::to_string(i), "file " + std::to_string(i)));
+    for (int i = 0; i < count; ++i) paths.push_back(folder + "/f" + std::to_string(i));
+    return paths;
+}
+
+std::vector<std::string> makeFiles(const std::string& folder, int count)
+{
+    std::vector<std::string> paths = fileNames(folder, count);
+    for (int i = 0; i < count; ++i) writeFile(paths[i], "file " + std::to_string(i));
     return paths;
 }
 
@@ -127,25 +133,8 @@ QuarantineItem entry(const std::string& store, const std::string& storedName, co
     item.fileName = Paths::display(Paths::lastComponent(original));
     return item;
 }
-// A forked child's batch ends in its own kill; on a loaded machine (CI runs the areas side by side)
-// it may take longer than the usual wait, and giving up early would make it exit instead.
-// Forks with no pool thread alive: a thread ending or working at the fork can hold the
-// allocator's lock, which the child then never gets (seen under AddressSanitizer).
-pid_t forkAlone()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    return ::fork();
-}
-
-// Under AddressSanitizer a child forked from this threaded process can still block for good on the
-// sanitizer's allocator lock (its runtime takes no lock around fork): the kill tests run in the
-// normal build only.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_FORKED_KILLS_UNDER_ASAN() GTEST_SKIP() << "a forked child can deadlock in the sanitizer's allocator"
-#else
-#define SKIP_FORKED_KILLS_UNDER_ASAN() (void)0
-#endif
-
+// A child's batch ends in its own kill; on a loaded machine (CI runs the areas side by side) it may
+// take longer than the usual wait, and giving up early would make it exit instead.
 template <class T>
 void waitInChild(const QFuture<T>& future)
 {
@@ -155,7 +144,6 @@ void waitInChild(const QFuture<T>& future)
 
 TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
 {
-    SKIP_FORKED_KILLS_UNDER_ASAN();
     constexpr int kFiles = 2000;
     struct Point {
         const char* name;
@@ -165,21 +153,25 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
         {"after the first move", 1}, {"after a whole chunk", 256}, {"in the middle", 1000}, {"after the last move", kFiles},
         {"from outside", 0},
     };
-    for (const Point& point : points) {
+    auto dirOf = [](const Point& point) { return TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine"; };
+    auto filesOf = [](const Point& point) { return TestEnvironment::scratch(std::string("files ") + point.name); };
+    if (const std::string role = TestEnvironment::childRole(); !role.empty()) {
+        const Point& point = points[std::stoi(role)];
+        auto files = std::make_shared<SeamFileSystem>();
+        if (point.moves > 0) onMove(*files, point.moves, [] { ::raise(SIGKILL); });
+        QuarantineService store(dirOf(point), files);
+        waitInChild(store.quarantine(fileNames(filesOf(point), kFiles), QStringLiteral("Duplicates")));
+        ::_exit(point.moves > 0 ? 3 : 0);
+    }
+    for (size_t p = 0; p < std::size(points); ++p) {
+        const Point& point = points[p];
         SCOPED_TRACE(point.name);
-        const std::string dir = TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine";
-        const auto paths = makeFiles(TestEnvironment::scratch(std::string("files ") + point.name), kFiles);
+        const std::string dir = dirOf(point);
+        const auto paths = makeFiles(filesOf(point), kFiles);
 
-        const pid_t child = forkAlone();
-        if (child == 0) {
-            auto files = std::make_shared<SeamFileSystem>();
-            if (point.moves > 0) onMove(*files, point.moves, [] { ::raise(SIGKILL); });
-            QuarantineService store(dir, files);
-            waitInChild(store.quarantine(paths, QStringLiteral("Duplicates")));
-            ::_exit(point.moves > 0 ? 3 : 0);
-        }
+        const pid_t child = TestEnvironment::spawnChild(std::to_string(p));
         if (point.moves == 0) {
-            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() >= kFiles / 2; });
+            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() >= kFiles / 2; }, 120000);
             ::kill(child, SIGKILL);  // a child that finished first is not hurt
         }
         int status = 0;
@@ -194,7 +186,6 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
 
 TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
 {
-    SKIP_FORKED_KILLS_UNDER_ASAN();
     constexpr int kFiles = 1500;
     enum class Batch { restoreAll, restoreEach, deleteEach, purgeAll };
     struct Point {
@@ -211,9 +202,32 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
         {"delete a selection, from outside", Batch::deleteEach, 0},
         {"purge all, from outside", Batch::purgeAll, 0},
     };
-    for (const Point& point : points) {
+    auto dirOf = [](const Point& point) { return TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine"; };
+    if (const std::string role = TestEnvironment::childRole(); !role.empty()) {
+        const Point& point = points[std::stoi(role)];
+        auto files = std::make_shared<SeamFileSystem>();
+        QuarantineService store(dirOf(point), files);
+        if (point.moves > 0) {
+            auto count = std::make_shared<std::atomic<int>>(0);
+            files->rename = [&files = *files, storeDir = store.quarantineDir(), count,
+                             after = point.moves](const std::string& from, const std::string& to) {
+                const int err = files.FileOperations::renameNoReplace(from, to);
+                if (err == 0 && Paths::parentPath(from) == storeDir && ++*count == after) ::raise(SIGKILL);
+                return err;
+            };
+        }
+        switch (point.batch) {
+        case Batch::restoreAll: waitInChild(store.restoreAll()); break;
+        case Batch::restoreEach: waitInChild(store.restoreEach(store.items())); break;
+        case Batch::deleteEach: waitInChild(store.permanentlyDeleteEach(store.items())); break;
+        case Batch::purgeAll: waitInChild(store.purgeAll()); break;
+        }
+        ::_exit(point.moves > 0 ? 3 : 0);
+    }
+    for (size_t p = 0; p < std::size(points); ++p) {
+        const Point& point = points[p];
         SCOPED_TRACE(point.name);
-        const std::string dir = TestEnvironment::scratch(std::string("home ") + point.name) + "/.Tarnby_Quarantine";
+        const std::string dir = dirOf(point);
         const auto paths = makeFiles(TestEnvironment::scratch(std::string("files ") + point.name), kFiles);
         {
             QuarantineService store(dir);
@@ -221,29 +235,9 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
             ASSERT_EQ(store.items().size(), size_t(kFiles));
         }
 
-        const pid_t child = forkAlone();
-        if (child == 0) {
-            auto files = std::make_shared<SeamFileSystem>();
-            QuarantineService store(dir, files);
-            if (point.moves > 0) {
-                auto count = std::make_shared<std::atomic<int>>(0);
-                files->rename = [&files = *files, storeDir = store.quarantineDir(), count,
-                                 after = point.moves](const std::string& from, const std::string& to) {
-                    const int err = files.FileOperations::renameNoReplace(from, to);
-                    if (err == 0 && Paths::parentPath(from) == storeDir && ++*count == after) ::raise(SIGKILL);
-                    return err;
-                };
-            }
-            switch (point.batch) {
-            case Batch::restoreAll: waitInChild(store.restoreAll()); break;
-            case Batch::restoreEach: waitInChild(store.restoreEach(store.items())); break;
-            case Batch::deleteEach: waitInChild(store.permanentlyDeleteEach(store.items())); break;
-            case Batch::purgeAll: waitInChild(store.purgeAll()); break;
-            }
-            ::_exit(point.moves > 0 ? 3 : 0);
-        }
+        const pid_t child = TestEnvironment::spawnChild(std::to_string(p));
         if (point.moves == 0) {
-            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() <= kFiles / 2; });
+            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() <= kFiles / 2; }, 120000);
             ::kill(child, SIGKILL);  // a child that finished first is not hurt
         }
         int status = 0;

@@ -21,19 +21,33 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <spawn.h>
+#include <string_view>
+#include <vector>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
-std::unique_ptr<QTemporaryDir> g_dir;
+// The test's temporary area: a folder of its own, or in a child started by spawnChild, its parent's.
+std::unique_ptr<QTemporaryDir> g_ownDir;
+QString g_root;
 constexpr int kPoolWaitMs = 30000;
+constexpr const char* kChildRoleVariable = "TARNBY_TEST_CHILD_ROLE";
+constexpr const char* kChildRootVariable = "TARNBY_TEST_CHILD_ROOT";
 
 class PerTestEnvironment : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        g_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarnby-test-XXXXXX"));
-        const QString root = g_dir->path();
+        if (const char* parentRoot = std::getenv(kChildRootVariable)) {
+            g_root = QString::fromLocal8Bit(parentRoot);
+        } else {
+            g_ownDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarnby-test-XXXXXX"));
+            g_root = g_ownDir->path();
+        }
+        const QString root = g_root;
         QDir().mkpath(root + QStringLiteral("/home/.config"));
         QDir().mkpath(root + QStringLiteral("/home/.local/share"));
         ::setenv("HOME", (root + QStringLiteral("/home")).toLocal8Bit().constData(), 1);
@@ -59,11 +73,11 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         FullDiskAccess::setProbe({});
         QCoreApplication::processEvents();
         // Permission tests may leave folders without write access; open them so they can go.
-        if (g_dir) {
-            ::chmod(g_dir->path().toLocal8Bit().constData(), 0700);
-            QDir(g_dir->path()).removeRecursively();
+        if (g_ownDir) {
+            ::chmod(g_ownDir->path().toLocal8Bit().constData(), 0700);
+            QDir(g_ownDir->path()).removeRecursively();
         }
-        g_dir.reset();
+        g_ownDir.reset();
     }
 };
 }  // namespace
@@ -76,7 +90,7 @@ std::string home() { return std::getenv("HOME"); }
 
 std::string scratch(const std::string& name)
 {
-    const QString path = g_dir->path() + QStringLiteral("/scratch/") + QString::fromStdString(name);
+    const QString path = g_root + QStringLiteral("/scratch/") + QString::fromStdString(name);
     QDir().mkpath(path);
     return path.toStdString();
 }
@@ -100,6 +114,36 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+pid_t spawnChild(const std::string& role)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("TARNBY_TEST_CHILD_")) env.emplace_back(*e);
+    env.push_back(std::string(kChildRoleVariable) + "=" + role);
+    env.push_back(std::string(kChildRootVariable) + "=" + g_root.toStdString());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filterArgument = filter;
+    std::string quiet = "--gtest_brief=1";
+    char* argv[] = {self.data(), filterArgument.data(), quiet.data(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()) != 0) {
+        ADD_FAILURE() << "cannot start the child process";
+        return -1;
+    }
+    return pid;
+}
+
+std::string childRole()
+{
+    const char* role = std::getenv(kChildRoleVariable);
+    return role ? role : std::string();
 }
 
 int runUnprivileged(const std::function<bool()>& body)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace TestEnvironment {
 // The current test's temporary home folder.
@@ -22,4 +23,13 @@ int runUnprivileged(const std::function<bool()>& body);
 // it; returns the child's exit status (0 when `body` returned true), or kMountsNotAllowed.
 constexpr int kMountsNotAllowed = 77;
 int runWithPrivateMounts(const std::function<bool()>& body);
+
+// Runs the current test again in a new process of this test binary, with `role` readable there
+// through childRole() and this test's temporary area (home and scratch folders) as its own; returns
+// its process id. A process started afresh holds no lock that a thread of this one held at a fork,
+// so a child that is to be killed mid-work never hangs instead. Its body plays the role and ends
+// with _exit().
+pid_t spawnChild(const std::string& role);
+// In such a child, its role; empty in a normal run.
+std::string childRole();
 }  // namespace TestEnvironment
