@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 namespace CacheFolder {
@@ -13,8 +14,15 @@ enum class State { missing, folder, link, other };
 // What is at `path` itself (a link is not followed).
 State stateOf(const std::string& path);
 
-// Removes the entries of the real folder `folder`, in listing order; with `keepSubfolders` real
-// sub-folders are emptied the same way and kept, and a folder of another file system is left
-// alone. Stops at the first failure and returns its text; empty when everything went.
+// Removes the entries of the real folder `folder`, in listing order, each through the descriptor of
+// the folder that was listed; with `keepSubfolders` real sub-folders are entered below it (no link,
+// still the folder listed) and emptied the same way and kept, and a folder of another file system
+// or a mount point is left alone. Stops at the first failure and returns its text; empty when
+// everything went.
 QString empty(const std::string& folder, bool keepSubfolders);
+
+// For tests: called with a folder's path once it is listed and before any of its entries goes
+// (until cleared with an empty function). Not thread-safe: set it while no emptying runs.
+using ListedHook = std::function<void(const std::string& folder)>;
+void setListedHookForTests(ListedHook hook);
 }  // namespace CacheFolder

@@ -1,6 +1,10 @@
 #include "platform/WalkedItem.h"
 
 #include "foundation/Paths.h"
+#include "platform/OpenBeneath.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 std::optional<WalkedItem> WalkedItem::ofPath(const std::string& path, bool checkContent)
 {
@@ -19,6 +23,45 @@ std::optional<WalkedItem> WalkedItem::ofPath(const std::string& path, bool check
     item.links = entry.st_nlink;
     item.checkContent = checkContent;
     if (item.relative().empty()) return std::nullopt;
+    return item;
+}
+
+std::optional<WalkedItem> WalkedItem::below(const std::string& root, const std::string& path, bool checkContent)
+{
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (rootFd < 0) return std::nullopt;
+    std::optional<WalkedItem> item = below(rootFd, root, path, checkContent);
+    ::close(rootFd);
+    return item;
+}
+
+std::optional<WalkedItem> WalkedItem::below(int rootFd, const std::string& root, const std::string& path, bool checkContent)
+{
+    WalkedItem item;
+    item.path = path;
+    item.root = root;
+    item.checkContent = checkContent;
+    const std::string_view relative = item.relative();
+    if (relative.empty()) return std::nullopt;
+    struct stat folder, entry;
+    if (::fstat(rootFd, &folder) != 0 || !S_ISDIR(folder.st_mode)) return std::nullopt;
+    const size_t slash = relative.rfind('/');
+    const std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    int parent = rootFd;
+    if (slash != std::string_view::npos) {
+        // The way FileOperations reaches it again: no link and no other mount between root and entry.
+        parent = OpenBeneath::open(rootFd, relative.substr(0, slash), O_RDONLY | O_DIRECTORY, true);
+        if (parent < 0) return std::nullopt;
+    }
+    const bool found = ::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    if (parent != rootFd) ::close(parent);
+    if (!found) return std::nullopt;
+    item.rootDevice = folder.st_dev;
+    item.rootInode = folder.st_ino;
+    item.identity = FileIdentity::of(entry);
+    item.type = entry.st_mode & S_IFMT;
+    item.links = entry.st_nlink;
     return item;
 }
 

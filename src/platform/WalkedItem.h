@@ -36,6 +36,8 @@ struct WalkedItem {
     nlink_t links = 1;       // names the file had when walked
     bool checkContent = true;  // a regular file must also keep its size and modification time
 
+    bool operator==(const WalkedItem&) const = default;
+
     // The entry's path below the root; empty when `path` does not lie below `root`.
     std::string_view relative() const
     {
@@ -49,6 +51,13 @@ struct WalkedItem {
     // The entry at `path` as it is now, its parent folder taken as the root: for items that a
     // listing found rather than a walk. Nothing when either cannot be read.
     static std::optional<WalkedItem> ofPath(const std::string& path, bool checkContent = true);
+    // The entry at `path` as it is now, reached below the folder `root` (a link at the root itself is
+    // followed once) without a link or another mount on the way: for items found below a known place
+    // rather than by a walk. Nothing when `path` is not below `root` or either cannot be read.
+    static std::optional<WalkedItem> below(const std::string& root, const std::string& path, bool checkContent = true);
+    // The same below a root the caller opened from `root` and holds as `rootFd`.
+    static std::optional<WalkedItem> below(int rootFd, const std::string& root, const std::string& path,
+                                           bool checkContent = true);
     // A regular file a walk found, made again from what the finder's record of it kept.
     static WalkedItem regularFile(std::string path, std::string root, dev_t rootDevice, ino_t rootInode,
                                   const FileIdentity& identity, nlink_t links = 1);

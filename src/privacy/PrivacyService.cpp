@@ -6,6 +6,7 @@
 #include "foundation/ShellRunner.h"
 #include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
+#include "platform/OpenBeneath.h"
 #include "platform/RunningApps.h"
 
 #include <QClipboard>
@@ -92,15 +93,14 @@ void setOwner(Item& item, const QString& name, const QString& bundleId, const QS
     if (running.contains(bundleId)) item.runningApp = name;
 }
 
-// Names in a real folder at `folder` (not a link to one), sorted; empty when it cannot be listed.
-std::vector<std::string> listRealFolder(const std::string& folder)
+// Names in the open folder `fd`, sorted; empty when it cannot be listed.
+std::vector<std::string> namesIn(int fd)
 {
     std::vector<std::string> names;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
+    const int copy = ::dup(fd);
+    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
     if (!dir) {
-        ::close(fd);
+        if (copy >= 0) ::close(copy);
         return names;
     }
     while (const dirent* e = ::readdir(dir)) {
@@ -110,6 +110,16 @@ std::vector<std::string> listRealFolder(const std::string& folder)
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// What is at each path now, reached below `root` without a link. A trace's own application
+// rewrites its files, so only the entry itself is held to, not its contents.
+std::vector<WalkedItem> walkedBelow(const std::string& root, const std::vector<std::string>& paths)
+{
+    std::vector<WalkedItem> walked;
+    for (const std::string& path : paths)
+        if (auto item = WalkedItem::below(root, path, false)) walked.push_back(std::move(*item));
+    return walked;
 }
 
 QSet<QString> lowerCased(const QSet<QString>& ids)
@@ -146,8 +156,10 @@ bool removeOffMain(const Item& item)
     case Kind::deleteFiles: {
         const FileOperations& files = FileOperations::shared();
         int removed = 0;
-        for (const std::string& path : item.action.paths)
-            if (PrivacyService::isWithinRoots(path, item.roots) && files.removeTree(path).isEmpty()) ++removed;
+        // Only the entries discovery found, each through its folder reached below the trace's root;
+        // one exchanged or moved since is not removed and does not count.
+        for (const WalkedItem& walked : item.walked)
+            if (files.removeWalked(walked).status == FileOperations::MoveStatus::moved) ++removed;
         return removed > 0;
     }
     case Kind::clearQuarantineHistory:
@@ -268,6 +280,7 @@ std::vector<PrivacyService::PrivacyItem> PrivacyService::discoverTraces(const QS
         Item item = makeItem(kSafariTitle, kSafariSubtitle, "safari.fill", Color::blue, deleteFiles(safariFiles));
         item.size = totalSize(safariFiles);
         item.roots = {{safari}};
+        item.walked = walkedBelow(safari, safariFiles);
         setOwner(item, kSafariName, kSafariBundleId, runningBundleIds);
         traces.push_back(std::move(item));
     }
@@ -288,6 +301,7 @@ std::vector<PrivacyService::PrivacyItem> PrivacyService::discoverTraces(const QS
             Item item = makeItem(title, subtitle, icon, color, deleteFiles({found.first}));
             item.size = totalSize({found.first});
             item.roots = {{found.second}};
+            item.walked = walkedBelow(found.second, {found.first});
             setOwner(item, name, QString::fromLatin1(browser.bundleId), runningBundleIds);
             traces.push_back(std::move(item));
             return traces.back();
@@ -301,11 +315,23 @@ std::vector<PrivacyService::PrivacyItem> PrivacyService::discoverTraces(const QS
     // Recent items: the shared file lists (real folders only) and the freedesktop list.
     const std::string recent = home + kRecentFolder;
     std::vector<std::string> recentPaths;
-    for (const std::string& name : listRealFolder(recent)) {
-        const std::string path = Paths::join(recent, name);
-        if (endsWith(name, ".sfl3") || endsWith(name, ".sfl2")) recentPaths.push_back(path);
-        if (name == kRecentDocumentsEntry)
-            for (const std::string& inner : listRealFolder(path)) recentPaths.push_back(Paths::join(path, inner));
+    std::vector<WalkedItem> recentWalked;
+    if (const int recentFd = ::open(recent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); recentFd >= 0) {
+        // Listed and recorded through the one descriptor, so the entries are those of this folder.
+        const auto add = [&](const std::string& path) {
+            recentPaths.push_back(path);
+            if (auto walked = WalkedItem::below(recentFd, recent, path, false)) recentWalked.push_back(std::move(*walked));
+        };
+        for (const std::string& name : namesIn(recentFd)) {
+            const std::string path = Paths::join(recent, name);
+            if (endsWith(name, ".sfl3") || endsWith(name, ".sfl2")) add(path);
+            if (name != kRecentDocumentsEntry) continue;
+            if (const int docs = OpenBeneath::open(recentFd, name, O_RDONLY | O_DIRECTORY, true); docs >= 0) {
+                for (const std::string& inner : namesIn(docs)) add(Paths::join(path, inner));
+                ::close(docs);
+            }
+        }
+        ::close(recentFd);
     }
     std::vector<PrivacyItem::Root> recentRoots = {{recent}};
     if (!dataHome.empty()) {
@@ -313,12 +339,14 @@ std::vector<PrivacyService::PrivacyItem> PrivacyService::discoverTraces(const QS
         if (isRegularFile(xbel)) {
             recentPaths.push_back(xbel);
             recentRoots.push_back({xbel, true});
+            for (WalkedItem& walked : walkedBelow(dataHome, {xbel})) recentWalked.push_back(std::move(walked));
         }
     }
     if (!recentPaths.empty()) {
         Item item = makeItem(kRecentTitle, kRecentSubtitle, "clock.fill", Color::purple, deleteFiles(recentPaths));
         item.size = totalSize(recentPaths);
         item.roots = std::move(recentRoots);
+        item.walked = std::move(recentWalked);
         traces.push_back(std::move(item));
     }
 

@@ -5,6 +5,8 @@
 // state changes on the main thread only.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -58,8 +60,12 @@ public:
         // The owning application (browsers), asked again when the removal starts.
         std::optional<QString> ownerName;
         QString ownerBundleId;
-        // Where the trace's paths may be removed.
+        // The places the trace lives in (its paths lie below them).
         std::vector<Root> roots;
+        // What discovery found at the paths of deleteFiles, each reached below its root without a
+        // link: removal acts on these entries only, and one that changed since is left alone. A
+        // path that could not be reached that way has none.
+        std::vector<WalkedItem> walked;
     };
 
     // What the service asks of the platform; tests replace it.
@@ -97,7 +103,7 @@ public:
     // The summed lstat sizes of `paths` (a folder counts its own entry only).
     static uint64_t totalSize(const std::vector<std::string>& paths);
     // Whether `path`, standardised, lies in one of `roots` with no symbolic link between that root
-    // and it (the path itself may be a link: it goes as a link).
+    // and it (the path itself may be a link). Guards the download record, which a tool opens by path.
     static bool isWithinRoots(const std::string& path, const std::vector<PrivacyItem::Root>& roots);
     // The sentence of a removal run.
     static QString resultSentence(int cleaned, const QStringList& skipped, int failed);

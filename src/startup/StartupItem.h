@@ -3,6 +3,8 @@
 // StartupItemsService and drawn by its screen.
 #pragma once
 
+#include "platform/WalkedItem.h"
+
 #include <QString>
 #include <QUuid>
 #include <array>
@@ -32,6 +34,9 @@ struct StartupItem {
     bool isEnabled = true;
     bool isOrphaned = false;
     std::optional<Unit> unit;  // present for a systemd unit
+    // The job's file as the listing found it below its folder: what the user's own changes act on.
+    // Absent when it could not be looked at.
+    std::optional<WalkedItem> file;
 
     bool operator==(const StartupItem&) const = default;
 };

@@ -135,6 +135,7 @@ StartupItem launchdJob(const std::string& folder, const std::string& name, Start
     item.plistPath = Paths::join(folder, name);
     item.domain = domain;
     item.isEnabled = !endsWith(name, kDisabledPlistSuffix);
+    item.file = WalkedItem::below(folder, item.plistPath);
 
     std::optional<QVariantMap> dict;
     if (const auto bytes = readBytes(item.plistPath))
@@ -178,6 +179,7 @@ StartupItem unitJob(const SystemdUnits::Listed& listed, const std::string& file,
     item.plistPath = file;
     item.domain = domain;
     item.isEnabled = listed.enabled;
+    item.file = WalkedItem::below(Paths::parentPath(file), file);
     item.unit = StartupItem::Unit{listed.name, scope};
     std::vector<std::string> files{file};
     for (std::string& dropIn : SystemdUnits::dropIns(folders, listed.name)) files.push_back(std::move(dropIn));
@@ -247,10 +249,12 @@ void ignoreFailure(const std::function<void()>& step)
     }
 }
 
-// Renames a job file without replacing anything; the failure sentence, or nothing.
-std::optional<QString> renameJob(const std::string& from, const std::string& to)
+// Renames a user's job file within its folder to the last component of `to`, without replacing
+// anything and only while it is the file the listing found; the failure sentence, or nothing.
+std::optional<QString> renameJob(const StartupItem& item, const std::string& to)
 {
-    const FileOperations::MoveResult r = FileOperations::shared().move(from, to);
+    if (!item.file) return FileOperations::errnoText(ENOENT);  // it could not be looked at when listed
+    const FileOperations::MoveResult r = FileOperations::shared().renameWalked(*item.file, Paths::lastComponent(to));
     switch (r.status) {
     case FileOperations::MoveStatus::moved: return std::nullopt;
     case FileOperations::MoveStatus::exists:
@@ -474,16 +478,16 @@ StartupItemsService::Change StartupItemsService::changeFor(const StartupItem& it
     }
     if (enabling) {
         const std::string target = enabledPath(item);
-        return [path, target]() -> std::optional<QString> {
-            if (auto failure = renameJob(path, target)) return failure;
+        return [item, target]() -> std::optional<QString> {
+            if (auto failure = renameJob(item, target)) return failure;
             ignoreFailure([&] { ShellRunner::run(kLaunchctl, {"bootstrap", userDomainTarget(), target}); });
             return std::nullopt;
         };
     }
     const std::string target = disabledPath(item);
-    return [path, target]() -> std::optional<QString> {
+    return [item, path, target]() -> std::optional<QString> {
         ignoreFailure([&] { ShellRunner::run(kLaunchctl, {"bootout", userDomainTarget(), path}); });
-        return renameJob(path, target);
+        return renameJob(item, target);
     };
 }
 
@@ -549,26 +553,28 @@ void StartupItemsService::remove(const StartupItem& item, std::function<void()> 
 void StartupItemsService::quarantineJob(const StartupItem& item, std::function<void()> done)
 {
     const std::string path = item.plistPath;
-    sources_.quarantine()
-        .quarantine({path}, kQuarantineCategory)
-        .then(this, [this, item, path, done = std::move(done)](const QuarantineService::QuarantineResult& result) {
-            if (result.movedPaths.count(path)) {
-                std::erase_if(items_, [&](const StartupItem& i) { return i.id == item.id; });
-            } else {
-                lastError_ = kQuarantineFailedFormat.arg(Paths::display(Paths::lastComponent(path)));
-            }
-            emit changed();
-            if (!item.unit) {
-                endWork(done);
-                return;
-            }
-            offMain(
-                [] {
-                    ignoreFailure([] { ShellRunner::run(SystemdUnits::systemctl, {"--user", "daemon-reload"}); });
-                    return true;
-                },
-                [this, done](bool) { endWork(done); });
-        });
+    // Only the file the listing found, reached below its folder; one changed since stays.
+    QFuture<QuarantineService::QuarantineResult> moved =
+        item.file ? sources_.quarantine().quarantineWalked({*item.file}, kQuarantineCategory)
+                  : QtFuture::makeReadyFuture(QuarantineService::QuarantineResult{});
+    moved.then(this, [this, item, path, done = std::move(done)](const QuarantineService::QuarantineResult& result) {
+        if (result.movedPaths.count(path)) {
+            std::erase_if(items_, [&](const StartupItem& i) { return i.id == item.id; });
+        } else {
+            lastError_ = kQuarantineFailedFormat.arg(Paths::display(Paths::lastComponent(path)));
+        }
+        emit changed();
+        if (!item.unit) {
+            endWork(done);
+            return;
+        }
+        offMain(
+            [] {
+                ignoreFailure([] { ShellRunner::run(SystemdUnits::systemctl, {"--user", "daemon-reload"}); });
+                return true;
+            },
+            [this, done](bool) { endWork(done); });
+    });
 }
 
 void StartupItemsService::disableAllOrphaned(std::function<void()> done)
@@ -597,7 +603,7 @@ void StartupItemsService::disableAllOrphaned(std::function<void()> done)
                     });
                 } else {
                     ignoreFailure([&] { ShellRunner::run(kLaunchctl, {"bootout", userDomainTarget(), t.plistPath}); });
-                    renameJob(t.plistPath, disabledPath(t));
+                    renameJob(t, disabledPath(t));
                 }
             }
             std::vector<std::string> steps;

@@ -6,6 +6,8 @@
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -131,6 +133,30 @@ TEST_F(DevCleanup, ALinkedCacheFolderIsNotEmptied)
     EXPECT_EQ(tool(Kind::npm).lastOutput, CacheFolder::kLinkedText);
     EXPECT_TRUE(Paths::exists(outside + "/keep.tgz"));
     EXPECT_EQ(posts, 0);
+}
+
+TEST_F(DevCleanup, ACacheSwappedForALinkOnceListedIsEmptiedThroughWhatWasListed)
+{
+    const std::string cache = home() + kNpmCache;
+    const std::string outside = TestEnvironment::scratch("elsewhere");
+    for (const std::string& folder : {cache, outside}) {
+        writeFile(folder + "/index-v5/a", std::string(1024, 'a'));
+        writeFile(folder + "/content.tgz", std::string(1024, 'c'));
+    }
+    // Once listed, the cache folder is swapped for a link to a folder of the same names; the real
+    // one stays whole beside it.
+    CacheFolder::setListedHookForTests([&](const std::string& folder) {
+        if (folder != cache) return;
+        ASSERT_EQ(::symlink(outside.c_str(), (cache + ".real").c_str()), 0);
+        ASSERT_EQ(::renameat2(AT_FDCWD, (cache + ".real").c_str(), AT_FDCWD, cache.c_str(), RENAME_EXCHANGE), 0);
+    });
+    prune(Kind::npm);
+    CacheFolder::setListedHookForTests({});
+    EXPECT_FALSE(tool(Kind::npm).lastFailed);
+    EXPECT_EQ(tool(Kind::npm).lastOutput, QStringLiteral("Removed 2.00 KB of cached downloads"));
+    EXPECT_TRUE(std::filesystem::is_empty(cache + ".real"));
+    EXPECT_TRUE(Paths::exists(outside + "/index-v5/a"));
+    EXPECT_TRUE(Paths::exists(outside + "/content.tgz"));
 }
 
 TEST_F(DevCleanup, ALinkedHomebrewFolderIsPassedOverAndTheRealOneEmptied)

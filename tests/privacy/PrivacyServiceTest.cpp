@@ -2,13 +2,19 @@
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
 #include "platform/CacheFolder.h"
+#include "platform/FileOperations.h"
 #include "platform/RunningApps.h"
 #include "platform/ThumbnailCache.h"
 #include "privacy/PrivacyService.h"
+#include "support/FileTestSupport.h"
 #include "support/Gate.h"
 #include "support/TestEnvironment.h"
 
 #include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,6 +56,20 @@ void link(const std::string& target, const std::string& at)
 {
     std::filesystem::create_directories(Paths::parentPath(at));
     ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+}
+
+// Exchanges two entries in one step.
+void exchangeEntries(const std::string& a, const std::string& b)
+{
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+}
+
+// Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
+void swapForLink(const std::string& folder, const std::string& target)
+{
+    const std::string aside = folder + ".real";
+    ASSERT_EQ(::symlink(target.c_str(), aside.c_str()), 0) << std::strerror(errno);
+    exchangeEntries(aside, folder);
 }
 
 class Privacy : public ::testing::Test {
@@ -402,4 +422,76 @@ TEST_F(Privacy, ThumbnailResetEmptiesTheCacheAndKeepsItsFolders)
     EXPECT_TRUE(Paths::exists(outside + "/normal/keep.png"));
     EXPECT_THROW(ShellRunner::run("/usr/bin/qlmanage", {"-r", "cache"}), ShellRunner::CommandError);
     EXPECT_THROW(ShellRunner::run("/usr/bin/qlmanage", {"-p", "x"}), ShellRunner::LaunchError);
+}
+
+TEST_F(Privacy, RemovalActsOnlyOnTheEntriesDiscoveryFound)
+{
+    const std::string profile = config() + "/google-chrome/Default";
+    const std::string recent = home() + "/Library/Application Support/com.apple.sharedfilelist";
+    const std::string outside = TestEnvironment::scratch("outside");
+    // Between the scan and the removal, or once the removal has checked the entry: the trace's
+    // entry exchanged with its neighbour, or the folder it lives in swapped for a link to a folder
+    // that holds the same names. `kept` must be as it was: what was swapped in.
+    struct Case {
+        const char* name;
+        QString title;
+        std::string trace;
+        std::function<void()> change;
+        bool atTheCheck = false;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"history exchanged with the bookmarks beside it", "Chrome — Browsing History", profile + "/History",
+         [&] { exchangeEntries(profile + "/History", profile + "/Bookmarks"); }, false, profile + "/History"},
+        {"exchanged once checked", "Chrome — Browsing History", profile + "/History",
+         [&] { exchangeEntries(profile + "/History", profile + "/Bookmarks"); }, true, profile + "/History"},
+        {"the profile swapped for a link to another", "Chrome — Browsing History", profile + "/History",
+         [&] { swapForLink(profile, outside + "/Default"); }, false, outside + "/Default/History"},
+        {"the recent-items folder swapped for a link", "Recent Items", recent + "/a.sfl2",
+         [&] { swapForLink(recent, outside + "/lists"); }, false, outside + "/lists/a.sfl2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home());
+        std::filesystem::remove_all(outside);
+        writeFile(c.trace, "trace");
+        writeFile(profile + "/Bookmarks", "swapped in");
+        writeFile(outside + "/Default/History", "swapped in");
+        writeFile(outside + "/lists/a.sfl2", "swapped in");
+        scan();
+        select({c.title});
+        if (c.atTheCheck) {
+            FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string& path) {
+                if (step == FileOperations::Step::checked && path == c.trace) c.change();
+            });
+        } else {
+            c.change();
+        }
+        EXPECT_EQ(clean(), QStringLiteral("Cleaned 0 items · 1 failed"));
+        FileOperations::setStepHookForTests({});
+        EXPECT_EQ(FileTest::readFile(c.kept), "swapped in");
+        EXPECT_EQ(posts, 0);
+    }
+}
+
+TEST_F(Privacy, ThumbnailResetRemovesOnlyWhatTheListedFoldersHold)
+{
+    const std::string cache = home() + "/.cache/thumbnails";
+    const std::string outside = TestEnvironment::scratch("thumbs");
+    writeFile(cache + "/normal/a.png", "a");
+    writeFile(cache + "/large/b.png", "b");
+    writeFile(outside + "/normal/a.png", "keep");
+    writeFile(outside + "/large/b.png", "keep");
+    // The cache folder, once listed, is swapped for a link to a folder holding the same names.
+    CacheFolder::setListedHookForTests([&](const std::string& folder) {
+        if (folder == cache) swapForLink(cache, outside);
+    });
+    scan();
+    select({"QuickLook Thumbnails"});
+    EXPECT_EQ(clean(), QStringLiteral("Cleaned 1 items"));
+    CacheFolder::setListedHookForTests({});
+    EXPECT_EQ(FileTest::readFile(outside + "/normal/a.png"), "keep");
+    EXPECT_EQ(FileTest::readFile(outside + "/large/b.png"), "keep");
+    EXPECT_TRUE(FileTest::entriesOf(cache + ".real/normal").empty());
+    EXPECT_TRUE(FileTest::entriesOf(cache + ".real/large").empty());
 }

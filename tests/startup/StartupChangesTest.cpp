@@ -2,9 +2,14 @@
 // each change runs, the files it renames, and the sentences a failure leaves.
 #include "StartupFixture.h"
 
+#include "platform/FileOperations.h"
 #include "platform/SystemTools.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,6 +44,20 @@ std::vector<std::string> adminSteps(const FakeAdminRunner::Call& call)
     EXPECT_EQ(call.arguments[2], "sh");
     EXPECT_EQ(call.arguments[3], "");  // no launchctl on this system: nothing at a macOS path runs
     return {call.arguments.begin() + 6, call.arguments.end()};
+}
+
+// Exchanges two entries in one step.
+void exchangeEntries(const std::string& a, const std::string& b)
+{
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+}
+
+// Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
+void swapForLink(const std::string& folder, const std::string& target)
+{
+    const std::string aside = folder + ".real";
+    ASSERT_EQ(::symlink(target.c_str(), aside.c_str()), 0) << std::strerror(errno);
+    exchangeEntries(aside, folder);
 }
 
 // An administrator runner that runs the command itself (tests run as root), to try the script.
@@ -288,4 +307,74 @@ TEST(StartupChanges, DisableAllOrphanedWithNoEnabledOrphanDoesNothing)
     EXPECT_EQ(service.items()[0].id, id);  // no rescan
     EXPECT_TRUE(f.admin.calls().empty());
     EXPECT_FALSE(service.isWorking());
+}
+
+TEST(StartupChanges, ChangesActOnlyOnTheJobFileTheListingFound)
+{
+    // Between the listing and the change, or once the change has checked the file: the job file
+    // exchanged with the file beside it, or the user's launchd folder swapped for a link to a
+    // folder holding a file of the same name. What was swapped in stays as it was.
+    enum class Op { disable, remove, disableAllOrphaned };
+    enum class Swap { exchanged, exchangedAtTheCheck, folderLinked };
+    struct Case {
+        const char* name;
+        Op op;
+        Swap swap;
+    };
+    const Case cases[] = {
+        {"switch off, exchanged", Op::disable, Swap::exchanged},
+        {"switch off, exchanged once checked", Op::disable, Swap::exchangedAtTheCheck},
+        {"switch off, folder linked", Op::disable, Swap::folderLinked},
+        {"remove, exchanged", Op::remove, Swap::exchanged},
+        {"remove, exchanged once checked", Op::remove, Swap::exchangedAtTheCheck},
+        {"remove, folder linked", Op::remove, Swap::folderLinked},
+        {"switch off every orphan, exchanged", Op::disableAllOrphaned, Swap::exchanged},
+        {"switch off every orphan, folder linked", Op::disableAllOrphaned, Swap::folderLinked},
+    };
+    const std::string outside = TestEnvironment::scratch("outside");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(TestEnvironment::scratch("quarantine"));
+        StartupFixture f;
+        std::filesystem::remove_all(f.userAgents);
+        std::filesystem::remove_all(f.userAgents + ".real");
+        std::filesystem::remove_all(outside);
+        const std::string job = f.job(f.userAgents, "com.acme.plist", StartupFixture::program(QStringLiteral("/nowhere/acme")));
+        TestEnvironment::writeFile(f.userAgents + "/notes.txt", "swapped in");
+        TestEnvironment::writeFile(outside + "/com.acme.plist", "swapped in");
+        StartupItemsService service(f.roots(), f.sources());
+        scan(service);
+        ASSERT_EQ(service.items().size(), 1u);
+        const StartupItem listed = service.items()[0];
+
+        const auto swap = [&] {
+            if (c.swap == Swap::folderLinked) swapForLink(f.userAgents, outside);
+            else exchangeEntries(job, f.userAgents + "/notes.txt");
+        };
+        if (c.swap == Swap::exchangedAtTheCheck) {
+            FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string& path) {
+                if (step == FileOperations::Step::checked && path == job) swap();
+            });
+        } else {
+            swap();
+        }
+        switch (c.op) {
+        case Op::disable: ASSERT_TRUE(await([&](auto done) { service.disable(listed, done); })); break;
+        case Op::remove: ASSERT_TRUE(await([&](auto done) { service.remove(listed, done); })); break;
+        case Op::disableAllOrphaned: ASSERT_TRUE(await([&](auto done) { service.disableAllOrphaned(done); })); break;
+        }
+        FileOperations::setStepHookForTests({});
+
+        const std::string kept = c.swap == Swap::folderLinked ? outside + "/com.acme.plist" : job;
+        EXPECT_EQ(readText(kept), "swapped in");
+        EXPECT_FALSE(Paths::exists(kept + ".disabled"));
+        EXPECT_TRUE(f.quarantine->items().empty());
+        // The module's own words for a change that did not happen.
+        if (c.op == Op::remove) {
+            EXPECT_EQ(service.lastError(), StartupItemsService::kQuarantineFailedFormat.arg(QStringLiteral("com.acme.plist")));
+        } else if (c.op == Op::disable) {
+            EXPECT_TRUE(service.lastError() && service.lastError()->contains(QStringLiteral("com.acme.plist")))
+                << service.lastError().value_or(QString()).toStdString();
+        }
+    }
 }
