@@ -1,12 +1,14 @@
 #include "foundation/SafetyChecker.h"
 
 #include "foundation/Paths.h"
+#include "platform/LinuxPlaces.h"
 
 #include <QStringList>
 #include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 using namespace std::string_view_literals;
@@ -53,6 +55,13 @@ const std::unordered_set<std::string_view>& linuxBlockedPaths()
 constexpr std::array linuxBlockedPrefixes{
     "/boot/"sv, "/proc/"sv, "/sys/"sv, "/run/"sv, "/lib/"sv, "/lib32/"sv, "/lib64/"sv, "/libx32/"sv,
     "/private/etc/"sv};
+
+// What automatic cleanup never touches on Linux, although check() lets the Space Scanner stage it:
+// the folders of installed software and system state, and other users' homes. A project linked
+// into one of them is not the user's to clean.
+constexpr std::array linuxCleanerRefusedBelow{"/usr/"sv, "/opt/"sv, "/var/"sv, "/snap/"sv, "/srv/"sv, "/etc/"sv};
+constexpr std::string_view rootsHome = "/root";
+constexpr std::array homesFolders{"/home"sv, "/var/home"sv};
 
 // Home-relative; credentials.
 constexpr std::array homeBlockedPaths{
@@ -142,6 +151,33 @@ std::string withPrivateRestored(std::string path)
     }
     return path;
 }
+bool strictlyBelow(std::string_view path, std::string_view folder)
+{
+    return path.size() > folder.size() && Paths::isSameOrBelow(path, folder);
+}
+
+// The user's own folders, which stay the user's wherever they lie (on some systems the home is
+// below /var): the home and the XDG base folders in force, as named and with links resolved.
+bool inUsersOwnFolder(const std::string& path, const std::string& homePath)
+{
+    if (Paths::isSameOrBelow(path, homePath)) return true;
+    using LinuxPlaces::Kind;
+    std::vector<std::string> own;
+    for (const Kind kind : {Kind::cache, Kind::dataHome, Kind::configHome, Kind::stateHome})
+        if (std::string place = LinuxPlaces::place(kind); !place.empty()) own.push_back(std::move(place));
+    const auto holds = [&](const std::string& folder) { return !folder.empty() && Paths::isSameOrBelow(path, folder); };
+    if (std::any_of(own.begin(), own.end(), holds)) return true;
+    own.push_back(homePath);
+    return std::any_of(own.begin(), own.end(), [&](const std::string& f) { return holds(Paths::resolved(f)); });
+}
+
+bool inLinuxSystemFolder(const std::string& path, const std::string& homePath)
+{
+    const bool system = firstPrefix(linuxCleanerRefusedBelow, path) || Paths::isSameOrBelow(path, rootsHome) ||
+                        std::any_of(homesFolders.begin(), homesFolders.end(),
+                                    [&](std::string_view folder) { return strictlyBelow(path, folder); });
+    return system && !inUsersOwnFolder(path, homePath);
+}
 }  // namespace
 
 SafetyChecker::SafetyLevel SafetyChecker::check(std::string_view input)
@@ -205,6 +241,8 @@ bool SafetyChecker::isCleanerSafe(std::string_view input)
         homePath + "/Library/Application Support/MobileSync/Backup"};
     for (const std::string& folder : sameOrBelow)
         if (Paths::isSameOrBelow(path, folder)) return true;
+
+    if (inLinuxSystemFolder(path, homePath)) return false;
 
     const Level verdict = check(path);
     return verdict.kind == Level::Kind::safe || verdict.kind == Level::Kind::caution;

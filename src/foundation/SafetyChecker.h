@@ -1,6 +1,8 @@
 // The one set of rules that judges a path before anything removes it: a graded verdict with a
 // sentence for the user (check) and a yes-or-no answer for automatic cleanup (isCleanerSafe).
-// Pure functions of the path text, the home folder and fixed tables; callable from any thread.
+// Functions of the path text, the home folder and fixed tables; isCleanerSafe also reads the XDG
+// base folders and, for a path in a Linux system folder, where the user's folders really lie.
+// Callable from any thread.
 #pragma once
 
 #include <QString>
@@ -23,5 +25,7 @@ public:
     SafetyChecker() = delete;
 
     static SafetyLevel check(std::string_view path);
+    // Never true in Linux's system folders (/usr, /opt, /var, /snap, /srv, /etc, /root) nor in
+    // another user's home, unless the path lies in the user's own home or XDG base folders.
     static bool isCleanerSafe(std::string_view path);
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
+#include <unistd.h>
 
 namespace {
 const std::string kListVerb = "listlocalsnapshots";
@@ -62,12 +64,35 @@ bool contains(const std::vector<std::string>& ids, const std::string& id)
 {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
+
+// The subvolume IDs of the mounts of the btrfs file system numbered `device`; nothing when one of
+// them does not name its subvolume. Another btrfs file system numbers its subvolumes on its own.
+bool addSubvolumesOf(const std::vector<VolumeSource::Mount>& mounts, uint64_t device, std::vector<std::string>& ids)
+{
+    for (const VolumeSource::Mount& mount : mounts) {
+        if (mount.fileSystemType != "btrfs" || mount.deviceNumber != device) continue;
+        std::optional<std::string> id = subvolumeIdOf(mount.superOptions);
+        if (!id) return false;
+        if (!contains(ids, *id)) ids.push_back(std::move(*id));
+    }
+    return true;
+}
+
+// The mount namespace of a process folder ("mnt:[4026531841]"); empty when it cannot be read
+// (another user's process, or one that has ended).
+std::string mountNamespaceOf(const std::string& process)
+{
+    char target[128];
+    const ssize_t n = ::readlink((process + "/ns/mnt").c_str(), target, sizeof target);
+    return n > 0 && size_t(n) < sizeof target ? std::string(target, size_t(n)) : std::string();
+}
 }  // namespace
 
 LocalSnapshotTool::Sources LocalSnapshotTool::defaultSources()
 {
     Sources s;
     s.mountinfo = [] { return readMountInfo("/proc/self/mountinfo"); };
+    s.procRoot = "/proc";
     s.btrfs = SystemTools::resolve(kBtrfs);
     s.run = [](const std::string& program, const std::vector<std::string>& arguments) {
         // The creation time follows the locale's time format otherwise.
@@ -89,23 +114,45 @@ std::optional<std::string> LocalSnapshotTool::readMountInfo(const std::string& p
     return FileReading::readSmallFile(path, kMountInfoLimit);
 }
 
-std::optional<std::vector<std::string>> LocalSnapshotTool::mountedSubvolumes(const std::string& mountinfo)
+std::optional<std::vector<std::string>> LocalSnapshotTool::mountedSubvolumes(const std::string& mountinfo,
+                                                                             const std::vector<std::string>& others)
 {
     const std::vector<VolumeSource::Mount> mounts = LinuxVolumeSource::parseMountInfo(mountinfo);
     const VolumeSource::Mount* root = nullptr;
     for (const VolumeSource::Mount& mount : mounts)
         if (mount.mountPoint == "/") root = &mount;
     if (!root || root->fileSystemType != "btrfs" || root->deviceNumber == 0) return std::nullopt;
-    // Every subvolume mount of one btrfs file system shows the same major:minor; another btrfs
-    // file system numbers its subvolumes on its own.
+    // Every subvolume mount of one btrfs file system shows the same major:minor, in every namespace.
     std::vector<std::string> ids;
-    for (const VolumeSource::Mount& mount : mounts) {
-        if (mount.fileSystemType != "btrfs" || mount.deviceNumber != root->deviceNumber) continue;
-        std::optional<std::string> id = subvolumeIdOf(mount.superOptions);
-        if (!id) return std::nullopt;
-        ids.push_back(std::move(*id));
-    }
+    if (!addSubvolumesOf(mounts, root->deviceNumber, ids)) return std::nullopt;
+    for (const std::string& other : others)
+        if (!addSubvolumesOf(LinuxVolumeSource::parseMountInfo(other), root->deviceNumber, ids)) return std::nullopt;
     return ids;
+}
+
+std::vector<std::string> LocalSnapshotTool::otherMountTables(const std::string& procRoot)
+{
+    std::vector<std::string> tables;
+    const std::optional<std::vector<std::string>> names = FileReading::listNames(procRoot);
+    if (!names) return tables;
+    // Thousands of processes share a handful of namespaces: each namespace's table is read once,
+    // and a table whose namespace cannot be told is parsed once per distinct text.
+    std::set<std::string> namespaces;
+    std::set<std::string> unnamedTables;
+    if (std::string own = mountNamespaceOf(procRoot + "/self"); !own.empty()) namespaces.insert(std::move(own));
+    for (const std::string& name : *names) {
+        if (name.empty() || !allDigits(name)) continue;
+        const std::string process = procRoot + "/" + name;
+        const std::string space = mountNamespaceOf(process);
+        if (!space.empty() && namespaces.contains(space)) continue;
+        // A process that has ended leaves its namespace to the next one that shares it.
+        std::optional<std::string> table = readMountInfo(process + "/mountinfo");
+        if (!table) continue;
+        if (!space.empty()) namespaces.insert(space);
+        else if (!unnamedTables.insert(*table).second) continue;
+        tables.push_back(std::move(*table));
+    }
+    return tables;
 }
 
 std::vector<LocalSnapshotTool::Snapshot> LocalSnapshotTool::parseListing(std::string_view listing)
@@ -149,7 +196,9 @@ ShellRunner::Exit LocalSnapshotTool::runBtrfs(const std::vector<std::string>& ar
 std::optional<std::vector<std::string>> LocalSnapshotTool::mountedNow() const
 {
     const std::optional<std::string> mounts = sources_.mountinfo();
-    return mounts ? mountedSubvolumes(*mounts) : std::nullopt;
+    if (!mounts) return std::nullopt;
+    return mountedSubvolumes(*mounts, sources_.procRoot.empty() ? std::vector<std::string>()
+                                                                : otherMountTables(sources_.procRoot));
 }
 
 LocalSnapshotTool::Listing LocalSnapshotTool::list() const

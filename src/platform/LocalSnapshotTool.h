@@ -2,8 +2,8 @@
 // local snapshots here: the read-only snapshots of the file system of "/" are the local snapshots,
 // named after their creation time. Container engines keep their layers as snapshots below a
 // "var/lib/" folder, and a snapshot mounted anywhere (the one "/" runs from, when the system was
-// booted into one) is in use; those are never listed nor deleted. Used by SnapshotService's
-// default runner; stateless, any thread.
+// booted into one, or one mounted in another process's mount namespace) is in use; those are never
+// listed nor deleted. Used by SnapshotService's default runner; stateless, any thread.
 #pragma once
 
 #include "foundation/ShellRunner.h"
@@ -32,6 +32,9 @@ public:
         // The text of /proc/self/mountinfo; nothing when it cannot be read. Read afresh for every
         // listing and again just before a deletion.
         std::function<std::optional<std::string>()> mountinfo;
+        // The process folder ("/proc") whose processes' mount tables are read with it, each mount
+        // namespace once; empty: the tool's own table alone.
+        std::string procRoot;
         // The btrfs program; empty when this system has none.
         std::string btrfs;
         // Runs `program` with `arguments` in the C locale, both streams in one text. Throws
@@ -59,10 +62,16 @@ public:
     // The program that answers: this system's btrfs, or its usual path when there is none.
     std::string program() const;
 
-    // The subvolume IDs ("subvolid=") of every mount of the file system of "/", when the mount seen
-    // at "/" (the last one mounted there) is btrfs. Nothing when it is not, or when a mount of that
-    // file system does not name its subvolume: then no snapshot can be told to be unused.
-    static std::optional<std::vector<std::string>> mountedSubvolumes(const std::string& mountinfo);
+    // The subvolume IDs ("subvolid=") of every mount of the file system of "/", in the tool's own
+    // mount table and in `others`, when the mount the tool sees at "/" (the last one mounted there)
+    // is btrfs. Nothing when it is not, or when a mount of that file system does not name its
+    // subvolume: then no snapshot can be told to be unused.
+    static std::optional<std::vector<std::string>> mountedSubvolumes(const std::string& mountinfo,
+                                                                      const std::vector<std::string>& others = {});
+    // The mount tables of the processes below `procRoot` that can be read, one per mount namespace
+    // (by its "ns/mnt" link; where that cannot be read, tables of the same text count once), the
+    // namespace of "self" left out.
+    static std::vector<std::string> otherMountTables(const std::string& procRoot);
     // The mount table at `path` (a regular file, read without blocking, at most kMountInfoLimit).
     static std::optional<std::string> readMountInfo(const std::string& path);
     static constexpr size_t kMountInfoLimit = 16 * 1024 * 1024;
@@ -78,7 +87,7 @@ private:
         std::vector<Snapshot> snapshots;
         std::optional<ShellRunner::Exit> failure;
     };
-    // mountedSubvolumes of a fresh read of the mount table.
+    // mountedSubvolumes of a fresh read of the mount tables.
     std::optional<std::vector<std::string>> mountedNow() const;
     Listing list() const;
     ShellRunner::Exit runBtrfs(const std::vector<std::string>& arguments) const;

@@ -39,6 +39,16 @@ std::vector<std::string> confFilesIn(const std::string& folder)
     return names;
 }
 
+// The template an instance unit is made from ("getty@tty1.service" -> "getty@.service"); nothing
+// for a unit that is no instance.
+std::optional<std::string> templateOf(const std::string& unit)
+{
+    const size_t at = unit.find('@');
+    const size_t dot = unit.rfind('.');
+    if (at == std::string::npos || dot == std::string::npos || dot <= at + 1) return std::nullopt;
+    return unit.substr(0, at + 1) + unit.substr(dot);
+}
+
 // $XDG_RUNTIME_DIR when it is set to an absolute path.
 std::string runtimeDir()
 {
@@ -156,6 +166,9 @@ bool AddedUnitFolders::holds(Scope scope, const std::string& unit, const std::st
     const std::vector<std::string>& folders = added.of(scope);
     if (std::find(folders.begin(), folders.end(), Paths::parentPath(file)) == folders.end()) return false;
     if (unitFile(distribution.of(scope), unit)) return false;
+    // An instance ("getty@tty1.service") copied in full is still the distribution's template.
+    if (const std::optional<std::string> name = templateOf(unit); name && unitFile(distribution.of(scope), *name))
+        return false;
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return false;
     if (S_ISREG(st.st_mode)) return true;

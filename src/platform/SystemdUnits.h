@@ -55,8 +55,9 @@ struct AddedUnitFolders {
 
     // Whether `unit`, whose effective file is `file`, is an added one: `file` lies directly in an
     // added folder of `scope` and is a file of its own there (a link only when it leads out of
-    // every distribution folder), and no distribution folder of `scope` has an entry of its name
-    // (a full copy of the distribution's unit is still the distribution's).
+    // every distribution folder), and no distribution folder of `scope` has an entry of its name,
+    // nor, for an instance ("getty@tty1.service"), of its template's ("getty@.service"): a full
+    // copy of the distribution's unit is still the distribution's.
     bool holds(Scope scope, const std::string& unit, const std::string& file) const;
 };
 AddedUnitFolders defaultAddedUnitFolders();

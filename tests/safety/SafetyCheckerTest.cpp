@@ -148,7 +148,8 @@ TEST(SafetyChecker, CleanerAllowListsPassWhereCheckRefuses)
         {"~/Library/Caches/com.vendor.app/blob", true},
         {"~/Library/Logs/x.log", true},
         {"~/.Trash/old", true},
-        {"/var/folders/ab/T/x", true},
+        {"/private/var/folders/ab/T/x", true},
+        {"/var/folders/ab/T/x", false},  // on Linux a system folder like the rest of /var
         // Allow-listed although check() would block or warn.
         {"~/Library/Caches/login.keychain-db", true},
         {"~/Library/Containers/com.apple.mail/Data/Library/Mail Downloads", true},

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
 
@@ -519,6 +520,47 @@ TEST_F(Cleanup, TheSafetyRulesSeeWhereALinkedRootReallyLeads)
         EXPECT_TRUE(present(home.path(".gnupg/cache/com.example.app/data")));
         EXPECT_FALSE(present(elsewhere.path("proj/node_modules")));
         EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kRejectedText.arg(QString::fromStdString(projects))));
+    }
+}
+
+TEST_F(Cleanup, AProjectLinkedIntoASystemFolderOffersAndRemovesNothing)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        // ~/Projects leads below /var (as it could into /usr/local/lib or /opt); ~/Documents to an
+        // ordinary folder, which is fine.
+        QTemporaryDir systemFolder(QStringLiteral("/var/tmp/tarnby-test-XXXXXX"));
+        ASSERT_TRUE(systemFolder.isValid());
+        JunkHome installed(systemFolder.path().toStdString());
+        installed.file("app/node_modules/pkg/index.js", 2 * 1024 * 1024);
+        home.link("Projects", installed.path("app"));
+        JunkHome elsewhere(TestEnvironment::scratch(std::string("elsewhere-") + nameOf(road)));
+        elsewhere.file("proj/node_modules/pkg/index.js", 2 * 1024 * 1024);
+        home.link("Documents", elsewhere.root());
+        const std::string projects = home.path("Projects/node_modules");
+        const std::string documents = home.path("Documents/proj/node_modules");
+        home.folder(".npm");  // node_modules are looked for
+
+        QuarantineService store(home.path(QuarantineService::kFolderName));
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        EXPECT_FALSE(listed(engine, projects));
+        EXPECT_TRUE(listed(engine, documents));
+
+        // Nor does the gate let it go when a scan offers it.
+        ScriptedScanner scanner;
+        scanner.set(Type::nodeModules, {found(projects, 2 * 1024 * 1024), found(documents, 2 * 1024 * 1024)});
+        engine.setScanner(scanner.function());
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        selectOnly(engine, {projects, documents});
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        EXPECT_EQ(r.failed, std::vector<std::string>{projects});
+        EXPECT_EQ(r.cleaned, 1);
+        EXPECT_TRUE(present(installed.path("app/node_modules/pkg/index.js")));
+        EXPECT_FALSE(present(elsewhere.path("proj/node_modules")));
     }
 }
 

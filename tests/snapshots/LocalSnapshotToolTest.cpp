@@ -1,11 +1,16 @@
 #include "platform/LocalSnapshotTool.h"
 #include "snapshots/SnapshotService.h"
+#include "support/FakeAdminRunner.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -95,12 +100,43 @@ private:
     std::mutex mutex;
 };
 
+// Snapshot 260, 258 or 259 mounted somewhere in a table like kBtrfsRoot.
+std::string withSnapshotMounted(int id)
+{
+    const std::string n = std::to_string(id);
+    return kBtrfsRoot + "60 29 0:26 /snap-" + n + " /mnt ro shared:9 - btrfs /dev/nvme0n1p2 ro,subvolid=" + n +
+           ",subvol=/snap-" + n + "\n";
+}
+
+// A folder laid out like /proc: a folder per process with its mount table and the link naming its
+// mount namespace, and "self" leading to one of them.
+class ProcTree {
+public:
+    explicit ProcTree(const std::string& name = "proc") : root(TestEnvironment::scratch(name)) {}
+    const std::string root;
+
+    // `space` empty: the namespace link cannot be read (another user's process). `table` unset: no
+    // mount table (the process has ended).
+    void process(int pid, const std::string& space, const std::optional<std::string>& table) const
+    {
+        const std::string folder = root + "/" + std::to_string(pid);
+        ::mkdir(folder.c_str(), 0755);
+        if (!space.empty()) {
+            ::mkdir((folder + "/ns").c_str(), 0755);
+            EXPECT_EQ(::symlink(space.c_str(), (folder + "/ns/mnt").c_str()), 0);
+        }
+        if (table) TestEnvironment::writeFile(folder + "/mountinfo", *table);
+    }
+    void self(int pid) const { EXPECT_EQ(::symlink(std::to_string(pid).c_str(), (root + "/self").c_str()), 0); }
+};
+
 class LocalSnapshots : public ::testing::Test {
 protected:
-    LocalSnapshotTool tool(const std::string& mountinfo = kBtrfsRoot)
+    LocalSnapshotTool tool(const std::string& mountinfo = kBtrfsRoot, const std::string& procRoot = {})
     {
         LocalSnapshotTool::Sources sources;
         sources.mountinfo = [mountinfo] { return std::optional<std::string>(mountinfo); };
+        sources.procRoot = procRoot;
         sources.btrfs = "/usr/bin/btrfs";
         sources.run = [this](const std::string& program, const std::vector<std::string>& args) { return btrfs(program, args); };
         return LocalSnapshotTool(sources);
@@ -232,6 +268,131 @@ TEST_F(LocalSnapshots, ADeletionLooksAtTheMountTableAgainAfterTheListing)
         EXPECT_FALSE(tool.deletionCommand("2024-02-01-080000"));
     }
     EXPECT_TRUE(btrfs.deletions().empty());
+}
+
+TEST_F(LocalSnapshots, ASnapshotMountedInAnotherNamespaceIsInUse)
+{
+    // The tool's own namespace sees nothing of the mount made after `unshare -m` in another.
+    ProcTree proc;
+    const std::string own = "mnt:[4026531841]";
+    proc.process(1, own, kBtrfsRoot);
+    proc.process(700, own, kBtrfsRoot);
+    proc.self(700);
+    proc.process(900, "mnt:[4026532500]", withSnapshotMounted(260));
+    ::mkdir((proc.root + "/sys").c_str(), 0755);
+
+    const ShellRunner::Exit exit = tool(kBtrfsRoot, proc.root).answer({"listlocalsnapshots", "/"});
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.out,
+              "Snapshots for disk /:\n"
+              "com.apple.TimeMachine.2024-01-05-102030.local\n"
+              "com.apple.TimeMachine.2024-01-05-102030.local\n");
+    const ShellRunner::Exit refused = tool(kBtrfsRoot, proc.root).answer({"deletelocalsnapshots", "2024-02-01-080000"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "No local snapshot dated '2024-02-01-080000'\n");
+    EXPECT_FALSE(tool(kBtrfsRoot, proc.root).deletionCommand("2024-02-01-080000"));
+    // Through the service too: the plain deletion and the administrator's are both refused.
+    FakeAdminRunner& admin = FakeAdminRunner::install();
+    const SnapshotService service(SnapshotService::standInTools([&] { return tool(kBtrfsRoot, proc.root); }));
+    EXPECT_THROW(service.deleteSnapshot("2024-02-01-080000"), SnapshotService::SnapshotError);
+    EXPECT_TRUE(admin.calls().empty());
+    EXPECT_TRUE(btrfs.deletions().empty());
+
+    // Mounted there only after the listing: the deletion's second look sees it.
+    ProcTree later("proc-later");
+    later.process(700, own, kBtrfsRoot);
+    later.self(700);
+    const std::string table = later.root + "/900/mountinfo";
+    later.process(900, "mnt:[4026532500]", kBtrfsRoot);
+    LocalSnapshotTool::Sources sources;
+    sources.mountinfo = [table, reads = std::make_shared<int>(0)] {
+        // After the listing's look, the other namespace mounts the snapshot.
+        if ((*reads)++ == 1) TestEnvironment::writeFile(table, withSnapshotMounted(260));
+        return std::optional<std::string>(kBtrfsRoot);
+    };
+    sources.procRoot = later.root;
+    sources.btrfs = "/usr/bin/btrfs";
+    sources.run = [this](const std::string& program, const std::vector<std::string>& args) { return btrfs(program, args); };
+    EXPECT_EQ(LocalSnapshotTool(sources).answer({"deletelocalsnapshots", "2024-02-01-080000"}).status, 1);
+    EXPECT_TRUE(btrfs.deletions().empty());
+}
+
+TEST_F(LocalSnapshots, EveryReadableMountTableCountsOncePerNamespace)
+{
+    ProcTree proc;
+    const std::string own = "mnt:[4026531841]";
+    proc.process(700, own, kBtrfsRoot);
+    proc.self(700);
+    // Another user's processes, whose namespace cannot be told: each table counts, the same text once.
+    proc.process(901, "", withSnapshotMounted(258));
+    proc.process(902, "", withSnapshotMounted(258));
+    // A process of the tool's own namespace is not read again (its table is the tool's own; this
+    // one differs only to show it), and one namespace's table is read once.
+    proc.process(903, own, withSnapshotMounted(259));
+    proc.process(904, "mnt:[4026532600]", kBtrfsRoot);
+    proc.process(905, "mnt:[4026532600]", kBtrfsRoot);
+    // A process that ended leaves its namespace to the next one in it.
+    proc.process(906, "mnt:[4026532700]", std::nullopt);
+    proc.process(907, "mnt:[4026532700]", withSnapshotMounted(260));
+    // A table that is no regular file is passed over without waiting.
+    proc.process(908, "", std::nullopt);
+    ASSERT_EQ(::mkfifo((proc.root + "/908/mountinfo").c_str(), 0600), 0);
+
+    std::vector<std::string> tables = LocalSnapshotTool::otherMountTables(proc.root);
+    std::sort(tables.begin(), tables.end());  // in the folder's order
+    EXPECT_EQ(tables, (std::vector<std::string>{kBtrfsRoot, withSnapshotMounted(258), withSnapshotMounted(260)}));
+    EXPECT_EQ(LocalSnapshotTool::mountedSubvolumes(kBtrfsRoot, tables),
+              (std::vector<std::string>{"256", "257", "258", "260"}));
+
+    // 258 and 260 are in use: of the pair of that second, 259 is the one listed and deleted.
+    EXPECT_EQ(tool(kBtrfsRoot, proc.root).answer({"listlocalsnapshots", "/"}).out,
+              "Snapshots for disk /:\ncom.apple.TimeMachine.2024-01-05-102030.local\n");
+    EXPECT_EQ(tool(kBtrfsRoot, proc.root).answer({"deletelocalsnapshots", "2024-01-05-102030"}).status, 0);
+    EXPECT_EQ(btrfs.deletions(), std::vector<std::string>{"/usr/bin/btrfs subvolume delete --subvolid 259 /"});
+
+    // A mount of the root's file system that does not name its subvolume, in any table: nothing
+    // can be told to be unused.
+    proc.process(909, "mnt:[4026532800]", kUnnamedSubvolume);
+    EXPECT_EQ(tool(kBtrfsRoot, proc.root).answer({"listlocalsnapshots", "/"}).out, "Snapshots for disk /:\n");
+    EXPECT_TRUE(LocalSnapshotTool::otherMountTables(proc.root + "/missing").empty());
+}
+
+// The real process table: a mount made in a namespace of another process is seen there.
+TEST(LocalSnapshotMountTable, ReadsTheTablesOfOtherNamespaces)
+{
+    const std::string folder = TestEnvironment::scratch("elsewhere-mounted");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return false;
+        const pid_t other = ::fork();
+        if (other == 0) {
+            // A namespace of its own with a mount nobody else sees, held until the test is done.
+            char byte = 0;
+            ::close(ready[0]);
+            ::close(hold[1]);
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", folder.c_str(), "tmpfs", 0, nullptr) != 0)
+                ::_exit(1);
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(hold[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        char byte = 0;
+        const bool mounted = ::read(ready[0], &byte, 1) == 1;
+        const std::string point = " " + folder + " ";
+        bool seen = false;
+        for (const std::string& table : LocalSnapshotTool::otherMountTables("/proc"))
+            seen = seen || table.find(point) != std::string::npos;
+        const std::optional<std::string> own = LocalSnapshotTool::defaultSources().mountinfo();
+        ::close(hold[1]);
+        int childStatus = 0;
+        ::waitpid(other, &childStatus, 0);
+        return mounted && seen && own && own->find(point) == std::string::npos;
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(LocalSnapshotMountTable, ReadsOnlyARegularFileOfBoundedSize)

@@ -220,6 +220,34 @@ TEST(StartupScan, SharedAndSystemUnitsOnlyWhenAddedToTheSystem)
     EXPECT_EQ(listed, expected);
 }
 
+TEST(StartupScan, AnInstanceCopiedInFullIsStillTheDistributionsTemplate)
+{
+    StartupFixture f;
+    using Scope = StartupFixture::Scope;
+    const std::string unit = "[Service]\nExecStart=/usr/bin/true\n";
+    f.unit(f.libUnits, "getty@.service", unit);
+    f.unit(f.usrLibUnits, "serial-getty@.service", unit);
+    f.unit(f.sharedUnits, "pipewire@.service", unit);
+    struct Case {
+        Scope scope;
+        std::string folder;
+        std::string name;
+        bool added;
+    };
+    const Case cases[] = {
+        {Scope::system, f.etcUnits, "getty@tty1.service", false},  // as `systemctl edit --full` leaves it
+        {Scope::system, f.localUnits, "serial-getty@ttyS0.service", false},
+        {Scope::system, f.etcUnits, "getty@.service", false},      // the template itself
+        {Scope::global, f.etcUserUnits, "pipewire@main.service", false},
+        {Scope::system, f.etcUnits, "backup@daily.service", true}, // no template of the distribution's
+        {Scope::system, f.etcUnits, "getty.service", true},        // a name that is no instance
+        {Scope::global, f.etcUserUnits, "getty@tty1.service", true},  // the system's template is not the shared one's
+    };
+    const SystemdUnits::AddedUnitFolders folders = f.roots().addedUnitFolders;
+    for (const Case& c : cases)
+        EXPECT_EQ(folders.holds(c.scope, c.name, f.unit(c.folder, c.name, unit)), c.added) << c.name;
+}
+
 TEST(StartupScan, FirstScanSeedsLoginAppsFromTheCacheOnlyWhileEmpty)
 {
     StartupFixture f;
