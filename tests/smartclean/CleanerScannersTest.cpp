@@ -113,8 +113,8 @@ TEST(CleanerScanners, LargeHiddenFilesStopAtTheFirstFiftyInWalkOrder)
     EXPECT_EQ(found.size(), 50u);
 
     std::vector<std::string> walkOrder;
-    CleanerHelpers::walkVisible(home.path("Library"), [&](const std::string& path, const std::string&, bool folder) {
-        if (!folder && path.ends_with(".zip")) walkOrder.push_back(path);
+    CleanerHelpers::walkVisible(home.path("Library"), [&](const CleanerHelpers::Seen& seen) {
+        if (seen.entry.isRegularFile() && seen.entry.name.ends_with(".zip")) walkOrder.push_back(seen.path());
         return true;
     });
     ASSERT_EQ(walkOrder.size(), 60u);
