@@ -93,6 +93,8 @@ const Case kCases[] = {
      "Projects/web", "Projects/web", {"Projects/web/app/node_modules"}},
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class CleanerWalk : public ::testing::TestWithParam<Case> {};
 }  // namespace
 
