@@ -318,9 +318,19 @@ uint64_t DiskHealthService::calculateFolderSize(const std::string& path)
     if (::lstat(path.c_str(), &rootStat) != 0) return 0;
     if (S_ISREG(rootStat.st_mode)) return static_cast<uint64_t>(rootStat.st_size);
     if (!S_ISDIR(rootStat.st_mode)) return 0;  // a symbolic link is not followed, even at the top
-    const int rootFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const uint64_t size = calculateOpenFolderSize(fd);
+    ::close(fd);
+    return size;
+}
+
+uint64_t DiskHealthService::calculateOpenFolderSize(int folderFd)
+{
+    const int rootFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);  // the walk takes it over
     if (rootFd < 0) return 0;
-    if (::fstat(rootFd, &rootStat) != 0) {
+    struct stat rootStat {};
+    if (::fstat(rootFd, &rootStat) != 0 || !S_ISDIR(rootStat.st_mode)) {
         ::close(rootFd);
         return 0;
     }

@@ -87,6 +87,9 @@ public:
     // symbolic links are not followed, other file systems are not entered, unreadable entries are
     // skipped, a file with several hard links counts each time. 0 for a missing path.
     static uint64_t calculateFolderSize(const std::string& path);
+    // The same below a folder the caller holds open (the descriptor stays the caller's): for a
+    // folder a walk reached without links.
+    static uint64_t calculateOpenFolderSize(int folderFd);
 
     // Reads a storage report; nullopt when it holds no usable drive entry.
     static std::optional<DriveFacts> parseStorageReport(std::string_view json);

@@ -10,11 +10,12 @@
 
 namespace FileReading {
 
-std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes, int* error)
+namespace {
+// Reads the open file `fd` (closed here; -1 when its open failed, errno telling why).
+std::optional<std::string> readOpened(int fd, size_t maxBytes, int* error)
 {
     int failure = 0;
     std::optional<std::string> out;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         failure = errno;
@@ -41,6 +42,18 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t maxByte
     if (fd >= 0) ::close(fd);
     if (error) *error = failure;
     return out;
+}
+}  // namespace
+
+std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes, int* error)
+{
+    return readOpened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), maxBytes, error);
+}
+
+std::optional<std::string> readSmallFileAt(int dirFd, const std::string& name, size_t maxBytes, int* error)
+{
+    return readOpened(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW), maxBytes,
+                      error);
 }
 
 std::string errorText(int error)

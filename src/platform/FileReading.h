@@ -14,6 +14,8 @@ namespace FileReading {
 // failed call (ENOENT when there is no file), EINVAL when it is not a regular file, EFBIG when it is
 // larger than `maxBytes`.
 std::optional<std::string> readSmallFile(const std::string& path, size_t maxBytes, int* error = nullptr);
+// The same for the entry `name` of a folder the caller holds open, not following a link there.
+std::optional<std::string> readSmallFileAt(int dirFd, const std::string& name, size_t maxBytes, int* error = nullptr);
 // What such an `error` means, for a log line.
 std::string errorText(int error);
 // The names in `folder` ("." and ".." left out) in the order the listing gives them; nothing when

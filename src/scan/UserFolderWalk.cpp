@@ -42,13 +42,14 @@ public:
         std::string relative;
         for (const FolderWalk::Entry& e : entries) {
             if (walk_.options_.cancel && walk_.options_.cancel->load(std::memory_order_relaxed)) throw Cancelled{};
+            const std::string_view name(e.name, e.length);
+            if (walk_.options_.wants && !walk_.options_.wants(name, e.type)) continue;
             struct stat st;
             if (::fstatat(fd, e.name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since the listing
-            const std::string_view name(e.name, e.length);
             relative = folder;
             if (!relative.empty()) relative += '/';
             relative += name;
-            const bool enter = visit_(Entry{relative, name, st, depth + 1});
+            const bool enter = visit_(Entry{relative, name, st, depth + 1, fd});
             if (enter && S_ISDIR(st.st_mode) && st.st_dev == walk_.rootStat_.st_dev)
                 subs.push_back({name, st.st_dev, st.st_ino, relative});
         }

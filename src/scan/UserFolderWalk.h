@@ -24,6 +24,7 @@ public:
         std::string_view name;      // the last component
         const struct stat& st;      // the entry itself (a link is not followed)
         int depth;                  // 1 for the root's own entries
+        int folderFd;               // the open folder holding it, while the visit runs: to reach it below there
         bool isFolder() const { return S_ISDIR(st.st_mode); }
         bool isRegularFile() const { return S_ISREG(st.st_mode); }
     };
@@ -36,6 +37,11 @@ public:
         // For tests: called with a folder's path below the root ("" for the root) after the folder is
         // listed and before any of its entries is looked at or its subfolders opened.
         std::function<void(std::string_view folder)> afterListing;
+        // Called with each entry's name and its type as the listing gives it (DT_DIR, DT_REG, ...;
+        // DT_UNKNOWN when the file system does not say) before its status is read: false passes
+        // the entry by, neither visited nor entered. Spares a walk that wants few of its entries
+        // a status read of every one.
+        std::function<bool(std::string_view name, unsigned char type)> wants;
     };
 
     // Opens the root (following a link there once); isOpen() tells whether it is a folder that

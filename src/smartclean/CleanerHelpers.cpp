@@ -3,10 +3,13 @@
 #include "foundation/DiskHealthService.h"
 #include "foundation/Paths.h"
 #include "platform/FileReading.h"
+#include "platform/OpenBeneath.h"
 #include "platform/PropertyList.h"
 
 #include <QByteArray>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +20,22 @@ namespace CleanerHelpers {
 namespace {
 const QString kFolderIcon = QStringLiteral("folder.fill");
 const QString kFileIcon = QStringLiteral("doc.fill");
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 std::optional<std::vector<Entry>> listFd(int fd)
 {
@@ -36,23 +55,62 @@ std::optional<std::vector<Entry>> listFd(int fd)
     return entries;
 }
 
-// A folder met inside a walk is opened without following a link in its last component.
-std::optional<std::vector<Entry>> listInside(const std::string& folder)
+// The listed folder `entry`, opened below the folder that listed it; -1 with errno ESTALE when
+// another folder is there now.
+int openListed(const UserFolderWalk::Entry& entry)
 {
-    return listFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string name(entry.name);
+    const int fd = ::openat(entry.folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != entry.st.st_dev || st.st_ino != entry.st.st_ino) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
 }
 
-bool isFolderEntry(const std::string& path, unsigned char type)
+// A labelled path's entry reached from its base folder: the status of both.
+struct NamedEntry {
+    struct stat base {};
+    struct stat entry {};
+    uint64_t size = 0;
+};
+
+// The labelled path opened from its base (a link at the base followed once) with no link and no
+// other mount on the way, measured; nothing when it cannot be reached that way or read.
+std::optional<NamedEntry> reachNamed(const CleanerPlaces::Named& named)
 {
-    if (type != DT_UNKNOWN) return type == DT_DIR;
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (named.path.size() <= named.base.size() + 1 || !named.path.starts_with(named.base) ||
+        named.path[named.base.size()] != '/')
+        return std::nullopt;
+    const std::string relative = named.path.substr(named.base.size() + 1);
+    NamedEntry out;
+    const Fd base(::open(named.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (!base.valid() || ::fstat(base.get(), &out.base) != 0) return std::nullopt;
+    const size_t slash = relative.rfind('/');
+    const Fd parent(slash == std::string::npos
+                        ? ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0)
+                        : OpenBeneath::open(base.get(), relative.substr(0, slash), O_RDONLY | O_DIRECTORY, true));
+    if (!parent.valid()) return std::nullopt;
+    const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (::fstatat(parent.get(), name.c_str(), &out.entry, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISREG(out.entry.st_mode)) {
+        if (::faccessat(parent.get(), name.c_str(), R_OK, 0) != 0) return std::nullopt;
+        out.size = static_cast<uint64_t>(out.entry.st_size);
+        return out;
+    }
+    if (!S_ISDIR(out.entry.st_mode)) return std::nullopt;  // a link there is no tool folder
+    const Fd folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat now;
+    if (!folder.valid() || ::fstat(folder.get(), &now) != 0 || now.st_dev != out.entry.st_dev ||
+        now.st_ino != out.entry.st_ino)
+        return std::nullopt;
+    out.size = DiskHealthService::calculateOpenFolderSize(folder.get());
+    return out;
 }
 }  // namespace
-
-uint64_t directorySize(const std::string& path) { return DiskHealthService::calculateFolderSize(path); }
-
-bool isReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 std::optional<std::vector<Entry>> list(const std::string& folder)
 {
@@ -76,32 +134,89 @@ std::optional<QVariant> readPropertyList(const std::string& path)
     return PropertyList::parse(QByteArray::fromStdString(*bytes));
 }
 
-std::optional<Measured> measure(const std::string& path)
+CleanerItem::Found Seen::finding(QString name, uint64_t size, bool isDirectory, QString icon) const
 {
-    const std::optional<CleanerItem::DiskIdentity> identity = CleanerItem::DiskIdentity::of(path);
-    if (!identity) return std::nullopt;
-    Measured m{*identity, 0};
-    if (identity->isDirectory()) m.size = directorySize(path);
-    else if (identity->isRegularFile()) m.size = static_cast<uint64_t>(identity->size);
-    return m;
+    return {std::move(name), path(), size, isDirectory, std::move(icon), CleanerItem::DiskIdentity::of(entry.st),
+            walk.item(entry)};
+}
+
+std::optional<uint64_t> measure(const UserFolderWalk::Entry& entry)
+{
+    if (entry.isRegularFile()) return static_cast<uint64_t>(entry.st.st_size);
+    if (!entry.isFolder()) return 0;
+    const Fd folder(openListed(entry));
+    if (!folder.valid()) {
+        // Gone, or something else in its place; one that cannot be read measures 0.
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR || errno == ESTALE) return std::nullopt;
+        return 0;
+    }
+    return DiskHealthService::calculateOpenFolderSize(folder.get());
+}
+
+std::optional<QVariant> readPropertyListIn(const UserFolderWalk::Entry& entry, const std::string& name)
+{
+    if (!entry.isFolder()) return std::nullopt;
+    const Fd folder(openListed(entry));
+    if (!folder.valid()) return std::nullopt;
+    const std::optional<std::string> bytes =
+        FileReading::readSmallFileAt(folder.get(), name, static_cast<size_t>(kMaxPropertyListBytes));
+    if (!bytes) return std::nullopt;
+    return PropertyList::parse(QByteArray::fromStdString(*bytes));
+}
+
+bool walk(const std::string& root, const std::function<Step(const Seen&)>& visit, Wants wants)
+{
+    std::atomic<bool> stopped{false};
+    UserFolderWalk::Options options;
+    options.cancel = &stopped;
+    options.wants = std::move(wants);
+    UserFolderWalk folders(root, std::move(options));
+    if (!folders.isOpen()) return false;
+    folders.run([&](const UserFolderWalk::Entry& e) {
+        if (stopped.load(std::memory_order_relaxed)) return false;
+        const Step step = visit(Seen{folders, e});
+        if (step == Step::stop) stopped.store(true, std::memory_order_relaxed);
+        return step == Step::enter;
+    });
+    return true;
+}
+
+bool eachEntry(const std::string& folder, const std::function<void(const Seen&)>& visit)
+{
+    return walk(folder, [&](const Seen& seen) {
+        visit(seen);
+        return Step::pass;
+    });
+}
+
+void walkVisible(const std::string& root, const std::function<bool(const Seen&)>& visit,
+                 const std::vector<std::string>& skipped, const std::function<bool(std::string_view name)>& fileNamed)
+{
+    walk(
+        root,
+        [&](const Seen& seen) {
+            if (!skipped.empty() && std::find(skipped.begin(), skipped.end(), seen.path()) != skipped.end())
+                return Step::pass;
+            return visit(seen) ? Step::enter : Step::stop;
+        },
+        [&](std::string_view name, unsigned char type) {
+            if (name[0] == '.') return false;
+            return !fileNamed || type == DT_DIR || type == DT_UNKNOWN || fileNamed(name);
+        });
 }
 
 std::vector<CleanerItem::Found> scanDirectoryContents(const std::string& folder, uint64_t minSize,
                                                       const std::set<std::string>& excludeNames)
 {
     std::vector<CleanerItem::Found> items;
-    if (!isReadable(folder)) return items;
-    const std::optional<std::vector<Entry>> entries = list(folder);
-    if (!entries) return items;
-    for (const Entry& e : *entries) {
-        if (e.name[0] == '.' && e.name != ".Trash") continue;
-        if (excludeNames.count(e.name)) continue;
-        const std::string path = Paths::join(folder, e.name);
-        const std::optional<Measured> m = measure(path);
-        if (!m || m->size < minSize) continue;
-        const bool isFolder = m->identity.isDirectory();
-        items.push_back({Paths::display(e.name), path, m->size, isFolder, isFolder ? kFolderIcon : kFileIcon, m->identity});
-    }
+    eachEntry(folder, [&](const Seen& seen) {
+        const std::string_view name = seen.entry.name;
+        if ((name[0] == '.' && name != ".Trash") || excludeNames.count(std::string(name))) return;
+        const std::optional<uint64_t> size = measure(seen.entry);
+        if (!size || *size < minSize) return;
+        const bool isFolder = seen.entry.isFolder();
+        items.push_back(seen.finding(Paths::display(name), *size, isFolder, isFolder ? kFolderIcon : kFileIcon));
+    });
     return items;
 }
 
@@ -111,10 +226,18 @@ std::vector<CleanerItem::Found> scanNamedPaths(const std::vector<CleanerPlaces::
     std::vector<CleanerItem::Found> items;
     for (const CleanerPlaces::Named& named : paths) {
         // A tool folder reached through a link would be measured elsewhere, and not removed.
-        if (!isReadable(named.path) || !CleanerPlaces::linkFreeBelow(named.base, named.path)) continue;
-        const std::optional<Measured> m = measure(named.path);
-        if (!m || m->size <= minSize) continue;
-        items.push_back({named.label, named.path, m->size, true, icon, m->identity});
+        const std::optional<NamedEntry> reached = reachNamed(named);
+        if (!reached || reached->size <= minSize) continue;
+        WalkedItem walked;
+        walked.path = named.path;
+        walked.root = named.base;
+        walked.rootDevice = reached->base.st_dev;
+        walked.rootInode = reached->base.st_ino;
+        walked.identity = FileIdentity::of(reached->entry);
+        walked.type = reached->entry.st_mode & S_IFMT;
+        walked.links = reached->entry.st_nlink;
+        items.push_back({named.label, named.path, reached->size, true, icon, CleanerItem::DiskIdentity::of(reached->entry),
+                         std::move(walked)});
     }
     return items;
 }
@@ -135,37 +258,6 @@ std::set<std::string> installedAppBundleIds(const CleanerPlaces& places)
         }
     }
     return ids;
-}
-
-void walkVisible(const std::string& root,
-                 const std::function<bool(const std::string& path, const std::string& name, bool isFolder)>& visit,
-                 const std::vector<std::string>& skipped)
-{
-    struct Frame {
-        std::string path;
-        std::vector<Entry> entries;
-        size_t next = 0;
-    };
-    std::optional<std::vector<Entry>> top = list(root);
-    if (!top) return;
-    std::vector<Frame> stack;
-    stack.push_back({root, std::move(*top)});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.entries.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const Entry& e = frame.entries[frame.next++];
-        if (e.name[0] == '.') continue;
-        std::string path = Paths::join(frame.path, e.name);
-        if (std::find(skipped.begin(), skipped.end(), path) != skipped.end()) continue;
-        const bool isFolder = isFolderEntry(path, e.type);
-        if (!visit(path, e.name, isFolder)) return;
-        if (!isFolder) continue;
-        if (std::optional<std::vector<Entry>> inner = listInside(path))
-            stack.push_back({std::move(path), std::move(*inner)});  // `frame` is not used after this
-    }
 }
 
 }  // namespace CleanerHelpers

@@ -1,9 +1,12 @@
-// The measuring operations every Smart Clean scanner shares: a folder's size, a folder's entries
-// as junk items, a list of labelled folders as junk items, the installed applications' bundle
-// identifiers, and the two walks. They only read, never follow a symbolic link (attributes are the
-// entry's own), and never fail: what cannot be read is absent or 0 bytes. Stateless; any thread.
+// The measuring operations and walks every Smart Clean scanner shares: a folder's entries as junk
+// items, a list of labelled folders as junk items, the installed applications' bundle identifiers,
+// and the walks themselves. Every folder of the user's is read through UserFolderWalk (opened below
+// the folder that listed it, never through a link, and only while it is the folder that was
+// listed), and each finding carries what that walk saw of it, which the cleanup holds it against.
+// They only read and never fail: what cannot be read is absent or 0 bytes. Stateless; any thread.
 #pragma once
 
+#include "scan/UserFolderWalk.h"
 #include "smartclean/CleanerItem.h"
 #include "smartclean/CleanerPlaces.h"
 
@@ -26,12 +29,8 @@ struct Entry {
     unsigned char type = 0;  // the listing's d_type; DT_UNKNOWN when the file system does not say
 };
 
-// Sum of the sizes of the regular files below `path` (the file's own size for a file); 0 for a
-// link, a missing path or a folder that cannot be walked. Stays on one device.
-uint64_t directorySize(const std::string& path);
-bool isReadable(const std::string& path);
 // The folder's immediate entries in directory order, without "." and ".."; nullopt when it cannot
-// be listed.
+// be listed. Only for the Applications folders, whose bundles may be links.
 std::optional<std::vector<Entry>> list(const std::string& folder);
 // The lower-cased text after the name's last ".", or empty.
 std::string lowerExtension(std::string_view name);
@@ -39,14 +38,40 @@ std::string lowerExtension(std::string_view name);
 // not parse. Never blocks on a FIFO.
 std::optional<QVariant> readPropertyList(const std::string& path);
 
-// The entry's own facts at `path`, plus its size as the scanners measure it.
-struct Measured {
-    CleanerItem::DiskIdentity identity;
-    uint64_t size = 0;
+// One entry as a walk met it, valid while the visit runs.
+struct Seen {
+    const UserFolderWalk& walk;
+    const UserFolderWalk::Entry& entry;
+
+    std::string path() const { return walk.pathOf(entry); }
+    // A finding of this entry, with what the walk saw of it.
+    CleanerItem::Found finding(QString name, uint64_t size, bool isDirectory, QString icon) const;
 };
-// Folder: its folder size; regular file: its size; anything else (a link): 0. nullopt when the
-// entry is gone.
-std::optional<Measured> measure(const std::string& path);
+
+// The entry's size as the scanners measure it: a folder's regular files (on its own device; the
+// folder opened below the one that listed it), a regular file's size, 0 for anything else (a
+// link) or a folder that cannot be read. nullopt when a folder is gone or is not the one listed.
+std::optional<uint64_t> measure(const UserFolderWalk::Entry& entry);
+// The property list `name` inside the listed folder `entry`, reached like measure() does.
+std::optional<QVariant> readPropertyListIn(const UserFolderWalk::Entry& entry, const std::string& name);
+
+// What a walk does after a visit: go into the entry (a folder on the walk's device), pass it by,
+// or stop.
+enum class Step { enter, pass, stop };
+// Walks below `root` (a link there is followed, once): each folder's entries in listing order,
+// then its subfolders in that order; a folder is entered when its visit says so. `wants`, when
+// given, passes entries by before anything is read of them (UserFolderWalk::Options::wants).
+// False when the root cannot be opened as a folder.
+using Wants = std::function<bool(std::string_view name, unsigned char type)>;
+bool walk(const std::string& root, const std::function<Step(const Seen&)>& visit, Wants wants = {});
+// The immediate entries of `folder`, in listing order.
+bool eachEntry(const std::string& folder, const std::function<void(const Seen&)>& visit);
+// Walks below `root` skipping hidden entries and the folders of `skipped` (neither visited nor
+// entered), entering every other folder of the root's device. `visit` returns false to stop.
+// With `fileNamed`, only the files (and links) whose name it takes are visited.
+void walkVisible(const std::string& root, const std::function<bool(const Seen&)>& visit,
+                 const std::vector<std::string>& skipped = {},
+                 const std::function<bool(std::string_view name)>& fileNamed = {});
 
 // Each immediate entry of `folder` whose size is at least `minSize`; hidden names are skipped,
 // except ".Trash", and so are the names in `excludeNames`.
@@ -58,11 +83,4 @@ std::vector<CleanerItem::Found> scanNamedPaths(const std::vector<CleanerPlaces::
                                                const QString& icon);
 // "CFBundleIdentifier" of every "*.app" directly in the two Applications folders.
 std::set<std::string> installedAppBundleIds(const CleanerPlaces& places);
-
-// Walks below `root` in directory order, a folder's contents right after it, skipping hidden
-// entries and never entering a link nor a folder of `skipped` (those are not visited either).
-// `visit(path, name, isFolder)` returns false to stop the walk.
-void walkVisible(const std::string& root,
-                 const std::function<bool(const std::string& path, const std::string& name, bool isFolder)>& visit,
-                 const std::vector<std::string>& skipped = {});
 }  // namespace CleanerHelpers

@@ -14,6 +14,11 @@ std::optional<CleanerItem::DiskIdentity> CleanerItem::DiskIdentity::of(const std
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return of(st);
+}
+
+CleanerItem::DiskIdentity CleanerItem::DiskIdentity::of(const struct stat& st)
+{
     DiskIdentity id;
     id.device = st.st_dev;
     id.inode = st.st_ino;
@@ -47,20 +52,21 @@ CleanerItem::CleanerItem(QString name, std::string path, uint64_t size, bool isD
 
 std::shared_ptr<CleanerItem> CleanerItem::make(Found found, bool checkContent)
 {
-    if (!found.root) found.root = ScannedRoot::of(Paths::parentPath(found.path));
-    std::optional<WalkedItem> walked;
-    if (found.root && found.identity) {
-        const DiskIdentity& id = *found.identity;
-        walked = WalkedItem{.path = found.path,
-                            .root = found.root->path,
-                            .rootDevice = found.root->device,
-                            .rootInode = found.root->inode,
-                            .identity = {id.device, id.inode, static_cast<uint64_t>(id.size),
-                                         id.mtimeSeconds * 1000000000 + id.mtimeNanoseconds},
-                            .type = id.kind,
-                            .checkContent = checkContent};
-        if (walked->relative().empty()) walked.reset();
+    std::optional<WalkedItem> walked = std::move(found.walked);
+    if (!walked && found.identity) {
+        if (const std::optional<ScannedRoot> root = ScannedRoot::of(Paths::parentPath(found.path))) {
+            const DiskIdentity& id = *found.identity;
+            walked = WalkedItem{.path = found.path,
+                                .root = root->path,
+                                .rootDevice = root->device,
+                                .rootInode = root->inode,
+                                .identity = {id.device, id.inode, static_cast<uint64_t>(id.size),
+                                             id.mtimeSeconds * 1000000000 + id.mtimeNanoseconds},
+                                .type = id.kind};
+        }
     }
+    if (walked) walked->checkContent = checkContent;
+    if (walked && walked->relative().empty()) walked.reset();
     auto item = std::make_shared<CleanerItem>(std::move(found.name), std::move(found.path), found.size,
                                               found.isDirectory, std::move(found.iconName));
     item->identity_ = found.identity;

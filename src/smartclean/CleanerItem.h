@@ -18,8 +18,8 @@
 class CleanerItem : public QObject {
     Q_OBJECT
 public:
-    // What the scan saw of the entry itself (lstat, never through a link), so that a cleanup can
-    // tell an item that was replaced or rewritten since the preview.
+    // What the scan saw of the entry itself (never through a link), so that a cleanup can tell an
+    // item that was replaced or rewritten since the preview.
     struct DiskIdentity {
         dev_t device = 0;
         ino_t inode = 0;
@@ -33,12 +33,13 @@ public:
 
         // The entry at `path` as it is now; nullopt when it cannot be read.
         static std::optional<DiskIdentity> of(const std::string& path);
+        static DiskIdentity of(const struct stat& st);
         bool isRegularFile() const;
         bool isDirectory() const;
     };
 
-    // The folder a scanner listed an item in (or the category's folder it walked down from), as
-    // the scanner found it: a cleanup reaches the item again only from there.
+    // A folder as it is now, for an entry that no walk found: a cleanup reaches the entry again
+    // only from there.
     struct ScannedRoot {
         std::string path;
         dev_t device = 0;
@@ -55,8 +56,10 @@ public:
         bool isDirectory = false;
         QString iconName;
         std::optional<DiskIdentity> identity;
-        // None: the item's own folder, as it is when the item is made.
-        std::optional<ScannedRoot> root = std::nullopt;
+        // What the scanner's walk saw of the entry, from the category's folder it started at.
+        // None (a finding no walk made): the entry's own folder as it is when the item is made
+        // stands for that folder.
+        std::optional<WalkedItem> walked = std::nullopt;
     };
 
     CleanerItem(QString name, std::string path, uint64_t size, bool isDirectory, QString iconName,

@@ -4,12 +4,12 @@
 #include "smartclean/CleanerHelpers.h"
 
 #include <algorithm>
+#include <dirent.h>
 
 using namespace CleanerHelpers;
 using Type = CleanerCategory::CategoryType;
 using Found = CleanerItem::Found;
 using Role = CleanerPlaces::Root::Role;
-using ScannedRoot = CleanerItem::ScannedRoot;
 
 namespace CleanerScanners {
 
@@ -68,25 +68,12 @@ double cutoffSince1970(const CleanerScanInputs& in)
     return in.now.secondsSince1970() - double(clampedAgeDays(in.oldFileAgeDays)) * kSecondsPerDay;
 }
 
-// The items from `first` on were found below `root`: a cleanup reaches them from there.
-void foundBelow(std::vector<Found>& items, size_t first, const std::optional<ScannedRoot>& root)
-{
-    for (size_t i = first; i < items.size(); ++i) items[i].root = root;
-}
-
-// Calls `visit(root, entry, path)` for each immediate entry of the category's folders, in order;
-// what the visits add to `items` is found below that folder.
+// Calls `visit(root, seen)` for each immediate entry of the category's folders, in order.
 template <class Visit>
-void eachEntry(const CleanerScanInputs& in, Type type, std::vector<Found>& items, Visit visit)
+void eachEntryOfRoots(const CleanerScanInputs& in, Type type, Visit visit)
 {
-    for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
-        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
-        const std::optional<std::vector<Entry>> entries = list(root.path);
-        if (!scanned || !entries) continue;
-        const size_t first = items.size();
-        for (const Entry& e : *entries) visit(root, e, Paths::join(root.path, e.name));
-        foundBelow(items, first, scanned);
-    }
+    for (const CleanerPlaces::Root& root : placesOf(in, type).roots)
+        CleanerHelpers::eachEntry(root.path, [&](const Seen& seen) { visit(root, seen); });
 }
 
 // The entries of each folder of the category, less the names `excluded` gives for that folder.
@@ -95,10 +82,7 @@ std::vector<Found> entriesOfRoots(const CleanerScanInputs& in, Type type, uint64
 {
     std::vector<Found> items;
     for (const CleanerPlaces::Root& root : placesOf(in, type).roots) {
-        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
-        if (!scanned) continue;
         std::vector<Found> found = scanDirectoryContents(root.path, minSize, excluded ? excluded(root) : std::set<std::string>());
-        foundBelow(found, 0, scanned);
         std::move(found.begin(), found.end(), std::back_inserter(items));
     }
     return items;
@@ -107,15 +91,7 @@ std::vector<Found> entriesOfRoots(const CleanerScanInputs& in, Type type, uint64
 // Each labelled path is reached from its base folder, with no link between them.
 std::vector<Found> namedPaths(const CleanerScanInputs& in, Type type, uint64_t minSize, const char* icon)
 {
-    std::vector<Found> items;
-    for (const CleanerPlaces::Named& named : placesOf(in, type).named) {
-        const std::optional<ScannedRoot> base = ScannedRoot::of(named.base);
-        if (!base) continue;
-        std::vector<Found> found = scanNamedPaths({named}, minSize, QString::fromUtf8(icon));
-        foundBelow(found, 0, base);
-        std::move(found.begin(), found.end(), std::back_inserter(items));
-    }
-    return items;
+    return scanNamedPaths(placesOf(in, type).named, minSize, QString::fromUtf8(icon));
 }
 
 // Files below the roots, hidden entries skipped, whose extension is in `extensions`; `accept`
@@ -126,19 +102,16 @@ std::vector<Found> walkForFiles(const CleanerScanInputs& in, Type type, const st
 {
     std::vector<Found> items;
     const CleanerPlaces::Places& places = placesOf(in, type);
+    const auto named = [&](std::string_view name) { return extensions.count(lowerExtension(name)) > 0; };
     for (const CleanerPlaces::Root& root : places.roots) {
-        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
-        if (!scanned) continue;
-        const size_t first = items.size();
-        walkVisible(root.path, [&](const std::string& path, const std::string& name, bool isFolder) {
+        walkVisible(root.path, [&](const Seen& seen) {
             if (items.size() >= cap) return false;
-            if (isFolder || !extensions.count(lowerExtension(name))) return true;
-            const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
-            if (!id || !id->isRegularFile() || !accept(*id)) return true;
-            items.push_back({Paths::display(name), path, uint64_t(id->size), false, QString::fromUtf8(icon), *id});
+            const UserFolderWalk::Entry& e = seen.entry;
+            if (!e.isRegularFile() || !named(e.name)) return true;
+            const CleanerItem::DiskIdentity id = CleanerItem::DiskIdentity::of(e.st);
+            if (accept(id)) items.push_back(seen.finding(Paths::display(e.name), uint64_t(id.size), false, QString::fromUtf8(icon)));
             return true;
-        }, places.skipped);
-        foundBelow(items, first, scanned);
+        }, places.skipped, named);
     }
     return items;
 }
@@ -177,15 +150,16 @@ std::vector<Found> scanApplicationLeftovers(const CleanerScanInputs& in)
         if (source.anyFolderReadable()) linuxInstalled = source.listedIdentifiers();
     }
     const QString icon = QStringLiteral("xmark.app.fill");
-    eachEntry(in, Type::applicationLeftovers, items, [&](const CleanerPlaces::Root& root, const Entry& e, const std::string& path) {
+    eachEntryOfRoots(in, Type::applicationLeftovers, [&](const CleanerPlaces::Root& root, const Seen& seen) {
         const bool xdg = root.role == Role::xdgLeftovers;
-        if ((xdg && !linuxInstalled) || e.name.find('.') == std::string::npos) return;
+        const std::string name(seen.entry.name);
+        if ((xdg && !linuxInstalled) || name.find('.') == std::string::npos) return;
         const std::set<std::string>& known = xdg ? *linuxInstalled : installed;
-        if (known.count(e.name) || known.count(std::string(withoutLeftoverSuffix(e.name)))) return;
-        if (xdg && InstalledAppSource::isNeverListed(e.name)) return;
-        const std::optional<Measured> m = measure(path);
-        if (!m || m->size <= kLeftoverMinimum) return;
-        items.push_back({Paths::display(e.name), path, m->size, true, icon, m->identity});
+        if (known.count(name) || known.count(std::string(withoutLeftoverSuffix(name)))) return;
+        if (xdg && InstalledAppSource::isNeverListed(name)) return;
+        const std::optional<uint64_t> size = measure(seen.entry);
+        if (!size || *size <= kLeftoverMinimum) return;
+        items.push_back(seen.finding(Paths::display(name), *size, true, icon));
     });
     return items;
 }
@@ -194,15 +168,14 @@ std::vector<Found> scanOldDownloads(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
     const double cutoff = cutoffSince1970(in);
-    eachEntry(in, Type::downloads, items, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
-        if (e.name[0] == '.') return;
-        const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
-        if (!id || !(id->modifiedSince1970() < cutoff)) return;
-        const uint64_t size = id->isDirectory() ? directorySize(path) : id->isRegularFile() ? uint64_t(id->size) : 0;
-        if (size <= kDownloadMinimum) return;
-        const bool isFolder = id->isDirectory();
-        items.push_back({Paths::display(e.name), path, size, isFolder,
-                         isFolder ? QStringLiteral("folder.fill") : QStringLiteral("arrow.down.circle.fill"), *id});
+    eachEntryOfRoots(in, Type::downloads, [&](const CleanerPlaces::Root&, const Seen& seen) {
+        const UserFolderWalk::Entry& e = seen.entry;
+        if (e.name[0] == '.' || !(CleanerItem::DiskIdentity::of(e.st).modifiedSince1970() < cutoff)) return;
+        const std::optional<uint64_t> size = measure(e);
+        if (!size || *size <= kDownloadMinimum) return;
+        const bool isFolder = e.isFolder();
+        items.push_back(seen.finding(Paths::display(e.name), *size, isFolder,
+                                     isFolder ? QStringLiteral("folder.fill") : QStringLiteral("arrow.down.circle.fill")));
     });
     return items;
 }
@@ -212,13 +185,14 @@ std::vector<Found> scanScreenshots(const CleanerScanInputs& in)
     std::vector<Found> items;
     const double cutoff = cutoffSince1970(in);
     const auto& prefixes = screenshotPrefixes();
-    eachEntry(in, Type::screenshots, items, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
+    eachEntryOfRoots(in, Type::screenshots, [&](const CleanerPlaces::Root&, const Seen& seen) {
+        const UserFolderWalk::Entry& e = seen.entry;
         if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return e.name.starts_with(p); }))
             return;
         if (!screenshotExtensions().count(lowerExtension(e.name))) return;
-        const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
-        if (!id || !id->isRegularFile() || !(id->modifiedSince1970() < cutoff) || id->size == 0) return;
-        items.push_back({Paths::display(e.name), path, uint64_t(id->size), false, QStringLiteral("camera.viewfinder"), *id});
+        const CleanerItem::DiskIdentity id = CleanerItem::DiskIdentity::of(e.st);
+        if (!id.isRegularFile() || !(id.modifiedSince1970() < cutoff) || id.size == 0) return;
+        items.push_back(seen.finding(Paths::display(e.name), uint64_t(id.size), false, QStringLiteral("camera.viewfinder")));
     });
     return items;
 }
@@ -226,53 +200,44 @@ std::vector<Found> scanScreenshots(const CleanerScanInputs& in)
 std::vector<Found> scanIOSBackups(const CleanerScanInputs& in)
 {
     std::vector<Found> items;
-    eachEntry(in, Type::iOSBackups, items, [&](const CleanerPlaces::Root&, const Entry& e, const std::string& path) {
-        const std::optional<Measured> m = measure(path);
-        if (!m || !m->identity.isDirectory() || m->size <= kBackupMinimum) return;
+    eachEntryOfRoots(in, Type::iOSBackups, [&](const CleanerPlaces::Root&, const Seen& seen) {
+        const UserFolderWalk::Entry& e = seen.entry;
+        if (!e.isFolder()) return;
+        const std::optional<uint64_t> size = measure(e);
+        if (!size || *size <= kBackupMinimum) return;
         QString name = Paths::display(e.name);
-        const std::optional<QVariant> info = readPropertyList(Paths::join(path, "Info.plist"));
+        const std::optional<QVariant> info = readPropertyListIn(e, "Info.plist");
         if (info && info->typeId() == QMetaType::QVariantMap) {
             const QVariant device = info->toMap().value(QStringLiteral("Device Name"));
             if (device.typeId() == QMetaType::QString) name = device.toString();
         }
-        items.push_back({name, path, m->size, true, QStringLiteral("iphone"), m->identity});
+        items.push_back(seen.finding(name, *size, true, QStringLiteral("iphone")));
     });
     return items;
-}
-
-void findNodeModules(const std::string& folder, int depth, int maxDepth, std::vector<Found>& items)
-{
-    if (depth >= maxDepth) return;
-    const std::optional<std::vector<Entry>> entries = list(folder);
-    if (!entries) return;
-    for (const Entry& e : *entries) {
-        if (e.name[0] == '.') continue;
-        const std::string path = Paths::join(folder, e.name);
-        const std::optional<CleanerItem::DiskIdentity> id = CleanerItem::DiskIdentity::of(path);
-        if (!id || !id->isDirectory()) continue;  // a link is never searched nor listed
-        if (e.name == "node_modules") {
-            const uint64_t size = directorySize(path);
-            if (size > kNodeModulesMinimum) {
-                const QString name = QStringLiteral("node_modules (") + Paths::display(Paths::lastComponent(folder)) +
-                                     QStringLiteral(")");
-                items.push_back({name, path, size, true, QStringLiteral("cube.fill"), *id});
-            }
-            continue;
-        }
-        if (e.name == "Library" || e.name == "Applications") continue;
-        findNodeModules(path, depth + 1, maxDepth, items);
-    }
 }
 
 std::vector<Found> scanNodeModules(const CleanerScanInputs& in)
 {
     std::vector<Found> items = namedPaths(in, Type::nodeModules, kToolMinimum, "cube.fill");
     for (const CleanerPlaces::Root& root : placesOf(in, Type::nodeModules).roots) {
-        const std::optional<ScannedRoot> scanned = ScannedRoot::of(root.path);
-        if (!scanned) continue;
-        const size_t first = items.size();
-        findNodeModules(root.path, 0, kNodeModulesMaxDepth, items);
-        foundBelow(items, first, scanned);
+        // Three levels of project folders; a link is never searched nor listed.
+        walk(root.path, [&](const Seen& seen) {
+            const UserFolderWalk::Entry& e = seen.entry;
+            if (e.name[0] == '.' || !e.isFolder()) return Step::pass;
+            if (e.name == "node_modules") {
+                const std::optional<uint64_t> size = measure(e);
+                if (size && *size > kNodeModulesMinimum) {
+                    const std::string project = Paths::lastComponent(Paths::parentPath(seen.path()));
+                    items.push_back(seen.finding(QStringLiteral("node_modules (") + Paths::display(project) + QStringLiteral(")"),
+                                                 *size, true, QStringLiteral("cube.fill")));
+                }
+                return Step::pass;
+            }
+            if (e.name == "Library" || e.name == "Applications") return Step::pass;
+            return e.depth < kNodeModulesMaxDepth ? Step::enter : Step::pass;
+        }, [](std::string_view name, unsigned char type) {
+            return name[0] != '.' && (type == DT_DIR || type == DT_UNKNOWN);
+        });
     }
     return items;
 }

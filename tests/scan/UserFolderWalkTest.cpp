@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -172,6 +173,18 @@ TEST(UserFolderWalk, StopsWhenCancelledAndSkipsFoldersItIsTold)
     });
     EXPECT_EQ(std::count(seen.begin(), seen.end(), ".hidden/y"), 0);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "f3/x"), 1);
+
+    // Refused by name before anything is read of them: neither visited nor entered.
+    UserFolderWalk::Options picky;
+    picky.wants = [](std::string_view name, unsigned char) { return name != "f3" && name != "x"; };
+    UserFolderWalk filtered(root, picky);
+    std::set<std::string> kept;
+    filtered.run([&](const UserFolderWalk::Entry& e) {
+        kept.emplace(e.relative);
+        return true;
+    });
+    EXPECT_EQ(kept.size(), 19u + 2u);  // the other folders, ".hidden" and ".hidden/y"
+    EXPECT_FALSE(kept.count("f3") || kept.count("f3/x") || kept.count("f4/x"));
 
     std::atomic<bool> cancel{false};
     UserFolderWalk::Options options;

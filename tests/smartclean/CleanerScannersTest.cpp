@@ -1,4 +1,5 @@
 #include "foundation/Paths.h"
+#include "platform/FileOperations.h"
 #include "smartclean/CleanerHelpers.h"
 #include "smartclean/CleanerScanners.h"
 #include "support/BinaryPropertyList.h"
@@ -95,10 +96,19 @@ TEST(CleanerScanners, GoldenListingOfEveryCategory)
     for (const auto& [type, expected] : golden)
         EXPECT_EQ(listing(type, in), expected) << CleanerCategory::rawValue(type).toStdString();
 
-    // Each finding keeps what the scan saw of the entry itself.
+    // Each finding keeps what the scan's walk saw of the entry itself, reached from the category's
+    // folder it started at, and the cleanup finds it there unchanged.
     for (const CleanerItem::Found& f : CleanerScanners::scanCategory(Type::downloads, in)) {
         ASSERT_TRUE(f.identity.has_value());
         EXPECT_EQ(f.identity, CleanerItem::DiskIdentity::of(f.path));
+    }
+    for (CleanerCategory::CategoryType type : CleanerCategory::allCases()) {
+        for (const CleanerItem::Found& f : CleanerScanners::scanCategory(type, in)) {
+            ASSERT_TRUE(f.walked.has_value()) << f.path;
+            EXPECT_FALSE(f.walked->relative().empty()) << f.path;
+            EXPECT_EQ(f.walked->identity.inode, f.identity->inode) << f.path;
+            EXPECT_TRUE(FileOperations::shared().isUnchanged(*f.walked)) << f.path;
+        }
     }
 }
 
@@ -113,8 +123,8 @@ TEST(CleanerScanners, LargeHiddenFilesStopAtTheFirstFiftyInWalkOrder)
     EXPECT_EQ(found.size(), 50u);
 
     std::vector<std::string> walkOrder;
-    CleanerHelpers::walkVisible(home.path("Library"), [&](const std::string& path, const std::string&, bool folder) {
-        if (!folder && path.ends_with(".zip")) walkOrder.push_back(path);
+    CleanerHelpers::walkVisible(home.path("Library"), [&](const CleanerHelpers::Seen& seen) {
+        if (seen.entry.isRegularFile() && seen.entry.name.ends_with(".zip")) walkOrder.push_back(seen.path());
         return true;
     });
     ASSERT_EQ(walkOrder.size(), 60u);
@@ -237,9 +247,19 @@ TEST(CleanerScanners, InfoPlistsThatCrashedOrHungTheScanAreSkipped)
     const std::string fifo = home.path("Applications/Pipe.app/Contents/Info.plist");
     FileTest::makeFifo(fifo);
 
+    // A device backup's Info.plist, read through the backup folder's descriptor, is no pipe either.
+    home.file("Library/Application Support/MobileSync/Backup/piped/data", 2 * MiB);
+    const std::string backupFifo = home.path("Library/Application Support/MobileSync/Backup/piped/Info.plist");
+    FileTest::makeFifo(backupFifo);
+
     const CleanerScanInputs in = inputsFor(home);
     EXPECT_TRUE(FileTest::returnsWithoutAWriter(fifo, [&] {
         EXPECT_EQ(CleanerHelpers::installedAppBundleIds(in.places), std::set<std::string>{"com.example.mine"});
+    }));
+    EXPECT_TRUE(FileTest::returnsWithoutAWriter(backupFifo, [&] {
+        const std::vector<CleanerItem::Found> backups = CleanerScanners::scanCategory(Type::iOSBackups, in);
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(backups[0].name, QStringLiteral("piped"));
     }));
 }
 
