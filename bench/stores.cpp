@@ -25,8 +25,10 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -36,6 +38,13 @@
 namespace {
 
 double msSince(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+bool writeFile(const std::string& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 long residentKiB()
 {
@@ -62,7 +71,11 @@ void history(int keys, int dashboardKeys)
     std::printf("history_keys=%d\nhistory_bytes=%lld\nhistory_decode_ms=%.1f\nhistory_decoded_categories=%zu\n", keys,
                 static_cast<long long>(text.size()), msSince(t), decoded && !decoded->empty() ? decoded->front().categories.size() : 0);
 
-    UserDefaults::standard().set(CleanupHistory::key, historyText(dashboardKeys));
+    // The settings file as the app finds it at start: a binary list, read whole (the writer would
+    // not store a history this large).
+    if (!writeFile(UserDefaults::pathForDomain(UserDefaults::kAppDomain),
+                   PropertyList::toBinary(QVariantMap{{CleanupHistory::key, historyText(dashboardKeys)}})))
+        std::printf("history_error=cannot write the settings file\n");
     DashboardCleanupSection card{CleanupHistory()};
     DashboardSmartCleanCard smartClean{CleanupHistory()};
     t.restart();
@@ -91,13 +104,10 @@ void settings(int keys)
                                 {"cleanModeKeyName", QStringLiteral("Space")},
                                 {"lastCleanupRecords", historyText(keys)}};
     const QByteArray binary = PropertyList::toBinary(stored);
-    QFile::remove(QString::fromStdString(path));
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(binary) != binary.size()) {
+    if (!writeFile(path, binary)) {
         std::printf("settings_error=cannot write %s\n", path.c_str());
         return;
     }
-    file.close();
     std::printf("settings_file_bytes=%lld\nsettings_keys=%lld\n", static_cast<long long>(binary.size()),
                 static_cast<long long>(stored.size()));
     QElapsedTimer t;
