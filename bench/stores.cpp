@@ -124,6 +124,27 @@ void settings(int keys)
     for (auto it = stored.begin(); it != stored.end(); ++it) kept += again.contains(it.key()) ? 1 : 0;
     std::printf("settings_read_back_keys=%d\nsettings_onboarding_completed=%d\n", kept,
                 again.boolean(QStringLiteral("onboardingCompleted")).value_or(false) ? 1 : 0);
+
+    // 40,000 small values of no one's beside the app's: small as a binary list, 1.8 MB as XML.
+    QVariantMap many = stored;
+    many.remove(QStringLiteral("lastCleanupRecords"));
+    for (int i = 0; i < 40000; ++i) many.insert(QStringLiteral("k%1").arg(i, 5, 10, QChar('0')), qint64(10000 + i));
+    if (!writeFile(path, PropertyList::toBinary(many))) return;
+    UserDefaults small(path);
+    for (auto it = stored.begin(); it != stored.end(); ++it) (void)small.contains(it.key());
+    t.restart();
+    small.remove(QStringLiteral("lastPhysicalCleanDate"));
+    const double first = msSince(t);
+    t.restart();
+    small.remove(QStringLiteral("lastPhysicalCleanDate"));
+    const double next = msSince(t);
+    QFile written(QString::fromStdString(path));
+    const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    const std::optional<QVariant> parsed = PropertyList::parse(bytes);
+    std::printf("settings_many_values=%lld\nsettings_many_write_ms=%.1f\nsettings_many_next_write_ms=%.1f\n"
+                "settings_many_written_bytes=%lld\nsettings_many_written_values=%lld\n",
+                static_cast<long long>(many.size()), first, next, static_cast<long long>(bytes.size()),
+                static_cast<long long>(parsed ? parsed->toMap().size() : 0));
 }
 
 void reports()
