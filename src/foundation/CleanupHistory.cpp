@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -135,9 +136,12 @@ void CleanupHistory::save(const CleanupRecord& record)
 
 std::optional<int64_t> CleanupHistory::daysSinceLastCleanup() const
 {
+    // A cleanup in which every item failed is recorded, but removed nothing: it is no cleanup to
+    // count the days from (the health check would read "Cleaned today" beside "Cleanup Failed").
     const std::shared_ptr<const std::vector<CleanupRecord>> list = records();
-    if (list->empty()) return std::nullopt;
-    const QDateTime from = list->front().date.toQDateTime().toTimeZone(zone_);
+    const auto newest = std::find_if(list->begin(), list->end(), [](const CleanupRecord& r) { return r.filesRemoved > 0; });
+    if (newest == list->end()) return std::nullopt;
+    const QDateTime from = newest->date.toQDateTime().toTimeZone(zone_);
     const QDateTime to = clock_.now().toQDateTime().toTimeZone(zone_);
     // Complete calendar days: the same wall time N days later must not be past `to`.
     qint64 days = from.date().daysTo(to.date());

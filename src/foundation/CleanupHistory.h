@@ -42,7 +42,8 @@ public:
     std::vector<CleanupRecord> loadAll() const;
     // The same list without a copy: screens that read it on every paint use this.
     std::shared_ptr<const std::vector<CleanupRecord>> records() const;
-    // Whole calendar days (in the time zone given) since the newest record; absent when none.
+    // Whole calendar days (in the time zone given) since the newest record that removed a file;
+    // absent when there is none.
     std::optional<int64_t> daysSinceLastCleanup() const;
 
     // The JSON text of a list, as stored; exposed for tests of the stored form.

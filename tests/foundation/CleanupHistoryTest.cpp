@@ -208,3 +208,22 @@ TEST(CleanupHistory, ARecordOfManyCategoriesReadsBackWhole)
     ASSERT_EQ(h.loadAll().size(), 1u);
     EXPECT_EQ(h.loadAll().front().categories, expected);
 }
+
+// A cleanup that removed nothing is recorded, as every cleanup is, but the days count from the
+// newest record that removed something.
+TEST(CleanupHistory, DaysCountFromTheNewestCleanupThatRemovedAFile)
+{
+    ManualClock clock;
+    clock.setNow(Date::fromSecondsSinceReferenceDate(800000000));
+    UserDefaults defaults(storePath());
+    CleanupHistory h(defaults, clock, QTimeZone::utc());
+    const double day = 86400;
+    h.save(record(800000000 - 9 * day, 0, 0));
+    EXPECT_FALSE(h.daysSinceLastCleanup());
+    h.save(record(800000000 - 5 * day, 4, 4096));
+    h.save(record(800000000 - 1 * day, 0, 0));
+    h.save(record(800000000, 0, 0));
+    EXPECT_EQ(h.loadAll().size(), 4u);
+    EXPECT_EQ(h.loadAll().front().filesRemoved, 0);  // the newest record is still the failed one
+    EXPECT_EQ(h.daysSinceLastCleanup(), 5);
+}

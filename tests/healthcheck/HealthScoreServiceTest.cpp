@@ -242,6 +242,9 @@ TEST_F(HealthCheck, DefaultSourcesReadTheNamedFacts)
     EXPECT_EQ(upkeep.daysSinceLastCleanup, 9);
     EXPECT_TRUE(upkeep.cleaningOverdue);
     EXPECT_EQ(upkeep.daysSinceLastCleaning, 4);
+    // A cleanup since in which every item failed removed nothing: still 9 days, not "Cleaned today".
+    CleanupHistory().save({clock.now(), 0, 0, {{"applicationCaches", 4096}}});
+    EXPECT_EQ(Service::defaultSources().upkeep().daysSinceLastCleanup, 9);
 }
 
 TEST_F(HealthCheck, StartupCountsEveryOrphanTheStartupScreenShows)
