@@ -292,12 +292,13 @@ TEST(AppUninstallerService, OnlyBundlesAndTheUsersAppImagesMayGoToTheTrash)
     const std::string fileNamedApp = TestEnvironment::writeFile(f.applications + "/Fake.app", "not a bundle");
     const std::string othersAppImage = TestEnvironment::writeFile(f.home + "/Apps/Others.AppImage", "a");
     ASSERT_EQ(::chown(othersAppImage.c_str(), 65534, 65534), 0);
+    const std::string lowerCase = TestEnvironment::writeFile(f.home + "/Apps/tool.appimage", "a");
     auto service = f.service();
     const struct {
         std::string path;
         bool allowed;
     } cases[] = {
-        {bundle, true},          {appImage, true},        {nested, false},         {linked, false},
+        {bundle, true},          {appImage, true},        {lowerCase, true},       {nested, false},         {linked, false},
         {outside, false},        {fileNamedApp, false},   {othersAppImage, false}, {"/etc/passwd", false},
         {f.home, false},         {f.applications, false},
     };
