@@ -75,35 +75,28 @@ private:
     std::vector<uint32_t> slots_;  // entry index + 1; 0 is empty
     int shift_ = 0;
 };
-
-// Calls `f(i, counted)` for the first entry of each distinct path, `counted` telling whether no
-// entry above it is listed. Each entry looks up its own ancestors, so the cost grows with the total
-// length of the paths, and nothing needs a sort.
-template <class F>
-void eachFirstEntry(const std::vector<std::pair<std::string_view, uint64_t>>& entries, F f)
-{
-    const FirstEntries first(entries);
-    const bool rootListed = first.find(hashStep(kHashStart, '/'), "/").has_value();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view path = entries[i].first;
-        if (first.find(first.hashOf(i), path) != i) continue;
-        bool covered = rootListed && path != "/" && !path.empty() && path[0] == '/';
-        uint64_t h = kHashStart;
-        for (size_t k = 0; k < path.size() && !covered; h = hashStep(h, path[k]), ++k)
-            covered = path[k] == '/' && first.find(h, path.substr(0, k)).has_value();
-        f(i, !covered);
-    }
-}
 }  // namespace
 
 Tally tally(const std::vector<std::pair<std::string_view, uint64_t>>& entries)
 {
+    // An entry counts when it is the first with its path and no folder above it is listed. Each
+    // entry looks up its own ancestors, so the cost grows with the total length of the paths, and
+    // the totals need no sort.
     g_passes.fetch_add(1, std::memory_order_relaxed);
+    const FirstEntries first(entries);
+    const bool rootListed = first.find(hashStep(kHashStart, '/'), "/").has_value();
     Tally t;
-    eachFirstEntry(entries, [&](size_t i, bool counted) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [path, size] = entries[i];
+        if (first.find(first.hashOf(i), path) != i) continue;
         ++t.paths;
-        if (counted) t.bytes += entries[i].second;
-    });
+        if (rootListed && path != "/" && !path.empty() && path[0] == '/') continue;
+        bool covered = false;
+        uint64_t h = kHashStart;
+        for (size_t k = 0; k < path.size() && !covered; h = hashStep(h, path[k]), ++k)
+            covered = path[k] == '/' && first.find(h, path.substr(0, k)).has_value();
+        if (!covered) t.bytes += size;
+    }
     return t;
 }
 
