@@ -44,12 +44,12 @@ DashboardCleanupSection::DashboardCleanupSection(CleanupHistory history, QWidget
 
 std::vector<DashboardCleanupSection::Stat> DashboardCleanupSection::stats() const
 {
-    const std::vector<CleanupRecord> records = history_.loadAll();
-    if (records.empty()) return {};
-    const CleanupRecord& newest = records.front();
+    const std::shared_ptr<const std::vector<CleanupRecord>> records = history_.records();
+    if (records->empty()) return {};
+    const CleanupRecord& newest = records->front();
     // The total reads the history a second time, as the card always has.
     uint64_t total = 0;
-    for (const CleanupRecord& r : history_.loadAll())
+    for (const CleanupRecord& r : *history_.records())
         total = r.bytesFreed > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
                                                                              : total + r.bytesFreed;
     const RelativeDateFormatter age(RelativeDateFormatter::Style::numeric);
@@ -64,7 +64,7 @@ std::vector<DashboardCleanupSection::Stat> DashboardCleanupSection::stats() cons
 
 QSize DashboardCleanupSection::sizeHint() const
 {
-    const double body = history_.loadAll().empty() ? noteHeight() : tileHeight();
+    const double body = history_.records()->empty() ? noteHeight() : tileHeight();
     return QSize(600, int(std::ceil(2 * kCardPadding + lineHeight(titleFont()) + kStackSpacing + body)));
 }
 

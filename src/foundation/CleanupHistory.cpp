@@ -2,9 +2,33 @@
 
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
+using json = nlohmann::json;
+// The encoder keeps the members in the order they were set. The decoder reads through objects that
+// find a member in logarithmic time: an ordered object searches linearly, and a record of many
+// categories took quadratic time.
 using ordered_json = nlohmann::ordered_json;
+
+namespace {
+std::atomic<uint64_t> g_decodes{0};
+
+// The last decode of the program, shared by every instance: the dashboard's two cards and the
+// health check read the same stored text.
+struct LastDecode {
+    std::mutex mutex;
+    QByteArray bytes;
+    std::shared_ptr<const std::vector<CleanupRecord>> records;
+};
+LastDecode& lastDecode()
+{
+    static LastDecode last;
+    return last;
+}
+}  // namespace
 
 CleanupHistory::CleanupHistory() : CleanupHistory(UserDefaults::standard(), Clock::shared()) {}
 
@@ -31,14 +55,14 @@ QByteArray CleanupHistory::encode(const std::vector<CleanupRecord>& records)
 }
 
 namespace {
-std::optional<uint64_t> unsignedValue(const ordered_json& v)
+std::optional<uint64_t> unsignedValue(const json& v)
 {
     if (v.is_number_unsigned()) return v.get<uint64_t>();
     if (v.is_number_integer() && v.get<int64_t>() >= 0) return static_cast<uint64_t>(v.get<int64_t>());
     return std::nullopt;
 }
 
-std::optional<CleanupRecord> decodeRecord(const ordered_json& obj)
+std::optional<CleanupRecord> decodeRecord(const json& obj)
 {
     if (!obj.is_object()) return std::nullopt;
     const auto date = obj.find("date");
@@ -55,31 +79,44 @@ std::optional<CleanupRecord> decodeRecord(const ordered_json& obj)
     const auto freed = unsignedValue(*bytes);
     if (!freed) return std::nullopt;
     r.bytesFreed = *freed;
+    // In key order, so each lands at the end of the map.
     for (auto it = cats->begin(); it != cats->end(); ++it) {
         const auto v = unsignedValue(it.value());
         if (!v) return std::nullopt;
-        r.categories[it.key()] = *v;
+        r.categories.emplace_hint(r.categories.end(), it.key(), *v);
     }
     return r;
 }
 }  // namespace
 
-std::optional<std::vector<CleanupRecord>> CleanupHistory::decode(const QByteArray& json)
+std::optional<std::vector<CleanupRecord>> CleanupHistory::decode(const QByteArray& text)
 {
-    const ordered_json parsed = ordered_json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    g_decodes.fetch_add(1, std::memory_order_relaxed);
+    const json parsed = json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
     std::vector<CleanupRecord> out;
-    for (const ordered_json& item : parsed)
+    for (const json& item : parsed)
         if (auto r = decodeRecord(item)) out.push_back(std::move(*r));
     return out;
 }
 
-std::vector<CleanupRecord> CleanupHistory::loadAll() const
+uint64_t CleanupHistory::decodeCount() { return g_decodes.load(std::memory_order_relaxed); }
+
+std::shared_ptr<const std::vector<CleanupRecord>> CleanupHistory::records() const
 {
-    const auto stored = defaults_.data(key);
-    if (!stored) return {};
-    return decode(*stored).value_or(std::vector<CleanupRecord>{});
+    // The dashboard reads the list on every paint; the stored bytes decide whether it changed.
+    QByteArray stored = defaults_.data(key).value_or(QByteArray());
+    if (stored.isEmpty()) return std::make_shared<const std::vector<CleanupRecord>>();
+    LastDecode& last = lastDecode();
+    std::lock_guard lock(last.mutex);
+    if (!last.records || last.bytes != stored) {
+        last.records = std::make_shared<const std::vector<CleanupRecord>>(decode(stored).value_or(std::vector<CleanupRecord>()));
+        last.bytes = std::move(stored);
+    }
+    return last.records;
 }
+
+std::vector<CleanupRecord> CleanupHistory::loadAll() const { return *records(); }
 
 void CleanupHistory::save(const CleanupRecord& record)
 {
@@ -99,9 +136,12 @@ void CleanupHistory::save(const CleanupRecord& record)
 
 std::optional<int64_t> CleanupHistory::daysSinceLastCleanup() const
 {
-    const auto records = loadAll();
-    if (records.empty()) return std::nullopt;
-    const QDateTime from = records.front().date.toQDateTime().toTimeZone(zone_);
+    // A cleanup in which every item failed is recorded, but removed nothing: it is no cleanup to
+    // count the days from (the health check would read "Cleaned today" beside "Cleanup Failed").
+    const std::shared_ptr<const std::vector<CleanupRecord>> list = records();
+    const auto newest = std::find_if(list->begin(), list->end(), [](const CleanupRecord& r) { return r.filesRemoved > 0; });
+    if (newest == list->end()) return std::nullopt;
+    const QDateTime from = newest->date.toQDateTime().toTimeZone(zone_);
     const QDateTime to = clock_.now().toQDateTime().toTimeZone(zone_);
     // Complete calendar days: the same wall time N days later must not be past `to`.
     qint64 days = from.date().daysTo(to.date());

@@ -1,5 +1,6 @@
 // The last ten cleanups, newest first, kept as a JSON array in the user default
-// "lastCleanupRecords" (a data value). Stateless: every instance reads and writes the same list.
+// "lastCleanupRecords" (a data value). Every instance reads and writes the same list; the last
+// decode is kept, keyed by the stored bytes, so a list that did not change is not decoded again.
 // Main thread.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <QTimeZone>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +40,10 @@ public:
 
     void save(const CleanupRecord& record);
     std::vector<CleanupRecord> loadAll() const;
-    // Whole calendar days (in the time zone given) since the newest record; absent when none.
+    // The same list without a copy: screens that read it on every paint use this.
+    std::shared_ptr<const std::vector<CleanupRecord>> records() const;
+    // Whole calendar days (in the time zone given) since the newest record that removed a file;
+    // absent when there is none.
     std::optional<int64_t> daysSinceLastCleanup() const;
 
     // The JSON text of a list, as stored; exposed for tests of the stored form.
@@ -47,6 +52,8 @@ public:
     // the years 1970 to 9999, a negative count) is dropped alone. nullopt when the text is not a
     // JSON array at all.
     static std::optional<std::vector<CleanupRecord>> decode(const QByteArray& json);
+    // How many texts decode has gone through in this process (tests and benchmarks).
+    static uint64_t decodeCount();
 
 private:
     UserDefaults& defaults_;

@@ -55,6 +55,19 @@ std::vector<std::string> measuredFolders(const std::string& place, const std::ve
     return out;
 }
 
+// A counterpart that is a link (~/Videos or ~/.cache kept on another disk) stands for where it
+// leads: the folder walk follows no link, so the link itself would measure nothing. Resolved here,
+// once, when the table is made.
+std::vector<std::string> followedOnce(std::vector<std::string> counterparts)
+{
+    for (std::string& counterpart : counterparts) {
+        struct stat st {};
+        if (::lstat(counterpart.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+        if (std::string target = Paths::resolved(counterpart); !target.empty()) counterpart = std::move(target);
+    }
+    return counterparts;
+}
+
 }  // namespace
 
 std::vector<DiskHealthService::FolderInfo> DiskHealthService::folderList()
@@ -69,7 +82,7 @@ std::vector<DiskHealthService::FolderInfo> DiskHealthService::folderList()
         // The reveal opens the place itself, or where its contents are on Linux.
         std::string path = Paths::exists(place) || counterparts.empty() ? place : counterparts.front();
         list.push_back({QUuid::createUuid(), QString::fromUtf8(spec.name), std::move(path), QString::fromUtf8(spec.icon),
-                        0, measuredFolders(place, counterparts)});
+                        0, measuredFolders(place, followedOnce(std::move(counterparts)))});
     }
     return list;
 }

@@ -26,7 +26,8 @@ public:
         std::string path;  // the place itself when it exists, else its first Linux counterpart that does
         QString icon;
         uint64_t size = 0;
-        // What the size adds up: the place and its Linux counterparts, none inside another.
+        // What the size adds up: the place and its Linux counterparts (one that is a link as where
+        // it leads), none inside another.
         std::vector<std::string> folders;
     };
 
@@ -95,7 +96,7 @@ public:
     static std::optional<DriveFacts> parseStorageReport(std::string_view json);
 
     // The nine folders in their fixed order, each with a new id and size 0, with the Linux
-    // counterparts of each that exist (LinuxPlaces).
+    // counterparts of each that exist (LinuxPlaces), a counterpart that is a link resolved.
     static std::vector<FolderInfo> folderList();
 
     static Sources defaultSources();

@@ -500,6 +500,12 @@ std::vector<HealthScoreService::HealthReport> HealthScoreService::loadReports()
     if (!bytes) {
         Log::error(Log::cleaner(), QStringLiteral("Health reports unreadable: %1").arg(QString::fromStdString(FileReading::errorText(error))));
     } else if (auto reports = decodeReports(*bytes)) {
+        // No longer than a check leaves it: a file grown by hand must not hold every report (and a
+        // history row for each) in memory until the next check.
+        if (reports->size() > kReportLimit) {
+            reports->resize(kReportLimit);
+            reports->shrink_to_fit();
+        }
         return std::move(*reports);
     }
     // Kept for the user: the next save would otherwise replace the whole history.

@@ -1,7 +1,7 @@
 // The health check: scores the machine out of 100 over six areas (free disk space, developer
 // caches, orphaned startup items, privacy traces, memory in use, days since the last cleanup) in six
 // paced steps, turns weak areas into tips that open the module that helps, and keeps the finished
-// checks as reports in "health-reports.json" (newest first, 30 after a check). One shared instance
+// checks as reports in "health-reports.json" (newest first, at most 30). One shared instance
 // for the process, confined to the main thread; the health check screen and the dashboard observe
 // it. The measurements come through Sources, which tests replace.
 #pragma once
@@ -143,8 +143,9 @@ public:
     static void saveReports(const std::vector<HealthReport>& reports);
     // Returns once every save asked for so far is on disk.
     static void waitForSaves();
-    // The stored list, newest first; empty when there is none. A file that cannot be read or
-    // decoded is set aside (and logged) so that the next save does not replace the history.
+    // The newest kReportLimit of the stored list, newest first; empty when there is none. A file
+    // that cannot be read or decoded is set aside (and logged) so that the next save does not
+    // replace the history.
     static std::vector<HealthReport> loadReports();
     // The file's text for a list, and the list of a text (none when it does not decode).
     static std::string encodeReports(const std::vector<HealthReport>& reports);

@@ -46,6 +46,8 @@ bool collectDesktopFiles(const std::string& root, const std::string& folder, int
 
 bool endsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // The program Exec names as a path: a bare name is looked up on PATH.
 std::string programPath(const std::string& program)
 {
@@ -217,9 +219,22 @@ InstalledAppSource::Installation InstalledAppSource::installation(const Entry& e
     return other;
 }
 
+bool InstalledAppSource::hasAppImageSuffix(std::string_view name)
+{
+    // Downloads come as ".AppImage", ".appimage" and other spellings; all run alike.
+    if (name.size() < kAppImageSuffix.size()) return false;
+    return std::equal(kAppImageSuffix.begin(), kAppImageSuffix.end(), name.end() - kAppImageSuffix.size(),
+                      [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+}
+
+std::string_view InstalledAppSource::withoutAppImageSuffix(std::string_view name)
+{
+    return hasAppImageSuffix(name) ? name.substr(0, name.size() - kAppImageSuffix.size()) : name;
+}
+
 std::optional<uint64_t> InstalledAppSource::usersAppImageSize(const std::string& path, const std::string& home)
 {
-    if (path.empty() || path[0] != '/' || !endsWith(path, kAppImageSuffix)) return std::nullopt;
+    if (path.empty() || path[0] != '/' || !hasAppImageSuffix(path)) return std::nullopt;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return std::nullopt;
     const std::string real = Paths::resolved(path);

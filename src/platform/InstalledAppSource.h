@@ -83,8 +83,12 @@ public:
     Installation installation(const Entry& entry, const FolderSize& folderSize);
 
     // The size of `path` when it is an AppImage the user may move to the Trash: a regular file of
-    // theirs ending ".AppImage", below `home` and reached through no link. Nothing otherwise.
+    // theirs ending ".AppImage" (in any case), below `home` and reached through no link. Nothing
+    // otherwise.
     static std::optional<uint64_t> usersAppImageSize(const std::string& path, const std::string& home);
+    // Whether a name ends ".AppImage", in any mix of cases; the name without that ending.
+    static bool hasAppImageSuffix(std::string_view name);
+    static std::string_view withoutAppImageSuffix(std::string_view name);
 
     // The paths a package's file list may give for the program at `program`: the file its links
     // lead to first (the program on PATH is often an alternatives link), then each link on the way

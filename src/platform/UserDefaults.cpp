@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -68,25 +69,82 @@ void UserDefaults::load()
                                    .arg(QString::fromStdString(path_), QString::fromStdString(aside)));
 }
 
+namespace {
+// Names the keys of a log line or error, the first few of a long list.
+QString keyList(const QStringList& keys)
+{
+    constexpr qsizetype kNamed = 10;
+    QString text = keys.mid(0, kNamed).join(QStringLiteral(", "));
+    if (keys.size() > kNamed) text += QStringLiteral(" and %1 more").arg(keys.size() - kNamed);
+    return text;
+}
+}  // namespace
+
 void UserDefaults::save()
 {
     if (readOnly_) return;
     QDir().mkpath(QString::fromStdString(Paths::parentPath(path_)));
-    lastWriteError_ = AtomicFile::write(path_, PropertyList::toXml(values_), 0600);
+    // A file the reader would refuse loses every setting at the next start (and shows onboarding
+    // again): what does not fit is left out instead, the largest values first.
+    QByteArray xml = PropertyList::toXml(values_);
+    const QStringList unstored = static_cast<size_t>(xml.size()) > kMaxFileSize ? dropUntilFits(xml) : QStringList();
+    const QString notStored =
+        unstored.isEmpty() ? QString()
+                           : QStringLiteral("Not stored, the settings file would pass %1 MiB: %2").arg(kMaxFileSize >> 20).arg(keyList(unstored));
+    if (!notStored.isEmpty())
+        qCCritical(lcStorage).noquote() << QStringLiteral("Settings %1: %2").arg(QString::fromStdString(path_), notStored);
+    lastWriteError_ = AtomicFile::write(path_, xml, 0600);
     if (!lastWriteError_.isEmpty())
         qCCritical(lcStorage).noquote() << (QStringLiteral("Cannot write settings %1: %2")
                                        .arg(QString::fromStdString(path_), lastWriteError_));
+    else lastWriteError_ = notStored;
+}
+
+QStringList UserDefaults::dropUntilFits(QByteArray& xml)
+{
+    // Each value's share of the file: a list of it alone, less an empty list.
+    const qsizetype frame = PropertyList::toXml(QVariantMap()).size();
+    struct Entry {
+        QString key;
+        qsizetype size;
+        bool ownSmall;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(values_.size()));
+    for (auto it = values_.cbegin(); it != values_.cend(); ++it) {
+        const qsizetype size = PropertyList::toXml(QVariantMap{{it.key(), it.value()}}).size() - frame;
+        entries.push_back({it.key(), size, static_cast<size_t>(size) <= kSmallEntrySize && used_.contains(it.key())});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.ownSmall != b.ownSmall) return b.ownSmall;
+        if (a.size != b.size) return a.size > b.size;
+        return a.key < b.key;
+    });
+    QStringList dropped;
+    size_t next = 0;
+    while (static_cast<size_t>(xml.size()) > kMaxFileSize && next < entries.size()) {
+        // Left out by the shares, then checked on the text itself.
+        for (qsizetype estimate = xml.size(); static_cast<size_t>(estimate) > kMaxFileSize && next < entries.size(); ++next) {
+            estimate -= entries[next].size;
+            values_.remove(entries[next].key);
+            dropped << entries[next].key;
+        }
+        xml = PropertyList::toXml(values_);
+    }
+    return dropped;
 }
 
 QVariant UserDefaults::object(const QString& key) const
 {
     std::lock_guard lock(mutex_);
+    used_.insert(key);
     return values_.value(key);
 }
 
 bool UserDefaults::contains(const QString& key) const
 {
     std::lock_guard lock(mutex_);
+    used_.insert(key);
     return values_.contains(key);
 }
 
@@ -155,6 +213,7 @@ void UserDefaults::set(const QString& key, const QVariant& value)
 {
     if (!value.isValid()) return remove(key);
     std::lock_guard lock(mutex_);
+    used_.insert(key);
     values_.insert(key, value);
     save();
 }
@@ -162,6 +221,7 @@ void UserDefaults::set(const QString& key, const QVariant& value)
 void UserDefaults::remove(const QString& key)
 {
     std::lock_guard lock(mutex_);
+    used_.insert(key);
     values_.remove(key);
     save();
 }

@@ -1,9 +1,11 @@
 // A per-user key-value preference store for one domain, kept as an XML property list
 // ($XDG_CONFIG_HOME/tarnby/<domain>.plist) whose values keep their kinds. Every change is written
-// to disk at once, atomically. Thread-safe.
+// to disk at once, atomically, and never past what the reader takes: values that would take the
+// file past kMaxFileSize are left out of it, and of the store, largest first. Thread-safe.
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +20,9 @@ public:
     static inline const QString kAppDomain = QStringLiteral("com.tarnby.app");
     // A larger settings file is unreadable.
     static constexpr size_t kMaxFileSize = 1024 * 1024;
+    // A value whose entry in the file is at most this long counts as small: one that this process
+    // has read or written is left out only after every other value.
+    static constexpr size_t kSmallEntrySize = 4096;
 
     // A store over one file. A read-only store never writes (another application's domain).
     explicit UserDefaults(std::string filePath, bool readOnly = false);
@@ -45,16 +50,21 @@ public:
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
-    // Why the last write failed, or empty.
+    // Why the last write failed or left values out (naming them), or empty.
     QString lastWriteError() const;
 
 private:
     void load();
     void save();
+    // Leaves values out of the store until its XML fits the read cap; returns their keys and the
+    // XML that fits.
+    QStringList dropUntilFits(QByteArray& xml);
 
     std::string path_;
     bool readOnly_;
     mutable std::mutex mutex_;
     QVariantMap values_;
+    // The keys this process has asked for or set: the program's own settings among them.
+    mutable QSet<QString> used_;
     QString lastWriteError_;
 };

@@ -10,6 +10,7 @@
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "quarantine/QuarantineService.h"
+#include "smartclean/CleanerOverlap.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -54,11 +55,19 @@ std::vector<CleanerConfirmDialog::BrowserCache> CleanerConfirmDialog::browserCac
 
 CleanerConfirmDialog::Snapshot CleanerConfirmDialog::snapshotOf(const std::vector<CleanerCategoryPtr>& categories)
 {
+    // Each byte once, where the cleanup takes it (category by category, items in order): a path
+    // listed twice under the first category that lists it, a folder less what went before it from
+    // inside, nothing for what lies in a folder taken before. The parts add up to the selected size.
+    CleanerOverlap::HandledPaths taken;
     Snapshot snapshot;
     for (const CleanerCategoryPtr& category : categories) {
         uint64_t bytes = 0;
-        for (const CleanerItemPtr& item : category->items())
-            if (item->isSelected()) bytes += item->size();
+        for (const CleanerItemPtr& item : category->items()) {
+            if (!item->isSelected() || taken.covers(item->path())) continue;
+            const uint64_t inside = taken.bytesBelow(item->path());
+            bytes += item->size() > inside ? item->size() - inside : 0;
+            taken.add(item->path(), item->size());
+        }
         if (bytes != 0) snapshot[category->rawValue()] += bytes;
     }
     return snapshot;

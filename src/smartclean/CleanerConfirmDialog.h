@@ -57,7 +57,8 @@ public:
     // The browsers' cache folders where `places` has them (CleanerPlaces::browserFolders).
     static std::vector<BrowserCache> browserCaches(const CleanerPlaces& places);
 
-    // The selected bytes of every kind with something selected, by the items' own flags.
+    // The selected bytes of every kind with something selected, by the items' own flags, each byte
+    // once, under the first category (in list order) whose selection takes it.
     static Snapshot snapshotOf(const std::vector<CleanerCategoryPtr>& categories);
     // The names of the running applications whose files are among `lowerPaths` (selected paths in
     // lower case): a path holds the identifier, or is a browser's cache folder of `caches` or lies

@@ -77,7 +77,7 @@ private:
 };
 }  // namespace
 
-uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries)
+Tally tally(const std::vector<std::pair<std::string_view, uint64_t>>& entries)
 {
     // An entry counts when it is the first with its path and no folder above it is listed. Each
     // entry looks up its own ancestors, so the cost grows with the total length of the paths, and
@@ -85,19 +85,22 @@ uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries)
     g_passes.fetch_add(1, std::memory_order_relaxed);
     const FirstEntries first(entries);
     const bool rootListed = first.find(hashStep(kHashStart, '/'), "/").has_value();
-    uint64_t total = 0;
+    Tally t;
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto& [path, size] = entries[i];
         if (first.find(first.hashOf(i), path) != i) continue;
+        ++t.paths;
         if (rootListed && path != "/" && !path.empty() && path[0] == '/') continue;
         bool covered = false;
         uint64_t h = kHashStart;
         for (size_t k = 0; k < path.size() && !covered; h = hashStep(h, path[k]), ++k)
             covered = path[k] == '/' && first.find(h, path.substr(0, k)).has_value();
-        if (!covered) total += size;
+        if (!covered) t.bytes += size;
     }
-    return total;
+    return t;
 }
+
+uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries) { return tally(entries).bytes; }
 
 uint64_t countOncePasses() { return g_passes.load(std::memory_order_relaxed); }
 

@@ -21,6 +21,12 @@ struct ComponentLess {
 
 // The sum of the sizes, an entry at or below another entry of the list adding nothing.
 uint64_t countOnce(std::vector<std::pair<std::string_view, uint64_t>> entries);
+// That sum, with the number of distinct paths of the list, in one pass (it counts as one).
+struct Tally {
+    uint64_t bytes = 0;
+    int64_t paths = 0;
+};
+Tally tally(const std::vector<std::pair<std::string_view, uint64_t>>& entries);
 // How many lists countOnce has gone through in this process (tests and benchmarks: a total is
 // worked out once per change of what it counts).
 uint64_t countOncePasses();

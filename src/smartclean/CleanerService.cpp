@@ -133,13 +133,18 @@ MadeItems makeItems(Type type, std::vector<CleanerItem::Found> found, QThread* h
     return MadeItems{std::move(items), total};
 }
 
-uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selectedOnly)
+CleanerOverlap::Tally tallyOnce(const std::vector<CleanerCategoryPtr>& categories, bool selectedOnly)
 {
     std::vector<std::pair<std::string_view, uint64_t>> entries;
     for (const CleanerCategoryPtr& c : categories)
         for (const CleanerItemPtr& item : c->items())
             if (!selectedOnly || item->isSelected()) entries.emplace_back(item->path(), item->size());
-    return CleanerOverlap::countOnce(std::move(entries));
+    return CleanerOverlap::tally(entries);
+}
+
+uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selectedOnly)
+{
+    return tallyOnce(categories, selectedOnly).bytes;
 }
 
 // The info file of an item of a freedesktop Trash ("files/<name>" -> "info/<name>.trashinfo"), as
@@ -209,24 +214,19 @@ std::vector<uint64_t> CleanerService::itemLists() const
     return lists;
 }
 
-uint64_t CleanerService::kept(KeptTotal& total, bool selectedOnly) const
+const CleanerOverlap::Tally& CleanerService::kept(KeptTotal& total, bool selectedOnly) const
 {
     std::vector<uint64_t> lists = itemLists();
     const uint64_t selection = selectedOnly ? CleanerItem::selectionGeneration() : 0;
-    if (!total.bytes || total.lists != lists || total.selection != selection)
-        total = KeptTotal{std::move(lists), selection, countOnce(categories_, selectedOnly)};
-    return *total.bytes;
+    if (!total.tally || total.lists != lists || total.selection != selection)
+        total = KeptTotal{std::move(lists), selection, tallyOnce(categories_, selectedOnly)};
+    return *total.tally;
 }
 
-uint64_t CleanerService::totalSize() const { return kept(total_, false); }
-uint64_t CleanerService::selectedSize() const { return kept(selected_, true); }
-
-int64_t CleanerService::selectedCount() const
-{
-    int64_t n = 0;
-    for (const CleanerCategoryPtr& c : categories_) n += c->selectedCount();
-    return n;
-}
+uint64_t CleanerService::totalSize() const { return kept(total_, false).bytes; }
+uint64_t CleanerService::selectedSize() const { return kept(selected_, true).bytes; }
+// An item listed by two categories (an old download that is also a disk image) is one item.
+int64_t CleanerService::selectedCount() const { return kept(selected_, true).paths; }
 
 QString CleanerService::formattedTotalSize() const { return ByteFormatter::format(totalSize()); }
 QString CleanerService::formattedSelectedSize() const { return ByteFormatter::format(selectedSize()); }

@@ -7,6 +7,7 @@
 
 #include "quarantine/QuarantineService.h"
 #include "smartclean/CleanerCategory.h"
+#include "smartclean/CleanerOverlap.h"
 #include "smartclean/CleanerPlaces.h"
 #include "smartclean/CleanerScanners.h"
 #include "smartclean/CleanerWorker.h"
@@ -80,9 +81,9 @@ public:
     bool scanComplete() const { return scanComplete_; }
     bool isCleaning() const { return isCleaning_; }
 
-    // A path at or below another listed path adds no bytes. Each total is worked out once per
-    // change of the categories' item lists (and, for the selected one, of any item's selection),
-    // however many `changed` signals the screens answer in between.
+    // A path at or below another listed path adds no bytes; a path listed twice is one item. Each
+    // total is worked out once per change of the categories' item lists (and, for the selected
+    // ones, of any item's selection), however many `changed` signals the screens answer in between.
     uint64_t totalSize() const;
     uint64_t selectedSize() const;
     int64_t selectedCount() const;
@@ -158,10 +159,10 @@ private:
     struct KeptTotal {
         std::vector<uint64_t> lists;
         uint64_t selection = 0;
-        std::optional<uint64_t> bytes;
+        std::optional<CleanerOverlap::Tally> tally;
     };
     std::vector<uint64_t> itemLists() const;
-    uint64_t kept(KeptTotal& total, bool selectedOnly) const;
+    const CleanerOverlap::Tally& kept(KeptTotal& total, bool selectedOnly) const;
 
     std::vector<CleanerCategoryPtr> categories_;
     mutable KeptTotal total_, selected_;

@@ -119,12 +119,15 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
 {
     bool anyReadable = false;
     std::vector<std::pair<std::string, std::string>> bundles;  // folder, entry name
+    std::vector<std::string> appImages;                       // loose in a bundle root, of the user's
     for (const std::string& root : sources.bundleRoots) {
         const auto names = FileReading::listNames(root);
         if (!names) continue;
         anyReadable = true;
-        for (const std::string& name : *names)
+        for (const std::string& name : *names) {
             if (name.ends_with(kBundleSuffix)) bundles.emplace_back(root, name);
+            else if (InstalledAppSource::hasAppImageSuffix(name)) appImages.push_back(Paths::join(root, name));
+        }
     }
 
     const LeftoverFinder::Listing listing(sources.home);
@@ -186,6 +189,31 @@ std::optional<std::vector<AppUninstallerService::Found>> AppUninstallerService::
                 found.push_back({std::move(app), entry.icon});
             }
         }
+    }
+
+    // An AppImage kept in ~/Applications needs no desktop file to be an app there; one that a
+    // desktop file runs is listed already, under that file's name.
+    std::sort(appImages.begin(), appImages.end());
+    for (const std::string& path : appImages) {
+        const std::string standard = Paths::standardizePath(path);
+        if (std::any_of(found.begin(), found.end(), [&](const Found& f) {
+                return f.app.kind == InstalledApp::Kind::appImage && f.app.appPath == standard;
+            }))
+            continue;
+        if (!InstalledAppSource::usersAppImageSize(standard, sources.home)) continue;
+        InstalledApp app;
+        app.name = Paths::display(InstalledAppSource::withoutAppImageSuffix(Paths::lastComponent(standard)));
+        app.bundleId = app.name;
+        app.appPath = standard;
+        app.kind = InstalledApp::Kind::appImage;
+        // Its size is the size of the file recorded.
+        app.found = WalkedItem::ofPath(standard);
+        if (!app.found) continue;
+        app.appSize = app.found->identity.size;
+        claims.push_back(LeftoverFinder::claims({app.bundleId, app.name, {}}, listing));
+        appPaths.push_back(standard);
+        claimIndexOfFound.push_back(claims.size() - 1);
+        found.push_back({std::move(app), {}});
     }
     if (!anyReadable) return std::nullopt;
 

@@ -1,5 +1,6 @@
 // The uninstaller's engine: discovers the installed applications (bundles in the Applications
-// folders, then this machine's desktop applications) with their leftovers, and removes one
+// folders, then this machine's desktop applications, then the user's AppImages lying in those
+// folders that no desktop file runs) with their leftovers, and removes one
 // application: its chosen leftovers into the quarantine, the application itself to the Trash when
 // that can be undone. Each uninstaller screen owns one through a shared pointer; a running scan or
 // uninstall holds it too, so it finishes and publishes after the screen is gone. Published state
@@ -37,7 +38,8 @@ public:
     // Everything the service reaches outside itself; tests pass fixtures and fakes.
     struct Sources {
         std::string home;
-        // Folders whose "*.app" bundles are listed: "/Applications", then home + "/Applications".
+        // Folders whose "*.app" bundles (and the user's own AppImages) are listed: "/Applications",
+        // then home + "/Applications".
         std::vector<std::string> bundleRoots;
         // A fresh reader of this machine's desktop applications per scan; none lists no such apps.
         std::function<std::unique_ptr<InstalledAppSource>()> desktopApps;

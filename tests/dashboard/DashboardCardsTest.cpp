@@ -139,6 +139,52 @@ TEST(DashboardCleanupHistory, TilesFromStoredRecords)
     EXPECT_TRUE(card.stats().empty());
 }
 
+// Both cards read the history at every paint; an unchanged stored text is not decoded again.
+TEST(DashboardCleanupHistory, RepaintsDoNotDecodeAnUnchangedHistoryAgain)
+{
+    Installed env;
+    CleanupHistory history;
+    history.save({env.clock.now(), 3, 4096, {{"applicationCaches", 4096}}});
+    DashboardCleanupSection card(history);
+    DashboardSmartCleanCard smartClean(history);
+    card.resize(700, card.sizeHint().height());
+    smartClean.resize(300, smartClean.sizeHint().height());
+    const auto paintBoth = [&] {
+        (void)card.grab();
+        (void)smartClean.grab();
+        (void)smartClean.subtitle();
+    };
+    paintBoth();
+    const uint64_t decoded = CleanupHistory::decodeCount();
+    for (int i = 0; i < 5; ++i) paintBoth();
+    EXPECT_EQ(CleanupHistory::decodeCount(), decoded);
+    EXPECT_EQ(card.stats()[1].value, QStringLiteral("3"));
+
+    // A new record is read at the next paint.
+    history.save({env.clock.now(), 7, 1, {}});
+    paintBoth();
+    EXPECT_EQ(card.stats()[1].value, QStringLiteral("7"));
+    EXPECT_EQ(smartClean.subtitle(), QStringLiteral("Last cleanup 0d ago"));
+}
+
+// A cleanup that removed nothing: the tiles show it as the newest record (0 B, 0 files), while the
+// Smart Clean card counts the days from the last cleanup that removed something.
+TEST(DashboardCleanupHistory, AFailedCleanupShowsInTheTilesButStartsNoNewDayCount)
+{
+    Installed env;
+    CleanupHistory history;
+    history.save({env.clock.now().addingSeconds(-4 * 86400.0), 5, 5000, {}});
+    history.save({env.clock.now(), 0, 0, {{"applicationCaches", 4096}}});
+    DashboardCleanupSection card(history);
+    DashboardSmartCleanCard smartClean(history);
+    const auto stats = card.stats();
+    ASSERT_EQ(stats.size(), 4u);
+    EXPECT_EQ(stats[0].value, ByteFormatter::format(0));
+    EXPECT_EQ(stats[1].value, QStringLiteral("0"));
+    EXPECT_EQ(stats[3].value, ByteFormatter::format(5000));
+    EXPECT_EQ(smartClean.subtitle(), QStringLiteral("Last cleanup 4d ago"));
+}
+
 TEST(DashboardFolders, BarWidths)
 {
     const uint64_t GB = 1000ull * 1000 * 1000;

@@ -161,3 +161,69 @@ TEST(CleanupHistory, DaysCountCalendarDaysAcrossDaylightSaving)
     clock.setNow(Date::fromQDateTime(autumn.addSecs(-3600)));  // newest record in the future
     EXPECT_EQ(h.daysSinceLastCleanup(), 0);
 }
+
+TEST(CleanupHistory, AStoredTextIsDecodedOnceWhateverReadsIt)
+{
+    ManualClock clock;
+    UserDefaults defaults(storePath());
+    CleanupHistory h(defaults, clock);
+    h.save(record(1, 1));
+
+    const uint64_t before = CleanupHistory::decodeCount();
+    const auto first = h.records();
+    EXPECT_EQ(h.loadAll().size(), 1u);
+    EXPECT_TRUE(h.daysSinceLastCleanup());
+    EXPECT_EQ(h.records(), first);  // the very list, not a copy
+    EXPECT_EQ(CleanupHistory::decodeCount(), before + 1);
+
+    // Another instance over the same text shares the decode; a change of the bytes is seen at once.
+    const CleanupHistory other(defaults, clock);
+    EXPECT_EQ(other.records(), first);
+    h.save(record(2, 2));  // reads the old list to insert into it
+    EXPECT_EQ(h.loadAll().size(), 2u);
+    EXPECT_EQ(other.loadAll().size(), 2u);
+    EXPECT_EQ(CleanupHistory::decodeCount(), before + 3);
+    defaults.set(CleanupHistory::key, QByteArray("[]"));
+    EXPECT_TRUE(other.loadAll().empty());
+    defaults.remove(CleanupHistory::key);
+    EXPECT_TRUE(h.loadAll().empty());
+    EXPECT_FALSE(h.daysSinceLastCleanup());
+    EXPECT_EQ(CleanupHistory::decodeCount(), before + 4);
+}
+
+TEST(CleanupHistory, ARecordOfManyCategoriesReadsBackWhole)
+{
+    ManualClock clock;
+    UserDefaults defaults(storePath());
+    CleanupHistory h(defaults, clock);
+    CleanupRecord wide = record(5, 3, 900);
+    for (int i = 0; i < 3000; ++i) wide.categories["category " + std::to_string(i)] = uint64_t(i);
+    h.save(wide);
+    ASSERT_EQ(h.loadAll().size(), 1u);
+    EXPECT_EQ(h.loadAll().front(), wide);
+    // A name given twice keeps its last value, as before.
+    defaults.set(CleanupHistory::key,
+                 QByteArray(R"([{"date":1,"filesRemoved":1,"bytesFreed":5,"categories":{"b":1,"a":2,"b":3}}])"));
+    const std::map<std::string, uint64_t> expected = {{"a", 2}, {"b", 3}};
+    ASSERT_EQ(h.loadAll().size(), 1u);
+    EXPECT_EQ(h.loadAll().front().categories, expected);
+}
+
+// A cleanup that removed nothing is recorded, as every cleanup is, but the days count from the
+// newest record that removed something.
+TEST(CleanupHistory, DaysCountFromTheNewestCleanupThatRemovedAFile)
+{
+    ManualClock clock;
+    clock.setNow(Date::fromSecondsSinceReferenceDate(800000000));
+    UserDefaults defaults(storePath());
+    CleanupHistory h(defaults, clock, QTimeZone::utc());
+    const double day = 86400;
+    h.save(record(800000000 - 9 * day, 0, 0));
+    EXPECT_FALSE(h.daysSinceLastCleanup());
+    h.save(record(800000000 - 5 * day, 4, 4096));
+    h.save(record(800000000 - 1 * day, 0, 0));
+    h.save(record(800000000, 0, 0));
+    EXPECT_EQ(h.loadAll().size(), 4u);
+    EXPECT_EQ(h.loadAll().front().filesRemoved, 0);  // the newest record is still the failed one
+    EXPECT_EQ(h.daysSinceLastCleanup(), 5);
+}

@@ -2,6 +2,7 @@
 // test, background tasks run when the test says, time from a manual clock.
 #include "foundation/DiskHealthService.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -9,6 +10,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +187,40 @@ TEST(DiskHealthService, EachPlaceIsMeasuredWithItsLinuxCounterpartsEachFolderOnc
         EXPECT_EQ(f.folders, e.folders) << e.name;
         EXPECT_EQ(f.size, e.size) << e.name;
     }
+}
+
+// ~/Videos and ~/.cache kept on another disk: the row measures where the link leads, once, while
+// the folder routine itself still follows no link.
+TEST(DiskHealthService, ACounterpartThatIsALinkIsMeasuredWhereItLeads)
+{
+    const std::string home = TestEnvironment::home();
+    const std::string disk = TestEnvironment::scratch("other-disk");
+    TestEnvironment::writeFile(disk + "/Videos/film.mkv", std::string(900, 'v'));
+    TestEnvironment::writeFile(disk + "/cache/thumbnails/t.png", std::string(70, 'c'));
+    TestEnvironment::writeFile(home + "/Library/Caches/c.db", std::string(5, 'l'));
+    ASSERT_EQ(::symlink((disk + "/Videos").c_str(), (home + "/Videos").c_str()), 0);
+    ASSERT_EQ(::symlink((disk + "/cache").c_str(), (home + "/.cache").c_str()), 0);
+    EXPECT_EQ(DiskHealthService::calculateFolderSize(home + "/Videos"), 0u);
+
+    DiskHealthService& s = DiskHealthService::shared();
+    FakePlatform platform;
+    platform.folderSize = [](const std::string& path) {
+        return path == "/Applications" ? 0 : DiskHealthService::calculateFolderSize(path);
+    };
+    platform.install(s);
+    refreshAndWait(s, false);
+    const std::map<QString, std::pair<std::vector<std::string>, uint64_t>> expected = {
+        {"Movies", {{home + "/Movies", Paths::resolved(disk + "/Videos")}, 900}},
+        {"Library/Caches", {{home + "/Library/Caches", Paths::resolved(disk + "/cache")}, 75}},
+    };
+    for (const auto& f : s.folderSizes()) {
+        const auto it = expected.find(f.name);
+        if (it == expected.end()) continue;
+        EXPECT_EQ(f.folders, it->second.first) << f.name.toStdString();
+        EXPECT_EQ(f.size, it->second.second) << f.name.toStdString();
+    }
+    // The reveal still opens the place the user knows.
+    EXPECT_EQ(DiskHealthService::folderList()[5].path, home + "/Videos");
 }
 
 TEST(DiskHealthService, CachesAFullRefreshForFiveMinutesUnlessForced)

@@ -242,6 +242,9 @@ TEST_F(HealthCheck, DefaultSourcesReadTheNamedFacts)
     EXPECT_EQ(upkeep.daysSinceLastCleanup, 9);
     EXPECT_TRUE(upkeep.cleaningOverdue);
     EXPECT_EQ(upkeep.daysSinceLastCleaning, 4);
+    // A cleanup since in which every item failed removed nothing: still 9 days, not "Cleaned today".
+    CleanupHistory().save({clock.now(), 0, 0, {{"applicationCaches", 4096}}});
+    EXPECT_EQ(Service::defaultSources().upkeep().daysSinceLastCleanup, 9);
 }
 
 TEST_F(HealthCheck, StartupCountsEveryOrphanTheStartupScreenShows)
@@ -349,14 +352,16 @@ TEST_F(HealthCheck, ReportsFileFormAndHistory)
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(Service::loadReports(), std::vector<Service::HealthReport>{r});
 
-    // An ascending file of 35: loaded whole, newest first; the newest gives the restored result.
+    // An ascending file of 35: its 30 newest by date are loaded, newest first; the newest gives the
+    // restored result.
     std::vector<Service::HealthReport> ascending;
     for (int i = 0; i < 35; ++i)
         ascending.push_back(report(780000000 + i * 1000, 40 + i, {{"Upkeep", i % 16, 15, "x"}, {"Hand made", 1, 2, "y"}}));
     Service::saveReports(ascending);
+    EXPECT_EQ(Service::loadReports(), std::vector<Service::HealthReport>(ascending.rbegin(), ascending.rbegin() + 30));
     {
         Service service(sourcesOf(facts));
-        ASSERT_EQ(service.reports().size(), 35u);
+        ASSERT_EQ(service.reports().size(), 30u);
         EXPECT_EQ(service.reports()[0].score, 74);
         EXPECT_EQ(service.score(), 74);
         EXPECT_EQ(service.lastScanDate(), ascending.back().date);
@@ -371,7 +376,7 @@ TEST_F(HealthCheck, ReportsFileFormAndHistory)
         EXPECT_EQ(service.score(), 74);
         EXPECT_EQ(service.scoreDelta(), 74 - 72);
         service.deleteReport(report(1, 1));
-        EXPECT_EQ(Service::loadReports().size(), 34u);
+        EXPECT_EQ(Service::loadReports().size(), 29u);
 
         check(service);
         ASSERT_EQ(service.reports().size(), 30u);

@@ -94,6 +94,11 @@ TEST(InstalledAppSource, TellsEachKindAndMeasuresIt)
     desktopFile(m.user("appimagekit-tool.desktop"), "Type=Application\nName=Tool\nExec=\"" + appImage + "\" %U\n");
     desktopFile(m.user("linked.desktop"), "Type=Application\nName=Linked\nExec=" + m.home + "/Apps/Linked.AppImage\n");
     desktopFile(m.user("outside.desktop"), "Type=Application\nName=Outside\nExec=" + outside + "\n");
+    // The suffix in other cases, as downloads often have it.
+    const std::string lower = TestEnvironment::writeFile(m.home + "/Apps/lower.appimage", std::string(300, 'l'));
+    const std::string upper = TestEnvironment::writeFile(m.home + "/Apps/UPPER.APPIMAGE", std::string(301, 'u'));
+    desktopFile(m.user("lower.desktop"), "Type=Application\nName=Lower\nExec=" + lower + "\n");
+    desktopFile(m.user("upper.desktop"), "Type=Application\nName=Upper\nExec=" + upper + "\n");
     // A Debian package of two architectures and a package-less entry whose program is measured.
     desktopFile(m.system("vim.desktop"), "Type=Application\nName=Vim\nExec=vim %F\n");
     TestEnvironment::writeFile(m.root + "/dpkg/info/vim-gtk3:amd64.list",
@@ -136,6 +141,8 @@ TEST(InstalledAppSource, TellsEachKindAndMeasuresIt)
         {"appimagekit-tool.desktop", Kind::appImage, appImage, 700},
         {"linked.desktop", Kind::other, m.user("linked.desktop"), 700},
         {"outside.desktop", Kind::other, m.user("outside.desktop"), 1},
+        {"lower.desktop", Kind::appImage, lower, 300},
+        {"upper.desktop", Kind::appImage, upper, 301},
         {"vim.desktop", Kind::debianPackage, m.system("vim.desktop"), 3000 * 1024},
         {"run.desktop", Kind::other, m.system("run.desktop"), 1234},
         {"org.gnome.Maps.desktop", Kind::flatpak, app, 777},

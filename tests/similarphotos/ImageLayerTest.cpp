@@ -1,17 +1,20 @@
 // The image layer and our image descriptor: pixel counts from headers (HEIC included), upright
-// reduced decodes, the print encoding's checks, and the descriptor's determinism and order on
-// small committed pictures (drawn, not photographs).
+// reduced decodes, reads only of the file a walk listed, the print encoding's checks, and the
+// descriptor's determinism and order on small committed pictures (drawn, not photographs).
 #include "foundation/Paths.h"
 #include "platform/FeaturePrinter.h"
 #include "platform/ImageDescriptorPrinter.h"
 #include "platform/ImageSource.h"
+#include "support/LinkSwap.h"
 #include "support/TestEnvironment.h"
 
 #include <QImageWriter>
 #include <QtConcurrent>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 #include <sys/stat.h>
 
 using TestEnvironment::writeFile;
@@ -95,6 +98,43 @@ TEST(ImageSource, DecodeFitsTheLongerEdgeAndNeverEnlarges)
     for (const auto& c : cases) EXPECT_EQ(ImageSource::decode(c.path, c.maxPixel).size(), c.size) << c.path << " " << c.maxPixel;
     EXPECT_TRUE(ImageSource::decode("/nonexistent.jpg", 256).isNull());
     EXPECT_TRUE(ImageSource::decode(wide, 0).isNull());
+}
+
+// A photo a walk listed is read only while it is still that file. Exchanged for another picture
+// under its name, or reached through its folder swapped for a link to byte copies, it is
+// unreadable to the header read, the decode and the descriptor alike, and the copies stay unread.
+TEST(ImageSource, AListedPhotoIsReadOnlyWhileItIsStillThatFile)
+{
+    const std::string trip = TestEnvironment::scratch("walked/trip");
+    const std::string home = TestEnvironment::scratch("walked/home");
+    for (const std::string& folder : {trip, home})
+        std::filesystem::copy_file(fixture("scene-a.jpg"), folder + "/a.jpg");
+    const auto listed = [](const std::string& path) {
+        struct stat st;
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return FileIdentity::of(st);
+    };
+    const FileIdentity tripPhoto = listed(trip + "/a.jpg");
+    const FileIdentity homePhoto = listed(home + "/a.jpg");
+    const ImageDescriptorPrinter printer;
+    const auto readers = [&](const std::string& path, const FileIdentity& identity) {
+        return std::make_tuple(ImageSource::pixelCount(path, &identity), !ImageSource::decode(path, 64, &identity).isNull(),
+                               printer.compute(path, &identity).has_value());
+    };
+    const auto allRead = std::make_tuple(int64_t{160 * 120}, true, true);
+    const auto noneRead = std::make_tuple(int64_t{0}, false, false);
+    EXPECT_EQ(readers(trip + "/a.jpg", tripPhoto), allRead);
+    EXPECT_EQ(readers(home + "/a.jpg", homePhoto), allRead);
+
+    LinkSwap swap(trip);
+    swap.swapNow();
+    EXPECT_EQ(readers(trip + "/a.jpg", tripPhoto), noneRead);
+    EXPECT_TRUE(swap.sentinelUntouched());
+
+    const std::string other = saveImage(QImage(40, 30, QImage::Format_RGB32), "other.png");
+    ASSERT_EQ(::rename(other.c_str(), (home + "/a.jpg").c_str()), 0);
+    EXPECT_EQ(readers(home + "/a.jpg", homePhoto), noneRead);
+    EXPECT_EQ(readers(home + "/a.jpg", listed(home + "/a.jpg")), std::make_tuple(int64_t{40 * 30}, true, true));
 }
 
 TEST(FeaturePrinterEncoding, RoundTripsAndRejectsAnythingElse)

@@ -150,7 +150,8 @@ TEST_F(Cleanup, QuarantineRoadMakesOneCallPerCategoryUnderItsName)
     EXPECT_FALSE(engine().isCleaning());
     const QStringList lines = log.messages(kCleaner);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Starting cleanup of 10 items (")));
+    // The crash reports folder is listed twice (Application Logs, System Logs): one item.
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Starting cleanup of 9 items (")));
     EXPECT_EQ(lines[1], CleanerService::kQuarantineDoneText.arg(9).arg(ByteFormatter::format(r.freedBytes)).arg(0));
 }
 

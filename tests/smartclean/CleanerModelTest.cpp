@@ -212,6 +212,10 @@ TEST(CleanerOverlapPaths, CountOnceAgreesWithThePairwiseRule)
             if (counted) expected += size;
         }
         ASSERT_EQ(CleanerOverlap::countOnce(entries), expected) << ::testing::PrintToString(paths);
+        // The tally counts the same bytes, and each path once however often it is listed.
+        const CleanerOverlap::Tally tally = CleanerOverlap::tally(entries);
+        ASSERT_EQ(tally.bytes, expected);
+        ASSERT_EQ(tally.paths, int64_t(std::set<std::string>(paths.begin(), paths.end()).size()));
     }
 }
 

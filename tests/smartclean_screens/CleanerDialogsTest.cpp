@@ -8,6 +8,7 @@
 #include "kit/AnimatedValue.h"
 #include "kit/SystemColors.h"
 #include "smartclean/CleanerConfirmDialog.h"
+#include "smartclean/CleanerOverlap.h"
 #include "smartclean/CleanerResultDialog.h"
 #include "support/CleanerTestSupport.h"
 #include "support/JunkHome.h"
@@ -125,6 +126,28 @@ TEST(CleanerConfirmRules, SnapshotKeysSelectedBytesByRawValue)
     EXPECT_TRUE(Confirm::snapshotOf({}).empty());
 }
 
+// Each selected byte once, under the first category that takes it in list order: a disk image
+// that is also an old download under Disk Images; a folder less what an earlier category takes
+// from inside it. The parts add up to the selected total.
+TEST(CleanerConfirmRules, SnapshotCountsAPathListedTwiceOnceUnderItsFirstCategory)
+{
+    const std::string downloads = "/home/user/Downloads";
+    const std::vector<CleanerCategoryPtr> categories = {
+        category(Type::unusedDiskImages, {item("disk.iso", 3000, true, downloads + "/disk.iso"),
+                                          item("x.iso", 800, true, downloads + "/old/x.iso")}),
+        category(Type::downloads, {item("disk.iso", 3000, true, downloads + "/disk.iso"), item("a.zip", 1000, true, downloads + "/a.zip"),
+                                   item("old", 2000, true, downloads + "/old"), item("b.zip", 500, false, downloads + "/b.zip")}),
+        category(Type::largeFiles, {item("x.iso", 800, true, downloads + "/old/x.iso")}),
+    };
+    const Confirm::Snapshot expected = {{"unusedDiskImages", 3800}, {"downloads", 1000 + 2000 - 800}};
+    EXPECT_EQ(Confirm::snapshotOf(categories), expected);
+    std::vector<std::pair<std::string_view, uint64_t>> selected;
+    for (const CleanerCategoryPtr& c : categories)
+        for (const CleanerItemPtr& i : c->items())
+            if (i->isSelected()) selected.emplace_back(i->path(), i->size());
+    EXPECT_EQ(CleanerOverlap::countOnce(selected), 3800u + 2200u);
+}
+
 TEST(CleanerConfirmRules, RunningApplicationsWhoseFilesAreSelected)
 {
     const std::vector<QString> paths = {
@@ -219,6 +242,38 @@ TEST_F(ConfirmCard, WarnsOfRunningApplicationsOnceWhenShown)
               QStringLiteral("Some selected files belong to running apps: Google Chrome. Quit them first for a complete cleanup."));
     EXPECT_EQ(c->title(), QStringLiteral("Clean 1 Items"));
     EXPECT_EQ(c->subtitle(), QStringLiteral("1.50 KB will be freed"));
+}
+
+// An ISO ticked under Disk Images and under Old Downloads is one item of the confirmation, one
+// entry of the breakdown and of the record; each category's own row still counts it.
+TEST_F(ConfirmCard, AnItemListedByTwoCategoriesCountsOnce)
+{
+    JunkHome home;
+    const std::string iso = home.file("Downloads/install.iso", 300 * 1024);
+    const std::string zip = home.file("Downloads/old.zip", 20 * 1024);
+    const std::string tar = home.file("Downloads/old.tar", 5 * 1024);
+    scan({{CleanerTest::Type::unusedDiskImages, {CleanerTest::found(iso, 300 * 1024)}},
+          {CleanerTest::Type::downloads,
+           {CleanerTest::found(iso, 300 * 1024), CleanerTest::found(zip, 20 * 1024), CleanerTest::found(tar, 5 * 1024)}}});
+    for (const CleanerTest::Type type : {CleanerTest::Type::unusedDiskImages, CleanerTest::Type::downloads})
+        category(type)->toggleAll();
+    EXPECT_EQ(category(CleanerTest::Type::unusedDiskImages)->selectedCount(), 1);
+    EXPECT_EQ(category(CleanerTest::Type::downloads)->selectedCount(), 3);
+    EXPECT_EQ(engine().selectedCount(), 3);
+    EXPECT_EQ(engine().selectedSize(), 325u * 1024);
+
+    auto c = card();
+    EXPECT_EQ(c->title(), QStringLiteral("Clean 3 Items"));
+    c->confirm(Confirm::Road::permanent);
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return log.contains("show"); }));
+    const Confirm::Snapshot expected = {{"unusedDiskImages", 300 * 1024}, {"downloads", 25 * 1024}};
+    EXPECT_EQ(snapshot, expected);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->result.freedBytes, 325u * 1024);
+    const auto records = CleanupHistory().loadAll();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].categories,
+              (std::map<std::string, uint64_t>{{"unusedDiskImages", 300 * 1024}, {"downloads", 25 * 1024}}));
 }
 
 TEST_F(ConfirmCard, QuarantineRoadClosesSnapshotsCleansThenShowsAndRecords)

@@ -292,12 +292,13 @@ TEST(AppUninstallerService, OnlyBundlesAndTheUsersAppImagesMayGoToTheTrash)
     const std::string fileNamedApp = TestEnvironment::writeFile(f.applications + "/Fake.app", "not a bundle");
     const std::string othersAppImage = TestEnvironment::writeFile(f.home + "/Apps/Others.AppImage", "a");
     ASSERT_EQ(::chown(othersAppImage.c_str(), 65534, 65534), 0);
+    const std::string lowerCase = TestEnvironment::writeFile(f.home + "/Apps/tool.appimage", "a");
     auto service = f.service();
     const struct {
         std::string path;
         bool allowed;
     } cases[] = {
-        {bundle, true},          {appImage, true},        {nested, false},         {linked, false},
+        {bundle, true},          {appImage, true},        {lowerCase, true},       {nested, false},         {linked, false},
         {outside, false},        {fileNamedApp, false},   {othersAppImage, false}, {"/etc/passwd", false},
         {f.home, false},         {f.applications, false},
     };
@@ -312,6 +313,59 @@ TEST(AppUninstallerService, OnlyBundlesAndTheUsersAppImagesMayGoToTheTrash)
     EXPECT_EQ(result.failed, QStringList{"Out.AppImage"});
     EXPECT_TRUE(f.trash->trashed().empty());
     EXPECT_TRUE(log.contains("com.tarnby.app.cleaner", AppUninstallerService::kTrashRefused));
+}
+
+// An AppImage kept directly in ~/Applications is an app there without a desktop file, named after
+// its file; one a desktop file runs is listed once, under the entry's name.
+TEST(AppUninstallerService, TheUsersAppImagesInTheApplicationsFolderAreListed)
+{
+    Fixture f;
+    const std::string apps = f.home + "/Applications";
+    const std::string foo = TestEnvironment::writeFile(apps + "/Foo-1.2-x86_64.AppImage", std::string(1500, 'f'));
+    const std::string bar = TestEnvironment::writeFile(apps + "/bar.appimage", std::string(800, 'b'));
+    const std::string named = TestEnvironment::writeFile(apps + "/Named.AppImage", std::string(600, 'n'));
+    TestEnvironment::writeFile(apps + "/sub/Deeper.AppImage", "d");
+    const std::string others = TestEnvironment::writeFile(apps + "/Others.AppImage", "o");
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink(foo.c_str(), (apps + "/Linked.AppImage").c_str()), 0);
+    TestEnvironment::writeFile(f.applications + "/System.AppImage", "s");  // not in the home folder
+    TestEnvironment::writeFile(apps + "/notes.txt", "x");
+    InstalledAppSource::Roots roots;
+    roots.home = f.home;
+    roots.applicationFolders = {f.home + "/.local/share/applications"};
+    TestEnvironment::writeFile(roots.applicationFolders[0] + "/named.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Named App\nExec=" + named + "\n");
+    TestEnvironment::writeFile(f.home + "/.config/Foo-1.2-x86_64/state", std::string(40, 's'));
+    f.sources.desktopApps = [roots] { return std::make_unique<InstalledAppSource>(roots); };
+
+    auto service = f.service();
+    ASSERT_TRUE(scan(*service));
+    std::vector<QString> names;
+    for (const InstalledApp& app : service->apps()) names.push_back(app.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<QString>{"Foo-1.2-x86_64", "Named App", "bar"}));
+    const struct {
+        const char* name;
+        std::string path;
+        uint64_t size;
+    } cases[] = {{"Foo-1.2-x86_64", foo, 1500}, {"bar", bar, 800}, {"Named App", named, 600}};
+    for (const auto& c : cases) {
+        const InstalledApp* app = find(*service, c.name);
+        ASSERT_TRUE(app) << c.name;
+        EXPECT_EQ(app->kind, InstalledApp::Kind::appImage) << c.name;
+        EXPECT_TRUE(app->canTrashBundle()) << c.name;
+        EXPECT_EQ(app->appPath, c.path) << c.name;
+        EXPECT_EQ(app->appSize, c.size) << c.name;
+    }
+    const InstalledApp fooApp = *find(*service, "Foo-1.2-x86_64");
+    EXPECT_EQ(pathsOf(fooApp), std::set<std::string>{f.home + "/.config/Foo-1.2-x86_64"});
+
+    // "Include app" takes it to the Trash and frees its size.
+    const auto result = await(service->uninstall(fooApp, true, {}));
+    EXPECT_TRUE(result.failed.isEmpty());
+    EXPECT_EQ(result.deleted, 1);
+    EXPECT_EQ(result.freedBytes, 1500u);
+    EXPECT_EQ(f.trash->trashed(), std::vector<std::string>{foo});
 }
 
 TEST(AppUninstallerService, TheRealTrashTakesABundle)
