@@ -109,6 +109,18 @@ void appendRecord(std::string& out, const QuarantineItem& item, bool journalEntr
         appendKey(out, "purgeDays");
         out += std::to_string(item.purgeDays);
     }
+    // Only records that have one: every other record keeps its eight keys.
+    if (item.companion) {
+        out.push_back(',');
+        appendKey(out, "companion");
+        out.push_back('{');
+        appendKey(out, "originalPath");
+        appendString(out, item.companion->originalPath);
+        out.push_back(',');
+        appendKey(out, "quarantinePath");
+        appendString(out, item.companion->quarantinePath);
+        out.push_back('}');
+    }
     out.push_back('}');
 }
 }  // namespace
@@ -218,6 +230,18 @@ QString decodeRecord(const json& obj, QuarantineItem& item, bool journalEntry)
     item.quarantineDate = Date::fromSecondsSinceReferenceDate(date->get<double>());
     if (!item.quarantineDate.isWithinStoredYears())
         return QStringLiteral("\"quarantineDate\" is outside the years 1970 to 9999");
+
+    if (const json* companion = field("companion")) {
+        if (!companion->is_object()) return QStringLiteral("\"companion\" is not an object");
+        QuarantineItem::Companion c;
+        for (const auto& [key, out] : {std::pair{"originalPath", &c.originalPath}, std::pair{"quarantinePath", &c.quarantinePath}}) {
+            const auto it = companion->find(key);
+            if (it == companion->end() || !it->is_string())
+                return QStringLiteral("\"companion\" has no string \"%1\"").arg(QLatin1String(key));
+            *out = it->get<std::string>();
+        }
+        item.companion = std::move(c);
+    }
     if (journalEntry) return {};
 
     const json* days = field("purgeDays");

@@ -1,7 +1,9 @@
 // The quarantine store's files: the manifest ".manifest.json", a compact JSON array of records, keys
 // in a fixed order, every "/" written as "\/", dates as seconds since 2001; and its write-ahead
-// journal ".manifest.journal", one record per line without "fileName" and "purgeDays". Written by
-// our own writer (the exact form matters); read strictly. Used only by QuarantineService.
+// journal ".manifest.journal", one record per line without "fileName" and "purgeDays". A record
+// with a companion file ends in a ninth key, "companion": {"originalPath", "quarantinePath"}, which
+// readers that do not know it pass over. Written by our own writer (the exact form matters); read
+// strictly. Used only by QuarantineService.
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
@@ -20,8 +22,8 @@ QByteArray encode(const std::vector<QuarantineItem>& items);
 
 // The records in file order, or nothing when any record breaks the format (a missing key, a
 // wrong kind, a size that is negative or fractional, a date outside the years 1970 to 9999, a
-// fractional purge period, an id that is not a UUID); `why` then says what. Keys beyond the eight
-// are ignored.
+// fractional purge period, an id that is not a UUID, a "companion" without its two paths); `why`
+// then says what. Other keys are ignored.
 std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QString* why = nullptr);
 
 // Journal lines, each ending in a line break.

@@ -40,6 +40,10 @@ const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
 const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
 const QString kChangedText = QStringLiteral("Not quarantined, changed since the scan: %1");
+const QString kCompanionStayedText = QStringLiteral("Not quarantined: %1 could not follow %2 (%3)");
+const QString kPutBackText = QStringLiteral("%1 went back to its place");
+const QString kKeptAloneText = QStringLiteral("%1 stays in the quarantine without %2: it could not go back (%3)");
+const QString kInTheWayText = QStringLiteral("An item named “%1” already exists in %2.");
 
 // Calls `step(i, next)` for each index in turn, the next one only once `next` has been called,
 // then `finish`. Lives as long as a pending step holds its continuation.
@@ -145,6 +149,7 @@ struct QuarantineService::MoveOutcome {
     enum class Kind { handled, copiedSourceLeft, failed, changed };
     Kind kind = Kind::failed;
     std::optional<WalkedItem> walked;
+    std::optional<WalkedItem> companionWalked;
     // The original path and size always; a full record with the stored path while the item is
     // bound for the store or in it, an empty stored path when it went to the Trash or stayed.
     QuarantineItem item;
@@ -230,6 +235,13 @@ bool QuarantineService::isTrustedStoredPath(const std::string& path) const
            name != QuarantineManifest::kJournalFileName;
 }
 
+bool QuarantineService::isTrustedRecord(const QuarantineItem& item) const
+{
+    if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) return false;
+    const auto& c = item.companion;
+    return !c || (isTrustedStoredPath(c->quarantinePath) && isUsablePath(c->originalPath) && c->quarantinePath != item.quarantinePath);
+}
+
 void QuarantineService::recalculateTotal()
 {
     uint64_t total = 0;
@@ -312,13 +324,13 @@ void QuarantineService::loadManifest()
 
     const int64_t days = purgePeriodDays();
     for (QuarantineItem& item : *decoded) {
-        if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) {
+        if (!isTrustedRecord(item)) {
             Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine record (not directly inside the quarantine folder, "
                                                         "or no absolute original path): %1")
                                              .arg(Paths::display(item.quarantinePath)));
             continue;
         }
-        if (!files_->exists(item.quarantinePath)) continue;
+        if (!mendPair(item)) continue;
         item.purgeDays = days;
         items_.push_back(std::move(item));
     }
@@ -350,21 +362,25 @@ void QuarantineService::mergeJournal()
     for (const QuarantineItem& item : items_) {
         ids.insert(item.id);
         stored.insert(item.quarantinePath);
+        if (item.companion) stored.insert(item.companion->quarantinePath);
     }
     const int64_t days = purgePeriodDays();
     int merged = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         QuarantineItem item = entries[i];
-        if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath)) continue;
-        if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) {
+        if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath) ||
+            (item.companion && stored.count(item.companion->quarantinePath)))
+            continue;
+        if (!isTrustedRecord(item)) {
             Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine journal entry: %1")
                                              .arg(Paths::display(item.quarantinePath)));
             continue;
         }
-        if (!files_->exists(item.quarantinePath)) continue;  // the move never happened
+        if (!mendPair(item)) continue;  // the move never happened, or it was undone
         item.purgeDays = days;
         ids.insert(item.id);
         stored.insert(item.quarantinePath);
+        if (item.companion) stored.insert(item.companion->quarantinePath);
         items_.push_back(std::move(item));
         ++merged;
     }
@@ -372,10 +388,53 @@ void QuarantineService::mergeJournal()
     saveManifest();  // removes the journal once the manifest holds its records
 }
 
+bool QuarantineService::mendPair(QuarantineItem& item)
+{
+    const bool itemIn = files_->exists(item.quarantinePath);
+    if (!item.companion) return itemIn;
+    const QuarantineItem::Companion& c = *item.companion;
+    const bool companionIn = files_->exists(c.quarantinePath);
+    if (itemIn && companionIn) return true;
+    if (!itemIn) {
+        // The item left without it (a restore cut short): the companion follows it out.
+        if (companionIn) {
+            files_->makeFolder(Paths::parentPath(c.originalPath));
+            const FileOperations::MoveResult r = files_->move(c.quarantinePath, c.originalPath);
+            if (r.status == FileOperations::MoveStatus::moved)
+                Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(c.originalPath)));
+            else
+                Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+        }
+        return false;
+    }
+    // The item came in and its companion did not: it follows while it is the plain file at its place.
+    if (const std::optional<WalkedItem> at = WalkedItem::ofPath(c.originalPath); at && at->isRegularFile()) {
+        const FileOperations::MoveResult r = files_->moveWalked(*at, FileOperations::MoveTarget::at(c.quarantinePath));
+        if (r.status == FileOperations::MoveStatus::moved) {
+            Log::notice(Log::deletion(), QStringLiteral("Quarantine: %1 followed %2 in")
+                                             .arg(Paths::display(c.originalPath), Paths::display(item.originalPath)));
+            return true;
+        }
+    }
+    // Otherwise the item goes back to where its companion was.
+    files_->makeFolder(Paths::parentPath(item.originalPath));
+    const FileOperations::MoveResult back = files_->move(item.quarantinePath, item.originalPath);
+    if (back.status == FileOperations::MoveStatus::moved) {
+        Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(item.originalPath)));
+        return false;
+    }
+    Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(item.originalPath), Paths::display(c.originalPath), back.error));
+    item.companion.reset();
+    return true;
+}
+
 void QuarantineService::logUnrecordedItems() const
 {
     std::set<std::string> named{QuarantineManifest::kFileName, QuarantineManifest::kJournalFileName};
-    for (const QuarantineItem& item : items_) named.insert(Paths::lastComponent(item.quarantinePath));
+    for (const QuarantineItem& item : items_) {
+        named.insert(Paths::lastComponent(item.quarantinePath));
+        if (item.companion) named.insert(Paths::lastComponent(item.companion->quarantinePath));
+    }
     QStringList unnamed;
     if (DIR* dir = ::opendir(quarantineDir_.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
@@ -432,22 +491,34 @@ void QuarantineService::autoPurge()
 {
     const int64_t days = purgePeriodDays();
     const Date cutoff = Clock::shared().now().addingSeconds(-static_cast<double>(days * 86400));
-    std::vector<std::string> expired;
+    std::vector<QuarantineItem> expired;
     for (const QuarantineItem& item : items_)
-        if (item.quarantineDate < cutoff) expired.push_back(item.quarantinePath);
+        if (item.quarantineDate < cutoff) expired.push_back(item);
     if (expired.empty()) return;
 
+    struct Purged {
+        QSet<QUuid> removed;
+        QSet<QUuid> companionsGone;  // of records whose item stays
+    };
     runOffMain(
         [files = files_, expired] {
-            std::set<std::string> removed;
-            for (const std::string& path : expired) {
-                if (const QString e = files->removeTree(path); e.isEmpty()) removed.insert(path);
-                else Log::error(Log::deletion(), QStringLiteral("Automatic purge: %1").arg(e));
+            Purged purged;
+            for (const QuarantineItem& item : expired) {
+                const Removal r = removeStored(*files, item);
+                if (r.error.isEmpty()) {
+                    purged.removed.insert(item.id);
+                } else {
+                    if (r.companionGone) purged.companionsGone.insert(item.id);
+                    Log::error(Log::deletion(), QStringLiteral("Automatic purge: %1").arg(r.error));
+                }
             }
-            return removed;
+            return purged;
         },
-        [this](std::set<std::string> removed) {
-            std::erase_if(items_, [&](const QuarantineItem& i) { return removed.count(i.quarantinePath) > 0; });
+        [this](Purged purged) {
+            const QSet<QUuid>& removed = purged.removed;
+            std::erase_if(items_, [&](const QuarantineItem& i) { return removed.contains(i.id); });
+            for (QuarantineItem& i : items_)
+                if (purged.companionsGone.contains(i.id)) i.companion.reset();
             saveManifest();
             announceItems();
             Log::info(Log::deletion(), QStringLiteral("Automatic purge removed %1 items").arg(removed.size()));
@@ -461,7 +532,7 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::
 {
     std::vector<Source> sources;
     sources.reserve(paths.size());
-    for (std::string& path : paths) sources.push_back({std::move(path), std::nullopt});
+    for (std::string& path : paths) sources.push_back({std::move(path), std::nullopt, false, std::nullopt});
     return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
         quarantineNow(sources, categoryName, done);
     });
@@ -469,11 +540,19 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::
 
 QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked(std::vector<WalkedItem> items, QString categoryName)
 {
+    std::vector<WalkedUnit> units;
+    units.reserve(items.size());
+    for (WalkedItem& item : items) units.push_back({std::move(item), false, std::nullopt});
+    return quarantineWalked(std::move(units), std::move(categoryName));
+}
+
+QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked(std::vector<WalkedUnit> units, QString categoryName)
+{
     std::vector<Source> sources;
-    sources.reserve(items.size());
-    for (WalkedItem& item : items) {
-        std::string path = item.path;
-        sources.push_back({std::move(path), std::move(item)});
+    sources.reserve(units.size());
+    for (WalkedUnit& unit : units) {
+        std::string path = unit.item.path;
+        sources.push_back({std::move(path), std::move(unit.item), unit.inTrash, std::move(unit.companion)});
     }
     return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
         quarantineNow(sources, categoryName, done);
@@ -559,25 +638,34 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
                                                                              const QuarantineItem& stamp)
 {
     const std::string& path = source.path;
+    const std::string companionPath = source.companion ? source.companion->path : std::string();
     MoveOutcome o;
     o.item.originalPath = path;
     o.walked = source.walked;
-    if (!isUsablePath(path)) {
-        Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(path)));
-        return o;
+    o.companionWalked = source.companion;
+    for (const std::string* p : {&path, source.companion ? &companionPath : nullptr}) {
+        if (p && !isUsablePath(*p)) {
+            Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(*p)));
+            return o;
+        }
     }
-    if (source.walked && !files.isUnchanged(*source.walked)) {
-        o.kind = MoveOutcome::Kind::changed;
-        Log::notice(Log::deletion(), kChangedText.arg(Paths::display(path)));
-        return o;
+    for (const std::optional<WalkedItem>* w : {&source.walked, &source.companion}) {
+        if (*w && !files.isUnchanged(**w)) {
+            o.kind = MoveOutcome::Kind::changed;
+            Log::notice(Log::deletion(), kChangedText.arg(Paths::display((*w)->path)));
+            return o;
+        }
     }
     if (!source.walked && !files.exists(path)) return std::nullopt;  // nothing to remove: not in any result
-    if (touchesStore(path, dir)) {
+    if (touchesStore(path, dir) || (source.companion && touchesStore(companionPath, dir))) {
         Log::error(Log::deletion(), kRefusedText.arg(Paths::display(path)));
         return o;
     }
-    const uint64_t size = files.sizeOf(path);  // before anything moves
-    if (!files.onSameDevice(path, dir)) {
+    // From what the walk recorded, reached below its root: a path longer than a path can name is no
+    // sign of another volume.
+    const uint64_t size = source.walked ? files.sizeOf(*source.walked) : files.sizeOf(path);  // before anything moves
+    const bool sameDevice = source.walked ? files.onSameDevice(*source.walked, dir) : files.onSameDevice(path, dir);
+    if (!sameDevice && !source.inTrash) {
         const FileOperations::MoveResult r = source.walked ? files.moveWalked(*source.walked, FileOperations::MoveTarget::trash())
                                                            : FileOperations::MoveResult{files.moveToTrash(path).isEmpty()
                                                                                             ? FileOperations::MoveStatus::moved
@@ -600,6 +688,8 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
     o.item.size = size;
     o.item.fileName = Paths::display(Paths::lastComponent(path));
     o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(path));
+    if (source.companion)
+        o.item.companion = QuarantineItem::Companion{companionPath, freeStoredPath(files, dir, Paths::lastComponent(companionPath))};
     return o;
 }
 
@@ -627,26 +717,60 @@ std::string QuarantineService::freeStoredPath(const QuarantineFileSystem& files,
     return path;  // the move itself never replaces what may have appeared meanwhile
 }
 
-void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
-                                       MoveOutcome& o, QString& journalError)
+FileOperations::MoveResult QuarantineService::moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
+                                                                  QuarantineJournal& journal, MoveOutcome& o, bool companion,
+                                                                  QString& journalError)
 {
+    const std::string& from = companion ? o.item.companion->originalPath : o.item.originalPath;
+    std::string& to = companion ? o.item.companion->quarantinePath : o.item.quarantinePath;
+    const std::optional<WalkedItem>& walked = companion ? o.companionWalked : o.walked;
     for (int attempt = 1;; ++attempt) {
         const FileOperations::MoveResult r =
-            o.walked ? files.moveWalked(*o.walked, FileOperations::MoveTarget::at(o.item.quarantinePath))
-                     : files.move(o.item.originalPath, o.item.quarantinePath);
+            walked ? files.moveWalked(*walked, FileOperations::MoveTarget::at(to)) : files.move(from, to);
         if (r.status == FileOperations::MoveStatus::exists && attempt < kStoredNameAttempts) {
             // Another name, journalled before the item moves under it.
-            o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(o.item.originalPath));
+            to = freeStoredPath(files, dir, Paths::lastComponent(from));
             journalError = journal.append({o.item});
             if (journalError.isEmpty()) continue;
         }
-        if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
-        else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
-        else o.item.quarantinePath.clear();
-        if (r.status == FileOperations::MoveStatus::changed) o.kind = MoveOutcome::Kind::changed;
-        if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+        return r;
+    }
+}
+
+void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
+                                       MoveOutcome& o, QString& journalError)
+{
+    const FileOperations::MoveResult r = moveJournalledPart(files, dir, journal, o, false, journalError);
+    if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
+    else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
+    else o.item.quarantinePath.clear();
+    if (r.status == FileOperations::MoveStatus::changed) o.kind = MoveOutcome::Kind::changed;
+    if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+    if (!o.item.companion) return;
+    if (o.kind != MoveOutcome::Kind::handled) {
+        // The item stayed (or what is left of it did): its companion stays beside it.
+        o.item.companion.reset();
         return;
     }
+
+    const FileOperations::MoveResult c = moveJournalledPart(files, dir, journal, o, true, journalError);
+    if (c.status == FileOperations::MoveStatus::moved) return;
+    // The companion cannot follow: a copy of it that was made goes, and the item goes back to it.
+    const QuarantineItem::Companion companion = *o.item.companion;
+    o.item.companion.reset();
+    if (c.status == FileOperations::MoveStatus::movedSourceLeft) files.removeTree(companion.quarantinePath);
+    Log::error(Log::deletion(), kCompanionStayedText.arg(Paths::display(companion.originalPath),
+                                                         Paths::display(o.item.originalPath), c.error));
+    o.kind = c.status == FileOperations::MoveStatus::changed ? MoveOutcome::Kind::changed : MoveOutcome::Kind::failed;
+    const FileOperations::MoveResult back = files.move(o.item.quarantinePath, o.item.originalPath);
+    if (back.status == FileOperations::MoveStatus::moved) {
+        o.item.quarantinePath.clear();
+        Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(o.item.originalPath)));
+        return;
+    }
+    // Kept and recorded alone: nothing is lost, and it does not count as handled.
+    Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(o.item.originalPath), Paths::display(companion.originalPath),
+                                                   back.error));
 }
 
 // --- Restore -------------------------------------------------------------------------------
@@ -659,13 +783,27 @@ QFuture<bool> QuarantineService::restore(QuarantineItem item)
 void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)> done)
 {
     beginProcessing();
-    const bool trusted = isTrustedStoredPath(item.quarantinePath) && isUsablePath(item.originalPath);
+    const bool trusted = isTrustedRecord(item);
     runOffMain(
-        [files = files_, from = item.quarantinePath, to = item.originalPath, trusted] {
-            if (!trusted)
-                return FileOperations::MoveResult{FileOperations::MoveStatus::failed, kNotInStoreText.arg(Paths::display(from))};
+        [files = files_, from = item.quarantinePath, to = item.originalPath, companion = item.companion, trusted] {
+            using MoveStatus = FileOperations::MoveStatus;
+            if (!trusted) return FileOperations::MoveResult{MoveStatus::failed, kNotInStoreText.arg(Paths::display(from))};
+            // Both places must be free: the item moves first, its companion right after.
+            if (companion && files->exists(companion->originalPath)) {
+                const std::string& at = companion->originalPath;
+                return FileOperations::MoveResult{MoveStatus::exists, kInTheWayText.arg(Paths::display(Paths::lastComponent(at)),
+                                                                                       Paths::display(Paths::parentPath(at)))};
+            }
             files->makeFolder(Paths::parentPath(to));  // a failure shows in the move
-            return files->move(from, to);
+            const FileOperations::MoveResult r = files->move(from, to);
+            if (r.status != MoveStatus::moved || !companion) return r;
+            files->makeFolder(Paths::parentPath(companion->originalPath));
+            const FileOperations::MoveResult c = files->move(companion->quarantinePath, companion->originalPath);
+            if (c.status == MoveStatus::moved) return r;
+            // Back in with it: the record goes only with both.
+            if (const FileOperations::MoveResult back = files->move(to, from); back.status != MoveStatus::moved)
+                Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(to), Paths::display(companion->quarantinePath), back.error));
+            return FileOperations::MoveResult{MoveStatus::failed, c.error};
         },
         [this, item, done](FileOperations::MoveResult r) {
             const bool ok = r.status == FileOperations::MoveStatus::moved;
@@ -694,25 +832,47 @@ QFuture<bool> QuarantineService::permanentlyDelete(QuarantineItem item)
 void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)> done)
 {
     beginProcessing();
-    const bool trusted = isTrustedStoredPath(item.quarantinePath);
+    const bool trusted = isTrustedRecord(item);
     runOffMain(
-        [files = files_, path = item.quarantinePath, trusted] {
-            return trusted ? files->removeTree(path) : kNotInStoreText.arg(Paths::display(path));
+        [files = files_, item, trusted] {
+            return trusted ? removeStored(*files, item) : Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
         },
-        [this, item, done](QString error) {
-            const bool ok = error.isEmpty();
+        [this, item, done](Removal removal) {
+            const bool ok = removal.error.isEmpty();
             if (ok) {
                 removeItemsById(item.id);
                 const QString saveError = saveManifestAfterRecord();
                 setLastResult(withFailures(kDeletedPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
                 NotificationCenter::shared().post(Notifications::diskSpaceChanged);
             } else {
-                Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(error));
+                if (removal.companionGone) dropCompanion(item.id);
+                Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(removal.error));
                 setLastResult(kDeleteFailedPrefix + item.fileName, true);
             }
             endProcessing();
             done(ok);
         });
+}
+
+QuarantineService::Removal QuarantineService::removeStored(const QuarantineFileSystem& files, const QuarantineItem& item)
+{
+    // The companion first: should the item then fail, the record is still whole but for a file
+    // that only said where the item came from. One already gone is fine.
+    Removal r;
+    if (item.companion) {
+        if (files.exists(item.companion->quarantinePath)) r.error = files.removeTree(item.companion->quarantinePath);
+        if (!r.error.isEmpty()) return r;
+        r.companionGone = true;
+    }
+    r.error = files.removeTree(item.quarantinePath);
+    return r;
+}
+
+void QuarantineService::dropCompanion(const QUuid& id)
+{
+    for (QuarantineItem& i : items_)
+        if (i.id == id) i.companion.reset();
+    saveManifestAfterRecord();
 }
 
 // --- Purge all -----------------------------------------------------------------------------
@@ -754,15 +914,19 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
     walkWithProgress(
         kDeletingLabel,
         [this](const QuarantineItem& item, std::function<void(bool)> report) {
-            const bool trusted = isTrustedStoredPath(item.quarantinePath);
+            const bool trusted = isTrustedRecord(item);
             runOffMain(
-                [files = files_, path = item.quarantinePath, trusted] {
-                    return trusted ? files->removeTree(path) : kNotInStoreText.arg(Paths::display(path));
+                [files = files_, item, trusted] {
+                    return trusted ? removeStored(*files, item) : Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
                 },
-                [this, id = item.id, report](QString error) {
-                    if (error.isEmpty()) removeItemsById(id);
-                    else Log::error(Log::deletion(), QStringLiteral("Purge: %1").arg(error));
-                    report(error.isEmpty());
+                [this, id = item.id, report](Removal removal) {
+                    if (removal.error.isEmpty()) {
+                        removeItemsById(id);
+                    } else {
+                        if (removal.companionGone) dropCompanion(id);
+                        Log::error(Log::deletion(), QStringLiteral("Purge: %1").arg(removal.error));
+                    }
+                    report(removal.error.isEmpty());
                 });
         },
         [this, done](const BatchTally& tally) {

@@ -2,9 +2,10 @@
 // them into the hidden folder ~/.Tarnby_Quarantine (or, for another volume, to the Trash), keeps a
 // record of each in ".manifest.json", and restores, deletes or purges them. Every item is journalled
 // in ".manifest.journal" before it moves, so a crash or a full disk never leaves an item in the
-// folder without a record. One shared instance that
-// lives until the process ends; it owns its file work (a worker thread), so a batch started from a
-// screen runs on after the screen is gone. Published state changes on the main thread only.
+// folder without a record. A freedesktop Trash item and its info file are one record, and stay
+// together through every operation and every crash. One shared instance that lives until the
+// process ends; it owns its file work (a worker thread), so a batch started from a screen runs on
+// after the screen is gone. Published state changes on the main thread only.
 #pragma once
 
 #include "quarantine/QuarantineFileSystem.h"
@@ -65,6 +66,15 @@ public:
         int64_t purged = 0;
         uint64_t size = 0;
     };
+    // A walked item and what goes with it. An item that lies in a freedesktop Trash never takes the
+    // Trash road (it would only be renamed inside that Trash); its info file is its companion,
+    // which moves right after it and is recorded, restored and deleted with it. An item whose
+    // companion cannot follow goes back to its place and is not handled.
+    struct WalkedUnit {
+        WalkedItem item;
+        bool inTrash = false;
+        std::optional<WalkedItem> companion;
+    };
 
     // Built over $HOME/.Tarnby_Quarantine at first use.
     static QuarantineService& shared();
@@ -98,6 +108,7 @@ public:
     // reached from its root without a link (FileOperations::moveWalked); one that is not stays
     // where it is and is named in `changedPaths`.
     QFuture<QuarantineResult> quarantineWalked(std::vector<WalkedItem> items, QString categoryName);
+    QFuture<QuarantineResult> quarantineWalked(std::vector<WalkedUnit> units, QString categoryName);
     QFuture<bool> restore(QuarantineItem item);
     QFuture<bool> permanentlyDelete(QuarantineItem item);
     QFuture<PurgeResult> purgeAll();
@@ -117,10 +128,18 @@ signals:
 private:
     struct MoveOutcome;
     struct BatchOutcome;
-    // One item handed to a quarantine batch: a path, or an item a walk found.
+    // One item handed to a quarantine batch: a path, or an item a walk found with what goes with it.
     struct Source {
         std::string path;
         std::optional<WalkedItem> walked;
+        bool inTrash = false;
+        std::optional<WalkedItem> companion;
+    };
+    // What removing a record's files did: `error` is empty when both parts are gone; the companion
+    // may be gone while the item stays.
+    struct Removal {
+        QString error;
+        bool companionGone = false;
     };
     struct BatchTally {
         int64_t succeeded = 0;
@@ -132,6 +151,10 @@ private:
     void loadManifest();
     // Turns the entries of a journal left behind into records, then saves the manifest.
     void mergeJournal();
+    // A record, as loaded, whose item or companion is not in the store: a kill came between the two
+    // moves. The companion still at its place follows its item in, or else the item goes back to
+    // its place; a companion whose item has left goes back too. False when the record is to go.
+    bool mendPair(QuarantineItem& item);
     void logUnrecordedItems() const;
     void autoPurge();
     // Empty on success; a failure is logged. A successful save while no quarantine batch is under
@@ -167,9 +190,17 @@ public:
     static std::string storedName(const std::string& prefix, const std::string& name);
 
 private:
-    // Moves a journalled item to its stored path, journalling any new name before it moves under it.
+    // Moves a journalled item to its stored path, journalling any new name before it moves under it;
+    // then its companion, and when that cannot follow, the item back.
     static void moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
                                MoveOutcome& o, QString& journalError);
+    static FileOperations::MoveResult moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
+                                                         QuarantineJournal& journal, MoveOutcome& o, bool companion,
+                                                         QString& journalError);
+    // Removes a record's files: the companion first, then the item.
+    static Removal removeStored(const QuarantineFileSystem& files, const QuarantineItem& item);
+    // Applies a removal that failed after the companion went: the record stays, without it.
+    void dropCompanion(const QUuid& id);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);
     void deleteNow(QuarantineItem item, std::function<void(bool)> done);
     void purgeAllNow(std::function<void(PurgeResult)> done);
@@ -192,6 +223,8 @@ private:
     QFuture<T> startOnMain(Start start);
 
     bool isTrustedStoredPath(const std::string& path) const;
+    // Both paths of the record (and of its companion) are ones the store may act on.
+    bool isTrustedRecord(const QuarantineItem& item) const;
     bool removeItemsById(const QUuid& id);
     void setProgress(std::optional<OperationProgress> progress);
     void setLastResult(const QString& text, bool failed);

@@ -161,6 +161,36 @@ TEST(QuarantineManifest, StrictReaderRejectsTheWholeFile)
     }
 }
 
+TEST(QuarantineManifest, ACompanionIsANinthKeyOnlyOnTheRecordsThatHaveOne)
+{
+    std::vector<QuarantineItem> items = sampleItems();
+    items[0].companion = QuarantineItem::Companion{"/home/u/.local/share/Trash/info/report.pdf.trashinfo",
+                                                   "/home/u/.Tarnby_Quarantine/0A0B0C0D_report.pdf.trashinfo"};
+    const std::string companion =
+        ",\"companion\":{\"originalPath\":\"\\/home\\/u\\/.local\\/share\\/Trash\\/info\\/report.pdf.trashinfo\","
+        "\"quarantinePath\":\"\\/home\\/u\\/.Tarnby_Quarantine\\/0A0B0C0D_report.pdf.trashinfo\"}}";
+    const std::string manifest = QuarantineManifest::encode(items).toStdString();
+    EXPECT_NE(manifest.find("\"purgeDays\":7" + companion + ",{"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("companion", manifest.find("},{")), std::string::npos);  // the second record has none
+    EXPECT_EQ(QuarantineManifest::decode(QByteArray::fromStdString(manifest)), items);
+
+    // The journal names it too: a kill between the item and its companion is mended from there.
+    const std::string journal = QuarantineManifest::encodeJournal({items[0]}).toStdString();
+    EXPECT_NE(journal.find("\"categoryName\":\"Duplicates\"" + companion + "\n"), std::string::npos) << journal;
+    const auto entries = QuarantineManifest::decodeJournal(QByteArray::fromStdString(journal));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].companion, items[0].companion);
+
+    // A record that has one must have both its paths.
+    for (const char* bad : {"null", "\"/a\"", "{}", "{\"originalPath\":\"/a\"}", "{\"originalPath\":\"/a\",\"quarantinePath\":5}"}) {
+        QString why;
+        const std::string record = recordWith("", "");
+        const std::string text = record.substr(0, record.size() - 2) + ",\"companion\":" + bad + "}]";
+        EXPECT_FALSE(QuarantineManifest::decode(bytes(text), &why)) << bad;
+        EXPECT_TRUE(why.contains(QStringLiteral("companion"))) << bad;
+    }
+}
+
 TEST(QuarantineItem, DaysRemaining)
 {
     constexpr double day = 86400.0;

@@ -5,14 +5,18 @@
 #include "foundation/Paths.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
+#include "scan/UserFolderWalk.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
+#include <climits>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -633,4 +637,88 @@ TEST_F(QuarantineStore, WalkedItemThatChangedStaysAndIsNamed)
     EXPECT_EQ(readFile(root + "/b/edited.jpg"), "jpeg, edited");
     ASSERT_EQ(store->items().size(), 1u);
     EXPECT_TRUE(store->lastResultFailed());
+}
+
+TEST_F(QuarantineStore, AnItemDeeperThanAPathCanNameStaysOnItsVolumeAndComesBack)
+{
+    // 25 folders of 200 bytes: the path is far beyond PATH_MAX, the file on the store's volume.
+    const std::string root = TestEnvironment::scratch("deep");
+    const std::string name(200, 'd');
+    auto openDeep = [&](int levels) {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        return fd;
+    };
+    constexpr int kLevels = 25;
+    int bottom = openDeep(kLevels);
+    ASSERT_GE(bottom, 0);
+    const int file = ::openat(bottom, "copy.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(file, "duplicate", 9), 9);
+    ::close(file);
+    ::close(bottom);
+    UserFolderWalk walk(root);
+    std::vector<WalkedItem> found;
+    walk.run([&](const UserFolderWalk::Entry& e) {
+        if (e.isRegularFile()) found.push_back(walk.item(e));
+        return true;
+    });
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_GT(found[0].path.size(), size_t(PATH_MAX));
+
+    auto store = makeStore();
+    const auto result = await(store->quarantineWalked(found, "Duplicates"));
+    EXPECT_EQ(result.moved, 1);
+    EXPECT_EQ(result.size, 9u);
+    ASSERT_EQ(store->items().size(), 1u);  // into the store, not the Trash
+    EXPECT_EQ(store->items()[0].originalPath, found[0].path);
+    EXPECT_EQ(store->items()[0].size, 9u);
+    EXPECT_TRUE(entriesOf(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files").empty());
+
+    // Restored into its folder, which is made again when it has gone meanwhile.
+    const int parent = openDeep(kLevels - 1);
+    ASSERT_EQ(::unlinkat(parent, name.c_str(), AT_REMOVEDIR), 0);
+    ::close(parent);
+    EXPECT_TRUE(await(store->restore(store->items()[0])));
+    EXPECT_TRUE(store->items().empty());
+    bottom = openDeep(kLevels);
+    char back[16] = {};
+    const int restored = ::openat(bottom, "copy.bin", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(restored, 0);
+    EXPECT_EQ(::read(restored, back, sizeof back), 9);
+    EXPECT_STREQ(back, "duplicate");
+    ::close(restored);
+    ::close(bottom);
+}
+
+TEST_F(QuarantineStore, ASourceOnAReadOnlyMountStaysWholeAndLeavesNoCopy)
+{
+    const std::string source = TestEnvironment::scratch("downloads-source");
+    const std::string downloads = TestEnvironment::scratch("downloads");
+    writeFile(source + "/old.zip", "zip bytes");
+    writeFile(source + "/setup.iso", "iso bytes");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (::mount(source.c_str(), downloads.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, downloads.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return false;
+        const std::optional<WalkedItem> walked = WalkedItem::ofPath(downloads + "/setup.iso");
+        EXPECT_TRUE(walked);
+        auto store = makeStore();
+        // Across the mount the item is copied, then cannot be renamed away: the copy goes.
+        const auto byPath = await(store->quarantine({downloads + "/old.zip"}, "Old Downloads"));
+        const auto byWalk = await(store->quarantineWalked({*walked}, "Duplicates"));
+        EXPECT_EQ(byPath.moved + byWalk.moved, 0);
+        EXPECT_TRUE(store->items().empty());
+        EXPECT_TRUE(store->lastResultFailed());
+        EXPECT_EQ(entriesOf(storeDir()), std::vector<std::string>{".manifest.json"});
+        EXPECT_EQ(readFile(downloads + "/old.zip"), "zip bytes");
+        EXPECT_EQ(readFile(downloads + "/setup.iso"), "iso bytes");
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
 }
