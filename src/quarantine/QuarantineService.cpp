@@ -22,7 +22,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -33,8 +35,6 @@ constexpr int kStoredNameAttempts = 16;
 // chunks grow from the first to the largest as a batch goes on.
 constexpr size_t kFirstJournalChunk = 256;
 constexpr size_t kLargestJournalChunk = 4096;
-// Far beyond the manifest of millions of items; a larger store file is unreadable.
-constexpr size_t kMaxStoreFileSize = size_t{1} << 30;
 
 const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the quarantine folder, inside it or holds it");
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
@@ -122,14 +122,24 @@ bool touchesStore(const std::string& path, const std::string& store)
     return false;
 }
 
-// A store file whole: 0, or why not (ENOENT when there is none). Never blocks: a FIFO or device
-// where the file should be is unreadable.
-int readWhole(const std::string& path, QByteArray& out)
+// A store file whole, up to the size its writers keep to: 0, or why not (ENOENT when there is none).
+int readWhole(const QuarantineFileSystem& files, const std::string& path, std::string& out)
 {
-    int err = 0;
-    const std::optional<std::string> bytes = FileReading::readSmallFile(path, kMaxStoreFileSize, &err);
-    if (bytes) out = QByteArray::fromStdString(*bytes);
-    return err;
+    return files.readStoreFile(path, QuarantineManifest::fileSizeLimit(), out);
+}
+
+QString readError(int err) { return QString::fromStdString(FileReading::errorText(err)); }
+
+// Writes the list as the manifest; `written` gets its size. Never a manifest its reader would
+// refuse: the journal then keeps what it holds.
+QString writeManifest(const std::string& path, const std::vector<QuarantineItem>& items, uint64_t& written)
+{
+    const std::string text = QuarantineManifest::encodeText(items);
+    if (text.size() > QuarantineManifest::fileSizeLimit()) return FileOperations::errnoText(EFBIG);
+    const QString error =
+        AtomicFile::write(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), kManifestMode);
+    if (error.isEmpty()) written = text.size();
+    return error;
 }
 
 uint64_t addSaturating(uint64_t total, uint64_t size)
@@ -180,8 +190,9 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
 
     if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
         Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
-    loadManifest();
-    autoPurge();
+    // A store of a million records takes seconds to read: never on the thread that asked for it.
+    runOffMain([files = files_, dir = quarantineDir_, days = purgePeriodDays()] { return loadStore(*files, dir, days); },
+               [this](Loaded loaded) { finishLoading(std::move(loaded)); });
 }
 
 QuarantineService::~QuarantineService() { worker_.waitForDone(); }
@@ -198,7 +209,7 @@ void QuarantineService::runOffMain(Work work, Apply apply)
     worker_.start([this, work, apply]() mutable {
         auto result = work();
         QMetaObject::invokeMethod(
-            this, [apply, result]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
+            this, [apply, result = std::move(result)]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
     });
 }
 
@@ -215,31 +226,34 @@ QFuture<T> QuarantineService::startOnMain(Start start)
     promise->start();
     QFuture<T> future = promise->future();
     if constexpr (std::is_void_v<T>) {
-        onMain([start, promise]() mutable { start([promise] { promise->finish(); }); });
+        onMain([this, start, promise] { whenLoaded([start, promise]() mutable { start([promise] { promise->finish(); }); }); });
     } else {
-        onMain([start, promise]() mutable {
-            start([promise](T value) {
-                promise->addResult(std::move(value));
-                promise->finish();
+        onMain([this, start, promise] {
+            whenLoaded([start, promise]() mutable {
+                start([promise](T value) {
+                    promise->addResult(std::move(value));
+                    promise->finish();
+                });
             });
         });
     }
     return future;
 }
 
-bool QuarantineService::isTrustedStoredPath(const std::string& path) const
+bool QuarantineService::isTrustedStoredPath(const std::string& dir, const std::string& path)
 {
-    if (path.find('\0') != std::string::npos || Paths::parentPath(path) != quarantineDir_) return false;
+    if (path.find('\0') != std::string::npos || Paths::parentPath(path) != dir) return false;
     const std::string name = Paths::lastComponent(path);
-    return path == Paths::join(quarantineDir_, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName &&
+    return path == Paths::join(dir, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName &&
            name != QuarantineManifest::kJournalFileName;
 }
 
-bool QuarantineService::isTrustedRecord(const QuarantineItem& item) const
+bool QuarantineService::isTrustedRecord(const std::string& dir, const QuarantineItem& item)
 {
-    if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) return false;
+    if (!isTrustedStoredPath(dir, item.quarantinePath) || !isUsablePath(item.originalPath)) return false;
     const auto& c = item.companion;
-    return !c || (isTrustedStoredPath(c->quarantinePath) && isUsablePath(c->originalPath) && c->quarantinePath != item.quarantinePath);
+    return !c || (isTrustedStoredPath(dir, c->quarantinePath) && isUsablePath(c->originalPath) &&
+                  c->quarantinePath != item.quarantinePath);
 }
 
 void QuarantineService::recalculateTotal()
@@ -297,20 +311,27 @@ QString QuarantineService::withFailures(QString sentence, int64_t failed, const 
 
 // --- Manifest ------------------------------------------------------------------------------
 
-void QuarantineService::loadManifest()
+QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
 {
-    QByteArray bytes;
-    const int err = readWhole(manifestPath_, bytes);
-    QString why = err ? FileOperations::errnoText(err) : QString();
+    Loaded loaded;
+    const std::string manifestPath = Paths::join(dir, QuarantineManifest::kFileName);
     std::optional<std::vector<QuarantineItem>> decoded;
-    if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
+    int err = 0;
+    QString why;
+    {
+        std::string bytes;
+        err = readWhole(files, manifestPath, bytes);
+        why = err ? readError(err) : QString();
+        if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
+        loaded.manifestBytes = bytes.size();
+    }  // the text goes before the records are checked
     if (err == ENOENT) {
         decoded.emplace();
     } else if (!decoded) {
         // Kept for the user instead of being replaced by the next save.
-        const std::string aside = AtomicFile::setAside(manifestPath_);
+        const std::string aside = AtomicFile::setAside(manifestPath);
         if (aside.empty()) {
-            saveBlocked_ = true;
+            loaded.saveBlocked = true;
             Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1) and cannot be set aside; "
                                                        "it will not be overwritten").arg(why));
         } else {
@@ -318,88 +339,133 @@ void QuarantineService::loadManifest()
                                             .arg(why, Paths::display(aside)));
         }
         decoded.emplace();
+        loaded.manifestBytes = 0;
     } else {
-        ::chmod(manifestPath_.c_str(), kManifestMode);
+        ::chmod(manifestPath.c_str(), kManifestMode);
     }
 
-    const int64_t days = purgePeriodDays();
-    for (QuarantineItem& item : *decoded) {
-        if (!isTrustedRecord(item)) {
+    // Kept in place, in file order.
+    std::vector<QuarantineItem>& items = *decoded;
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        QuarantineItem& item = items[i];
+        if (!isTrustedRecord(dir, item)) {
             Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine record (not directly inside the quarantine folder, "
                                                         "or no absolute original path): %1")
                                              .arg(Paths::display(item.quarantinePath)));
             continue;
         }
-        if (!mendPair(item)) continue;
-        item.purgeDays = days;
-        items_.push_back(std::move(item));
+        if (!mendPair(files, item)) continue;
+        item.purgeDays = purgeDays;
+        if (kept != i) items[kept] = std::move(item);
+        ++kept;
     }
-    mergeJournal();
-    logUnrecordedItems();
-    recalculateTotal();
+    items.resize(kept);
+    loaded.items = std::move(items);
+    mergeJournal(files, dir, purgeDays, loaded);
+    logUnrecordedItems(dir, loaded.items);
+    return loaded;
 }
 
-void QuarantineService::mergeJournal()
+void QuarantineService::finishLoading(Loaded loaded)
 {
-    QByteArray bytes;
-    if (const int err = readWhole(journalPath_, bytes); err != 0) {
-        if (err != ENOENT) {
-            journalUnread_ = true;
-            Log::error(Log::deletion(), QStringLiteral("Quarantine journal unreadable (%1); kept").arg(FileOperations::errnoText(err)));
-        }
-        return;
-    }
+    items_ = std::move(loaded.items);
+    manifestBytes_ = loaded.manifestBytes;
+    saveBlocked_ = loaded.saveBlocked;
+    journalUnread_ = loaded.journalUnread;
+    loaded_ = true;
+    announceItems();
+    autoPurge();
+    for (std::function<void()>& start : std::exchange(waiting_, {})) start();
+}
+
+void QuarantineService::whenLoaded(std::function<void()> start)
+{
+    if (loaded_) start();
+    else waiting_.push_back(std::move(start));
+}
+
+void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays, Loaded& loaded)
+{
+    const std::string journalPath = Paths::join(dir, QuarantineManifest::kJournalFileName);
+    std::vector<QuarantineItem> entries;
     int unreadable = 0;
-    const std::vector<QuarantineItem> entries = QuarantineManifest::decodeJournal(bytes, &unreadable);
+    {
+        std::string bytes;
+        if (const int err = readWhole(files, journalPath, bytes); err != 0) {
+            if (err != ENOENT) {
+                loaded.journalUnread = true;
+                Log::error(Log::deletion(), QStringLiteral("Quarantine journal unreadable (%1); kept").arg(readError(err)));
+            }
+            return;
+        }
+        entries = QuarantineManifest::decodeJournal(bytes, &unreadable);
+    }
     if (unreadable > 0)
         Log::notice(Log::deletion(), QStringLiteral("Skipped %1 unreadable quarantine journal lines (a write cut short)").arg(unreadable));
 
     // An item retried under another name was journalled again: its last entry holds.
     QHash<QUuid, size_t> lastEntry;
+    lastEntry.reserve(static_cast<qsizetype>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) lastEntry.insert(entries[i].id, i);
+    // The records never move while these look at their paths: the list has room for every entry.
+    loaded.items.reserve(loaded.items.size() + entries.size());
     QSet<QUuid> ids;
-    std::set<std::string> stored;
-    for (const QuarantineItem& item : items_) {
+    std::unordered_set<std::string_view> stored;
+    auto remember = [&](const QuarantineItem& item) {
         ids.insert(item.id);
         stored.insert(item.quarantinePath);
         if (item.companion) stored.insert(item.companion->quarantinePath);
-    }
-    const int64_t days = purgePeriodDays();
+    };
+    for (const QuarantineItem& item : loaded.items) remember(item);
     int merged = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        QuarantineItem item = entries[i];
+        QuarantineItem& item = entries[i];
         if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath) ||
             (item.companion && stored.count(item.companion->quarantinePath)))
             continue;
-        if (!isTrustedRecord(item)) {
+        if (!isTrustedRecord(dir, item)) {
             Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine journal entry: %1")
                                              .arg(Paths::display(item.quarantinePath)));
             continue;
         }
-        if (!mendPair(item)) continue;  // the move never happened, or it was undone
-        item.purgeDays = days;
-        ids.insert(item.id);
-        stored.insert(item.quarantinePath);
-        if (item.companion) stored.insert(item.companion->quarantinePath);
-        items_.push_back(std::move(item));
+        if (!mendPair(files, item)) continue;  // the move never happened, or it was undone
+        item.purgeDays = purgeDays;
+        loaded.items.push_back(std::move(item));
+        remember(loaded.items.back());
         ++merged;
     }
     Log::info(Log::deletion(), QStringLiteral("Quarantine journal merged: %1 of %2 entries recorded").arg(merged).arg(entries.size()));
-    saveManifest();  // removes the journal once the manifest holds its records
+    entries = {};
+    lastEntry = {};
+    ids = {};
+    stored = {};
+
+    // The journal goes once the manifest holds its records.
+    if (loaded.saveBlocked) return;
+    const std::string manifestPath = Paths::join(dir, QuarantineManifest::kFileName);
+    uint64_t written = 0;
+    if (const QString error = writeManifest(manifestPath, loaded.items, written); !error.isEmpty()) {
+        Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
+        return;
+    }
+    loaded.manifestBytes = written;
+    if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT)
+        Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
 }
 
-bool QuarantineService::mendPair(QuarantineItem& item)
+bool QuarantineService::mendPair(const QuarantineFileSystem& files, QuarantineItem& item)
 {
-    const bool itemIn = files_->exists(item.quarantinePath);
+    const bool itemIn = files.exists(item.quarantinePath);
     if (!item.companion) return itemIn;
     const QuarantineItem::Companion& c = *item.companion;
-    const bool companionIn = files_->exists(c.quarantinePath);
+    const bool companionIn = files.exists(c.quarantinePath);
     if (itemIn && companionIn) return true;
     if (!itemIn) {
         // The item left without it (a restore cut short): the companion follows it out.
         if (companionIn) {
-            files_->makeFolder(Paths::parentPath(c.originalPath));
-            const FileOperations::MoveResult r = files_->move(c.quarantinePath, c.originalPath);
+            files.makeFolder(Paths::parentPath(c.originalPath));
+            const FileOperations::MoveResult r = files.move(c.quarantinePath, c.originalPath);
             if (r.status == FileOperations::MoveStatus::moved)
                 Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(c.originalPath)));
             else
@@ -409,7 +475,7 @@ bool QuarantineService::mendPair(QuarantineItem& item)
     }
     // The item came in and its companion did not: it follows while it is the plain file at its place.
     if (const std::optional<WalkedItem> at = WalkedItem::ofPath(c.originalPath); at && at->isRegularFile()) {
-        const FileOperations::MoveResult r = files_->moveWalked(*at, FileOperations::MoveTarget::at(c.quarantinePath));
+        const FileOperations::MoveResult r = files.moveWalked(*at, FileOperations::MoveTarget::at(c.quarantinePath));
         if (r.status == FileOperations::MoveStatus::moved) {
             Log::notice(Log::deletion(), QStringLiteral("Quarantine: %1 followed %2 in")
                                              .arg(Paths::display(c.originalPath), Paths::display(item.originalPath)));
@@ -417,8 +483,8 @@ bool QuarantineService::mendPair(QuarantineItem& item)
         }
     }
     // Otherwise the item goes back to where its companion was.
-    files_->makeFolder(Paths::parentPath(item.originalPath));
-    const FileOperations::MoveResult back = files_->move(item.quarantinePath, item.originalPath);
+    files.makeFolder(Paths::parentPath(item.originalPath));
+    const FileOperations::MoveResult back = files.move(item.quarantinePath, item.originalPath);
     if (back.status == FileOperations::MoveStatus::moved) {
         Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(item.originalPath)));
         return false;
@@ -428,20 +494,20 @@ bool QuarantineService::mendPair(QuarantineItem& item)
     return true;
 }
 
-void QuarantineService::logUnrecordedItems() const
+void QuarantineService::logUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items)
 {
     std::set<std::string> named{QuarantineManifest::kFileName, QuarantineManifest::kJournalFileName};
-    for (const QuarantineItem& item : items_) {
+    for (const QuarantineItem& item : items) {
         named.insert(Paths::lastComponent(item.quarantinePath));
         if (item.companion) named.insert(Paths::lastComponent(item.companion->quarantinePath));
     }
     QStringList unnamed;
-    if (DIR* dir = ::opendir(quarantineDir_.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
+    if (DIR* folder = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(folder)) {
             const std::string name = e->d_name;
             if (name != "." && name != ".." && !named.count(name)) unnamed << Paths::display(name);
         }
-        ::closedir(dir);
+        ::closedir(folder);
     }
     // Never removed: without a record nothing says where they belong.
     if (!unnamed.isEmpty())
@@ -452,7 +518,7 @@ void QuarantineService::logUnrecordedItems() const
 QString QuarantineService::saveManifest()
 {
     QString error = saveBlocked_ ? QStringLiteral("an unreadable manifest is in the way") : QString();
-    if (error.isEmpty()) error = AtomicFile::write(manifestPath_, QuarantineManifest::encode(items_), kManifestMode);
+    if (error.isEmpty()) error = writeManifest(manifestPath_, items_, manifestBytes_);
     if (!error.isEmpty()) {
         Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
         return error;
@@ -562,14 +628,32 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked
 void QuarantineService::quarantineNow(std::vector<Source> paths, QString categoryName,
                                       std::function<void(QuarantineResult)> done)
 {
-    beginProcessing();
-    ++quarantinesInFlight_;
     QuarantineItem stamp;
     stamp.quarantineDate = Clock::shared().now();
     stamp.categoryName = categoryName;
     stamp.purgeDays = purgePeriodDays();
+    // Refused before anything moves when its records could take the list or the journal past the
+    // size their reader takes: a list that cannot be read back would lose every record.
+    const QuarantineManifest::RecordSizeBound bound(stamp, quarantineDir_);
+    uint64_t bytes = 0;
+    for (const Source& source : paths) bytes += bound(source.path, source.companion ? source.companion->path : std::string());
+    struct stat journal {};
+    const uint64_t journalBytes = ::stat(journalPath_.c_str(), &journal) == 0 ? static_cast<uint64_t>(journal.st_size) : 0;
+    const uint64_t limit = QuarantineManifest::fileSizeLimit();
+    if (manifestBytes_ + reservedManifestBytes_ + bytes > limit || journalBytes + reservedJournalBytes_ + bytes > limit) {
+        const QString sentence = kListFullFormat.arg(FileStyleByteFormatter::format(byteCountForText(limit)));
+        Log::error(Log::deletion(), sentence);
+        setLastResult(sentence, true);
+        done(QuarantineResult{});
+        return;
+    }
+    reservedManifestBytes_ += bytes;
+    reservedJournalBytes_ += bytes;
+
+    beginProcessing();
+    ++quarantinesInFlight_;
     runOffMain([files = files_, dir = quarantineDir_, paths, stamp] { return moveIntoStore(*files, dir, paths, stamp); },
-               [this, done](BatchOutcome batch) {
+               [this, done, bytes](BatchOutcome batch) {
                    QuarantineResult result;
                    int64_t failed = 0;
                    for (MoveOutcome& o : batch.outcomes) {
@@ -586,6 +670,9 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                    }
                    --quarantinesInFlight_;
                    const QString saveError = saveManifest();
+                   if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
+                   reservedManifestBytes_ -= bytes;
+                   reservedJournalBytes_ -= bytes;
                    announceItems();
                    if (!batch.journalError.isEmpty()) {
                        setLastResult(kListNotSavedFormat.arg(batch.journalError), true);

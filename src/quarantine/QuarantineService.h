@@ -43,6 +43,10 @@ public:
     // A batch stopped because its journal could not be written ("%1" the reason).
     static inline const QString kListNotSavedFormat =
         QStringLiteral("Failed to quarantine: the quarantine list could not be saved (%1)");
+    // A batch refused before anything moved: its records would take the list past the size its
+    // reader takes ("%1" that size).
+    static inline const QString kListFullFormat =
+        QStringLiteral("Failed to quarantine: the quarantine list would grow past its limit of %1");
     static constexpr int64_t kMinPurgeDays = 1;
     static constexpr int64_t kMaxPurgeDays = 365;
 
@@ -79,8 +83,9 @@ public:
     // Built over $HOME/.Tarnby_Quarantine at first use.
     static QuarantineService& shared();
 
-    // Creates the folder (0700), loads the manifest and starts the automatic purge. `files` lets
-    // tests replace the file work; by default the real one.
+    // Creates the folder (0700) and starts loading the manifest and any journal left behind on the
+    // store's worker; once loaded, the automatic purge starts. `files` lets tests replace the file
+    // work; by default the real one.
     explicit QuarantineService(std::string quarantineDir, std::shared_ptr<QuarantineFileSystem> files = {});
     ~QuarantineService() override;
 
@@ -91,7 +96,9 @@ public:
     const std::string& quarantineDir() const { return quarantineDir_; }
     const std::string& manifestPath() const { return manifestPath_; }
 
-    // Published state.
+    // Published state. Until the store is loaded `items` is empty; operations asked for meanwhile
+    // start, in order, once it is.
+    bool isLoaded() const { return loaded_; }
     const std::vector<QuarantineItem>& items() const { return items_; }
     uint64_t totalSize() const { return totalSize_; }
     bool isProcessing() const { return processing_ > 0; }
@@ -128,6 +135,13 @@ signals:
 private:
     struct MoveOutcome;
     struct BatchOutcome;
+    // What loading found: the records, and the state of the two store files.
+    struct Loaded {
+        std::vector<QuarantineItem> items;
+        uint64_t manifestBytes = 0;
+        bool saveBlocked = false;
+        bool journalUnread = false;
+    };
     // One item handed to a quarantine batch: a path, or an item a walk found with what goes with it.
     struct Source {
         std::string path;
@@ -148,14 +162,19 @@ private:
         int64_t failed = 0;
     };
 
-    void loadManifest();
+    // The worker's part of loading: the manifest read and checked, a journal left behind merged
+    // into it (and the manifest then saved), what no record names logged.
+    static Loaded loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays);
     // Turns the entries of a journal left behind into records, then saves the manifest.
-    void mergeJournal();
+    static void mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays, Loaded& loaded);
     // A record, as loaded, whose item or companion is not in the store: a kill came between the two
     // moves. The companion still at its place follows its item in, or else the item goes back to
     // its place; a companion whose item has left goes back too. False when the record is to go.
-    bool mendPair(QuarantineItem& item);
-    void logUnrecordedItems() const;
+    static bool mendPair(const QuarantineFileSystem& files, QuarantineItem& item);
+    static void logUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items);
+    void finishLoading(Loaded loaded);
+    // Runs `start` now when the store is loaded, else once it is, after what waits already.
+    void whenLoaded(std::function<void()> start);
     void autoPurge();
     // Empty on success; a failure is logged. A successful save while no quarantine batch is under
     // way covers every journal entry, so the journal goes.
@@ -222,9 +241,10 @@ private:
     template <class T, class Start>
     QFuture<T> startOnMain(Start start);
 
-    bool isTrustedStoredPath(const std::string& path) const;
+    static bool isTrustedStoredPath(const std::string& dir, const std::string& path);
     // Both paths of the record (and of its companion) are ones the store may act on.
-    bool isTrustedRecord(const QuarantineItem& item) const;
+    static bool isTrustedRecord(const std::string& dir, const QuarantineItem& item);
+    bool isTrustedRecord(const QuarantineItem& item) const { return isTrustedRecord(quarantineDir_, item); }
     bool removeItemsById(const QUuid& id);
     void setProgress(std::optional<OperationProgress> progress);
     void setLastResult(const QString& text, bool failed);
@@ -252,6 +272,13 @@ private:
     int quarantinesInFlight_ = 0;
     // Set when a journal left behind could not be read: no save covers it, so it stays.
     bool journalUnread_ = false;
+    bool loaded_ = false;
+    std::vector<std::function<void()>> waiting_;
+    // The manifest's bytes as last written or read (a list that only shrank since is smaller), and
+    // the most that the batches under way may add to it and to the journal.
+    uint64_t manifestBytes_ = 0;
+    uint64_t reservedManifestBytes_ = 0;
+    uint64_t reservedJournalBytes_ = 0;
     bool manifestDirty_ = false;
     double lastBatchSave_ = 0;
     QThreadPool worker_;

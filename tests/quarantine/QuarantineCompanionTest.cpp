@@ -88,6 +88,7 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
         }
 
         QuarantineService store(p.dir);
+        waitLoaded(store);
         if (c.recorded) {
             ASSERT_EQ(store.items().size(), 1u);
             EXPECT_EQ(store.items()[0].companion, p.record.companion);
@@ -115,6 +116,7 @@ TEST(QuarantineCompanion, ARestoreNeedsBothPlacesAndBringsBothBack)
     writeFile(p.info(), kInfo);
     auto files = std::make_shared<SeamFileSystem>();
     QuarantineService store(p.dir, files);
+    waitLoaded(store);
     QuarantineService::WalkedUnit unit{*WalkedItem::ofPath(p.item()), true, WalkedItem::ofPath(p.info())};
     const auto result = await(store.quarantineWalked(std::vector{unit}, QStringLiteral("Trash")));
     EXPECT_EQ(result.moved, 1);
@@ -153,6 +155,7 @@ TEST(QuarantineCompanion, AnItemWhoseCompanionChangedStaysWithIt)
     writeFile(p.item(), kItem);
     writeFile(p.info(), kInfo);
     QuarantineService store(p.dir);
+    waitLoaded(store);
     QuarantineService::WalkedUnit unit{*WalkedItem::ofPath(p.item()), true, WalkedItem::ofPath(p.info())};
     writeFile(p.info(), "rewritten since it was listed");
     const auto result = await(store.quarantineWalked(std::vector{unit}, QStringLiteral("Trash")));
@@ -172,6 +175,7 @@ TEST(QuarantineCompanion, TheAutomaticPurgeTakesBothParts)
     writeFile(p.dir + "/" + QuarantineManifest::kFileName, QuarantineManifest::encode({p.record}).toStdString());
     clock.advance(30 * 86400.0);
     QuarantineService store(p.dir);
+    waitLoaded(store);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.items().empty(); }));
     EXPECT_EQ(entriesOf(p.dir), std::vector<std::string>{QuarantineManifest::kFileName});
 }

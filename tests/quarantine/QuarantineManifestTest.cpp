@@ -1,8 +1,11 @@
 #include "quarantine/QuarantineItem.h"
+#include "foundation/Paths.h"
 #include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineService.h"
 
 #include <charconv>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 std::vector<QuarantineItem> sampleItems()
@@ -113,7 +116,7 @@ TEST(QuarantineManifest, ReaderAcceptsEitherSlashIdCaseAndExtraKeys)
     EXPECT_EQ((*read)[0].size, 10u);
     EXPECT_EQ((*read)[0].quarantineDate.secondsSinceReferenceDate(), 787000000.0);
     EXPECT_EQ((*read)[0].purgeDays, 3);
-    EXPECT_TRUE(QuarantineManifest::decode("[]").value().empty());
+    EXPECT_TRUE(QuarantineManifest::decode(QByteArray("[]")).value().empty());
 }
 
 TEST(QuarantineManifest, StrictReaderRejectsTheWholeFile)
@@ -188,6 +191,36 @@ TEST(QuarantineManifest, ACompanionIsANinthKeyOnlyOnTheRecordsThatHaveOne)
         const std::string text = record.substr(0, record.size() - 2) + ",\"companion\":" + bad + "}]";
         EXPECT_FALSE(QuarantineManifest::decode(bytes(text), &why)) << bad;
         EXPECT_TRUE(why.contains(QStringLiteral("companion"))) << bad;
+    }
+}
+
+TEST(QuarantineManifest, ARecordNeverTakesMoreThanItsBound)
+{
+    QuarantineItem stamp;
+    stamp.quarantineDate = Date::fromSecondsSinceReferenceDate(787000123.123456);
+    stamp.categoryName = QStringLiteral("Uninstaller: \u00dcn\u00ef \"quoted\"");
+    stamp.purgeDays = 365;
+    const std::string dir = "/home/u/.Tarnby_Quarantine";
+    const QuarantineManifest::RecordSizeBound bound(stamp, dir);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a/b", ""},
+        {"/home/u/Caf\xc3\xa9 \"q\" \\ tab\t\x01.txt", ""},
+        {"/x/" + std::string(300, 'n') + ".dmg", ""},  // a stored name cut to fit
+        {"/home/u/.local/share/Trash/files/r\x02", "/home/u/.local/share/Trash/info/r\x02.trashinfo"},
+    };
+    for (const auto& [original, companion] : cases) {
+        QuarantineItem item = stamp;
+        item.id = QUuid::createUuid();
+        item.originalPath = original;
+        item.quarantinePath = dir + "/" + QuarantineService::storedName("ABCDEF01", Paths::lastComponent(original));
+        item.size = std::numeric_limits<uint64_t>::max();
+        item.fileName = Paths::display(Paths::lastComponent(original));
+        if (!companion.empty())
+            item.companion = QuarantineItem::Companion{companion, dir + "/" + QuarantineService::storedName("ABCDEF02", Paths::lastComponent(companion))};
+        const size_t inList = QuarantineManifest::encode({item, item}).size() - QuarantineManifest::encode({item}).size();
+        EXPECT_LE(inList, bound(original, companion)) << original;
+        EXPECT_LE(size_t(QuarantineManifest::encodeJournal({item}).size()), bound(original, companion)) << original;
+        if (Paths::lastComponent(original).size() < 200) EXPECT_GE(inList + 40, bound(original, companion)) << original;  // and not far above
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
+#include "quarantine/QuarantineJournal.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
 #include "scan/UserFolderWalk.h"
@@ -36,7 +37,9 @@ protected:
 
     std::unique_ptr<QuarantineService> makeStore()
     {
-        return std::make_unique<QuarantineService>(storeDir(), files);
+        auto store = std::make_unique<QuarantineService>(storeDir(), files);
+        waitLoaded(*store);
+        return store;
     }
 
     static QString bytesText(uint64_t n) { return FileStyleByteFormatter::format(static_cast<int64_t>(n)); }
@@ -307,6 +310,7 @@ TEST_F(QuarantineStore, PurgeAllDeletesWhatItCanAndCountsTheRest)
 
     // An empty store reports and posts as well.
     auto empty = std::make_unique<QuarantineService>(TestEnvironment::scratch("empty-store"), files);
+    waitLoaded(*empty);
     const auto none = await(empty->purgeAll());
     EXPECT_EQ(none.purged, 0);
     EXPECT_EQ(*empty->lastResult(), QStringLiteral("Purged 0 items (Zero KB)"));
@@ -343,6 +347,7 @@ TEST_F(QuarantineStore, RestoreAllWalksTheSnapshotAndSumsUp)
     EXPECT_EQ(posts.count(), 0);
 
     QuarantineService empty(TestEnvironment::scratch("empty-store"), files);
+    waitLoaded(empty);
     waitFor(empty.restoreAll());
     EXPECT_EQ(*empty.lastResult(), QStringLiteral("Restored 0 items"));
 }
@@ -721,4 +726,40 @@ TEST_F(QuarantineStore, ASourceOnAReadOnlyMountStaysWholeAndLeavesNoCopy)
     });
     if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(QuarantineStore, ABatchThatWouldTakeTheListPastWhatItsReaderTakesIsRefusedUpFront)
+{
+    constexpr size_t kLimit = 4000;
+    QuarantineManifest::setFileSizeLimitForTests(kLimit);
+    struct Restore {
+        ~Restore() { QuarantineManifest::setFileSizeLimitForTests(0); }
+    } restore;
+    const std::string dir = TestEnvironment::scratch("work");
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 4; ++i) first.push_back(writeFile(dir + "/first-" + std::to_string(i), "f"));
+    for (int i = 0; i < 12; ++i) second.push_back(writeFile(dir + "/second-" + std::to_string(i), "s"));
+    auto store = makeStore();
+    ASSERT_EQ(await(store->quarantine(first, "Duplicates")).moved, 4);
+
+    LogCapture log;
+    const auto refused = await(store->quarantine(second, "Duplicates"));
+    EXPECT_EQ(refused.moved, 0);
+    EXPECT_TRUE(refused.movedPaths.empty());
+    const QString sentence = QuarantineService::kListFullFormat.arg(bytesText(kLimit));
+    EXPECT_EQ(store->lastResult(), sentence);
+    EXPECT_TRUE(store->lastResultFailed());
+    EXPECT_TRUE(log.contains("com.tarnby.app.delete", sentence));
+    for (const std::string& path : second) EXPECT_EQ(readFile(path), "s") << path;
+    EXPECT_EQ(store->items().size(), 4u);
+    EXPECT_FALSE(files->exists(storeDir() + "/" + QuarantineManifest::kJournalFileName));
+
+    // What was written reads back, and the journal's writer keeps to the same limit.
+    EXPECT_LE(readFile(manifest()).size(), kLimit);
+    QuarantineService again(storeDir());
+    waitLoaded(again);
+    EXPECT_EQ(again.items().size(), 4u);
+    QuarantineJournal journal(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName);
+    EXPECT_EQ(journal.append(std::vector<QuarantineItem>(20, store->items()[0])), FileOperations::errnoText(EFBIG));
+    EXPECT_EQ(readFile(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName), "");
 }

@@ -67,6 +67,12 @@ struct TrashHome {
     std::string storeDir() const { return home.path(QuarantineService::kFolderName); }
 };
 
+// The store has read its files (off the main thread).
+bool loaded(const QuarantineService& store)
+{
+    return TestEnvironment::waitUntil([&store] { return store.isLoaded(); });
+}
+
 // Every entry is whole in the Trash with no record, or gone from it with one record whose item and
 // info file are both in the store; the store holds nothing else. Returns the number quarantined.
 size_t expectEveryEntryWhole(const QuarantineService& store, const TrashHome& t)
@@ -232,6 +238,7 @@ TEST_F(TrashUnit, AKillAnywhereInTheTrashCategoryLeavesEveryEntryWhole)
 
         // The next start mends what the kill cut in two.
         QuarantineService store(t.storeDir());
+        ASSERT_TRUE(loaded(store));
         const size_t quarantined = expectEveryEntryWhole(store, t);
         if (point.moves > 0) {
             EXPECT_LE(quarantined, size_t((point.moves + 1) / 2));
@@ -261,10 +268,12 @@ TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
         // And so does the next start on the full disk, and the one after the disk has room again.
         {
             QuarantineService store(t.storeDir());
+            EXPECT_TRUE(loaded(store));
             EXPECT_EQ(expectEveryEntryWhole(store, t), 256u);
         }
         ::unlink((disk + "/filler").c_str());
         QuarantineService store(t.storeDir());
+        EXPECT_TRUE(loaded(store));
         EXPECT_EQ(expectEveryEntryWhole(store, t), 256u);
         return !::testing::Test::HasFailure();
     });
