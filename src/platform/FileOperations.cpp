@@ -6,8 +6,10 @@
 #include "platform/OpenBeneath.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -235,6 +237,21 @@ void reachStep(FileOperations::Step step, const std::string& path)
     if (stepHookSet.load(std::memory_order_acquire)) stepHook()(step, path);
 }
 
+// Opens a folder by its absolute path; one longer than a path can name is opened a component at a
+// time, each resolved as in the whole path (a link there is followed, as the kernel would).
+int openFolder(const std::string& path, int flags = O_RDONLY)
+{
+    const int fd = ::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENAMETOOLONG || path.empty() || path[0] != '/') return fd;
+    Fd dir(::open("/", flags | O_DIRECTORY | O_CLOEXEC));
+    for (size_t start = 1; start < path.size() && dir.valid();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) dir = Fd(::openat(dir.get(), path.substr(start, end - start).c_str(), flags | O_DIRECTORY | O_CLOEXEC));
+        start = end + 1;
+    }
+    return dir.valid() ? ::dup(dir.get()) : -1;
+}
+
 std::string temporaryName()
 {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -366,6 +383,26 @@ bool FileOperations::onSameDevice(const WalkedItem& item, const std::string& fol
 
 QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode) const
 {
+    if (folder.size() >= PATH_MAX && !folder.empty() && folder[0] == '/') {
+        // Deeper than a path can name: a component at a time through descriptors.
+        Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        std::string done;
+        for (size_t start = 1; start < folder.size();) {
+            const size_t end = std::min(folder.find('/', start), folder.size());
+            const std::string part = folder.substr(start, end - start);
+            start = end + 1;
+            if (part.empty()) continue;
+            done += "/" + part;
+            const bool last = start >= folder.size();
+            if (::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) != 0 && errno != EEXIST)
+                return failure("cannot create", done, errno);
+            if (last && mode && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
+                return failure("cannot set the mode of", folder, errno);
+            dir = Fd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!dir.valid()) return failure("cannot create", done, errno);
+        }
+        return {};
+    }
     std::string done;
     size_t pos = 0;
     while (pos < folder.size()) {
@@ -400,7 +437,15 @@ int FileOperations::renameAtSafely(int fromDir, const std::string& fromName, int
 
 FileOperations::MoveResult FileOperations::move(const std::string& from, const std::string& to) const
 {
-    const int err = renameSafely(from, to);
+    int err = renameSafely(from, to);
+    if (err == ENAMETOOLONG) {
+        // Deeper than a path can name: through the two folders.
+        Fd fromDir(openFolder(Paths::parentPath(from)));
+        Fd toDir(openFolder(Paths::parentPath(to)));
+        err = !fromDir.valid() || !toDir.valid()
+                  ? errno
+                  : renameAtSafely(fromDir.get(), Paths::lastComponent(from), toDir.get(), Paths::lastComponent(to));
+    }
     if (err == 0) return {MoveStatus::moved, {}};
     if (err == EXDEV) return moveAcrossDevices(from, to);
     const std::string folder = Paths::parentPath(to);
@@ -415,9 +460,9 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     auto failed = [&](const QString& why) {
         return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(from), Paths::display(folder), why)};
     };
-    Fd fromDir(::open(Paths::parentPath(from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd fromDir(openFolder(Paths::parentPath(from)));
     if (!fromDir.valid()) return failed(errnoText(errno));
-    Fd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd toDir(openFolder(folder));
     if (!toDir.valid()) return failed(errnoText(errno));
 
     // Every entry is created exclusively, so a name that happens to exist fails the copy and

@@ -57,6 +57,9 @@ QString QuarantineJournal::append(const std::vector<QuarantineItem>& entries)
     }
     QByteArray bytes = QuarantineManifest::encodeJournal(entries);
     if (needsLineBreak_) bytes.prepend('\n');
+    // Never more than the store's reader takes.
+    if (static_cast<uint64_t>(size_) + static_cast<uint64_t>(bytes.size()) > QuarantineManifest::fileSizeLimit())
+        return FileOperations::errnoText(EFBIG);
     int err = 0;
     for (qsizetype done = 0; done < bytes.size() && !err;) {
         const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));

@@ -19,7 +19,8 @@ public:
 
     // Appends the entries and flushes them to disk. The first append creates the file (0600) and
     // flushes its folder once. Empty on success; otherwise the system's reason, and nothing of this
-    // call is left in the file as far as the file system allows.
+    // call is left in the file as far as the file system allows. An append that would take the
+    // file past the store's size limit is refused (the reason of EFBIG).
     QString append(const std::vector<QuarantineItem>& entries);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "foundation/Paths.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -109,18 +110,95 @@ void appendRecord(std::string& out, const QuarantineItem& item, bool journalEntr
         appendKey(out, "purgeDays");
         out += std::to_string(item.purgeDays);
     }
+    // Only records that have one: every other record keeps its eight keys.
+    if (item.companion) {
+        out.push_back(',');
+        appendKey(out, "companion");
+        out.push_back('{');
+        appendKey(out, "originalPath");
+        appendString(out, item.companion->originalPath);
+        out.push_back(',');
+        appendKey(out, "quarantinePath");
+        appendString(out, item.companion->quarantinePath);
+        out.push_back('}');
+    }
     out.push_back('}');
 }
 }  // namespace
 
-QByteArray encode(const std::vector<QuarantineItem>& items)
+namespace {
+size_t g_fileSizeLimitForTests = 0;
+
+// The bytes of `text` as appendString writes it, quotes included.
+size_t escapedLength(std::string_view text)
 {
-    std::string out = "[";
+    size_t n = 2;
+    for (const char c : text) {
+        switch (c) {
+        case '"': case '\\': case '/': case '\b': case '\f': case '\n': case '\r': case '\t': n += 2; break;
+        default: n += static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+        }
+    }
+    return n;
+}
+}  // namespace
+
+size_t fileSizeLimit() { return g_fileSizeLimitForTests ? g_fileSizeLimitForTests : size_t{1} << 30; }
+
+void setFileSizeLimitForTests(size_t bytes) { g_fileSizeLimitForTests = bytes; }
+
+RecordSizeBound::RecordSizeBound(const QuarantineItem& stamp, const std::string& dir)
+{
+    // A record of empty texts at its longest size; what the texts add comes on top.
+    QuarantineItem empty = stamp;
+    empty.originalPath.clear();
+    empty.quarantinePath.clear();
+    empty.fileName.clear();
+    empty.size = std::numeric_limits<uint64_t>::max();
+    std::string out;
+    appendRecord(out, empty, false);
+    base_ = out.size() + 1;  // the comma before it, or the line break after a journal line
+    empty.companion = QuarantineItem::Companion{};
+    out.clear();
+    appendRecord(out, empty, false);
+    companionBase_ = out.size() + 1 - base_;
+    dir_ = escapedLength(dir) - 2;
+}
+
+size_t RecordSizeBound::operator()(std::string_view originalPath, std::string_view companionPath) const
+{
+    // A stored path is the folder, "/", eight digits, "_" and at most the whole last name.
+    auto stored = [&](std::string_view path) { return dir_ + 2 + 9 + escapedLength(Paths::lastComponent(std::string(path))) - 2; };
+    const size_t name = escapedLength(Paths::lastComponent(std::string(originalPath))) - 2;
+    size_t n = base_ + escapedLength(originalPath) - 2 + stored(originalPath) + name;
+    if (!companionPath.empty()) n += companionBase_ + escapedLength(companionPath) - 2 + stored(companionPath);
+    return n;
+}
+
+std::string encodeText(const std::vector<QuarantineItem>& items)
+{
+    // Reserved whole: a list of hundreds of megabytes is not grown (and copied) as it is written.
+    size_t length = 2;
+    std::string record;
+    for (const QuarantineItem& item : items) {
+        record.clear();
+        appendRecord(record, item, false);
+        length += record.size() + 1;
+    }
+    std::string out;
+    out.reserve(length);
+    out.push_back('[');
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out.push_back(',');
         appendRecord(out, items[i], false);
     }
     out.push_back(']');
+    return out;
+}
+
+QByteArray encode(const std::vector<QuarantineItem>& items)
+{
+    const std::string out = encodeText(items);
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
@@ -154,116 +232,330 @@ bool isUuidText(const std::string& s)
     return true;
 }
 
-std::optional<uint64_t> unsignedField(const json& v)
-{
-    if (v.is_number_unsigned()) return v.get<uint64_t>();
-    if (v.is_number_integer()) {  // the parser marks only numbers written with "-" signed ("-0" too)
-        const int64_t i = v.get<int64_t>();
-        return i < 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(i));
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d >= 0 && d < kTwoTo64 && std::trunc(d) == d) return static_cast<uint64_t>(d);
-    }
-    return std::nullopt;
-}
+// A JSON number as the parser reported it: written with "-" (signed, "-0" too), without (unsigned),
+// or with a fraction or exponent (float).
+struct Number {
+    enum class Kind { signedInt, unsignedInt, floating } kind;
+    int64_t i = 0;
+    uint64_t u = 0;
+    double d = 0;
 
-std::optional<int64_t> signedField(const json& v)
-{
-    if (v.is_number_unsigned()) {
-        const uint64_t u = v.get<uint64_t>();
-        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-        return static_cast<int64_t>(u);
+    std::optional<uint64_t> asUnsigned() const
+    {
+        switch (kind) {
+        case Kind::unsignedInt: return u;
+        case Kind::signedInt: return i < 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(i));
+        case Kind::floating:
+            if (d >= 0 && d < kTwoTo64 && std::trunc(d) == d) return static_cast<uint64_t>(d);
+        }
+        return std::nullopt;
     }
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d >= -kTwoTo63 && d < kTwoTo63 && std::trunc(d) == d) return static_cast<int64_t>(d);
+    std::optional<int64_t> asSigned() const
+    {
+        switch (kind) {
+        case Kind::unsignedInt:
+            if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+            return static_cast<int64_t>(u);
+        case Kind::signedInt: return i;
+        case Kind::floating:
+            if (d >= -kTwoTo63 && d < kTwoTo63 && std::trunc(d) == d) return static_cast<int64_t>(d);
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+    double asDouble() const { return kind == Kind::floating ? d : kind == Kind::signedInt ? double(i) : double(u); }
+};
 
-QString decodeRecord(const json& obj, QuarantineItem& item, bool journalEntry)
-{
-    if (!obj.is_object()) return QStringLiteral("a record is not an object");
-    auto field = [&](const char* key) -> const json* {
-        const auto it = obj.find(key);
-        return it == obj.end() ? nullptr : &*it;
-    };
-    const char* const stringKeys[] = {"id", "originalPath", "quarantinePath", "categoryName", "fileName"};
-    for (const char* key : stringKeys) {
-        if (journalEntry && std::string_view(key) == "fileName") continue;
-        const json* v = field(key);
-        if (!v) return QStringLiteral("a record has no \"%1\"").arg(QLatin1String(key));
-        if (!v->is_string()) return QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key));
+// Reads records straight from the parser's events, without building the document: the list (a
+// manifest) or one record (a journal line). Anything that is not the record shape stops the parse
+// at once, with the reason; values of keys it does not know are passed over without being kept.
+// Most records of a store share a few categories: one text each, shared by all their records.
+struct CategoryTexts {
+    std::string last;
+    QString text;
+};
+
+class RecordReader : public nlohmann::json_sax<json> {
+public:
+    RecordReader(bool journalEntries, bool oneRecord, std::vector<QuarantineItem>& out, CategoryTexts& categories)
+        : journal_(journalEntries), oneRecord_(oneRecord), out_(out), categories_(categories)
+    {
     }
-    const std::string id = field("id")->get<std::string>();
-    if (!isUuidText(id)) return QStringLiteral("\"id\" is not a UUID");
-    item.id = QUuid::fromString(QLatin1String(id.c_str()));
-    item.originalPath = field("originalPath")->get<std::string>();
-    item.quarantinePath = field("quarantinePath")->get<std::string>();
-    item.categoryName = QString::fromStdString(field("categoryName")->get<std::string>());
-    item.fileName = journalEntry ? Paths::display(Paths::lastComponent(item.originalPath))
-                                 : QString::fromStdString(field("fileName")->get<std::string>());
+    const QString& why() const { return why_; }
 
-    const json* size = field("size");
-    if (!size) return QStringLiteral("a record has no \"size\"");
-    const auto sizeValue = unsignedField(*size);
-    if (!sizeValue) return QStringLiteral("\"size\" is not a whole number from 0 to 2^64 - 1");
-    item.size = *sizeValue;
+    bool null() override { return scalar(Value::null); }
+    bool boolean(bool) override { return scalar(Value::other); }
+    bool number_integer(number_integer_t v) override { return number({Number::Kind::signedInt, v, 0, 0}); }
+    bool number_unsigned(number_unsigned_t v) override { return number({Number::Kind::unsignedInt, 0, v, 0}); }
+    bool number_float(number_float_t v, const string_t&) override { return number({Number::Kind::floating, 0, 0, v}); }
+    bool binary(binary_t&) override { return scalar(Value::other); }
+    bool string(string_t& v) override
+    {
+        if (skipping_ || (level_ == Level::record && field_ == Field::unknown)) return true;
+        if (level_ == Level::companion) {
+            if (companionField_ == 1) companion_.originalPath = std::move(v);
+            else if (companionField_ == 2) companion_.quarantinePath = std::move(v);
+            seenCompanion_ |= static_cast<unsigned>(companionField_);
+            return true;
+        }
+        if (level_ != Level::record) return fail(level_ == Level::top ? QStringLiteral("not an array") : kNotObject);
+        switch (field_) {
+        case Field::id:
+            if (!isUuidText(v)) return fail(QStringLiteral("\"id\" is not a UUID"));
+            item_.id = QUuid::fromString(QLatin1String(v.c_str()));
+            break;
+        case Field::originalPath: item_.originalPath = std::move(v); break;
+        case Field::quarantinePath: item_.quarantinePath = std::move(v); break;
+        case Field::categoryName:
+            if (v != categories_.last) {
+                categories_.last = v;
+                categories_.text = QString::fromStdString(v);
+            }
+            item_.categoryName = categories_.text;
+            break;
+        case Field::fileName: item_.fileName = QString::fromStdString(v); break;
+        default: return wrongKind();
+        }
+        seen_ |= bit(field_);
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        if (skipping_ || (level_ == Level::record && field_ == Field::unknown)) return skip();
+        if (level_ == Level::list || (oneRecord_ && level_ == Level::top)) {
+            level_ = Level::record;
+            item_ = QuarantineItem();
+            seen_ = 0;
+            field_ = Field::unknown;
+            return true;
+        }
+        if (level_ == Level::record && field_ == Field::companion) {
+            level_ = Level::companion;
+            companion_ = {};
+            seenCompanion_ = 0;
+            companionField_ = 0;
+            return true;
+        }
+        if (level_ == Level::companion) return skip();
+        return fail(level_ == Level::top ? QStringLiteral("not an array") : wrongKindText());
+    }
+    bool key(string_t& k) override
+    {
+        if (skipping_) return true;
+        if (level_ == Level::companion) {
+            companionField_ = k == "originalPath" ? 1 : k == "quarantinePath" ? 2 : 0;
+            return true;
+        }
+        field_ = fieldOf(k);
+        return true;
+    }
+    bool end_object() override
+    {
+        if (skipping_) return unskip();
+        if (level_ == Level::companion) {
+            for (const auto& [bitValue, key] : {std::pair{1, "originalPath"}, std::pair{2, "quarantinePath"}})
+                if (!(seenCompanion_ & bitValue))
+                    return fail(QStringLiteral("\"companion\" has no string \"%1\"").arg(QLatin1String(key)));
+            item_.companion = std::move(companion_);
+            seen_ |= bit(Field::companion);
+            level_ = Level::record;
+            return true;
+        }
+        // The end of a record: every key it must have.
+        for (const Field f : {Field::id, Field::originalPath, Field::quarantinePath, Field::size, Field::quarantineDate,
+                              Field::categoryName, Field::fileName, Field::purgeDays}) {
+            if (journal_ && (f == Field::fileName || f == Field::purgeDays)) continue;
+            if (!(seen_ & bit(f))) return fail(QStringLiteral("a record has no \"%1\"").arg(QLatin1String(nameOf(f))));
+        }
+        if (journal_) item_.fileName = Paths::display(Paths::lastComponent(item_.originalPath));
+        out_.push_back(std::move(item_));
+        level_ = oneRecord_ ? Level::done : Level::list;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        if (skipping_ || (level_ == Level::record && field_ == Field::unknown)) return skip();
+        if (level_ == Level::companion) return skip();
+        if (level_ == Level::top && !oneRecord_) {
+            level_ = Level::list;
+            return true;
+        }
+        if (level_ == Level::list) return fail(kNotObject);
+        return fail(level_ == Level::top ? QStringLiteral("not an array") : wrongKindText());
+    }
+    bool end_array() override
+    {
+        if (skipping_) return unskip();
+        level_ = Level::done;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        if (why_.isEmpty()) why_ = QStringLiteral("not valid JSON");
+        return false;
+    }
 
-    const json* date = field("quarantineDate");
-    if (!date) return QStringLiteral("a record has no \"quarantineDate\"");
-    if (!date->is_number()) return QStringLiteral("\"quarantineDate\" is not a number");
-    item.quarantineDate = Date::fromSecondsSinceReferenceDate(date->get<double>());
-    if (!item.quarantineDate.isWithinStoredYears())
-        return QStringLiteral("\"quarantineDate\" is outside the years 1970 to 9999");
-    if (journalEntry) return {};
+private:
+    enum class Level { top, list, record, companion, done };
+    enum class Field { unknown, id, originalPath, quarantinePath, size, quarantineDate, categoryName, fileName, purgeDays, companion };
+    enum class Value { null, other };
+    static inline const QString kNotObject = QStringLiteral("a record is not an object");
 
-    const json* days = field("purgeDays");
-    if (!days) return QStringLiteral("a record has no \"purgeDays\"");
-    const auto daysValue = signedField(*days);
-    if (!daysValue) return QStringLiteral("\"purgeDays\" is not a whole number");
-    item.purgeDays = *daysValue;
-    return {};
-}
+    static Field fieldOf(const std::string& k)
+    {
+        static const std::pair<const char*, Field> kFields[] = {
+            {"id", Field::id},       {"originalPath", Field::originalPath}, {"quarantinePath", Field::quarantinePath},
+            {"size", Field::size},   {"quarantineDate", Field::quarantineDate}, {"categoryName", Field::categoryName},
+            {"fileName", Field::fileName}, {"purgeDays", Field::purgeDays}, {"companion", Field::companion},
+        };
+        for (const auto& [name, f] : kFields)
+            if (k == name) return f;
+        return Field::unknown;
+    }
+    static const char* nameOf(Field f)
+    {
+        switch (f) {
+        case Field::id: return "id";
+        case Field::originalPath: return "originalPath";
+        case Field::quarantinePath: return "quarantinePath";
+        case Field::size: return "size";
+        case Field::quarantineDate: return "quarantineDate";
+        case Field::categoryName: return "categoryName";
+        case Field::fileName: return "fileName";
+        case Field::purgeDays: return "purgeDays";
+        case Field::companion: return "companion";
+        case Field::unknown: break;
+        }
+        return "";
+    }
+    static unsigned bit(Field f) { return 1u << static_cast<unsigned>(f); }
+
+    bool fail(const QString& why)
+    {
+        why_ = why;
+        return false;
+    }
+    QString wrongKindText() const
+    {
+        switch (field_) {
+        case Field::size: return QStringLiteral("\"size\" is not a whole number from 0 to 2^64 - 1");
+        case Field::quarantineDate: return QStringLiteral("\"quarantineDate\" is not a number");
+        case Field::purgeDays: return QStringLiteral("\"purgeDays\" is not a whole number");
+        case Field::companion: return QStringLiteral("\"companion\" is not an object");
+        default: return QStringLiteral("\"%1\" is not a string").arg(QLatin1String(nameOf(field_)));
+        }
+    }
+    bool wrongKind() { return fail(wrongKindText()); }
+    // A nested value of a key nobody reads: passed over, however deep.
+    bool skip()
+    {
+        ++skipping_;
+        return true;
+    }
+    bool unskip()
+    {
+        --skipping_;
+        return true;
+    }
+    bool scalar(Value)
+    {
+        if (skipping_ || level_ == Level::companion || (level_ == Level::record && field_ == Field::unknown)) return true;
+        if (level_ != Level::record) return fail(level_ == Level::top ? QStringLiteral("not an array") : kNotObject);
+        return wrongKind();
+    }
+    bool number(const Number& n)
+    {
+        if (skipping_ || level_ == Level::companion || (level_ == Level::record && field_ == Field::unknown)) return true;
+        if (level_ != Level::record) return fail(level_ == Level::top ? QStringLiteral("not an array") : kNotObject);
+        switch (field_) {
+        case Field::size: {
+            const auto v = n.asUnsigned();
+            if (!v) return wrongKind();
+            item_.size = *v;
+            break;
+        }
+        case Field::quarantineDate:
+            item_.quarantineDate = Date::fromSecondsSinceReferenceDate(n.asDouble());
+            if (!item_.quarantineDate.isWithinStoredYears())
+                return fail(QStringLiteral("\"quarantineDate\" is outside the years 1970 to 9999"));
+            break;
+        case Field::purgeDays: {
+            if (journal_) return true;  // not a journal key: passed over
+            const auto v = n.asSigned();
+            if (!v) return wrongKind();
+            item_.purgeDays = *v;
+            break;
+        }
+        default: return wrongKind();
+        }
+        seen_ |= bit(field_);
+        return true;
+    }
+
+    const bool journal_;
+    const bool oneRecord_;
+    std::vector<QuarantineItem>& out_;
+    CategoryTexts& categories_;
+    Level level_ = Level::top;
+    Field field_ = Field::unknown;
+    int skipping_ = 0;
+    QuarantineItem item_;
+    unsigned seen_ = 0;
+    QuarantineItem::Companion companion_;
+    int companionField_ = 0;
+    unsigned seenCompanion_ = 0;
+    QString why_;
+};
 }  // namespace
+
+std::optional<std::vector<QuarantineItem>> decode(std::string_view bytes, QString* why)
+{
+    std::vector<QuarantineItem> items;
+    // Room for as many records as the text can hold, so the list is never grown (and copied) on
+    // the way; the room no record takes is never touched. Without it, the list grows as it must.
+    constexpr size_t kShortestRecord = 160;
+    try {
+        items.reserve(bytes.size() / kShortestRecord);
+    } catch (const std::bad_alloc&) {
+    }
+    CategoryTexts categories;
+    RecordReader reader(false, false, items, categories);
+    if (!json::sax_parse(bytes.begin(), bytes.end(), &reader)) {
+        if (why) *why = reader.why().isEmpty() ? QStringLiteral("not valid JSON") : reader.why();
+        return std::nullopt;
+    }
+    return items;
+}
 
 std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QString* why)
 {
-    auto fail = [&](const QString& reason) -> std::optional<std::vector<QuarantineItem>> {
-        if (why) *why = reason;
-        return std::nullopt;
-    };
-    const json parsed = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded()) return fail(QStringLiteral("not valid JSON"));
-    if (!parsed.is_array()) return fail(QStringLiteral("not an array"));
+    return decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), why);
+}
+
+std::vector<QuarantineItem> decodeJournal(std::string_view bytes, int* unreadableLines)
+{
     std::vector<QuarantineItem> items;
-    items.reserve(parsed.size());
-    for (const json& obj : parsed) {
-        QuarantineItem item;
-        if (const QString reason = decodeRecord(obj, item, false); !reason.isEmpty()) return fail(reason);
-        items.push_back(std::move(item));
+    items.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    int unreadable = 0;
+    CategoryTexts categories;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        const size_t before = items.size();
+        RecordReader reader(true, true, items, categories);
+        if (!json::sax_parse(line.begin(), line.end(), &reader) || items.size() != before + 1) {
+            items.resize(before);
+            ++unreadable;
+        }
     }
+    if (unreadableLines) *unreadableLines = unreadable;
     return items;
 }
 
 std::vector<QuarantineItem> decodeJournal(const QByteArray& bytes, int* unreadableLines)
 {
-    std::vector<QuarantineItem> items;
-    int unreadable = 0;
-    for (const QByteArray& line : bytes.split('\n')) {
-        if (line.isEmpty()) continue;
-        const json parsed = json::parse(line.constBegin(), line.constEnd(), nullptr, false);
-        QuarantineItem item;
-        if (parsed.is_discarded() || !decodeRecord(parsed, item, true).isEmpty()) {
-            ++unreadable;
-            continue;
-        }
-        items.push_back(std::move(item));
-    }
-    if (unreadableLines) *unreadableLines = unreadable;
-    return items;
+    return decodeJournal(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), unreadableLines);
 }
 
 }  // namespace QuarantineManifest

@@ -1,27 +1,55 @@
 // The quarantine store's files: the manifest ".manifest.json", a compact JSON array of records, keys
 // in a fixed order, every "/" written as "\/", dates as seconds since 2001; and its write-ahead
-// journal ".manifest.journal", one record per line without "fileName" and "purgeDays". Written by
-// our own writer (the exact form matters); read strictly. Used only by QuarantineService.
+// journal ".manifest.journal", one record per line without "fileName" and "purgeDays". A record
+// with a companion file ends in a ninth key, "companion": {"originalPath", "quarantinePath"}, which
+// readers that do not know it pass over. Written by our own writer (the exact form matters); read
+// strictly. Used only by QuarantineService.
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace QuarantineManifest {
 inline const std::string kFileName = ".manifest.json";
 inline const std::string kJournalFileName = ".manifest.journal";
 
+// The largest manifest or journal the store reads (1 GiB, far beyond a store of millions of
+// records); its writers never make a larger one. Tests lower it.
+size_t fileSizeLimit();
+void setFileSizeLimitForTests(size_t bytes);  // 0: back to the real limit
+
+// The most bytes one record can take in the manifest (with its separating comma) or as a journal
+// line: its original path (and its companion's), stored in `dir`, stamped with the date, category
+// and purge period of `stamp`; its size counted at its longest.
+class RecordSizeBound {
+public:
+    RecordSizeBound(const QuarantineItem& stamp, const std::string& dir);
+    size_t operator()(std::string_view originalPath, std::string_view companionPath = {}) const;
+
+private:
+    size_t base_ = 0;
+    size_t companionBase_ = 0;
+    size_t dir_ = 0;
+};
+
 QByteArray encode(const std::vector<QuarantineItem>& items);
+// The same text, made without a second copy of it.
+std::string encodeText(const std::vector<QuarantineItem>& items);
 
 // The records in file order, or nothing when any record breaks the format (a missing key, a
 // wrong kind, a size that is negative or fractional, a date outside the years 1970 to 9999, a
-// fractional purge period, an id that is not a UUID); `why` then says what. Keys beyond the eight
-// are ignored.
+// fractional purge period, an id that is not a UUID, a "companion" without its two paths); `why`
+// then says what. Other keys are ignored.
+// Read from the parser's events, records built as they come: the memory taken is about that of the
+// records, and a file of another shape is refused at its first value that does not fit.
+std::optional<std::vector<QuarantineItem>> decode(std::string_view bytes, QString* why = nullptr);
 std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QString* why = nullptr);
 
 // Journal lines, each ending in a line break.
@@ -30,6 +58,7 @@ QByteArray encodeJournal(const std::vector<QuarantineItem>& items);
 // The entries of a journal in file order, "fileName" taken from the original path and "purgeDays"
 // 0. A line that does not decode (the last one, cut short by a crash or a full disk) is skipped
 // and counted in `unreadableLines`.
+std::vector<QuarantineItem> decodeJournal(std::string_view bytes, int* unreadableLines = nullptr);
 std::vector<QuarantineItem> decodeJournal(const QByteArray& bytes, int* unreadableLines = nullptr);
 
 // The number text of a date: the shortest digits that read back as the same double, in plain

@@ -22,7 +22,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -33,13 +35,15 @@ constexpr int kStoredNameAttempts = 16;
 // chunks grow from the first to the largest as a batch goes on.
 constexpr size_t kFirstJournalChunk = 256;
 constexpr size_t kLargestJournalChunk = 4096;
-// Far beyond the manifest of millions of items; a larger store file is unreadable.
-constexpr size_t kMaxStoreFileSize = size_t{1} << 30;
 
 const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the quarantine folder, inside it or holds it");
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
 const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
 const QString kChangedText = QStringLiteral("Not quarantined, changed since the scan: %1");
+const QString kCompanionStayedText = QStringLiteral("Not quarantined: %1 could not follow %2 (%3)");
+const QString kPutBackText = QStringLiteral("%1 went back to its place");
+const QString kKeptAloneText = QStringLiteral("%1 stays in the quarantine without %2: it could not go back (%3)");
+const QString kInTheWayText = QStringLiteral("An item named “%1” already exists in %2.");
 
 // Calls `step(i, next)` for each index in turn, the next one only once `next` has been called,
 // then `finish`. Lives as long as a pending step holds its continuation.
@@ -118,14 +122,24 @@ bool touchesStore(const std::string& path, const std::string& store)
     return false;
 }
 
-// A store file whole: 0, or why not (ENOENT when there is none). Never blocks: a FIFO or device
-// where the file should be is unreadable.
-int readWhole(const std::string& path, QByteArray& out)
+// A store file whole, up to the size its writers keep to: 0, or why not (ENOENT when there is none).
+int readWhole(const QuarantineFileSystem& files, const std::string& path, std::string& out)
 {
-    int err = 0;
-    const std::optional<std::string> bytes = FileReading::readSmallFile(path, kMaxStoreFileSize, &err);
-    if (bytes) out = QByteArray::fromStdString(*bytes);
-    return err;
+    return files.readStoreFile(path, QuarantineManifest::fileSizeLimit(), out);
+}
+
+QString readError(int err) { return QString::fromStdString(FileReading::errorText(err)); }
+
+// Writes the list as the manifest; `written` gets its size. Never a manifest its reader would
+// refuse: the journal then keeps what it holds.
+QString writeManifest(const std::string& path, const std::vector<QuarantineItem>& items, uint64_t& written)
+{
+    const std::string text = QuarantineManifest::encodeText(items);
+    if (text.size() > QuarantineManifest::fileSizeLimit()) return FileOperations::errnoText(EFBIG);
+    const QString error =
+        AtomicFile::write(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())), kManifestMode);
+    if (error.isEmpty()) written = text.size();
+    return error;
 }
 
 uint64_t addSaturating(uint64_t total, uint64_t size)
@@ -145,6 +159,7 @@ struct QuarantineService::MoveOutcome {
     enum class Kind { handled, copiedSourceLeft, failed, changed };
     Kind kind = Kind::failed;
     std::optional<WalkedItem> walked;
+    std::optional<WalkedItem> companionWalked;
     // The original path and size always; a full record with the stored path while the item is
     // bound for the store or in it, an empty stored path when it went to the Trash or stayed.
     QuarantineItem item;
@@ -175,8 +190,9 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
 
     if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
         Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
-    loadManifest();
-    autoPurge();
+    // A store of a million records takes seconds to read: never on the thread that asked for it.
+    runOffMain([files = files_, dir = quarantineDir_, days = purgePeriodDays()] { return loadStore(*files, dir, days); },
+               [this](Loaded loaded) { finishLoading(std::move(loaded)); });
 }
 
 QuarantineService::~QuarantineService() { worker_.waitForDone(); }
@@ -193,7 +209,7 @@ void QuarantineService::runOffMain(Work work, Apply apply)
     worker_.start([this, work, apply]() mutable {
         auto result = work();
         QMetaObject::invokeMethod(
-            this, [apply, result]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
+            this, [apply, result = std::move(result)]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
     });
 }
 
@@ -210,24 +226,34 @@ QFuture<T> QuarantineService::startOnMain(Start start)
     promise->start();
     QFuture<T> future = promise->future();
     if constexpr (std::is_void_v<T>) {
-        onMain([start, promise]() mutable { start([promise] { promise->finish(); }); });
+        onMain([this, start, promise] { whenLoaded([start, promise]() mutable { start([promise] { promise->finish(); }); }); });
     } else {
-        onMain([start, promise]() mutable {
-            start([promise](T value) {
-                promise->addResult(std::move(value));
-                promise->finish();
+        onMain([this, start, promise] {
+            whenLoaded([start, promise]() mutable {
+                start([promise](T value) {
+                    promise->addResult(std::move(value));
+                    promise->finish();
+                });
             });
         });
     }
     return future;
 }
 
-bool QuarantineService::isTrustedStoredPath(const std::string& path) const
+bool QuarantineService::isTrustedStoredPath(const std::string& dir, const std::string& path)
 {
-    if (path.find('\0') != std::string::npos || Paths::parentPath(path) != quarantineDir_) return false;
+    if (path.find('\0') != std::string::npos || Paths::parentPath(path) != dir) return false;
     const std::string name = Paths::lastComponent(path);
-    return path == Paths::join(quarantineDir_, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName &&
+    return path == Paths::join(dir, name) && name != "." && name != ".." && name != QuarantineManifest::kFileName &&
            name != QuarantineManifest::kJournalFileName;
+}
+
+bool QuarantineService::isTrustedRecord(const std::string& dir, const QuarantineItem& item)
+{
+    if (!isTrustedStoredPath(dir, item.quarantinePath) || !isUsablePath(item.originalPath)) return false;
+    const auto& c = item.companion;
+    return !c || (isTrustedStoredPath(dir, c->quarantinePath) && isUsablePath(c->originalPath) &&
+                  c->quarantinePath != item.quarantinePath);
 }
 
 void QuarantineService::recalculateTotal()
@@ -285,20 +311,27 @@ QString QuarantineService::withFailures(QString sentence, int64_t failed, const 
 
 // --- Manifest ------------------------------------------------------------------------------
 
-void QuarantineService::loadManifest()
+QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
 {
-    QByteArray bytes;
-    const int err = readWhole(manifestPath_, bytes);
-    QString why = err ? FileOperations::errnoText(err) : QString();
+    Loaded loaded;
+    const std::string manifestPath = Paths::join(dir, QuarantineManifest::kFileName);
     std::optional<std::vector<QuarantineItem>> decoded;
-    if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
+    int err = 0;
+    QString why;
+    {
+        std::string bytes;
+        err = readWhole(files, manifestPath, bytes);
+        why = err ? readError(err) : QString();
+        if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
+        loaded.manifestBytes = bytes.size();
+    }  // the text goes before the records are checked
     if (err == ENOENT) {
         decoded.emplace();
     } else if (!decoded) {
         // Kept for the user instead of being replaced by the next save.
-        const std::string aside = AtomicFile::setAside(manifestPath_);
+        const std::string aside = AtomicFile::setAside(manifestPath);
         if (aside.empty()) {
-            saveBlocked_ = true;
+            loaded.saveBlocked = true;
             Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1) and cannot be set aside; "
                                                        "it will not be overwritten").arg(why));
         } else {
@@ -306,83 +339,175 @@ void QuarantineService::loadManifest()
                                             .arg(why, Paths::display(aside)));
         }
         decoded.emplace();
+        loaded.manifestBytes = 0;
     } else {
-        ::chmod(manifestPath_.c_str(), kManifestMode);
+        ::chmod(manifestPath.c_str(), kManifestMode);
     }
 
-    const int64_t days = purgePeriodDays();
-    for (QuarantineItem& item : *decoded) {
-        if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) {
+    // Kept in place, in file order.
+    std::vector<QuarantineItem>& items = *decoded;
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        QuarantineItem& item = items[i];
+        if (!isTrustedRecord(dir, item)) {
             Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine record (not directly inside the quarantine folder, "
                                                         "or no absolute original path): %1")
                                              .arg(Paths::display(item.quarantinePath)));
             continue;
         }
-        if (!files_->exists(item.quarantinePath)) continue;
-        item.purgeDays = days;
-        items_.push_back(std::move(item));
+        if (!mendPair(files, item)) continue;
+        item.purgeDays = purgeDays;
+        if (kept != i) items[kept] = std::move(item);
+        ++kept;
     }
-    mergeJournal();
-    logUnrecordedItems();
-    recalculateTotal();
+    items.resize(kept);
+    loaded.items = std::move(items);
+    mergeJournal(files, dir, purgeDays, loaded);
+    logUnrecordedItems(dir, loaded.items);
+    return loaded;
 }
 
-void QuarantineService::mergeJournal()
+void QuarantineService::finishLoading(Loaded loaded)
 {
-    QByteArray bytes;
-    if (const int err = readWhole(journalPath_, bytes); err != 0) {
-        if (err != ENOENT) {
-            journalUnread_ = true;
-            Log::error(Log::deletion(), QStringLiteral("Quarantine journal unreadable (%1); kept").arg(FileOperations::errnoText(err)));
-        }
-        return;
-    }
+    items_ = std::move(loaded.items);
+    manifestBytes_ = loaded.manifestBytes;
+    saveBlocked_ = loaded.saveBlocked;
+    journalUnread_ = loaded.journalUnread;
+    loaded_ = true;
+    announceItems();
+    autoPurge();
+    for (std::function<void()>& start : std::exchange(waiting_, {})) start();
+}
+
+void QuarantineService::whenLoaded(std::function<void()> start)
+{
+    if (loaded_) start();
+    else waiting_.push_back(std::move(start));
+}
+
+void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays, Loaded& loaded)
+{
+    const std::string journalPath = Paths::join(dir, QuarantineManifest::kJournalFileName);
+    std::vector<QuarantineItem> entries;
     int unreadable = 0;
-    const std::vector<QuarantineItem> entries = QuarantineManifest::decodeJournal(bytes, &unreadable);
+    {
+        std::string bytes;
+        if (const int err = readWhole(files, journalPath, bytes); err != 0) {
+            if (err != ENOENT) {
+                loaded.journalUnread = true;
+                Log::error(Log::deletion(), QStringLiteral("Quarantine journal unreadable (%1); kept").arg(readError(err)));
+            }
+            return;
+        }
+        entries = QuarantineManifest::decodeJournal(bytes, &unreadable);
+    }
     if (unreadable > 0)
         Log::notice(Log::deletion(), QStringLiteral("Skipped %1 unreadable quarantine journal lines (a write cut short)").arg(unreadable));
 
     // An item retried under another name was journalled again: its last entry holds.
     QHash<QUuid, size_t> lastEntry;
+    lastEntry.reserve(static_cast<qsizetype>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) lastEntry.insert(entries[i].id, i);
+    // The records never move while these look at their paths: the list has room for every entry.
+    loaded.items.reserve(loaded.items.size() + entries.size());
     QSet<QUuid> ids;
-    std::set<std::string> stored;
-    for (const QuarantineItem& item : items_) {
+    std::unordered_set<std::string_view> stored;
+    auto remember = [&](const QuarantineItem& item) {
         ids.insert(item.id);
         stored.insert(item.quarantinePath);
-    }
-    const int64_t days = purgePeriodDays();
+        if (item.companion) stored.insert(item.companion->quarantinePath);
+    };
+    for (const QuarantineItem& item : loaded.items) remember(item);
     int merged = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        QuarantineItem item = entries[i];
-        if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath)) continue;
-        if (!isTrustedStoredPath(item.quarantinePath) || !isUsablePath(item.originalPath)) {
+        QuarantineItem& item = entries[i];
+        if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath) ||
+            (item.companion && stored.count(item.companion->quarantinePath)))
+            continue;
+        if (!isTrustedRecord(dir, item)) {
             Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine journal entry: %1")
                                              .arg(Paths::display(item.quarantinePath)));
             continue;
         }
-        if (!files_->exists(item.quarantinePath)) continue;  // the move never happened
-        item.purgeDays = days;
-        ids.insert(item.id);
-        stored.insert(item.quarantinePath);
-        items_.push_back(std::move(item));
+        if (!mendPair(files, item)) continue;  // the move never happened, or it was undone
+        item.purgeDays = purgeDays;
+        loaded.items.push_back(std::move(item));
+        remember(loaded.items.back());
         ++merged;
     }
     Log::info(Log::deletion(), QStringLiteral("Quarantine journal merged: %1 of %2 entries recorded").arg(merged).arg(entries.size()));
-    saveManifest();  // removes the journal once the manifest holds its records
+    entries = {};
+    lastEntry = {};
+    ids = {};
+    stored = {};
+
+    // The journal goes once the manifest holds its records.
+    if (loaded.saveBlocked) return;
+    const std::string manifestPath = Paths::join(dir, QuarantineManifest::kFileName);
+    uint64_t written = 0;
+    if (const QString error = writeManifest(manifestPath, loaded.items, written); !error.isEmpty()) {
+        Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
+        return;
+    }
+    loaded.manifestBytes = written;
+    if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT)
+        Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
 }
 
-void QuarantineService::logUnrecordedItems() const
+bool QuarantineService::mendPair(const QuarantineFileSystem& files, QuarantineItem& item)
+{
+    const bool itemIn = files.exists(item.quarantinePath);
+    if (!item.companion) return itemIn;
+    const QuarantineItem::Companion& c = *item.companion;
+    const bool companionIn = files.exists(c.quarantinePath);
+    if (itemIn && companionIn) return true;
+    if (!itemIn) {
+        // The item left without it (a restore cut short): the companion follows it out.
+        if (companionIn) {
+            files.makeFolder(Paths::parentPath(c.originalPath));
+            const FileOperations::MoveResult r = files.move(c.quarantinePath, c.originalPath);
+            if (r.status == FileOperations::MoveStatus::moved)
+                Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(c.originalPath)));
+            else
+                Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+        }
+        return false;
+    }
+    // The item came in and its companion did not: it follows while it is the plain file at its place.
+    if (const std::optional<WalkedItem> at = WalkedItem::ofPath(c.originalPath); at && at->isRegularFile()) {
+        const FileOperations::MoveResult r = files.moveWalked(*at, FileOperations::MoveTarget::at(c.quarantinePath));
+        if (r.status == FileOperations::MoveStatus::moved) {
+            Log::notice(Log::deletion(), QStringLiteral("Quarantine: %1 followed %2 in")
+                                             .arg(Paths::display(c.originalPath), Paths::display(item.originalPath)));
+            return true;
+        }
+    }
+    // Otherwise the item goes back to where its companion was.
+    files.makeFolder(Paths::parentPath(item.originalPath));
+    const FileOperations::MoveResult back = files.move(item.quarantinePath, item.originalPath);
+    if (back.status == FileOperations::MoveStatus::moved) {
+        Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(item.originalPath)));
+        return false;
+    }
+    Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(item.originalPath), Paths::display(c.originalPath), back.error));
+    item.companion.reset();
+    return true;
+}
+
+void QuarantineService::logUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items)
 {
     std::set<std::string> named{QuarantineManifest::kFileName, QuarantineManifest::kJournalFileName};
-    for (const QuarantineItem& item : items_) named.insert(Paths::lastComponent(item.quarantinePath));
+    for (const QuarantineItem& item : items) {
+        named.insert(Paths::lastComponent(item.quarantinePath));
+        if (item.companion) named.insert(Paths::lastComponent(item.companion->quarantinePath));
+    }
     QStringList unnamed;
-    if (DIR* dir = ::opendir(quarantineDir_.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
+    if (DIR* folder = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(folder)) {
             const std::string name = e->d_name;
             if (name != "." && name != ".." && !named.count(name)) unnamed << Paths::display(name);
         }
-        ::closedir(dir);
+        ::closedir(folder);
     }
     // Never removed: without a record nothing says where they belong.
     if (!unnamed.isEmpty())
@@ -393,7 +518,7 @@ void QuarantineService::logUnrecordedItems() const
 QString QuarantineService::saveManifest()
 {
     QString error = saveBlocked_ ? QStringLiteral("an unreadable manifest is in the way") : QString();
-    if (error.isEmpty()) error = AtomicFile::write(manifestPath_, QuarantineManifest::encode(items_), kManifestMode);
+    if (error.isEmpty()) error = writeManifest(manifestPath_, items_, manifestBytes_);
     if (!error.isEmpty()) {
         Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
         return error;
@@ -432,22 +557,34 @@ void QuarantineService::autoPurge()
 {
     const int64_t days = purgePeriodDays();
     const Date cutoff = Clock::shared().now().addingSeconds(-static_cast<double>(days * 86400));
-    std::vector<std::string> expired;
+    std::vector<QuarantineItem> expired;
     for (const QuarantineItem& item : items_)
-        if (item.quarantineDate < cutoff) expired.push_back(item.quarantinePath);
+        if (item.quarantineDate < cutoff) expired.push_back(item);
     if (expired.empty()) return;
 
+    struct Purged {
+        QSet<QUuid> removed;
+        QSet<QUuid> companionsGone;  // of records whose item stays
+    };
     runOffMain(
         [files = files_, expired] {
-            std::set<std::string> removed;
-            for (const std::string& path : expired) {
-                if (const QString e = files->removeTree(path); e.isEmpty()) removed.insert(path);
-                else Log::error(Log::deletion(), QStringLiteral("Automatic purge: %1").arg(e));
+            Purged purged;
+            for (const QuarantineItem& item : expired) {
+                const Removal r = removeStored(*files, item);
+                if (r.error.isEmpty()) {
+                    purged.removed.insert(item.id);
+                } else {
+                    if (r.companionGone) purged.companionsGone.insert(item.id);
+                    Log::error(Log::deletion(), QStringLiteral("Automatic purge: %1").arg(r.error));
+                }
             }
-            return removed;
+            return purged;
         },
-        [this](std::set<std::string> removed) {
-            std::erase_if(items_, [&](const QuarantineItem& i) { return removed.count(i.quarantinePath) > 0; });
+        [this](Purged purged) {
+            const QSet<QUuid>& removed = purged.removed;
+            std::erase_if(items_, [&](const QuarantineItem& i) { return removed.contains(i.id); });
+            for (QuarantineItem& i : items_)
+                if (purged.companionsGone.contains(i.id)) i.companion.reset();
             saveManifest();
             announceItems();
             Log::info(Log::deletion(), QStringLiteral("Automatic purge removed %1 items").arg(removed.size()));
@@ -461,7 +598,7 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::
 {
     std::vector<Source> sources;
     sources.reserve(paths.size());
-    for (std::string& path : paths) sources.push_back({std::move(path), std::nullopt});
+    for (std::string& path : paths) sources.push_back({std::move(path), std::nullopt, false, std::nullopt});
     return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
         quarantineNow(sources, categoryName, done);
     });
@@ -469,11 +606,19 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::
 
 QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked(std::vector<WalkedItem> items, QString categoryName)
 {
+    std::vector<WalkedUnit> units;
+    units.reserve(items.size());
+    for (WalkedItem& item : items) units.push_back({std::move(item), false, std::nullopt});
+    return quarantineWalked(std::move(units), std::move(categoryName));
+}
+
+QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked(std::vector<WalkedUnit> units, QString categoryName)
+{
     std::vector<Source> sources;
-    sources.reserve(items.size());
-    for (WalkedItem& item : items) {
-        std::string path = item.path;
-        sources.push_back({std::move(path), std::move(item)});
+    sources.reserve(units.size());
+    for (WalkedUnit& unit : units) {
+        std::string path = unit.item.path;
+        sources.push_back({std::move(path), std::move(unit.item), unit.inTrash, std::move(unit.companion)});
     }
     return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
         quarantineNow(sources, categoryName, done);
@@ -483,14 +628,32 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked
 void QuarantineService::quarantineNow(std::vector<Source> paths, QString categoryName,
                                       std::function<void(QuarantineResult)> done)
 {
-    beginProcessing();
-    ++quarantinesInFlight_;
     QuarantineItem stamp;
     stamp.quarantineDate = Clock::shared().now();
     stamp.categoryName = categoryName;
     stamp.purgeDays = purgePeriodDays();
+    // Refused before anything moves when its records could take the list or the journal past the
+    // size their reader takes: a list that cannot be read back would lose every record.
+    const QuarantineManifest::RecordSizeBound bound(stamp, quarantineDir_);
+    uint64_t bytes = 0;
+    for (const Source& source : paths) bytes += bound(source.path, source.companion ? source.companion->path : std::string());
+    struct stat journal {};
+    const uint64_t journalBytes = ::stat(journalPath_.c_str(), &journal) == 0 ? static_cast<uint64_t>(journal.st_size) : 0;
+    const uint64_t limit = QuarantineManifest::fileSizeLimit();
+    if (manifestBytes_ + reservedManifestBytes_ + bytes > limit || journalBytes + reservedJournalBytes_ + bytes > limit) {
+        const QString sentence = kListFullFormat.arg(FileStyleByteFormatter::format(byteCountForText(limit)));
+        Log::error(Log::deletion(), sentence);
+        setLastResult(sentence, true);
+        done(QuarantineResult{});
+        return;
+    }
+    reservedManifestBytes_ += bytes;
+    reservedJournalBytes_ += bytes;
+
+    beginProcessing();
+    ++quarantinesInFlight_;
     runOffMain([files = files_, dir = quarantineDir_, paths, stamp] { return moveIntoStore(*files, dir, paths, stamp); },
-               [this, done](BatchOutcome batch) {
+               [this, done, bytes](BatchOutcome batch) {
                    QuarantineResult result;
                    int64_t failed = 0;
                    for (MoveOutcome& o : batch.outcomes) {
@@ -507,6 +670,9 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                    }
                    --quarantinesInFlight_;
                    const QString saveError = saveManifest();
+                   if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
+                   reservedManifestBytes_ -= bytes;
+                   reservedJournalBytes_ -= bytes;
                    announceItems();
                    if (!batch.journalError.isEmpty()) {
                        setLastResult(kListNotSavedFormat.arg(batch.journalError), true);
@@ -559,25 +725,34 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
                                                                              const QuarantineItem& stamp)
 {
     const std::string& path = source.path;
+    const std::string companionPath = source.companion ? source.companion->path : std::string();
     MoveOutcome o;
     o.item.originalPath = path;
     o.walked = source.walked;
-    if (!isUsablePath(path)) {
-        Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(path)));
-        return o;
+    o.companionWalked = source.companion;
+    for (const std::string* p : {&path, source.companion ? &companionPath : nullptr}) {
+        if (p && !isUsablePath(*p)) {
+            Log::error(Log::deletion(), kUnusablePathText.arg(Paths::display(*p)));
+            return o;
+        }
     }
-    if (source.walked && !files.isUnchanged(*source.walked)) {
-        o.kind = MoveOutcome::Kind::changed;
-        Log::notice(Log::deletion(), kChangedText.arg(Paths::display(path)));
-        return o;
+    for (const std::optional<WalkedItem>* w : {&source.walked, &source.companion}) {
+        if (*w && !files.isUnchanged(**w)) {
+            o.kind = MoveOutcome::Kind::changed;
+            Log::notice(Log::deletion(), kChangedText.arg(Paths::display((*w)->path)));
+            return o;
+        }
     }
     if (!source.walked && !files.exists(path)) return std::nullopt;  // nothing to remove: not in any result
-    if (touchesStore(path, dir)) {
+    if (touchesStore(path, dir) || (source.companion && touchesStore(companionPath, dir))) {
         Log::error(Log::deletion(), kRefusedText.arg(Paths::display(path)));
         return o;
     }
-    const uint64_t size = files.sizeOf(path);  // before anything moves
-    if (!files.onSameDevice(path, dir)) {
+    // From what the walk recorded, reached below its root: a path longer than a path can name is no
+    // sign of another volume.
+    const uint64_t size = source.walked ? files.sizeOf(*source.walked) : files.sizeOf(path);  // before anything moves
+    const bool sameDevice = source.walked ? files.onSameDevice(*source.walked, dir) : files.onSameDevice(path, dir);
+    if (!sameDevice && !source.inTrash) {
         const FileOperations::MoveResult r = source.walked ? files.moveWalked(*source.walked, FileOperations::MoveTarget::trash())
                                                            : FileOperations::MoveResult{files.moveToTrash(path).isEmpty()
                                                                                             ? FileOperations::MoveStatus::moved
@@ -600,6 +775,8 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
     o.item.size = size;
     o.item.fileName = Paths::display(Paths::lastComponent(path));
     o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(path));
+    if (source.companion)
+        o.item.companion = QuarantineItem::Companion{companionPath, freeStoredPath(files, dir, Paths::lastComponent(companionPath))};
     return o;
 }
 
@@ -627,26 +804,60 @@ std::string QuarantineService::freeStoredPath(const QuarantineFileSystem& files,
     return path;  // the move itself never replaces what may have appeared meanwhile
 }
 
-void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
-                                       MoveOutcome& o, QString& journalError)
+FileOperations::MoveResult QuarantineService::moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
+                                                                  QuarantineJournal& journal, MoveOutcome& o, bool companion,
+                                                                  QString& journalError)
 {
+    const std::string& from = companion ? o.item.companion->originalPath : o.item.originalPath;
+    std::string& to = companion ? o.item.companion->quarantinePath : o.item.quarantinePath;
+    const std::optional<WalkedItem>& walked = companion ? o.companionWalked : o.walked;
     for (int attempt = 1;; ++attempt) {
         const FileOperations::MoveResult r =
-            o.walked ? files.moveWalked(*o.walked, FileOperations::MoveTarget::at(o.item.quarantinePath))
-                     : files.move(o.item.originalPath, o.item.quarantinePath);
+            walked ? files.moveWalked(*walked, FileOperations::MoveTarget::at(to)) : files.move(from, to);
         if (r.status == FileOperations::MoveStatus::exists && attempt < kStoredNameAttempts) {
             // Another name, journalled before the item moves under it.
-            o.item.quarantinePath = freeStoredPath(files, dir, Paths::lastComponent(o.item.originalPath));
+            to = freeStoredPath(files, dir, Paths::lastComponent(from));
             journalError = journal.append({o.item});
             if (journalError.isEmpty()) continue;
         }
-        if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
-        else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
-        else o.item.quarantinePath.clear();
-        if (r.status == FileOperations::MoveStatus::changed) o.kind = MoveOutcome::Kind::changed;
-        if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+        return r;
+    }
+}
+
+void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
+                                       MoveOutcome& o, QString& journalError)
+{
+    const FileOperations::MoveResult r = moveJournalledPart(files, dir, journal, o, false, journalError);
+    if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
+    else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
+    else o.item.quarantinePath.clear();
+    if (r.status == FileOperations::MoveStatus::changed) o.kind = MoveOutcome::Kind::changed;
+    if (!r.error.isEmpty()) Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+    if (!o.item.companion) return;
+    if (o.kind != MoveOutcome::Kind::handled) {
+        // The item stayed (or what is left of it did): its companion stays beside it.
+        o.item.companion.reset();
         return;
     }
+
+    const FileOperations::MoveResult c = moveJournalledPart(files, dir, journal, o, true, journalError);
+    if (c.status == FileOperations::MoveStatus::moved) return;
+    // The companion cannot follow: a copy of it that was made goes, and the item goes back to it.
+    const QuarantineItem::Companion companion = *o.item.companion;
+    o.item.companion.reset();
+    if (c.status == FileOperations::MoveStatus::movedSourceLeft) files.removeTree(companion.quarantinePath);
+    Log::error(Log::deletion(), kCompanionStayedText.arg(Paths::display(companion.originalPath),
+                                                         Paths::display(o.item.originalPath), c.error));
+    o.kind = c.status == FileOperations::MoveStatus::changed ? MoveOutcome::Kind::changed : MoveOutcome::Kind::failed;
+    const FileOperations::MoveResult back = files.move(o.item.quarantinePath, o.item.originalPath);
+    if (back.status == FileOperations::MoveStatus::moved) {
+        o.item.quarantinePath.clear();
+        Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(o.item.originalPath)));
+        return;
+    }
+    // Kept and recorded alone: nothing is lost, and it does not count as handled.
+    Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(o.item.originalPath), Paths::display(companion.originalPath),
+                                                   back.error));
 }
 
 // --- Restore -------------------------------------------------------------------------------
@@ -659,13 +870,27 @@ QFuture<bool> QuarantineService::restore(QuarantineItem item)
 void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)> done)
 {
     beginProcessing();
-    const bool trusted = isTrustedStoredPath(item.quarantinePath) && isUsablePath(item.originalPath);
+    const bool trusted = isTrustedRecord(item);
     runOffMain(
-        [files = files_, from = item.quarantinePath, to = item.originalPath, trusted] {
-            if (!trusted)
-                return FileOperations::MoveResult{FileOperations::MoveStatus::failed, kNotInStoreText.arg(Paths::display(from))};
+        [files = files_, from = item.quarantinePath, to = item.originalPath, companion = item.companion, trusted] {
+            using MoveStatus = FileOperations::MoveStatus;
+            if (!trusted) return FileOperations::MoveResult{MoveStatus::failed, kNotInStoreText.arg(Paths::display(from))};
+            // Both places must be free: the item moves first, its companion right after.
+            if (companion && files->exists(companion->originalPath)) {
+                const std::string& at = companion->originalPath;
+                return FileOperations::MoveResult{MoveStatus::exists, kInTheWayText.arg(Paths::display(Paths::lastComponent(at)),
+                                                                                       Paths::display(Paths::parentPath(at)))};
+            }
             files->makeFolder(Paths::parentPath(to));  // a failure shows in the move
-            return files->move(from, to);
+            const FileOperations::MoveResult r = files->move(from, to);
+            if (r.status != MoveStatus::moved || !companion) return r;
+            files->makeFolder(Paths::parentPath(companion->originalPath));
+            const FileOperations::MoveResult c = files->move(companion->quarantinePath, companion->originalPath);
+            if (c.status == MoveStatus::moved) return r;
+            // Back in with it: the record goes only with both.
+            if (const FileOperations::MoveResult back = files->move(to, from); back.status != MoveStatus::moved)
+                Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(to), Paths::display(companion->quarantinePath), back.error));
+            return FileOperations::MoveResult{MoveStatus::failed, c.error};
         },
         [this, item, done](FileOperations::MoveResult r) {
             const bool ok = r.status == FileOperations::MoveStatus::moved;
@@ -694,25 +919,47 @@ QFuture<bool> QuarantineService::permanentlyDelete(QuarantineItem item)
 void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)> done)
 {
     beginProcessing();
-    const bool trusted = isTrustedStoredPath(item.quarantinePath);
+    const bool trusted = isTrustedRecord(item);
     runOffMain(
-        [files = files_, path = item.quarantinePath, trusted] {
-            return trusted ? files->removeTree(path) : kNotInStoreText.arg(Paths::display(path));
+        [files = files_, item, trusted] {
+            return trusted ? removeStored(*files, item) : Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
         },
-        [this, item, done](QString error) {
-            const bool ok = error.isEmpty();
+        [this, item, done](Removal removal) {
+            const bool ok = removal.error.isEmpty();
             if (ok) {
                 removeItemsById(item.id);
                 const QString saveError = saveManifestAfterRecord();
                 setLastResult(withFailures(kDeletedPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
                 NotificationCenter::shared().post(Notifications::diskSpaceChanged);
             } else {
-                Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(error));
+                if (removal.companionGone) dropCompanion(item.id);
+                Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(removal.error));
                 setLastResult(kDeleteFailedPrefix + item.fileName, true);
             }
             endProcessing();
             done(ok);
         });
+}
+
+QuarantineService::Removal QuarantineService::removeStored(const QuarantineFileSystem& files, const QuarantineItem& item)
+{
+    // The companion first: should the item then fail, the record is still whole but for a file
+    // that only said where the item came from. One already gone is fine.
+    Removal r;
+    if (item.companion) {
+        if (files.exists(item.companion->quarantinePath)) r.error = files.removeTree(item.companion->quarantinePath);
+        if (!r.error.isEmpty()) return r;
+        r.companionGone = true;
+    }
+    r.error = files.removeTree(item.quarantinePath);
+    return r;
+}
+
+void QuarantineService::dropCompanion(const QUuid& id)
+{
+    for (QuarantineItem& i : items_)
+        if (i.id == id) i.companion.reset();
+    saveManifestAfterRecord();
 }
 
 // --- Purge all -----------------------------------------------------------------------------
@@ -754,15 +1001,19 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
     walkWithProgress(
         kDeletingLabel,
         [this](const QuarantineItem& item, std::function<void(bool)> report) {
-            const bool trusted = isTrustedStoredPath(item.quarantinePath);
+            const bool trusted = isTrustedRecord(item);
             runOffMain(
-                [files = files_, path = item.quarantinePath, trusted] {
-                    return trusted ? files->removeTree(path) : kNotInStoreText.arg(Paths::display(path));
+                [files = files_, item, trusted] {
+                    return trusted ? removeStored(*files, item) : Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
                 },
-                [this, id = item.id, report](QString error) {
-                    if (error.isEmpty()) removeItemsById(id);
-                    else Log::error(Log::deletion(), QStringLiteral("Purge: %1").arg(error));
-                    report(error.isEmpty());
+                [this, id = item.id, report](Removal removal) {
+                    if (removal.error.isEmpty()) {
+                        removeItemsById(id);
+                    } else {
+                        if (removal.companionGone) dropCompanion(id);
+                        Log::error(Log::deletion(), QStringLiteral("Purge: %1").arg(removal.error));
+                    }
+                    report(removal.error.isEmpty());
                 });
         },
         [this, done](const BatchTally& tally) {

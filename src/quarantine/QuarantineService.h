@@ -2,9 +2,10 @@
 // them into the hidden folder ~/.Tarnby_Quarantine (or, for another volume, to the Trash), keeps a
 // record of each in ".manifest.json", and restores, deletes or purges them. Every item is journalled
 // in ".manifest.journal" before it moves, so a crash or a full disk never leaves an item in the
-// folder without a record. One shared instance that
-// lives until the process ends; it owns its file work (a worker thread), so a batch started from a
-// screen runs on after the screen is gone. Published state changes on the main thread only.
+// folder without a record. A freedesktop Trash item and its info file are one record, and stay
+// together through every operation and every crash. One shared instance that lives until the
+// process ends; it owns its file work (a worker thread), so a batch started from a screen runs on
+// after the screen is gone. Published state changes on the main thread only.
 #pragma once
 
 #include "quarantine/QuarantineFileSystem.h"
@@ -42,6 +43,10 @@ public:
     // A batch stopped because its journal could not be written ("%1" the reason).
     static inline const QString kListNotSavedFormat =
         QStringLiteral("Failed to quarantine: the quarantine list could not be saved (%1)");
+    // A batch refused before anything moved: its records would take the list past the size its
+    // reader takes ("%1" that size).
+    static inline const QString kListFullFormat =
+        QStringLiteral("Failed to quarantine: the quarantine list would grow past its limit of %1");
     static constexpr int64_t kMinPurgeDays = 1;
     static constexpr int64_t kMaxPurgeDays = 365;
 
@@ -65,12 +70,22 @@ public:
         int64_t purged = 0;
         uint64_t size = 0;
     };
+    // A walked item and what goes with it. An item that lies in a freedesktop Trash never takes the
+    // Trash road (it would only be renamed inside that Trash); its info file is its companion,
+    // which moves right after it and is recorded, restored and deleted with it. An item whose
+    // companion cannot follow goes back to its place and is not handled.
+    struct WalkedUnit {
+        WalkedItem item;
+        bool inTrash = false;
+        std::optional<WalkedItem> companion;
+    };
 
     // Built over $HOME/.Tarnby_Quarantine at first use.
     static QuarantineService& shared();
 
-    // Creates the folder (0700), loads the manifest and starts the automatic purge. `files` lets
-    // tests replace the file work; by default the real one.
+    // Creates the folder (0700) and starts loading the manifest and any journal left behind on the
+    // store's worker; once loaded, the automatic purge starts. `files` lets tests replace the file
+    // work; by default the real one.
     explicit QuarantineService(std::string quarantineDir, std::shared_ptr<QuarantineFileSystem> files = {});
     ~QuarantineService() override;
 
@@ -81,7 +96,9 @@ public:
     const std::string& quarantineDir() const { return quarantineDir_; }
     const std::string& manifestPath() const { return manifestPath_; }
 
-    // Published state.
+    // Published state. Until the store is loaded `items` is empty; operations asked for meanwhile
+    // start, in order, once it is.
+    bool isLoaded() const { return loaded_; }
     const std::vector<QuarantineItem>& items() const { return items_; }
     uint64_t totalSize() const { return totalSize_; }
     bool isProcessing() const { return processing_ > 0; }
@@ -98,6 +115,7 @@ public:
     // reached from its root without a link (FileOperations::moveWalked); one that is not stays
     // where it is and is named in `changedPaths`.
     QFuture<QuarantineResult> quarantineWalked(std::vector<WalkedItem> items, QString categoryName);
+    QFuture<QuarantineResult> quarantineWalked(std::vector<WalkedUnit> units, QString categoryName);
     QFuture<bool> restore(QuarantineItem item);
     QFuture<bool> permanentlyDelete(QuarantineItem item);
     QFuture<PurgeResult> purgeAll();
@@ -117,10 +135,25 @@ signals:
 private:
     struct MoveOutcome;
     struct BatchOutcome;
-    // One item handed to a quarantine batch: a path, or an item a walk found.
+    // What loading found: the records, and the state of the two store files.
+    struct Loaded {
+        std::vector<QuarantineItem> items;
+        uint64_t manifestBytes = 0;
+        bool saveBlocked = false;
+        bool journalUnread = false;
+    };
+    // One item handed to a quarantine batch: a path, or an item a walk found with what goes with it.
     struct Source {
         std::string path;
         std::optional<WalkedItem> walked;
+        bool inTrash = false;
+        std::optional<WalkedItem> companion;
+    };
+    // What removing a record's files did: `error` is empty when both parts are gone; the companion
+    // may be gone while the item stays.
+    struct Removal {
+        QString error;
+        bool companionGone = false;
     };
     struct BatchTally {
         int64_t succeeded = 0;
@@ -129,10 +162,19 @@ private:
         int64_t failed = 0;
     };
 
-    void loadManifest();
+    // The worker's part of loading: the manifest read and checked, a journal left behind merged
+    // into it (and the manifest then saved), what no record names logged.
+    static Loaded loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays);
     // Turns the entries of a journal left behind into records, then saves the manifest.
-    void mergeJournal();
-    void logUnrecordedItems() const;
+    static void mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays, Loaded& loaded);
+    // A record, as loaded, whose item or companion is not in the store: a kill came between the two
+    // moves. The companion still at its place follows its item in, or else the item goes back to
+    // its place; a companion whose item has left goes back too. False when the record is to go.
+    static bool mendPair(const QuarantineFileSystem& files, QuarantineItem& item);
+    static void logUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items);
+    void finishLoading(Loaded loaded);
+    // Runs `start` now when the store is loaded, else once it is, after what waits already.
+    void whenLoaded(std::function<void()> start);
     void autoPurge();
     // Empty on success; a failure is logged. A successful save while no quarantine batch is under
     // way covers every journal entry, so the journal goes.
@@ -167,9 +209,17 @@ public:
     static std::string storedName(const std::string& prefix, const std::string& name);
 
 private:
-    // Moves a journalled item to its stored path, journalling any new name before it moves under it.
+    // Moves a journalled item to its stored path, journalling any new name before it moves under it;
+    // then its companion, and when that cannot follow, the item back.
     static void moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
                                MoveOutcome& o, QString& journalError);
+    static FileOperations::MoveResult moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
+                                                         QuarantineJournal& journal, MoveOutcome& o, bool companion,
+                                                         QString& journalError);
+    // Removes a record's files: the companion first, then the item.
+    static Removal removeStored(const QuarantineFileSystem& files, const QuarantineItem& item);
+    // Applies a removal that failed after the companion went: the record stays, without it.
+    void dropCompanion(const QUuid& id);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);
     void deleteNow(QuarantineItem item, std::function<void(bool)> done);
     void purgeAllNow(std::function<void(PurgeResult)> done);
@@ -191,7 +241,10 @@ private:
     template <class T, class Start>
     QFuture<T> startOnMain(Start start);
 
-    bool isTrustedStoredPath(const std::string& path) const;
+    static bool isTrustedStoredPath(const std::string& dir, const std::string& path);
+    // Both paths of the record (and of its companion) are ones the store may act on.
+    static bool isTrustedRecord(const std::string& dir, const QuarantineItem& item);
+    bool isTrustedRecord(const QuarantineItem& item) const { return isTrustedRecord(quarantineDir_, item); }
     bool removeItemsById(const QUuid& id);
     void setProgress(std::optional<OperationProgress> progress);
     void setLastResult(const QString& text, bool failed);
@@ -219,6 +272,13 @@ private:
     int quarantinesInFlight_ = 0;
     // Set when a journal left behind could not be read: no save covers it, so it stays.
     bool journalUnread_ = false;
+    bool loaded_ = false;
+    std::vector<std::function<void()>> waiting_;
+    // The manifest's bytes as last written or read (a list that only shrank since is smaller), and
+    // the most that the batches under way may add to it and to the journal.
+    uint64_t manifestBytes_ = 0;
+    uint64_t reservedManifestBytes_ = 0;
+    uint64_t reservedJournalBytes_ = 0;
     bool manifestDirty_ = false;
     double lastBatchSave_ = 0;
     QThreadPool worker_;

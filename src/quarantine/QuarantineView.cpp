@@ -5,6 +5,7 @@
 #include "foundation/FileStyleByteFormatter.h"
 #include "kit/AnimatedValue.h"
 #include "kit/ResultToastModifier.h"
+#include "kit/SpinnerView.h"
 #include "kit/SystemColors.h"
 #include "quarantine/QuarantineBottomBar.h"
 #include "quarantine/QuarantineConfirmOverlay.h"
@@ -154,6 +155,8 @@ QuarantineView::QuarantineView(QuarantineService& service, QWidget* parent)
     column->addWidget(list_, 1);
     column->addWidget(bottomBar_);
 
+    loading_ = new SpinnerView(Spinner::ControlSize::Large, QColor(255, 255, 255, 150), this);
+
     // The sentence the store already holds is not news: the toast starts from it.
     toast_ = new ResultToastModifier(this, service_.lastResult(), kSuccessIcon, SystemColors::green());
 
@@ -198,6 +201,8 @@ void QuarantineView::resizeEvent(QResizeEvent*)
     // confirmations and the toast cover the whole screen.
     emptyState_->setGeometry(contentsRect());
     column_->setGeometry(contentsRect());
+    const QSize spinner = loading_->sizeHint();
+    loading_->setGeometry(QRect(contentsRect().center() - QPoint(spinner.width() / 2, spinner.height() / 2), spinner));
 }
 
 // --- Following the store -------------------------------------------------------------------
@@ -212,7 +217,9 @@ QString QuarantineView::restoreAllMessage() const { return kRestoreAllMessageFor
 QuarantineConfirmOverlay* QuarantineView::purgeConfirmOverlay() const { return purgeOverlay_.data(); }
 QuarantineConfirmOverlay* QuarantineView::restoreAllConfirmOverlay() const { return restoreAllOverlay_.data(); }
 
-bool QuarantineView::showsList() const { return !service_.items().empty(); }
+bool QuarantineView::showsList() const { return service_.isLoaded() && !service_.items().empty(); }
+
+bool QuarantineView::showsLoading() const { return !service_.isLoaded(); }
 
 bool QuarantineView::hasPendingRefresh() const { return refreshDue_; }
 
@@ -247,6 +254,9 @@ std::vector<size_t> QuarantineView::currentOrder()
 void QuarantineView::refreshItems(bool animated)
 {
     const size_t count = service_.items().size();
+    // The records a store has just read appear at once, not as a change.
+    animated = animated && shownLoaded_;
+    shownLoaded_ = service_.isLoaded();
     records_ = std::make_shared<const std::vector<QuarantineItem>>(service_.items());
     matchKeys_.clear();
     nameKeys_.clear();
@@ -260,6 +270,7 @@ void QuarantineView::refreshItems(bool animated)
     if (restoreAllOverlay_) restoreAllOverlay_->setMessage(restoreAllMessage());
     if (animated) phase_->animateTo(count > 0 ? 1.0 : 0.0, phaseMotion());
     else phase_->jumpTo(count > 0 ? 1.0 : 0.0);
+    refreshPhase();
 }
 
 void QuarantineView::refreshList() { list_->setRows(records_, currentOrder(), false); }
@@ -288,9 +299,11 @@ void QuarantineView::refreshToast()
 void QuarantineView::refreshPhase()
 {
     const double phase = std::clamp(phase_->value(), 0.0, 1.0);
+    const bool loading = showsLoading();
+    loading_->setVisible(loading);
     emptyState_->setPresence(1.0 - phase);
-    emptyState_->setVisible(phase < 1.0);
-    column_->setVisible(phase > 0.0);
+    emptyState_->setVisible(!loading && phase < 1.0);
+    column_->setVisible(!loading && phase > 0.0);
     // The column fades only while the two layouts swap.
     if (phase > 0.0 && phase < 1.0) {
         if (!columnFade_) {

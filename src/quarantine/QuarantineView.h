@@ -3,7 +3,8 @@
 // "Purge All" behind a confirmation; the store's progress while a whole-store batch runs and each
 // new outcome sentence as a toast. It keeps only view state (selection, filter, order, which
 // confirmation is open); every change to records goes through the store, which owns the work, so
-// a batch runs on after the screen is gone. The main window creates it each time the module is shown.
+// a batch runs on after the screen is gone. While the store still reads its files it shows a
+// spinner. The main window creates it each time the module is shown.
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
@@ -32,6 +33,7 @@ class QuarantineProgressSlot;
 class QuarantineService;
 class QuarantineStatsBar;
 class ResultToastModifier;
+class SpinnerView;
 
 class QuarantineView : public QWidget {
     Q_OBJECT
@@ -85,6 +87,8 @@ public:
     const QString& searchText() const { return searchText_; }
     // Whether the list column (not the empty state) is what the screen shows.
     bool showsList() const;
+    // Whether the screen waits for the store to read its files.
+    bool showsLoading() const;
     // Store changes in quick succession (a batch over thousands of records) are drawn at most
     // every kRefreshInterval; true while a later one waits.
     bool hasPendingRefresh() const;
@@ -96,6 +100,7 @@ public:
     QuarantineListView* listView() const { return list_; }
     QuarantineBottomBar* bottomBar() const { return bottomBar_; }
     QuarantineEmptyState* emptyState() const { return emptyState_; }
+    SpinnerView* loadingSpinner() const { return loading_; }
     // Null while the confirmation is not shown.
     QuarantineConfirmOverlay* purgeConfirmOverlay() const;
     QuarantineConfirmOverlay* restoreAllConfirmOverlay() const;
@@ -150,5 +155,7 @@ private:
     QPointer<QuarantineConfirmOverlay> restoreAllOverlay_;
     ResultToastModifier* toast_;
     AnimatedValue* phase_;  // 0 empty state … 1 list column
+    SpinnerView* loading_;
+    bool shownLoaded_ = false;  // the store was loaded at the last refresh
     QGraphicsOpacityEffect* columnFade_ = nullptr;
 };

@@ -62,7 +62,7 @@ struct CleanerService::CleanupRun {
 
 // What the removal thread did with one item.
 struct CleanerService::Removal {
-    enum class Outcome { covered, changed, removed, failed };
+    enum class Outcome { covered, changed, removed, failed, infoStayed };
     Outcome outcome = Outcome::failed;
     QString error;
 };
@@ -148,7 +148,7 @@ uint64_t countOnce(const std::vector<CleanerCategoryPtr>& categories, bool selec
 }
 
 // The info file of an item of a freedesktop Trash ("files/<name>" -> "info/<name>.trashinfo"), as
-// it is now, reached from the Trash folder: it follows its item out, and only a plain file reached
+// it is now, reached from the Trash folder: it goes with its item, and only a plain file reached
 // without links is touched.
 std::optional<WalkedItem> trashInfoOf(const std::string& filesFolder, const std::string& itemPath)
 {
@@ -161,6 +161,19 @@ std::optional<WalkedItem> trashInfoOf(const std::string& filesFolder, const std:
     info->rootDevice = root->device;
     info->rootInode = root->inode;
     return info;
+}
+
+// An item the cleanup takes whole: a freedesktop Trash item (directly in the Trash's "files"
+// folder) with its info file, taken as the cleanup reaches it.
+QuarantineService::WalkedUnit unitOf(const CleanerPlaces& places, Type type, const WalkedItem& item)
+{
+    QuarantineService::WalkedUnit unit{item, false, std::nullopt};
+    const CleanerPlaces::Root* root = places.rootHolding(type, item.path);
+    if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && Paths::parentPath(item.path) == root->path) {
+        unit.inTrash = true;
+        unit.companion = trashInfoOf(root->path, item.path);
+    }
+    return unit;
 }
 }  // namespace
 
@@ -473,7 +486,7 @@ void CleanerService::cleanNextCategory()
 void CleanerService::quarantineStep()
 {
     CleanupRun& run = *cleanup_;
-    std::vector<WalkedItem> items;
+    std::vector<QuarantineService::WalkedUnit> items;
     for (size_t i = 0; i < run.passed.size(); ++i) {
         const CleanupRun::Chosen& chosen = run.passed[i];
         if (run.handled.covers(chosen.path)) {
@@ -483,7 +496,8 @@ void CleanerService::quarantineStep()
             if (somethingAt(chosen.path)) Log::notice(Log::cleaner(), kChangedText.arg(Paths::display(chosen.path)));
             run.outcomes[i] = CleanupRun::Outcome::stayed;
         } else {
-            items.push_back(*chosen.walked);
+            // A Trash item and its info file go as one: only an item whose info followed is handled.
+            items.push_back(unitOf(*run.places, run.category->type(), *chosen.walked));
         }
     }
     if (items.empty()) {
@@ -521,9 +535,14 @@ void CleanerService::removalStep()
     struct Job {
         std::string path;
         std::optional<WalkedItem> walked;
+        std::optional<WalkedItem> info;  // of a freedesktop Trash item: removed right after it
     };
     std::vector<Job> jobs;
-    for (const CleanupRun::Chosen& chosen : run.passed) jobs.push_back({chosen.path, chosen.walked});
+    for (const CleanupRun::Chosen& chosen : run.passed) {
+        std::optional<WalkedItem> info;
+        if (chosen.walked) info = unitOf(*run.places, run.category->type(), *chosen.walked).companion;
+        jobs.push_back({chosen.path, chosen.walked, std::move(info)});
+    }
     removalPool_.start([link = link_, jobs = std::move(jobs), handledBefore = run.handled, files = &files_] {
         CleanerOverlap::HandledPaths handled = handledBefore;
         std::vector<Removal> done(jobs.size());
@@ -539,6 +558,12 @@ void CleanerService::removalStep()
             if (r.status == FileOperations::MoveStatus::moved) {
                 done[i].outcome = Removal::Outcome::removed;
                 handled.add(job.path, 0);
+                if (!job.info) continue;
+                // The item counts only once its info file is gone too (or was gone already).
+                const FileOperations::MoveResult info = files->removeWalked(*job.info);
+                if (info.status == FileOperations::MoveStatus::failed ||
+                    (info.status == FileOperations::MoveStatus::changed && somethingAt(job.info->path)))
+                    done[i] = {Removal::Outcome::infoStayed, kDeleteFailedText.arg(Paths::display(job.info->path), info.error)};
             } else if (r.status != FileOperations::MoveStatus::changed) {
                 done[i] = {Removal::Outcome::failed, r.error};
             } else if (somethingAt(job.path)) {
@@ -575,6 +600,12 @@ void CleanerService::settleRemoval(const std::vector<Removal>& done)
             Log::error(Log::cleaner(), kDeleteFailedText.arg(item->displayPath(), done[i].error));
             run.outcomes[i] = CleanupRun::Outcome::stayed;
             break;
+        case Removal::Outcome::infoStayed:
+            // The item is gone but its Trash entry is not: not cleaned.
+            Log::error(Log::cleaner(), done[i].error);
+            run.handled.add(item->path(), 0);
+            run.outcomes[i] = CleanupRun::Outcome::stayed;
+            break;
         }
     }
     finishStep();
@@ -584,7 +615,6 @@ void CleanerService::finishStep()
 {
     CleanupRun& run = *cleanup_;
     QSet<const CleanerItem*> gone;
-    std::vector<WalkedItem> trashInfos;
     for (size_t i = 0; i < run.passed.size(); ++i) {
         const CleanupRun::Chosen& chosen = run.passed[i];
         if (run.outcomes[i] != CleanupRun::Outcome::handled) {
@@ -592,11 +622,6 @@ void CleanerService::finishStep()
             continue;
         }
         gone.insert(chosen.item.get());
-        // A freedesktop Trash item leaves its info file behind; it follows once the item has left.
-        const CleanerPlaces::Root* root = run.places->rootHolding(run.category->type(), chosen.path);
-        if (root && root->role == CleanerPlaces::Root::Role::freedesktopTrash && !somethingAt(chosen.path)) {
-            if (std::optional<WalkedItem> info = trashInfoOf(root->path, chosen.path)) trashInfos.push_back(std::move(*info));
-        }
     }
     if (!gone.isEmpty()) {
         std::vector<CleanerItemPtr> remaining;
@@ -605,28 +630,9 @@ void CleanerService::finishStep()
         run.category->setItems(std::move(remaining));
         emit changed();
     }
-    const QString categoryName = run.category->name();
     run.category.reset();
     run.passed.clear();
-    if (trashInfos.empty()) {
-        cleanNextCategory();
-        return;
-    }
-    if (!run.permanent) {
-        // Into the quarantine beside its item, so that restoring both brings the Trash entry back whole.
-        store_.quarantineWalked(std::move(trashInfos), categoryName).then(this, [this](const QuarantineService::QuarantineResult&) {
-            cleanNextCategory();
-        });
-        return;
-    }
-    removalPool_.start([link = link_, trashInfos = std::move(trashInfos), files = &files_] {
-        for (const WalkedItem& info : trashInfos) {
-            const FileOperations::MoveResult r = files->removeWalked(info);
-            if (r.status == FileOperations::MoveStatus::failed)
-                Log::error(Log::cleaner(), kDeleteFailedText.arg(Paths::display(info.path), r.error));
-        }
-        postToMain(link, [](CleanerService& s) { s.cleanNextCategory(); });
-    });
+    cleanNextCategory();
 }
 
 void CleanerService::finishCleanup()

@@ -140,8 +140,9 @@ private:
     void settleQuarantine(const QuarantineService::QuarantineResult& result);
     void removalStep();
     void settleRemoval(const std::vector<Removal>& done);
-    // Drops the step's handled items from its category, sends the info files of handled
-    // freedesktop Trash items the way their items went, and goes on with the next category.
+    // Drops the step's handled items from its category and goes on with the next category. A
+    // freedesktop Trash item went with its info file in its own step: into the quarantine as one
+    // record, or off the disk one right after the other.
     void finishStep();
     void finishCleanup();
 

@@ -160,6 +160,7 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
         auto files = std::make_shared<SeamFileSystem>();
         if (point.moves > 0) onMove(*files, point.moves, [] { ::raise(SIGKILL); });
         QuarantineService store(dirOf(point), files);
+        waitLoaded(store);
         waitInChild(store.quarantine(fileNames(filesOf(point), kFiles), QStringLiteral("Duplicates")));
         ::_exit(point.moves > 0 ? 3 : 0);
     }
@@ -179,6 +180,7 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
         if (point.moves > 0) ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         QuarantineService store(dir);
+        waitLoaded(store);
         const size_t recorded = expectEveryFileAccountedFor(store, paths);
         if (point.moves > 0) EXPECT_EQ(recorded, static_cast<size_t>(point.moves));
     }
@@ -207,6 +209,7 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
         const Point& point = points[std::stoi(role)];
         auto files = std::make_shared<SeamFileSystem>();
         QuarantineService store(dirOf(point), files);
+        waitLoaded(store);
         if (point.moves > 0) {
             auto count = std::make_shared<std::atomic<int>>(0);
             files->rename = [&files = *files, storeDir = store.quarantineDir(), count,
@@ -231,6 +234,7 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
         const auto paths = makeFiles(TestEnvironment::scratch(std::string("files ") + point.name), kFiles);
         {
             QuarantineService store(dir);
+            waitLoaded(store);
             await(store.quarantine(paths, QStringLiteral("Duplicates")));
             ASSERT_EQ(store.items().size(), size_t(kFiles));
         }
@@ -247,6 +251,7 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
         }
 
         QuarantineService store(dir);
+        waitLoaded(store);
         const bool deleting = point.batch == Batch::deleteEach || point.batch == Batch::purgeAll;
         const size_t recorded = expectNothingRemovedComesBack(store, paths, deleting);
         if (point.moves > 0) {
@@ -286,6 +291,7 @@ TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
                 auto files = std::make_shared<SeamFileSystem>();
                 if (c.fillAfterMoves > 0) onMove(*files, c.fillAfterMoves, [&] { fillDisk(filler); });
                 QuarantineService store(dir, files);
+                waitLoaded(store);
                 if (c.fillAfterMoves < 0) fillDisk(filler);
                 const auto result = await(store.quarantine(paths, QStringLiteral("Duplicates")));
                 EXPECT_EQ(static_cast<size_t>(result.moved), c.moved);
@@ -298,11 +304,13 @@ TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
                 EXPECT_TRUE(Paths::exists(dir + "/" + kJournal));
                 const std::string journal = readFile(dir + "/" + kJournal);
                 QuarantineService store(dir);
+                waitLoaded(store);
                 EXPECT_EQ(store.items().size(), c.moved);
                 EXPECT_EQ(readFile(dir + "/" + kJournal), journal);
             }
             ::unlink(filler.c_str());
             QuarantineService store(dir);
+            waitLoaded(store);
             EXPECT_EQ(expectEveryFileAccountedFor(store, paths), c.moved);
         }
         return !::testing::Test::HasFailure();
@@ -325,6 +333,7 @@ TEST(QuarantineJournal, ASaveWhileABatchIsMovingKeepsTheJournal)
         return files->FileOperations::renameNoReplace(from, to);
     };
     QuarantineService store(dir, files);
+    waitLoaded(store);
     const auto first = store.quarantine({paths[0]}, QStringLiteral("Duplicates"));
     const auto second = store.quarantine({paths[1], paths[2]}, QStringLiteral("Duplicates"));
     reachedLast.pass();  // the second batch has journalled both and moved one
@@ -368,6 +377,7 @@ TEST(QuarantineJournal, ALeftJournalIsMergedByItsRulesAndUnrecordedItemsStay)
 
     LogCapture log;
     QuarantineService store(dir);
+    waitLoaded(store);
     std::vector<QuarantineItem> expected{inManifest, moved, retried};
     for (QuarantineItem& i : expected) i.purgeDays = 30;
     EXPECT_EQ(store.items(), expected);

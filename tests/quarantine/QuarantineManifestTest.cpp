@@ -1,8 +1,11 @@
 #include "quarantine/QuarantineItem.h"
+#include "foundation/Paths.h"
 #include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineService.h"
 
 #include <charconv>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 std::vector<QuarantineItem> sampleItems()
@@ -113,7 +116,7 @@ TEST(QuarantineManifest, ReaderAcceptsEitherSlashIdCaseAndExtraKeys)
     EXPECT_EQ((*read)[0].size, 10u);
     EXPECT_EQ((*read)[0].quarantineDate.secondsSinceReferenceDate(), 787000000.0);
     EXPECT_EQ((*read)[0].purgeDays, 3);
-    EXPECT_TRUE(QuarantineManifest::decode("[]").value().empty());
+    EXPECT_TRUE(QuarantineManifest::decode(QByteArray("[]")).value().empty());
 }
 
 TEST(QuarantineManifest, StrictReaderRejectsTheWholeFile)
@@ -158,6 +161,66 @@ TEST(QuarantineManifest, StrictReaderRejectsTheWholeFile)
         QString why;
         EXPECT_FALSE(QuarantineManifest::decode(bytes(text), &why)) << label;
         EXPECT_FALSE(why.isEmpty()) << label;
+    }
+}
+
+TEST(QuarantineManifest, ACompanionIsANinthKeyOnlyOnTheRecordsThatHaveOne)
+{
+    std::vector<QuarantineItem> items = sampleItems();
+    items[0].companion = QuarantineItem::Companion{"/home/u/.local/share/Trash/info/report.pdf.trashinfo",
+                                                   "/home/u/.Tarnby_Quarantine/0A0B0C0D_report.pdf.trashinfo"};
+    const std::string companion =
+        ",\"companion\":{\"originalPath\":\"\\/home\\/u\\/.local\\/share\\/Trash\\/info\\/report.pdf.trashinfo\","
+        "\"quarantinePath\":\"\\/home\\/u\\/.Tarnby_Quarantine\\/0A0B0C0D_report.pdf.trashinfo\"}}";
+    const std::string manifest = QuarantineManifest::encode(items).toStdString();
+    EXPECT_NE(manifest.find("\"purgeDays\":7" + companion + ",{"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("companion", manifest.find("},{")), std::string::npos);  // the second record has none
+    EXPECT_EQ(QuarantineManifest::decode(QByteArray::fromStdString(manifest)), items);
+
+    // The journal names it too: a kill between the item and its companion is mended from there.
+    const std::string journal = QuarantineManifest::encodeJournal({items[0]}).toStdString();
+    EXPECT_NE(journal.find("\"categoryName\":\"Duplicates\"" + companion + "\n"), std::string::npos) << journal;
+    const auto entries = QuarantineManifest::decodeJournal(QByteArray::fromStdString(journal));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].companion, items[0].companion);
+
+    // A record that has one must have both its paths.
+    for (const char* bad : {"null", "\"/a\"", "{}", "{\"originalPath\":\"/a\"}", "{\"originalPath\":\"/a\",\"quarantinePath\":5}"}) {
+        QString why;
+        const std::string record = recordWith("", "");
+        const std::string text = record.substr(0, record.size() - 2) + ",\"companion\":" + bad + "}]";
+        EXPECT_FALSE(QuarantineManifest::decode(bytes(text), &why)) << bad;
+        EXPECT_TRUE(why.contains(QStringLiteral("companion"))) << bad;
+    }
+}
+
+TEST(QuarantineManifest, ARecordNeverTakesMoreThanItsBound)
+{
+    QuarantineItem stamp;
+    stamp.quarantineDate = Date::fromSecondsSinceReferenceDate(787000123.123456);
+    stamp.categoryName = QStringLiteral("Uninstaller: \u00dcn\u00ef \"quoted\"");
+    stamp.purgeDays = 365;
+    const std::string dir = "/home/u/.Tarnby_Quarantine";
+    const QuarantineManifest::RecordSizeBound bound(stamp, dir);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a/b", ""},
+        {"/home/u/Caf\xc3\xa9 \"q\" \\ tab\t\x01.txt", ""},
+        {"/x/" + std::string(300, 'n') + ".dmg", ""},  // a stored name cut to fit
+        {"/home/u/.local/share/Trash/files/r\x02", "/home/u/.local/share/Trash/info/r\x02.trashinfo"},
+    };
+    for (const auto& [original, companion] : cases) {
+        QuarantineItem item = stamp;
+        item.id = QUuid::createUuid();
+        item.originalPath = original;
+        item.quarantinePath = dir + "/" + QuarantineService::storedName("ABCDEF01", Paths::lastComponent(original));
+        item.size = std::numeric_limits<uint64_t>::max();
+        item.fileName = Paths::display(Paths::lastComponent(original));
+        if (!companion.empty())
+            item.companion = QuarantineItem::Companion{companion, dir + "/" + QuarantineService::storedName("ABCDEF02", Paths::lastComponent(companion))};
+        const size_t inList = QuarantineManifest::encode({item, item}).size() - QuarantineManifest::encode({item}).size();
+        EXPECT_LE(inList, bound(original, companion)) << original;
+        EXPECT_LE(size_t(QuarantineManifest::encodeJournal({item}).size()), bound(original, companion)) << original;
+        if (Paths::lastComponent(original).size() < 200) EXPECT_GE(inList + 40, bound(original, companion)) << original;  // and not far above
     }
 }
 

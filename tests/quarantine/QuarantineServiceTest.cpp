@@ -3,16 +3,21 @@
 #include "foundation/AppSettings.h"
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
+#include "quarantine/QuarantineJournal.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
+#include "scan/UserFolderWalk.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
+#include <climits>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,7 +37,9 @@ protected:
 
     std::unique_ptr<QuarantineService> makeStore()
     {
-        return std::make_unique<QuarantineService>(storeDir(), files);
+        auto store = std::make_unique<QuarantineService>(storeDir(), files);
+        waitLoaded(*store);
+        return store;
     }
 
     static QString bytesText(uint64_t n) { return FileStyleByteFormatter::format(static_cast<int64_t>(n)); }
@@ -303,6 +310,7 @@ TEST_F(QuarantineStore, PurgeAllDeletesWhatItCanAndCountsTheRest)
 
     // An empty store reports and posts as well.
     auto empty = std::make_unique<QuarantineService>(TestEnvironment::scratch("empty-store"), files);
+    waitLoaded(*empty);
     const auto none = await(empty->purgeAll());
     EXPECT_EQ(none.purged, 0);
     EXPECT_EQ(*empty->lastResult(), QStringLiteral("Purged 0 items (Zero KB)"));
@@ -339,6 +347,7 @@ TEST_F(QuarantineStore, RestoreAllWalksTheSnapshotAndSumsUp)
     EXPECT_EQ(posts.count(), 0);
 
     QuarantineService empty(TestEnvironment::scratch("empty-store"), files);
+    waitLoaded(empty);
     waitFor(empty.restoreAll());
     EXPECT_EQ(*empty.lastResult(), QStringLiteral("Restored 0 items"));
 }
@@ -633,4 +642,124 @@ TEST_F(QuarantineStore, WalkedItemThatChangedStaysAndIsNamed)
     EXPECT_EQ(readFile(root + "/b/edited.jpg"), "jpeg, edited");
     ASSERT_EQ(store->items().size(), 1u);
     EXPECT_TRUE(store->lastResultFailed());
+}
+
+TEST_F(QuarantineStore, AnItemDeeperThanAPathCanNameStaysOnItsVolumeAndComesBack)
+{
+    // 25 folders of 200 bytes: the path is far beyond PATH_MAX, the file on the store's volume.
+    const std::string root = TestEnvironment::scratch("deep");
+    const std::string name(200, 'd');
+    auto openDeep = [&](int levels) {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        return fd;
+    };
+    constexpr int kLevels = 25;
+    int bottom = openDeep(kLevels);
+    ASSERT_GE(bottom, 0);
+    const int file = ::openat(bottom, "copy.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(file, "duplicate", 9), 9);
+    ::close(file);
+    ::close(bottom);
+    UserFolderWalk walk(root);
+    std::vector<WalkedItem> found;
+    walk.run([&](const UserFolderWalk::Entry& e) {
+        if (e.isRegularFile()) found.push_back(walk.item(e));
+        return true;
+    });
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_GT(found[0].path.size(), size_t(PATH_MAX));
+
+    auto store = makeStore();
+    const auto result = await(store->quarantineWalked(found, "Duplicates"));
+    EXPECT_EQ(result.moved, 1);
+    EXPECT_EQ(result.size, 9u);
+    ASSERT_EQ(store->items().size(), 1u);  // into the store, not the Trash
+    EXPECT_EQ(store->items()[0].originalPath, found[0].path);
+    EXPECT_EQ(store->items()[0].size, 9u);
+    EXPECT_TRUE(entriesOf(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files").empty());
+
+    // Restored into its folder, which is made again when it has gone meanwhile.
+    const int parent = openDeep(kLevels - 1);
+    ASSERT_EQ(::unlinkat(parent, name.c_str(), AT_REMOVEDIR), 0);
+    ::close(parent);
+    EXPECT_TRUE(await(store->restore(store->items()[0])));
+    EXPECT_TRUE(store->items().empty());
+    bottom = openDeep(kLevels);
+    char back[16] = {};
+    const int restored = ::openat(bottom, "copy.bin", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(restored, 0);
+    EXPECT_EQ(::read(restored, back, sizeof back), 9);
+    EXPECT_STREQ(back, "duplicate");
+    ::close(restored);
+    ::close(bottom);
+}
+
+TEST_F(QuarantineStore, ASourceOnAReadOnlyMountStaysWholeAndLeavesNoCopy)
+{
+    const std::string source = TestEnvironment::scratch("downloads-source");
+    const std::string downloads = TestEnvironment::scratch("downloads");
+    writeFile(source + "/old.zip", "zip bytes");
+    writeFile(source + "/setup.iso", "iso bytes");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (::mount(source.c_str(), downloads.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, downloads.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return false;
+        const std::optional<WalkedItem> walked = WalkedItem::ofPath(downloads + "/setup.iso");
+        EXPECT_TRUE(walked);
+        auto store = makeStore();
+        // Across the mount the item is copied, then cannot be renamed away: the copy goes.
+        const auto byPath = await(store->quarantine({downloads + "/old.zip"}, "Old Downloads"));
+        const auto byWalk = await(store->quarantineWalked({*walked}, "Duplicates"));
+        EXPECT_EQ(byPath.moved + byWalk.moved, 0);
+        EXPECT_TRUE(store->items().empty());
+        EXPECT_TRUE(store->lastResultFailed());
+        EXPECT_EQ(entriesOf(storeDir()), std::vector<std::string>{".manifest.json"});
+        EXPECT_EQ(readFile(downloads + "/old.zip"), "zip bytes");
+        EXPECT_EQ(readFile(downloads + "/setup.iso"), "iso bytes");
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(QuarantineStore, ABatchThatWouldTakeTheListPastWhatItsReaderTakesIsRefusedUpFront)
+{
+    constexpr size_t kLimit = 4000;
+    QuarantineManifest::setFileSizeLimitForTests(kLimit);
+    struct Restore {
+        ~Restore() { QuarantineManifest::setFileSizeLimitForTests(0); }
+    } restore;
+    const std::string dir = TestEnvironment::scratch("work");
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 4; ++i) first.push_back(writeFile(dir + "/first-" + std::to_string(i), "f"));
+    for (int i = 0; i < 12; ++i) second.push_back(writeFile(dir + "/second-" + std::to_string(i), "s"));
+    auto store = makeStore();
+    ASSERT_EQ(await(store->quarantine(first, "Duplicates")).moved, 4);
+
+    LogCapture log;
+    const auto refused = await(store->quarantine(second, "Duplicates"));
+    EXPECT_EQ(refused.moved, 0);
+    EXPECT_TRUE(refused.movedPaths.empty());
+    const QString sentence = QuarantineService::kListFullFormat.arg(bytesText(kLimit));
+    EXPECT_EQ(store->lastResult(), sentence);
+    EXPECT_TRUE(store->lastResultFailed());
+    EXPECT_TRUE(log.contains("com.tarnby.app.delete", sentence));
+    for (const std::string& path : second) EXPECT_EQ(readFile(path), "s") << path;
+    EXPECT_EQ(store->items().size(), 4u);
+    EXPECT_FALSE(files->exists(storeDir() + "/" + QuarantineManifest::kJournalFileName));
+
+    // What was written reads back, and the journal's writer keeps to the same limit.
+    EXPECT_LE(readFile(manifest()).size(), kLimit);
+    QuarantineService again(storeDir());
+    waitLoaded(again);
+    EXPECT_EQ(again.items().size(), 4u);
+    QuarantineJournal journal(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName);
+    EXPECT_EQ(journal.append(std::vector<QuarantineItem>(20, store->items()[0])), FileOperations::errnoText(EFBIG));
+    EXPECT_EQ(readFile(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName), "");
 }

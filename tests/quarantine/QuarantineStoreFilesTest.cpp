@@ -5,6 +5,7 @@
 #include "foundation/Clock.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,14 @@ TEST(QuarantineStoreFiles, AFifoForTheManifestOrJournalIsUnreadableAndKept)
     const std::string store = TestEnvironment::scratch("store");
     const std::string manifest = store + "/" + QuarantineManifest::kFileName;
     makeFifo(manifest);
-    EXPECT_TRUE(returnsWithoutAWriter(manifest, [&] { EXPECT_TRUE(QuarantineService(store).items().empty()); }));
+    LogCapture log;
+    EXPECT_TRUE(returnsWithoutAWriter(manifest, [&] {
+        QuarantineService service(store);
+        waitLoaded(service);
+        EXPECT_TRUE(service.items().empty());
+    }));
+    // The reader's own reason, as the other stores give it.
+    EXPECT_TRUE(log.contains(QStringLiteral("com.tarnby.app.delete"), QStringLiteral("Quarantine manifest unreadable (not a regular file)")));
     const std::vector<std::string> entries = entriesOf(store);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].starts_with(QuarantineManifest::kFileName + ".unreadable-")) << entries[0];
@@ -37,7 +45,12 @@ TEST(QuarantineStoreFiles, AFifoForTheManifestOrJournalIsUnreadableAndKept)
     const std::string other = TestEnvironment::scratch("other-store");
     const std::string journal = other + "/" + QuarantineManifest::kJournalFileName;
     makeFifo(journal);
-    EXPECT_TRUE(returnsWithoutAWriter(journal, [&] { EXPECT_TRUE(QuarantineService(other).items().empty()); }));
+    EXPECT_TRUE(returnsWithoutAWriter(journal, [&] {
+        QuarantineService service(other);
+        waitLoaded(service);
+        EXPECT_TRUE(service.items().empty());
+    }));
+    EXPECT_TRUE(log.contains(QStringLiteral("com.tarnby.app.delete"), QStringLiteral("Quarantine journal unreadable (not a regular file)")));
     EXPECT_TRUE(isFifo(journal));
 }
 
@@ -60,6 +73,7 @@ TEST(QuarantineStoreFiles, SizesAddingUpPast2To64Saturate)
     TestEnvironment::writeFile(store + "/" + QuarantineManifest::kFileName, QuarantineManifest::encode(items).toStdString());
 
     QuarantineService service(store);
+    waitLoaded(service);
     ASSERT_EQ(service.items().size(), 2u);
     EXPECT_EQ(service.totalSize(), std::numeric_limits<uint64_t>::max());
     const QuarantineService::PurgeResult purged = await(service.purgeAll());

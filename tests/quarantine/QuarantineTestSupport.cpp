@@ -1,6 +1,7 @@
 #include "QuarantineTestSupport.h"
 
 #include "foundation/NotificationCenter.h"
+#include "quarantine/QuarantineService.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@ bool waitUntilFinished(const std::function<bool()>& finished)
     const bool done = TestEnvironment::waitUntil(finished);
     EXPECT_TRUE(done) << "the store did not finish";
     return done;
+}
+
+bool waitLoaded(const QuarantineService& store)
+{
+    return waitUntilFinished([&store] { return store.isLoaded(); });
 }
 
 PostCounter::PostCounter()

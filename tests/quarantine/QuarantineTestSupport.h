@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quarantine/QuarantineFileSystem.h"
+#include "quarantine/QuarantineService.h"
 #include "support/FileTestSupport.h"
 
 #include <QFuture>
@@ -16,6 +17,9 @@ namespace QuarantineTest {
 using namespace FileTest;
 
 bool waitUntilFinished(const std::function<bool()>& finished);
+
+// Waits until the store has read its files (off the main thread).
+bool waitLoaded(const QuarantineService& store);
 
 template <class T>
 bool waitFor(const QFuture<T>& future)

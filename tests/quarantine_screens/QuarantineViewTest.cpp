@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
 #include "kit/ResultToastModifier.h"
+#include "kit/SpinnerView.h"
 #include "kit/SystemColors.h"
 #include "quarantine/QuarantineActionButton.h"
 #include "quarantine/QuarantineBottomBar.h"
@@ -49,7 +50,10 @@ protected:
 
     QuarantineService& store()
     {
-        if (!store_) store_ = std::make_unique<QuarantineService>(Paths::join(TestEnvironment::home(), QuarantineService::kFolderName));
+        if (!store_) {
+            store_ = std::make_unique<QuarantineService>(Paths::join(TestEnvironment::home(), QuarantineService::kFolderName));
+            EXPECT_TRUE(waitUntil([&] { return store_->isLoaded(); }));
+        }
         return *store_;
     }
 
@@ -109,6 +113,34 @@ protected:
     std::unique_ptr<QuarantineService> store_;
 };
 }  // namespace
+
+TEST_F(QuarantineScreen, WhileTheStoreReadsItsFilesTheScreenWaitsAndSoDoItsActions)
+{
+    addThree();
+    // A new run over the same store: its files are read off the main thread, so until the events
+    // it posts are handled the store is still reading.
+    store_ = std::make_unique<QuarantineService>(Paths::join(TestEnvironment::home(), QuarantineService::kFolderName));
+    QuarantineView view(*store_);
+    view.resize(980, 722);
+    view.show();
+    EXPECT_TRUE(view.showsLoading());
+    EXPECT_TRUE(view.loadingSpinner()->isVisible());
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_FALSE(view.showsList());
+    EXPECT_TRUE(store_->items().empty());
+    // An action asked for meanwhile starts once the list is read, and sees all of it.
+    const QFuture<QuarantineService::PurgeResult> purge = store_->purgeAll();
+
+    ASSERT_TRUE(waitUntil([&] { return store_->isLoaded(); }));
+    EXPECT_FALSE(view.loadingSpinner()->isVisible());
+    EXPECT_TRUE(view.showsList());
+    settle(view);
+    EXPECT_EQ(shownNames(view), (QStringList{QStringLiteral("c.txt"), QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    ASSERT_TRUE(waitUntil([&] { return purge.isFinished(); }));
+    EXPECT_EQ(purge.result().purged, 3);
+    settle(view);
+    EXPECT_TRUE(view.emptyState()->isVisible());
+}
 
 TEST_F(QuarantineScreen, EmptyStoreShowsTheRealClampedPurgePeriod)
 {

@@ -2,6 +2,8 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/Paths.h"
+#include "quarantine/QuarantineManifest.h"
+#include "support/FileTestSupport.h"
 #include "support/JunkHome.h"
 #include "support/LinkSwap.h"
 #include "support/LogCapture.h"
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 
 using namespace CleanerTest;
+using FileTest::entriesOf;
 
 namespace {
 const QString kCleaner = QStringLiteral("com.tarnby.app.cleaner");
@@ -37,6 +40,11 @@ public:
     {
         if (beforeMove) beforeMove(path);
         return QuarantineFileSystem::onSameDevice(path, folder);
+    }
+    bool onSameDevice(const WalkedItem& item, const std::string& folder) const override
+    {
+        if (beforeMove) beforeMove(item.path);
+        return QuarantineFileSystem::onSameDevice(item, folder);
     }
     std::function<void(const std::string& path)> beforeMove;
 };
@@ -646,7 +654,7 @@ TEST_F(Cleanup, OnlyWhatWasSelectedWhenTheCleanupStartedIsRemoved)
     }
 }
 
-TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineBesideIt)
+TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineWithIt)
 {
     JunkHome home = roadHome(Road::quarantine);
     const std::string item = home.file(".local/share/Trash/files/report.txt", 500);
@@ -664,12 +672,15 @@ TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineBesideIt)
     const auto r = await(engine.cleanSelected());
     EXPECT_EQ(r.cleaned, 2);
     EXPECT_TRUE(r.failed.empty());
-    std::set<std::string> stored;
+    // One record per Trash entry, its info file the record's companion.
+    std::map<std::string, std::string> stored;
     for (const QuarantineItem& q : store.items()) {
         EXPECT_EQ(q.categoryName, QStringLiteral("Trash"));
-        stored.insert(q.originalPath);
+        ASSERT_TRUE(q.companion);
+        stored[q.originalPath] = q.companion->originalPath;
+        EXPECT_TRUE(present(q.companion->quarantinePath));
     }
-    EXPECT_EQ(stored, (std::set<std::string>{item, info, folder, folderInfo}));
+    EXPECT_EQ(stored, (std::map<std::string, std::string>{{item, info}, {folder, folderInfo}}));
     for (const std::string& gone : {item, info, folder, folderInfo}) EXPECT_FALSE(present(gone)) << gone;
 
     // Restoring the records brings each Trash entry back whole.
@@ -678,4 +689,5 @@ TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineBesideIt)
     QFile restored(QString::fromStdString(info));
     ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(restored.readAll().contains("Path=/home/user/report.txt"));
+    EXPECT_EQ(entriesOf(store.quarantineDir()), std::vector<std::string>{QuarantineManifest::kFileName});
 }

@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
 #include "kit/ResultToastModifier.h"
+#include "kit/SpinnerView.h"
 #include "quarantine/QuarantineListView.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineProgressSlot.h"
@@ -21,7 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 constexpr double kDay = 86400;
@@ -47,6 +50,22 @@ const Sample kSamples[] = {
     {"ubuntu-24.04-desktop-amd64.iso", "Large Files", "/Users/alex/Downloads/Images", 6'100'000'000, 6.7},
 };
 
+// Lets the store read its files, as the screen waits for it to.
+void waitUntilLoaded(const QuarantineService& store)
+{
+    while (!store.isLoaded()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The store's files, read only after a pause: the screen is shown while its store still reads them.
+class SlowToRead : public QuarantineFileSystem {
+public:
+    int readStoreFile(const std::string& path, size_t limit, std::string& out) const override
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return QuarantineFileSystem::readStoreFile(path, limit, out);
+    }
+};
+
 // Keeps the temporary store for the life of the tool.
 struct Fixture {
     std::unique_ptr<QTemporaryDir> dir;
@@ -58,9 +77,10 @@ Fixture& fixture()
     return f;
 }
 
-// A store holding `count` of the samples, dated back from now. `asHome`: the store is the one the
-// main window's quarantine screen opens (a temporary home's).
-QuarantineService& sampleStore(size_t count, bool asHome = false)
+// A store holding `count` of the samples, dated back from now, loaded unless `slow` (then still
+// reading its files). `asHome`: the store is the one the main window's quarantine screen opens (a
+// temporary home's).
+QuarantineService& sampleStore(size_t count, bool asHome = false, bool slow = false)
 {
     Fixture& f = fixture();
     f.dir = std::make_unique<QTemporaryDir>();
@@ -93,7 +113,8 @@ QuarantineService& sampleStore(size_t count, bool asHome = false)
     manifest.open(QIODevice::WriteOnly);
     manifest.write(QuarantineManifest::encode(items));
     manifest.close();
-    f.store = std::make_unique<QuarantineService>(folder);
+    f.store = std::make_unique<QuarantineService>(folder, slow ? std::make_shared<SlowToRead>() : nullptr);
+    if (!slow) waitUntilLoaded(*f.store);
     return *f.store;
 }
 
@@ -122,6 +143,12 @@ QuarantineView* progressPage(const QString& label, int64_t completed, uint64_t b
 SCREENSHOT_PAGE("quarantine-empty", "The quarantine screen with an empty store", kContentSize,
                 [] { return new QuarantineView(sampleStore(0)); });
 
+SCREENSHOT_PAGE("quarantine-loading", "The quarantine screen while its store still reads its files", kContentSize, [] {
+    auto* view = new QuarantineView(sampleStore(std::size(kSamples), false, true));
+    view->loadingSpinner()->freezeAt(0.3);
+    return view;
+});
+
 SCREENSHOT_PAGE("quarantine-list", "Nine records, one hovered, two selected", kContentSize, [] { return listPage(); });
 
 SCREENSHOT_PAGE("quarantine-purge", "The purge confirmation over the list", kContentSize, [] {
@@ -137,6 +164,7 @@ SCREENSHOT_PAGE("main-window-quarantine-purge", "The main window on the quaranti
     auto* main = new MainView;
     window->setContent(main);
     main->setAppMode(AppMode::quarantine);
+    waitUntilLoaded(QuarantineService::shared());
     if (auto* view = qobject_cast<QuarantineView*>(main->currentScreen())) view->statsBar()->purgeAllButton()->click();
     return window;
 });
@@ -166,6 +194,7 @@ SCREENSHOT_PAGE("main-window-switching", "A click on Space Scanner in the sideba
     auto* main = new MainView;
     window->setContent(main);
     main->setAppMode(AppMode::quarantine);
+    waitUntilLoaded(QuarantineService::shared());
     window->resize(MainWindow::kDefaultSize);
     window->show();
     QCoreApplication::processEvents();
