@@ -4,6 +4,7 @@
 #include "kit/ConicGradient.h"
 #include "kit/CrossfadeOverlay.h"
 #include "kit/FadeIn.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/Motion.h"
 #include "kit/NumericTextRoll.h"
@@ -188,6 +189,32 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
     AnimatedValue::setAnimationsEnabled(true);
     EXPECT_FALSE(fresh->isVisible());
     EXPECT_FALSE(CrossfadeOverlay::over(&area));
+}
+
+// A cross-fade that starts while a leaving picture still sinks over the area ends that picture
+// first: the old picture it fades out holds no frozen copy of it, and no copy goes on moving.
+TEST(CrossfadeOverlay, APictureStillLeavingEndsBeforeTheFadeTakesItsPicture)
+{
+    HeldAnimationClock held;
+    QWidget area;
+    area.resize(40, 80);
+    fillSolid(area, Qt::black);
+    QWidget* gone = solidChild(area, Qt::red, QRect(0, 0, 40, 40));
+    area.show();
+    LeavingPicture* leaving = LeavingPicture::leave(gone, Motion::linear(1.0), 40);
+    ASSERT_TRUE(leaving);
+    delete gone;
+    leaving->seek(0.25);
+    ASSERT_NEAR(area.grab().toImage().pixelColor(20, 20).red(), 191, 3);  // still sinking, three quarters strong
+
+    CrossfadeOverlay::crossfade(&area, Motion::linear(1.0), [&] { solidChild(area, Qt::blue, QRect(0, 40, 40, 40)); });
+    CrossfadeOverlay* fade = CrossfadeOverlay::over(&area);
+    ASSERT_TRUE(fade);
+    const QImage start = area.grab().toImage();  // the fade at its first moment: the old picture alone
+    EXPECT_EQ(start.pixelColor(20, 20), QColor(Qt::black));
+    EXPECT_EQ(start.pixelColor(20, 60), QColor(Qt::black));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.findChildren<LeavingPicture*>().isEmpty());
 }
 
 // An entering card is drawn lower and fainter and ends in place with no effect left, whether it is
