@@ -17,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/SolidFill.h"
 
+#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -64,6 +65,49 @@ TEST(AnimatedValue, WithAnimationsOffChangesLandAtOnce)
     EXPECT_TRUE(value.isAnimating());
     value.seek(0.5);
     EXPECT_DOUBLE_EQ(value.value(), 3.0);
+}
+
+// A slow pulse capped at 20 frames a second changes 20 times in a second of a 60 Hz animation
+// clock, uncapped every tick; both still land on a moment sought and on a motion's end.
+TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
+{
+    class SteppedClock final : public QAnimationDriver {
+    public:
+        SteppedClock() { install(); }
+        ~SteppedClock() override { uninstall(); }
+        qint64 elapsed() const override { return ms; }
+        void step(qint64 by)
+        {
+            ms += by;
+            advance();
+        }
+        // Ahead of whatever time the animation timer has already counted in this process.
+        qint64 ms = 1'000'000;
+    } clock;
+    for (const double interval : {0.0, 1.0 / 20}) {
+        SCOPED_TRACE(interval);
+        AnimatedValue pulse(0.0);
+        pulse.setMinimumFrameInterval(interval);
+        int changes = 0;
+        QObject::connect(&pulse, &AnimatedValue::changed, [&] { ++changes; });
+        pulse.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+        // The animation timer takes the motion up two turns of the event loop later.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        clock.step(16);  // its first tick catches up with this clock
+        changes = 0;
+        for (int tick = 1; tick <= 60; ++tick) clock.step(tick % 3 == 0 ? 17 : 16);  // one second
+        EXPECT_NEAR(changes, interval > 0 ? 20 : 60, 1);
+        pulse.seek(0.7);
+        EXPECT_NEAR(pulse.value(), 0.5, 1e-9);
+
+        AnimatedValue fade(0.0);
+        fade.setMinimumFrameInterval(interval);
+        fade.animateTo(1.0, Motion::linear(0.1));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int tick = 0; tick < 7; ++tick) clock.step(17);
+        EXPECT_FALSE(fade.isAnimating());
+        EXPECT_DOUBLE_EQ(fade.value(), 1.0);
+    }
 }
 
 TEST(NumericTextRoll, RollsOnlyOnChange)
