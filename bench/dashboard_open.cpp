@@ -1,6 +1,6 @@
 // dashboard-open: what opening the start screen costs, printed as key=value lines.
 //
-//   dashboard-open [--scale N] [--entries N]
+//   dashboard-open [--scale N] [--entries N] [--no-first-frame-memory]
 //       In a throw-away home holding 30 stored health reports and ten cleanup records, with the
 //       disk-health service cold, builds the dashboard and times it from construction to the end of
 //       its first paint (budget 100 ms, at scale 1 and 2; the main thread's own CPU time beside it),
@@ -8,7 +8,8 @@
 //       a make-tree tree of N entries in all (default 500,000, spread over eight folders); a 2-ms
 //       watchdog timer on the main thread reports the longest gap while it runs (budget 50 ms).
 //       The application's style and fonts are installed first, as its start does, and the screen,
-//       its own window here, is built and shown as the main window is (FirstFrameMemory).
+//       its own window here, is built and shown as the main window is (FirstFrameMemory, unless
+//       --no-first-frame-memory). The stored reports are checked to be ones the reader takes.
 //       Build make-tree first (it is looked for beside this program).
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <time.h>
@@ -66,21 +68,32 @@ void makeTrees(const std::string& home, long entries, const char* argv0)
     }
 }
 
+// Thirty reports the reports reader takes: each area scored within its own maximum (the six add up
+// to 100), the score their sum. A report it refused would leave the dashboard with no history.
 void storeHistory()
 {
     const Date now = Clock::shared().now();
+    const std::pair<QString, int> areas[] = {{HealthScoreService::kDiskSpace, 30}, {HealthScoreService::kJunkFiles, 15},
+                                             {HealthScoreService::kStartup, 15},   {HealthScoreService::kPrivacy, 10},
+                                             {HealthScoreService::kMemory, 15},    {HealthScoreService::kUpkeep, 15}};
     std::vector<HealthScoreService::HealthReport> reports;
     for (int i = 0; i < 30; ++i) {
         HealthScoreService::HealthReport r;
         r.id = QUuid::createUuid();
         r.date = now.addingSeconds(-86400.0 * i - 600);
-        r.score = 60 + i % 40;
-        for (const QString& name : {HealthScoreService::kDiskSpace, HealthScoreService::kJunkFiles, HealthScoreService::kStartup,
-                                    HealthScoreService::kPrivacy, HealthScoreService::kMemory, HealthScoreService::kUpkeep})
-            r.components.push_back({name, 12, 20, QStringLiteral("A sentence about this area")});
+        const double share = (60 + i % 40) / 100.0;
+        for (const auto& [name, most] : areas) {
+            const int points = int(std::lround(most * share));
+            r.components.push_back({name, points, most, QStringLiteral("A sentence about this area")});
+            r.score += points;
+        }
         reports.push_back(std::move(r));
     }
     HealthScoreService::saveReports(reports);
+    if (const size_t read = HealthScoreService::loadReports().size(); read != reports.size()) {
+        std::fprintf(stderr, "dashboard-open: the reports reader took %zu of %zu stored reports\n", read, reports.size());
+        std::exit(1);
+    }
     CleanupHistory history;
     for (int i = 10; i >= 1; --i) history.save({now.addingSeconds(-86400.0 * 2 * i), 100 + i, uint64_t(i) * 700'000'000ull, {}});
 }
@@ -131,19 +144,19 @@ struct PaintWatch : QObject {
 
 // Builds the screen and shows it, until the window is exposed and its first frame painted (the
 // storage card, on screen, has been painted).
-Opening openOnce(std::unique_ptr<DashboardView>& view)
+Opening openOnce(std::unique_ptr<DashboardView>& view, bool firstFrameMemory)
 {
     QElapsedTimer t;
     t.start();
     const double from = seconds(CLOCK_MONOTONIC), cpuFrom = seconds(CLOCK_THREAD_CPUTIME_ID);
     // The screen is its own window here: it is built and shown as the main window is.
-    FirstFrameMemory::prepare(kWindowSize, qApp->devicePixelRatio());
+    if (firstFrameMemory) FirstFrameMemory::prepare(kWindowSize, qApp->devicePixelRatio());
     view = std::make_unique<DashboardView>(AppSettings::shared(), HealthScoreService::shared(), [](AppMode) {},
                                            CleanupHistory());
     PaintWatch watch;
     view->storageSection()->installEventFilter(&watch);
     view->resize(kWindowSize);
-    FirstFrameMemory::release();
+    if (firstFrameMemory) FirstFrameMemory::release();
     view->show();
     while (watch.paints == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const Opening opening{msSince(t), (seconds(CLOCK_THREAD_CPUTIME_ID) - cpuFrom) * 1e3};
@@ -159,8 +172,10 @@ int main(int argc, char* argv[])
 {
     double scale = 1;
     long entries = 500000;
+    bool firstFrameMemory = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::atof(argv[++i]);
+        if (std::strcmp(argv[i], "--no-first-frame-memory") == 0) firstFrameMemory = false;
+        else if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atol(argv[++i]);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -175,7 +190,7 @@ int main(int argc, char* argv[])
     storeHistory();
     // The page is warm on disk (the trees were just written); the services are not.
     std::unique_ptr<DashboardView> view;
-    const Opening cold = openOnce(view);
+    const Opening cold = openOnce(view, firstFrameMemory);
 
     // The refresh the screen started, watched from the main thread.
     QElapsedTimer clock;
@@ -198,7 +213,7 @@ int main(int argc, char* argv[])
     watchdog.stop();
 
     view.reset();
-    const Opening warm = openOnce(view);
+    const Opening warm = openOnce(view, firstFrameMemory);
 
     // Each card painted alone, warm: where a paint's time goes.
     for (QWidget* card : std::initializer_list<QWidget*>{view->healthSection(), view->storageSection(), view->quickActionsSection(),
@@ -213,6 +228,9 @@ int main(int argc, char* argv[])
 
     uint64_t measured = 0;
     for (const auto& f : DiskHealthService::shared().folderSizes()) measured += f.size;
+    std::printf("platform=%s\nfirst_frame_memory=%d\n", qPrintable(QApplication::platformName()), firstFrameMemory ? 1 : 0);
+    std::printf("health_reports=%zu\nhealth_score=%d\n", HealthScoreService::shared().reports().size(),
+                HealthScoreService::shared().score().value_or(-1));
     std::printf("scale=%.0f\nentries=%ld\n", scale, entries);
     std::printf("first_paint_cold_ms=%.1f\nfirst_paint_warm_ms=%.1f\n", cold.ms, warm.ms);
     std::printf("first_paint_cold_main_cpu_ms=%.1f\nfirst_paint_warm_main_cpu_ms=%.1f\n", cold.cpuMs, warm.cpuMs);
