@@ -1,6 +1,6 @@
 // dashboard-open: what opening the start screen costs, printed as key=value lines.
 //
-//   dashboard-open [--scale N] [--entries N] [--no-first-frame-memory]
+//   dashboard-open [--scale N] [--entries N]
 //       In a throw-away home holding 30 stored health reports and ten cleanup records, with the
 //       disk-health service cold, builds the dashboard and times it from construction to the end of
 //       its first paint (budget 100 ms, at scale 1 and 2; the main thread's own CPU time beside it),
@@ -8,8 +8,8 @@
 //       a make-tree tree of N entries in all (default 500,000, spread over eight folders); a 2-ms
 //       watchdog timer on the main thread reports the longest gap while it runs (budget 50 ms).
 //       The application's style and fonts are installed first, as its start does, and the screen,
-//       its own window here, is built and shown as the main window is (FirstFrameMemory, unless
-//       --no-first-frame-memory). The stored reports are checked to be ones the reader takes.
+//       its own window here, is built and shown as the main window is. The stored reports are
+//       checked to be ones the reader takes.
 //       Build make-tree first (it is looked for beside this program).
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
@@ -27,7 +27,6 @@
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
-#include "kit/FirstFrameMemory.h"
 #include "shell/AppStyle.h"
 
 #include <QApplication>
@@ -144,19 +143,16 @@ struct PaintWatch : QObject {
 
 // Builds the screen and shows it, until the window is exposed and its first frame painted (the
 // storage card, on screen, has been painted).
-Opening openOnce(std::unique_ptr<DashboardView>& view, bool firstFrameMemory)
+Opening openOnce(std::unique_ptr<DashboardView>& view)
 {
     QElapsedTimer t;
     t.start();
     const double from = seconds(CLOCK_MONOTONIC), cpuFrom = seconds(CLOCK_THREAD_CPUTIME_ID);
-    // The screen is its own window here: it is built and shown as the main window is.
-    if (firstFrameMemory) FirstFrameMemory::prepare(kWindowSize, qApp->devicePixelRatio());
     view = std::make_unique<DashboardView>(AppSettings::shared(), HealthScoreService::shared(), [](AppMode) {},
                                            CleanupHistory());
     PaintWatch watch;
     view->storageSection()->installEventFilter(&watch);
     view->resize(kWindowSize);
-    if (firstFrameMemory) FirstFrameMemory::release();
     view->show();
     while (watch.paints == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const Opening opening{msSince(t), (seconds(CLOCK_THREAD_CPUTIME_ID) - cpuFrom) * 1e3};
@@ -172,10 +168,8 @@ int main(int argc, char* argv[])
 {
     double scale = 1;
     long entries = 500000;
-    bool firstFrameMemory = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-first-frame-memory") == 0) firstFrameMemory = false;
-        else if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::atof(argv[++i]);
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) scale = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atol(argv[++i]);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -190,7 +184,7 @@ int main(int argc, char* argv[])
     storeHistory();
     // The page is warm on disk (the trees were just written); the services are not.
     std::unique_ptr<DashboardView> view;
-    const Opening cold = openOnce(view, firstFrameMemory);
+    const Opening cold = openOnce(view);
 
     // The refresh the screen started, watched from the main thread.
     QElapsedTimer clock;
@@ -213,7 +207,7 @@ int main(int argc, char* argv[])
     watchdog.stop();
 
     view.reset();
-    const Opening warm = openOnce(view, firstFrameMemory);
+    const Opening warm = openOnce(view);
 
     // Each card painted alone, warm: where a paint's time goes.
     for (QWidget* card : std::initializer_list<QWidget*>{view->healthSection(), view->storageSection(), view->quickActionsSection(),
@@ -228,7 +222,7 @@ int main(int argc, char* argv[])
 
     uint64_t measured = 0;
     for (const auto& f : DiskHealthService::shared().folderSizes()) measured += f.size;
-    std::printf("platform=%s\nfirst_frame_memory=%d\n", qPrintable(QApplication::platformName()), firstFrameMemory ? 1 : 0);
+    std::printf("platform=%s\n", qPrintable(QApplication::platformName()));
     std::printf("health_reports=%zu\nhealth_score=%d\n", HealthScoreService::shared().reports().size(),
                 HealthScoreService::shared().score().value_or(-1));
     std::printf("scale=%.0f\nentries=%ld\n", scale, entries);
