@@ -6,7 +6,9 @@
 //       while its clock moves 1/30 s between frames (the presentation's own cap). Prints the
 //       paint times' median and 95th percentile and the share of a 1/30 s frame the latter takes;
 //       cpu_ms_* is the main thread's processor time for the same paints, which a busy machine
-//       does not stretch. Budget: p95 under 8 ms (share at most 0.24) at both sizes.
+//       does not stretch. Budget: p95 under 8 ms (share at most 0.24) at both sizes. frame_* are
+//       the frames as a session draws them (only where bubbles were and are, and the icon),
+//       with the logical pixels each repaints.
 #include "cleanmode/CleanBubble.h"
 #include "cleanmode/CleaningActiveView.h"
 #include "cleanmode/CleaningModeView.h"
@@ -77,7 +79,7 @@ void run(const char* name, QSize size, int frames, SteppedClock& clock)
     QCoreApplication::processEvents();
     view.repaint();  // the backdrop is drawn once per size, before the timed frames
 
-    std::vector<double> ms, cpu;
+    std::vector<double> ms, cpu, frameMs, frameCpu, framePixels;
     double sinceTick = 0;
     size_t most = 0;
     for (int i = 0; i < frames; ++i) {
@@ -91,13 +93,27 @@ void run(const char* name, QSize size, int frames, SteppedClock& clock)
             std::erase_if(bubbles, [&](const CleanBubble& b) { return b.hasFinished(now()); });
         }
         most = std::max(most, bubbles.size());
+        // The frame as the session draws it: where bubbles were and are, and the icon.
         QElapsedTimer t;
-        const double cpuStart = threadCpuMs();
+        double cpuStart = threadCpuMs();
+        t.start();
+        const QRegion dirty = view.nextFrame();
+        view.repaint(dirty);
+        frameMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        frameCpu.push_back(threadCpuMs() - cpuStart);
+        double pixels = 0;
+        for (const QRect& r : dirty) pixels += double(r.width()) * r.height();
+        framePixels.push_back(pixels);
+        // The whole view at the same moment (an exposure, a resize).
+        cpuStart = threadCpuMs();
         t.start();
         view.repaint();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         cpu.push_back(threadCpuMs() - cpuStart);
     }
+    std::printf("%s_frame_ms_p50=%.2f\n%s_frame_ms_p95=%.2f\n%s_frame_cpu_ms_p50=%.2f\n%s_frame_pixels_p50=%.0f\n", name,
+                percentile(frameMs, 0.5), name, percentile(frameMs, 0.95), name, percentile(frameCpu, 0.5), name,
+                percentile(framePixels, 0.5));
     const double p95 = percentile(ms, 0.95);
     std::printf("%s_frames=%d\n%s_bubbles_max=%zu\n%s_paint_ms_p50=%.2f\n%s_paint_ms_p95=%.2f\n%s_share_of_frame=%.3f\n",
                 name, frames, name, most, name, percentile(ms, 0.5), name, p95, name,

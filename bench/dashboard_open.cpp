@@ -8,7 +8,8 @@
 //       a make-tree tree of N entries in all (default 500,000, spread over eight folders); a 2-ms
 //       watchdog timer on the main thread reports the longest gap while it runs (budget 50 ms).
 //       The application's style and fonts are installed first, as its start does, and the screen,
-//       its own window here, is built and shown as the main window is (FirstFrameMemory).
+//       its own window here, is built and shown as the main window is. The stored reports are
+//       checked to be ones the reader takes.
 //       Build make-tree first (it is looked for beside this program).
 //       QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
@@ -26,7 +27,6 @@
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
-#include "kit/FirstFrameMemory.h"
 #include "shell/AppStyle.h"
 
 #include <QApplication>
@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <time.h>
@@ -66,21 +67,32 @@ void makeTrees(const std::string& home, long entries, const char* argv0)
     }
 }
 
+// Thirty reports the reports reader takes: each area scored within its own maximum (the six add up
+// to 100), the score their sum. A report it refused would leave the dashboard with no history.
 void storeHistory()
 {
     const Date now = Clock::shared().now();
+    const std::pair<QString, int> areas[] = {{HealthScoreService::kDiskSpace, 30}, {HealthScoreService::kJunkFiles, 15},
+                                             {HealthScoreService::kStartup, 15},   {HealthScoreService::kPrivacy, 10},
+                                             {HealthScoreService::kMemory, 15},    {HealthScoreService::kUpkeep, 15}};
     std::vector<HealthScoreService::HealthReport> reports;
     for (int i = 0; i < 30; ++i) {
         HealthScoreService::HealthReport r;
         r.id = QUuid::createUuid();
         r.date = now.addingSeconds(-86400.0 * i - 600);
-        r.score = 60 + i % 40;
-        for (const QString& name : {HealthScoreService::kDiskSpace, HealthScoreService::kJunkFiles, HealthScoreService::kStartup,
-                                    HealthScoreService::kPrivacy, HealthScoreService::kMemory, HealthScoreService::kUpkeep})
-            r.components.push_back({name, 12, 20, QStringLiteral("A sentence about this area")});
+        const double share = (60 + i % 40) / 100.0;
+        for (const auto& [name, most] : areas) {
+            const int points = int(std::lround(most * share));
+            r.components.push_back({name, points, most, QStringLiteral("A sentence about this area")});
+            r.score += points;
+        }
         reports.push_back(std::move(r));
     }
     HealthScoreService::saveReports(reports);
+    if (const size_t read = HealthScoreService::loadReports().size(); read != reports.size()) {
+        std::fprintf(stderr, "dashboard-open: the reports reader took %zu of %zu stored reports\n", read, reports.size());
+        std::exit(1);
+    }
     CleanupHistory history;
     for (int i = 10; i >= 1; --i) history.save({now.addingSeconds(-86400.0 * 2 * i), 100 + i, uint64_t(i) * 700'000'000ull, {}});
 }
@@ -136,14 +148,11 @@ Opening openOnce(std::unique_ptr<DashboardView>& view)
     QElapsedTimer t;
     t.start();
     const double from = seconds(CLOCK_MONOTONIC), cpuFrom = seconds(CLOCK_THREAD_CPUTIME_ID);
-    // The screen is its own window here: it is built and shown as the main window is.
-    FirstFrameMemory::prepare(kWindowSize, qApp->devicePixelRatio());
     view = std::make_unique<DashboardView>(AppSettings::shared(), HealthScoreService::shared(), [](AppMode) {},
                                            CleanupHistory());
     PaintWatch watch;
     view->storageSection()->installEventFilter(&watch);
     view->resize(kWindowSize);
-    FirstFrameMemory::release();
     view->show();
     while (watch.paints == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
     const Opening opening{msSince(t), (seconds(CLOCK_THREAD_CPUTIME_ID) - cpuFrom) * 1e3};
@@ -213,6 +222,9 @@ int main(int argc, char* argv[])
 
     uint64_t measured = 0;
     for (const auto& f : DiskHealthService::shared().folderSizes()) measured += f.size;
+    std::printf("platform=%s\n", qPrintable(QApplication::platformName()));
+    std::printf("health_reports=%zu\nhealth_score=%d\n", HealthScoreService::shared().reports().size(),
+                HealthScoreService::shared().score().value_or(-1));
     std::printf("scale=%.0f\nentries=%ld\n", scale, entries);
     std::printf("first_paint_cold_ms=%.1f\nfirst_paint_warm_ms=%.1f\n", cold.ms, warm.ms);
     std::printf("first_paint_cold_main_cpu_ms=%.1f\nfirst_paint_warm_main_cpu_ms=%.1f\n", cold.cpuMs, warm.cpuMs);

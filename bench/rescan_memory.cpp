@@ -4,7 +4,6 @@
 // first (budget: the tenth within 10 % of the first). A 500,000-entry tree:
 //   make-tree /tmp/rtree 25000 475000 1 && rescan-memory /tmp/rtree
 #include "kit/AppFonts.h"
-#include "kit/FirstFrameMemory.h"
 #include "platform/HeapTrim.h"
 #include "scan/ScanViewModel.h"
 #include "scanner/ScannerContentView.h"
@@ -52,10 +51,7 @@ int main(int argc, char** argv)
     AppFonts::install();
 
     ScanViewModel vm;
-    // The allocator set up as the main window sets it up before its first frame.
-    FirstFrameMemory::prepare(QSize(1200, 750), 2);
     ScannerContentView screen(vm);
-    FirstFrameMemory::release();
     screen.resize(979, 722);
     screen.show();
     settle(200);

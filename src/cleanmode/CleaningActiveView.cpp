@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QPaintEvent>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,8 @@ double autoreversing(double t, double period)
 
 QStringList messageLines() { return CleaningActiveView::kMessage.split(QLatin1Char('\n')); }
 
+QPointF onDevicePixels(QPointF at, double ratio) { return {std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio}; }
+
 double messageHeight()
 {
     const QFontMetricsF fm(messageFont());
@@ -61,6 +64,15 @@ CleaningActiveView::CleaningActiveView(QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     seconds_->setTextImmediately(secondsText());
+    connect(bar_, &AnimatedValue::changed, this, &CleaningActiveView::boxChanged);
+    connect(seconds_, &NumericTextRoll::changed, this, &CleaningActiveView::boxChanged);
+}
+
+void CleaningActiveView::boxChanged()
+{
+    // While the frame timer runs it draws the change with its next frame; no extra frames.
+    boxChanged_ = true;
+    if (!isFrameTimerRunning()) update(boxArea());
 }
 
 void CleaningActiveView::setBubbles(const std::vector<CleanBubble>* bubbles)
@@ -73,8 +85,9 @@ void CleaningActiveView::setUnlock(const CleaningUnlock& unlock)
 {
     unlock_ = unlock;
     boxChrome_ = {};
+    layout_.reset();  // the hint's width sets the box's
     seconds_->setTextImmediately(secondsText());
-    if (!isFrameTimerRunning()) update();
+    update();
 }
 
 void CleaningActiveView::setHoldProgress(double progress, const Motion& motion)
@@ -82,8 +95,7 @@ void CleaningActiveView::setHoldProgress(double progress, const Motion& motion)
     progress_ = progress;
     bar_->animateTo(progress, motion);
     seconds_->setText(secondsText(), Motion::easeInOut(0.15));
-    // While the frame timer runs it draws the change; no extra frames.
-    if (!isFrameTimerRunning()) update();
+    boxChanged();
 }
 
 double CleaningActiveView::shownBarProgress() const { return bar_->value(); }
@@ -98,14 +110,21 @@ QString CleaningActiveView::secondsText() const
 void CleaningActiveView::restartPulse()
 {
     pulseStart_ = Clock::shared().monotonicSeconds();
-    if (!isFrameTimerRunning()) update();
+    framePulse_ = 0;
+    if (!isFrameTimerRunning()) update(iconArea());
 }
 
 void CleaningActiveView::freezeAt(double seconds)
 {
     if (seconds < 0) {
         frozenAt_.reset();
-        if (isVisible() && !isFrameTimerRunning()) scheduleFrame();
+        if (isVisible() && !isFrameTimerRunning()) {
+            frameNow_ = Clock::shared().now().secondsSinceReferenceDate();
+            framePulse_ = Clock::shared().monotonicSeconds() - pulseStart_;
+            bubblesShown_ = bubbleRegion(frameNow_);
+            update();
+            scheduleFrame();
+        }
         return;
     }
     frozenAt_ = seconds;
@@ -116,26 +135,49 @@ void CleaningActiveView::freezeAt(double seconds)
 
 double CleaningActiveView::nowSeconds() const
 {
-    return frozenAt_ ? frozenNow_ : Clock::shared().now().secondsSinceReferenceDate();
+    if (frozenAt_) return frozenNow_;
+    return isFrameTimerRunning() ? frameNow_ : Clock::shared().now().secondsSinceReferenceDate();
 }
 
 double CleaningActiveView::pulseSeconds() const
 {
-    return frozenAt_ ? *frozenAt_ : Clock::shared().monotonicSeconds() - pulseStart_;
+    if (frozenAt_) return *frozenAt_;
+    return isFrameTimerRunning() ? framePulse_ : Clock::shared().monotonicSeconds() - pulseStart_;
 }
 
 void CleaningActiveView::scheduleFrame()
 {
     frameTimer_ = Clock::shared().schedule(kFrameSeconds, this, [this] {
-        update();
+        nextFrame();
         scheduleFrame();
     });
+}
+
+QRegion CleaningActiveView::nextFrame()
+{
+    frameNow_ = Clock::shared().now().secondsSinceReferenceDate();
+    framePulse_ = Clock::shared().monotonicSeconds() - pulseStart_;
+    // Where bubbles were and where they are now; the icon, which always moves; the box if it changed.
+    QRegion dirty = bubblesShown_;
+    bubblesShown_ = bubbleRegion(frameNow_);
+    dirty += bubblesShown_;
+    dirty += iconArea();
+    if (boxChanged_) dirty += boxArea();
+    boxChanged_ = false;
+    update(dirty);
+    return dirty;
 }
 
 void CleaningActiveView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!frozenAt_ && !isFrameTimerRunning()) scheduleFrame();
+    if (!frozenAt_ && !isFrameTimerRunning()) {
+        // The whole view is drawn on showing, at this moment.
+        frameNow_ = Clock::shared().now().secondsSinceReferenceDate();
+        framePulse_ = Clock::shared().monotonicSeconds() - pulseStart_;
+        bubblesShown_ = bubbleRegion(frameNow_);
+        scheduleFrame();
+    }
 }
 
 void CleaningActiveView::hideEvent(QHideEvent* event)
@@ -148,10 +190,24 @@ void CleaningActiveView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     backdrop_ = QImage();
+    layout_.reset();
+    // A resize repaints everything, at the frame's moment.
+    bubblesShown_ = bubbleRegion(nowSeconds());
 }
 
-CleaningActiveView::Layout CleaningActiveView::layout() const
+bool CleaningActiveView::event(QEvent* event)
 {
+    if (event->type() == QEvent::ContentsRectChange) {
+        layout_.reset();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+const CleaningActiveView::Layout& CleaningActiveView::layout() const
+{
+    // Measuring the texts costs more than drawing a frame: laid out once per size and hint.
+    if (layout_) return *layout_;
     const QRectF safe = contentsRect();
     const QFontMetricsF hint(hintFont());
     const double boxContentWidth = std::max({kBarWidth, hint.horizontalAdvance(unlock_.holdBoxHint()),
@@ -164,7 +220,7 @@ CleaningActiveView::Layout CleaningActiveView::layout() const
     const double total = kIconSize + kGapAfterIcon + titleHeight + kGapAfterTitle + messageHeight() + kGapAfterMessage + boxHeight;
     const double cx = safe.center().x();
     double y = safe.top() + std::max(0.0, (safe.height() - total) / 2);
-    Layout l;
+    Layout& l = layout_.emplace();
     l.icon = QRectF(cx - kIconSize / 2, y, kIconSize, kIconSize);
     y += kIconSize + kGapAfterIcon;
     l.title = QRectF(safe.left(), y, safe.width(), titleHeight);
@@ -176,6 +232,12 @@ CleaningActiveView::Layout CleaningActiveView::layout() const
 }
 
 QRectF CleaningActiveView::holdBoxRect() const { return layout().box; }
+
+// The icon's picture is a point wider than the disc and placed on whole pixels.
+QRect CleaningActiveView::iconArea() const { return layout().icon.toAlignedRect().adjusted(-2, -2, 2, 2); }
+
+// The box and what may stand out of it: its outline's layer, the glow dot's blur.
+QRect CleaningActiveView::boxArea() const { return layout().box.toAlignedRect().adjusted(-2, -2, 2, 2); }
 
 QRectF CleaningActiveView::barRect() const
 {
@@ -192,9 +254,9 @@ std::optional<QRectF> CleaningActiveView::glowDotRect() const
     return QRectF(x, bar.center().y() - kDotSize / 2, kDotSize, kDotSize);
 }
 
-void CleaningActiveView::paintBackdrop(QPainter& p)
+void CleaningActiveView::paintBackdrop(QPainter& p, const QRect& area)
 {
-    // The backdrop and its glow never move: drawn once per size and copied in every frame.
+    // The backdrop and its glow never move: drawn once per size and copied where a frame repaints.
     const double ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (backdrop_.size() != pixels || backdrop_.devicePixelRatio() != ratio) {
@@ -214,7 +276,8 @@ void CleaningActiveView::paintBackdrop(QPainter& p)
     }
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), backdrop_);
+    const QRectF from(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio);
+    p.drawImage(QRectF(area), backdrop_, from);
     p.restore();
 }
 
@@ -256,38 +319,53 @@ const QImage& CleaningActiveView::bubbleSprite(const CleanBubble& b, double rati
     return *sprites_.insert(b.id, sprite);
 }
 
-void CleaningActiveView::paintBubbles(QPainter& p, double now)
+const std::vector<CleaningActiveView::PlacedBubble>& CleaningActiveView::placeBubbles(double now)
 {
-    if (!bubbles_) return;
+    // A frame places its bubbles once, for the region it repaints and for the paint itself.
     const double h = height();
     const double ratio = devicePixelRatioF();
-    // A gradient per bubble per frame costs far more than placing a finished picture.
-    p.save();
-    const QTransform base = p.transform();
+    const bool sameFrame = isFrameTimerRunning() && now == placedAt_ && h == placedHeight_ &&
+                           (placed_.empty() || placed_.front().sprite.devicePixelRatio() == ratio);
+    if (sameFrame) return placed_;
+    placedAt_ = now;
+    placedHeight_ = h;
+    std::vector<PlacedBubble>& placed = placed_;
+    placed.clear();
+    if (!bubbles_) return placed;
+    placed.reserve(bubbles_->size());
     for (const CleanBubble& b : *bubbles_) {
-        const CleanBubble::Placement placed = b.placement(now, h);
-        if (placed.opacity <= 0) continue;
+        const CleanBubble::Placement at = b.placement(now, h);
+        if (at.opacity <= 0) continue;
         const QImage& sprite = bubbleSprite(b, ratio);
-        const QSizeF logical = sprite.deviceIndependentSize();
-        // Unscaled for most of the rise: a plain copy. Only the last swell is filtered.
-        const bool swelling = placed.scale != 1.0;
-        p.setRenderHint(QPainter::SmoothPixmapTransform, swelling);
-        QTransform at = QTransform::fromTranslate(placed.center.x(), placed.center.y());
-        if (swelling) at.scale(placed.scale, placed.scale);
-        p.setTransform(at * base);
-        p.setOpacity(placed.opacity);
-        p.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), sprite);
+        const QSizeF half = sprite.deviceIndependentSize() * at.scale / 2;
+        const QRectF area(onDevicePixels(at.center - QPointF(half.width(), half.height()), ratio), half * 2);
+        placed.push_back({sprite, at.center, at.opacity, at.scale, area.toAlignedRect().adjusted(-1, -1, 1, 1)});
     }
-    p.restore();
     // Pictures of bubbles that are gone go with them.
     if (sprites_.size() > static_cast<qsizetype>(bubbles_->size())) {
         QSet<QUuid> live;
         for (const CleanBubble& b : *bubbles_) live.insert(b.id);
         sprites_.removeIf([&live](const auto& entry) { return !live.contains(entry.key()); });
     }
+    return placed;
 }
 
-void CleaningActiveView::drawLayer(QPainter& p, Layer& layer, const QRectF& rect, int variant,
+QRegion CleaningActiveView::bubbleRegion(double now)
+{
+    // United pairwise: adding rectangles one by one to a growing region costs the square of their number.
+    std::vector<QRegion> parts;
+    for (const PlacedBubble& b : placeBubbles(now)) parts.emplace_back(b.area);
+    while (parts.size() > 1) {
+        std::vector<QRegion> joined;
+        joined.reserve(parts.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2) joined.push_back(parts.back());
+        parts = std::move(joined);
+    }
+    return parts.empty() ? QRegion() : parts.front() & rect();
+}
+
+void CleaningActiveView::drawLayer(QPainter& p, Layer& layer, const QRectF& rect, size_t variant,
                                    const std::function<void(QPainter&)>& draw) const
 {
     // On whole device pixels, so each frame is a plain copy.
@@ -308,53 +386,112 @@ void CleaningActiveView::drawLayer(QPainter& p, Layer& layer, const QRectF& rect
     p.drawImage(snapped.topLeft(), layer.image);
 }
 
-void CleaningActiveView::paintIcon(QPainter& p, const QRectF& rect, double t) const
+void CleaningActiveView::paintIcon(QPainter& p, const QRectF& rect, double t)
 {
+    const double ratio = devicePixelRatioF();
+    const double side = kIconSize + 2;
     const QPointF c = rect.center();
-    p.setPen(Qt::NoPen);
-    p.setBrush(opacity(SystemColors::cyan(), 0.03 + 0.05 * autoreversing(t, 2.5)));
-    p.drawEllipse(c, kIconSize / 2, kIconSize / 2);
-
-    // The ring turns as a picture: stroking an angular gradient costs more than the rest of a frame.
-    const double turn = 360.0 * std::fmod(std::max(0.0, t) / 10.0, 1.0);
-    const double side = kRingSize + 4;
-    if (ring_.image.isNull() || ring_.image.devicePixelRatio() != devicePixelRatioF()) {
-        const double ratio = devicePixelRatioF();
+    // The icon of a frame is put together once, then copied into each part of the repaint it
+    // crosses: every part shows the same pixels, and a turned picture is filtered only once.
+    if (icon_.image.isNull() || icon_.image.devicePixelRatio() != ratio || iconAt_ != t) {
         const int pixels = static_cast<int>(std::ceil(side * ratio));
-        ring_.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        ring_.image.setDevicePixelRatio(ratio);
-        ring_.image.fill(Qt::transparent);
-        QPainter rp(&ring_.image);
-        rp.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(pixels / ratio / 2, pixels / ratio / 2);
+        if (icon_.image.isNull() || icon_.image.devicePixelRatio() != ratio) {
+            icon_.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            icon_.image.setDevicePixelRatio(ratio);
+        }
+        icon_.image.fill(Qt::transparent);
+        iconAt_ = t;
+        QPainter ip(&icon_.image);
+        const QPointF centre(side / 2, side / 2);
+        // In bands low enough that Qt keeps each draw on this thread (it hands 96 lines or more to
+        // its thread pool, which costs more than these draws).
+        const double band = 64 / ratio;
+        for (double top = 0; top < side; top += band) {
+            ip.setClipRect(QRectF(0, top, side, band));
+            paintIconLayers(ip, centre, t);
+        }
+    }
+    p.drawImage(onDevicePixels(c - QPointF(side, side) / 2, ratio), icon_.image);
+}
+
+void CleaningActiveView::paintIconLayers(QPainter& p, QPointF c, double t)
+{
+    // Three pictures drawn once, moved each frame: the disc fades, the ring turns, the symbol swells.
+    // The moved ones are filtered but have no antialiased edge of their own (their clear borders
+    // give the edge): an antialiased shape is three spans a line, which doubles what Qt counts.
+    const double ratio = devicePixelRatioF();
+    const auto sprite = [ratio](Layer& layer, double side, double density, const std::function<void(QPainter&, QPointF)>& draw) {
+        if (!layer.image.isNull() && layer.image.devicePixelRatio() == density * ratio) return;
+        const int pixels = static_cast<int>(std::ceil(side * density * ratio));
+        layer.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(density * ratio);
+        layer.image.fill(Qt::transparent);
+        QPainter lp(&layer.image);
+        lp.setRenderHint(QPainter::Antialiasing);
+        const double logical = pixels / (density * ratio);
+        draw(lp, QPointF(logical / 2, logical / 2));
+    };
+    const auto place = [&](const QImage& image, double angle, double scale) {
+        const QSizeF s = image.deviceIndependentSize();
+        if (angle == 0 && scale == 1) {
+            p.drawImage(onDevicePixels(c - QPointF(s.width(), s.height()) / 2, ratio), image);
+            return;
+        }
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(c);
+        if (angle != 0) p.rotate(angle);
+        if (scale != 1) p.scale(scale, scale);
+        p.drawImage(QPointF(-s.width() / 2, -s.height() / 2), image);
+        p.restore();
+    };
+
+    sprite(disc_, kIconSize + 2, 1, [](QPainter& lp, QPointF centre) {
+        lp.setPen(Qt::NoPen);
+        lp.setBrush(SystemColors::cyan());
+        lp.drawEllipse(centre, kIconSize / 2, kIconSize / 2);
+    });
+    p.save();
+    p.setOpacity(0.03 + 0.05 * autoreversing(t, 2.5));
+    place(disc_.image, 0, 1);
+    p.restore();
+
+    // Stroking an angular gradient costs more than the rest of a frame.
+    sprite(ring_, kRingSize + 4, 1, [](QPainter& lp, QPointF centre) {
         const QGradientStops ringStops = {{0.0, opacity(SystemColors::cyan(), 0.3)},
                                           {1.0 / 3, opacity(SystemColors::purple(), 0.2)},
                                           {2.0 / 3, opacity(SystemColors::pink(), 0.2)},
                                           {1.0, opacity(SystemColors::cyan(), 0.3)}};
-        rp.setPen(QPen(QBrush(ConicGradient::clockwise(centre, 0, ringStops)), 1.5));
-        rp.setBrush(Qt::NoBrush);
-        rp.drawEllipse(centre, kRingSize / 2, kRingSize / 2);
-    }
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(c);
-    p.rotate(turn);
-    const QSizeF ringSize = ring_.image.deviceIndependentSize();
-    p.drawImage(QPointF(-ringSize.width() / 2, -ringSize.height() / 2), ring_.image);
-    p.restore();
+        lp.setPen(QPen(QBrush(ConicGradient::clockwise(centre, 0, ringStops)), 1.5));
+        lp.setBrush(Qt::NoBrush);
+        lp.drawEllipse(centre, kRingSize / 2, kRingSize / 2);
+    });
+    place(ring_.image, 360.0 * std::fmod(std::max(0.0, t) / 10.0, 1.0), 1);
 
-    const double scale = 0.94 + 0.12 * autoreversing(t, 2.0);
-    QLinearGradient symbolFill(0, 0, 1, 1);
-    symbolFill.setColorAt(0, opacity(SystemColors::cyan(), 0.8));
-    symbolFill.setColorAt(1, opacity(SystemColors::purple(), 0.6));
-    p.save();
-    p.translate(c);
-    p.scale(scale, scale);
-    Symbols::paintGradient(p, QPointF(0, 0), QStringLiteral("bubbles.and.sparkles.fill"), kSymbolSize, symbolFill);
-    p.restore();
+    // At twice the screen's density, so the swell down to 0.94 stays sharp.
+    const double symbolSide = Symbols::size(kSymbolSize).width() + 2;
+    sprite(symbol_, symbolSide, 2, [](QPainter& lp, QPointF centre) {
+        QLinearGradient symbolFill(0, 0, 1, 1);
+        symbolFill.setColorAt(0, opacity(SystemColors::cyan(), 0.8));
+        symbolFill.setColorAt(1, opacity(SystemColors::purple(), 0.6));
+        Symbols::paintGradient(lp, centre, QStringLiteral("bubbles.and.sparkles.fill"), kSymbolSize, symbolFill);
+    });
+    place(symbol_.image, 0, 0.94 + 0.12 * autoreversing(t, 2.0));
 }
 
 void CleaningActiveView::paintHoldBox(QPainter& p, const QRectF& box) const
+{
+    // At rest the box is one picture; while the bar moves or the seconds roll it is drawn afresh.
+    if (!bar_->isAnimating() && !seconds_->isRolling()) {
+        const size_t shows = qHash(QStringLiteral("%1|%2|%3").arg(progress_ > 0).arg(bar_->value(), 0, 'g', 17).arg(seconds_->text()));
+        drawLayer(p, box_, QRectF(boxArea()), shows, [&](QPainter& lp) { paintHoldBoxContent(lp, box); });
+        return;
+    }
+    paintHoldBoxContent(p, box);
+}
+
+void CleaningActiveView::paintHoldBoxContent(QPainter& p, const QRectF& box) const
 {
     const bool holding = progress_ > 0;
     drawLayer(p, boxChrome_, box, holding ? 1 : 0, [&](QPainter& lp) {
@@ -392,36 +529,75 @@ void CleaningActiveView::paintHoldBox(QPainter& p, const QRectF& box) const
                     holding ? opacity(SystemColors::cyan(), 0.8) : opacity(Qt::white, 0.1));
 }
 
-void CleaningActiveView::paintEvent(QPaintEvent*)
+void CleaningActiveView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    paintBackdrop(p);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintBubbles(p, nowSeconds());
-
-    const Layout l = layout();
-    paintIcon(p, l.icon, pulseSeconds());
-
-    drawLayer(p, texts_, l.title.united(l.message), 0, [&](QPainter& lp) {
-        QPainterPath title;
-        const QFontMetricsF titleMetrics(titleFont());
-        const double titleWidth = titleMetrics.horizontalAdvance(kTitle);
-        const double titleLeft = l.title.center().x() - titleWidth / 2;
-        title.addText(QPointF(titleLeft, l.title.top() + titleMetrics.ascent()), titleFont(), kTitle);
-        QLinearGradient titleFill(titleLeft, 0, titleLeft + titleWidth, 0);
-        titleFill.setColorAt(0, opacity(SystemColors::cyan(), 0.8));
-        titleFill.setColorAt(1, opacity(SystemColors::purple(), 0.6));
-        lp.fillPath(title, titleFill);
-
-        const QFontMetricsF messageMetrics(messageFont());
-        lp.setFont(messageFont());
-        lp.setPen(opacity(Qt::white, 0.35));
-        double y = l.message.top();
-        for (const QString& line : messageLines()) {
-            lp.drawText(QRectF(l.message.left(), y, l.message.width(), messageMetrics.height()), Qt::AlignCenter, line);
-            y += messageMetrics.height() + kMessageLineSpacing;
+    const Layout& l = layout();
+    const double now = nowSeconds(), t = pulseSeconds();
+    const std::vector<PlacedBubble> bubbles = placeBubbles(now);  // a copy: drawing may add sprites
+    const double ratio = devicePixelRatioF();
+    const QRect icon = iconArea(), box = boxArea();
+    const QRect texts = l.title.united(l.message).toAlignedRect().adjusted(-1, -1, 2, 2);
+    const QRegion& repainted = event->region();
+    // Every draw is clipped to one rectangle: under such a clip the raster engine copies a picture
+    // line by line, under a clip of several rectangles it sends every draw through its span path.
+    // The backdrop goes rectangle by rectangle of the repaint; a bubble and the icon, which a frame
+    // repaints whole, to their own places; the texts and the box to the parts of the repaint they cross.
+    for (const QRect& r : repainted) {
+        p.setClipRect(r);
+        paintBackdrop(p, r);
+    }
+    // Unscaled for most of the rise: a plain copy, on whole device pixels (Qt rounds a copy's
+    // place, but drops one whose unrounded top lies below the clip's last line). Only the last
+    // swell is filtered.
+    for (const PlacedBubble& b : bubbles) {
+        if (!repainted.intersects(b.area)) continue;
+        const QSizeF logical = b.sprite.deviceIndependentSize();
+        p.save();
+        p.setClipRect(b.area);
+        p.setOpacity(b.opacity);
+        if (b.scale != 1.0) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(b.center);
+            p.scale(b.scale, b.scale);
+            p.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), b.sprite);
+        } else {
+            p.drawImage(onDevicePixels(b.center - QPointF(logical.width(), logical.height()) / 2, ratio), b.sprite);
         }
-    });
+        p.restore();
+    }
+    if (repainted.intersects(icon)) {
+        p.setClipRect(icon);
+        paintIcon(p, l.icon, t);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const QRect& r : repainted) {
+        if (r.intersects(texts)) {
+            p.setClipRect(r);
+            drawLayer(p, texts_, l.title.united(l.message), 0, [&](QPainter& lp) {
+                QPainterPath title;
+                const QFontMetricsF titleMetrics(titleFont());
+                const double titleWidth = titleMetrics.horizontalAdvance(kTitle);
+                const double titleLeft = l.title.center().x() - titleWidth / 2;
+                title.addText(QPointF(titleLeft, l.title.top() + titleMetrics.ascent()), titleFont(), kTitle);
+                QLinearGradient titleFill(titleLeft, 0, titleLeft + titleWidth, 0);
+                titleFill.setColorAt(0, opacity(SystemColors::cyan(), 0.8));
+                titleFill.setColorAt(1, opacity(SystemColors::purple(), 0.6));
+                lp.fillPath(title, titleFill);
 
-    paintHoldBox(p, l.box);
+                const QFontMetricsF messageMetrics(messageFont());
+                lp.setFont(messageFont());
+                lp.setPen(opacity(Qt::white, 0.35));
+                double y = l.message.top();
+                for (const QString& line : messageLines()) {
+                    lp.drawText(QRectF(l.message.left(), y, l.message.width(), messageMetrics.height()), Qt::AlignCenter, line);
+                    y += messageMetrics.height() + kMessageLineSpacing;
+                }
+            });
+        }
+        if (r.intersects(box)) {
+            p.setClipRect(r);
+            paintHoldBox(p, l.box);
+        }
+    }
 }

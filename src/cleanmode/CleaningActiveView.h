@@ -1,8 +1,9 @@
 // The running keyboard-and-surface session: a dark backdrop with a soft glow, soap bubbles rising
 // through it, a pulsing icon, the lock message and the hold-to-unlock box with its progress bar and
 // seconds. Everything moves with the shared clock and is drawn at most 30 times a second (bubble
-// motion is computed per frame, not animated). The Clean Mode screen owns it, keeps the bubbles
-// and pushes the hold progress.
+// motion is computed per frame, not animated). A frame repaints only where a bubble was or is, the
+// icon, and the hold box when it changed, from pictures drawn once: the backdrop and texts never
+// move. The Clean Mode screen owns it, keeps the bubbles and pushes the hold progress.
 #pragma once
 
 #include "cleanmode/CleanBubble.h"
@@ -11,6 +12,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QRegion>
 #include <QUuid>
 #include <QWidget>
 #include <functional>
@@ -49,6 +51,9 @@ public:
     // Draws the moment `seconds` after the pulse started, with the clock's time fixed there too,
     // and stops the frame timer (pictures, benchmarks). Negative: live again.
     void freezeAt(double seconds);
+    // Moves the picture to the clock's present and asks for a repaint of what that changes; returns
+    // that region. The frame timer calls it; a benchmark stepping its own clock calls it itself.
+    QRegion nextFrame();
     bool isFrameTimerRunning() const { return frameTimer_.isValid() && !frameTimer_.isCancelled(); }
 
     // Geometry, for tests and pictures.
@@ -62,21 +67,36 @@ protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent*) override;
 
 private:
     struct Layout {
         QRectF icon, title, message, box;
     };
-    Layout layout() const;
+    const Layout& layout() const;
+    // The moment drawn: the frame's while the frame timer runs, else the clock's (or the frozen one).
     double pulseSeconds() const;
     double nowSeconds() const;
     void scheduleFrame();
-    void paintBackdrop(QPainter& p);
-    void paintBubbles(QPainter& p, double now);
+    // A bubble as a frame draws it.
+    struct PlacedBubble {
+        QImage sprite;
+        QPointF center;
+        double opacity, scale;
+        QRect area;  // the pixels it may touch
+    };
+    const std::vector<PlacedBubble>& placeBubbles(double now);
+    QRegion bubbleRegion(double now);
+    QRect iconArea() const;
+    QRect boxArea() const;
+    void boxChanged();
+    void paintBackdrop(QPainter& p, const QRect& area);
     // The bubble's picture at its largest, drawn once for its whole rise.
     const QImage& bubbleSprite(const CleanBubble& b, double ratio);
-    void paintIcon(QPainter& p, const QRectF& rect, double t) const;
+    void paintIcon(QPainter& p, const QRectF& rect, double t);
+    void paintIconLayers(QPainter& p, QPointF centre, double t);
     void paintHoldBox(QPainter& p, const QRectF& box) const;
+    void paintHoldBoxContent(QPainter& p, const QRectF& box) const;
 
     const std::vector<CleanBubble>* bubbles_ = nullptr;
     CleaningUnlock unlock_;
@@ -87,16 +107,26 @@ private:
     std::optional<double> frozenAt_;  // seconds after pulseStart_
     double frozenNow_ = 0;          // the clock's time when frozen
     ScheduledToken frameTimer_;
+    double frameNow_ = 0;           // the clock's time of the frame on show
+    double framePulse_ = 0;         // the pulse's seconds of the frame on show
+    QRegion bubblesShown_;          // where the frame on show drew bubbles
+    bool boxChanged_ = false;       // the hold box differs from the frame on show
+    mutable std::optional<Layout> layout_;
     // A still part of the picture, drawn once and copied in every frame.
     struct Layer {
         QImage image;
         QRectF rect;
-        int variant = -1;
+        size_t variant = size_t(-1);  // what the picture shows
     };
-    void drawLayer(QPainter& p, Layer& layer, const QRectF& rect, int variant,
+    void drawLayer(QPainter& p, Layer& layer, const QRectF& rect, size_t variant,
                    const std::function<void(QPainter&)>& draw) const;
 
     QImage backdrop_;
-    mutable Layer texts_, boxChrome_, ring_;
+    mutable Layer texts_, boxChrome_, box_, ring_, disc_, symbol_;
+    Layer icon_;         // the icon of the frame drawn last
+    double iconAt_ = -1;  // its pulse seconds
+    // The bubbles as the frame on show places them.
+    std::vector<PlacedBubble> placed_;
+    double placedAt_ = -1, placedHeight_ = -1;
     QHash<QUuid, QImage> sprites_;
 };

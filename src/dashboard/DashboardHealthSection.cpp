@@ -9,6 +9,7 @@
 #include "kit/AppFonts.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/NumericTextRoll.h"
+#include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
 #include "kit/Shapes.h"
 #include "kit/Spinner.h"
@@ -36,9 +37,19 @@ QFont actionFont() { return AppFonts::font(12, QFont::Bold); }
 Motion cardMotion() { return Motion::spring(0.4, 0.85); }
 }  // namespace
 
-struct DashboardHealthSection::Layout {
-    QRectF card, badge, title, subtitle, pill, spinner;
-};
+namespace {
+// A picture of `size` at `ratio`, transparent, drawn by `paint` in logical coordinates.
+QPixmap picture(QSizeF size, double ratio, const std::function<void(QPainter&)>& paint)
+{
+    QPixmap pm((size * ratio).toSize());
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return pm;
+}
+}  // namespace
 
 DashboardHealthSection::DashboardHealthSection(HealthScoreService& healthScore, std::function<void(AppMode)> selectMode,
                                                QWidget* parent)
@@ -62,6 +73,8 @@ DashboardHealthSection::DashboardHealthSection(HealthScoreService& healthScore, 
     whenRefresh_->setInterval(1000);
     connect(whenRefresh_, &QTimer::timeout, this, &DashboardHealthSection::refreshSubtitle);
     shownSubtitle_ = subtitle();
+    // A 1.4 s swell of light moves a few levels of opacity a frame at 20 frames a second.
+    pulse_->setMinimumFrameInterval(1.0 / 20.0);
     connect(pulse_, &AnimatedValue::changed, this, &DashboardHealthSection::repaintPulse);
     connect(spin_, &AnimatedValue::changed, this, [this] { update(layout().spinner.toAlignedRect()); });
     for (QObject* source : {static_cast<QObject*>(scanning_), static_cast<QObject*>(scoreText_), static_cast<QObject*>(stepText_)})
@@ -101,9 +114,24 @@ QColor DashboardHealthSection::scoreColor() const
     return health_.score() ? healthTintColor(HealthScoreService::verdict(*health_.score()).color) : SystemColors::gray();
 }
 
-DashboardHealthSection::Layout DashboardHealthSection::layout() const
+void DashboardHealthSection::dropPictures()
 {
-    Layout l;
+    still_ = QPixmap();
+    pill_ = QPixmap();
+}
+
+void DashboardHealthSection::resizeEvent(QResizeEvent* e)
+{
+    QAbstractButton::resizeEvent(e);
+    layout_.reset();
+    dropPictures();
+}
+
+const DashboardHealthSection::Layout& DashboardHealthSection::layout() const
+{
+    // Measuring the texts is most of a small repaint's cost: laid out once per size and pill text.
+    if (layout_) return *layout_;
+    Layout& l = layout_.emplace();
     l.card = QRectF(rect());
     const double textHeight = lineHeight(titleFont()) + kTextSpacing + lineHeight(subtitleFont());
     const double cy = l.card.center().y();
@@ -142,6 +170,8 @@ void DashboardHealthSection::showState()
     else stepText_->setTextImmediately(health_.stepLabel());
     updatePulse();
     shownSubtitle_ = subtitle();
+    layout_.reset();  // the pill's text follows the score
+    dropPictures();
     update();
 }
 
@@ -150,6 +180,7 @@ void DashboardHealthSection::refreshSubtitle()
     const QString text = subtitle();
     if (text == shownSubtitle_) return;
     shownSubtitle_ = text;
+    still_ = QPixmap();
     update(layout().subtitle.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
@@ -164,14 +195,25 @@ void DashboardHealthSection::updatePulse()
     else if (!spins && spin_->isAnimating()) spin_->jumpTo(0.0);
 }
 
-void DashboardHealthSection::repaintPulse()
+QRegion DashboardHealthSection::pulseRegion() const
 {
-    const Layout l = layout();
-    if (!showsScore()) update(l.badge.toAlignedRect());
+    if (!pulse_->isAnimating()) return {};
+    const Layout& l = layout();
+    QRegion region;
+    // The gauge's square, not the whole disc under it.
+    const QSizeF gauge = Symbols::size(18);
+    if (!showsScore()) region += QRectF(l.badge.center() - QPointF(gauge.width(), gauge.height()) / 2, gauge).toAlignedRect();
     if (!health_.score() && !health_.isScanning()) {
         const double reach = ShadowPainter::reach(kStrongShadow);
-        update(l.pill.adjusted(-reach, -reach, reach, reach).toAlignedRect());
+        region += l.pill.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     }
+    return region;
+}
+
+void DashboardHealthSection::repaintPulse()
+{
+    // Rect by rect: a region given to a widget under a graphics effect is marked by its bounding rect.
+    for (const QRect& r : pulseRegion()) update(r);
 }
 
 void DashboardHealthSection::showEvent(QShowEvent* e)
@@ -189,23 +231,14 @@ void DashboardHealthSection::hideEvent(QHideEvent* e)
     whenRefresh_->stop();
 }
 
-void DashboardHealthSection::paintLabel(QPainter& p) const
+void DashboardHealthSection::paintStill(QPainter& p, const Layout& l) const
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const Layout l = layout();
     paintTile(p, l.card, kRadius, ColorPalette::surface(), SystemColors::opacity(SystemColors::mint(), 0.12));
-
-    const double pulse = pulse_->value();
     const bool hasScore = health_.score().has_value();
     p.setPen(Qt::NoPen);
     p.setBrush(hasScore ? SystemColors::opacity(scoreColor(), 0.12) : SystemColors::opacity(SystemColors::gray(), 0.06));
     p.drawEllipse(l.badge);
-    if (showsScore()) {
-        scoreText_->paint(p, l.badge, Qt::AlignHCenter, scoreFont(), scoreColor());
-    } else {
-        Symbols::paint(p, l.badge.center(), QStringLiteral("gauge.with.needle.fill"), 18,
-                       SystemColors::opacity(SystemColors::mint(), 0.6 + 0.4 * pulse));
-    }
+    if (showsScore()) scoreText_->paint(p, l.badge, Qt::AlignHCenter, scoreFont(), scoreColor());
 
     drawLine(p, l.title, titleFont(), ColorPalette::primaryText(), title());
     if (health_.isScanning()) {
@@ -215,10 +248,75 @@ void DashboardHealthSection::paintLabel(QPainter& p) const
     } else {
         drawLine(p, l.subtitle, subtitleFont(), ColorPalette::subtleText(), kInvitation);
     }
+}
 
+void DashboardHealthSection::paintGlow(QPainter& p, const Layout& l, double pulse) const
+{
+    const QPainterPath capsule = Shapes::capsule(l.pill);
+    const QColor mint = SystemColors::mint();
+    if (!health_.score()) {
+        // The glow grows from quiet to strong with the pulse: two cached blurs, crossed over.
+        ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(mint, 0.15 * (1.0 - pulse)), kQuietShadow);
+        ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(mint, 0.5 * pulse), kStrongShadow);
+    } else {
+        ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(mint, 0.15), kQuietShadow);
+    }
+}
+
+void DashboardHealthSection::paintPill(QPainter& p, const Layout& l) const
+{
+    const QPainterPath capsule = Shapes::capsule(l.pill);
+    QLinearGradient gradient(l.pill.topLeft(), l.pill.topRight());
+    gradient.setColorAt(0, SystemColors::opacity(SystemColors::mint(), 0.8));
+    gradient.setColorAt(1, SystemColors::opacity(SystemColors::teal(), 0.8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(gradient);
+    p.drawPath(capsule);
+    const QString action = health_.score() ? kOpenAction : kCheckAction;
+    const double textW = std::ceil(textWidth(actionFont(), action));
+    const QRectF text(l.pill.left() + kPillPadH, l.pill.top(), textW, l.pill.height());
+    drawLine(p, text, actionFont(), Qt::white, action, Qt::AlignLeft | Qt::AlignVCenter);
+    const double chevron = Symbols::size(10).width();
+    Symbols::paint(p, QPointF(text.right() + kPillSpacing + chevron / 2, l.pill.center().y()), QStringLiteral("chevron.right"),
+                   10, Qt::white);
+}
+
+void DashboardHealthSection::paintLabel(QPainter& p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const Layout& l = layout();
+    const double pulse = pulse_->value();
+    const double scanning = std::clamp(scanning_->value(), 0.0, 1.0);
+    const auto gauge = [&] {
+        if (!showsScore())
+            Symbols::paint(p, l.badge.center(), QStringLiteral("gauge.with.needle.fill"), 18,
+                           SystemColors::opacity(SystemColors::mint(), 0.6 + 0.4 * pulse));
+    };
+
+    // At rest the still parts are pictures, copied pixel for pixel: only the pulse is drawn. Under
+    // the hover's scale, while a check runs or a text rolls, everything is drawn afresh.
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const bool resting = scanning == 0.0 && !health_.isScanning() && !scoreText_->isRolling() && !stepText_->isRolling() &&
+                         p.transform().type() <= QTransform::TxTranslate;
+    if (resting) {
+        if (still_.isNull() || still_.devicePixelRatio() != ratio)
+            still_ = picture(l.card.size(), ratio, [&](QPainter& sp) { paintStill(sp, l); });
+        // As large as the card, so the capsule keeps its place to the pixel.
+        if (pill_.isNull() || pill_.devicePixelRatio() != ratio)
+            pill_ = picture(l.card.size(), ratio, [&](QPainter& pp) { paintPill(pp, l); });
+        Painting::perRepaintedRect(p, [&] {
+            p.drawPixmap(l.card.topLeft(), still_);
+            gauge();
+            paintGlow(p, l, pulse);
+            p.drawPixmap(l.card.topLeft(), pill_);
+        });
+        return;
+    }
+
+    paintStill(p, l);
+    gauge();
     // The trailing element: the spinner while a check runs, else the call to action; they cross
     // over with the card's spring.
-    const double scanning = std::clamp(scanning_->value(), 0.0, 1.0);
     if (scanning > 0.0) {
         p.save();
         p.setOpacity(scanning);
@@ -228,28 +326,8 @@ void DashboardHealthSection::paintLabel(QPainter& p) const
     if (scanning < 1.0) {
         p.save();
         p.setOpacity(1.0 - scanning);
-        const QPainterPath capsule = Shapes::capsule(l.pill);
-        const QColor mint = SystemColors::mint();
-        if (!hasScore) {
-            // The glow grows from quiet to strong with the pulse: two cached blurs, crossed over.
-            ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(mint, 0.15 * (1.0 - pulse)), kQuietShadow);
-            ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(mint, 0.5 * pulse), kStrongShadow);
-        } else {
-            ShadowPainter::drawShadow(p, capsule, SystemColors::opacity(mint, 0.15), kQuietShadow);
-        }
-        QLinearGradient gradient(l.pill.topLeft(), l.pill.topRight());
-        gradient.setColorAt(0, SystemColors::opacity(mint, 0.8));
-        gradient.setColorAt(1, SystemColors::opacity(SystemColors::teal(), 0.8));
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawPath(capsule);
-        const QString action = hasScore ? kOpenAction : kCheckAction;
-        const double textW = std::ceil(textWidth(actionFont(), action));
-        const QRectF text(l.pill.left() + kPillPadH, l.pill.top(), textW, l.pill.height());
-        drawLine(p, text, actionFont(), Qt::white, action, Qt::AlignLeft | Qt::AlignVCenter);
-        const double chevron = Symbols::size(10).width();
-        Symbols::paint(p, QPointF(text.right() + kPillSpacing + chevron / 2, l.pill.center().y()),
-                       QStringLiteral("chevron.right"), 10, Qt::white);
+        paintGlow(p, l, pulse);
+        paintPill(p, l);
         p.restore();
     }
 }

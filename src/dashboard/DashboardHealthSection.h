@@ -1,16 +1,20 @@
 // The dashboard's health card: one button that shows the last health score (or a pulsing gauge
 // that invites a first check, or the running check's step) and opens the Health Check module,
 // starting a check first when there has never been one. The pulse repaints only what it changes,
-// stops when nothing it drives is shown and while the card is hidden. Owned by the dashboard.
+// at the rate a slow pulse needs, from pictures of the card's still parts drawn once; it stops
+// when nothing it drives is shown and while the card is hidden. Owned by the dashboard.
 #pragma once
 
 #include "foundation/AppMode.h"
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class AnimatedValue;
 class HealthScoreService;
@@ -46,11 +50,22 @@ protected:
     void paintEvent(QPaintEvent*) override {}
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
-    struct Layout;
-    Layout layout() const;
+    struct Layout {
+        QRectF card, badge, title, subtitle, pill, spinner;
+    };
+    const Layout& layout() const;
     void paintLabel(QPainter& p) const;
+    // The parts that stay still while the card rests: the card, the badge's disc or score, the texts.
+    void paintStill(QPainter& p, const Layout& l) const;
+    // The call to action's capsule and label, without its glow.
+    void paintPill(QPainter& p, const Layout& l) const;
+    void paintGlow(QPainter& p, const Layout& l, double pulse) const;
+    void dropPictures();
+    // Where a frame of the pulse repaints (empty while nothing pulses).
+    QRegion pulseRegion() const;
     void showState();
     void refreshSubtitle();
     void updatePulse();
@@ -67,4 +82,8 @@ private:
     bool wasScanning_ = false;
     QTimer* whenRefresh_ = nullptr;
     QString shownSubtitle_;
+    // Laid out for a size and for whether there is a score (the pill's text).
+    mutable std::optional<Layout> layout_;
+    // Pictures of the still parts at the device's pixel ratio, drawn again when what they show changes.
+    mutable QPixmap still_, pill_;
 };

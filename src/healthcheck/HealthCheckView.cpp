@@ -24,6 +24,9 @@
 #include "kit/TextBlock.h"
 
 #include <QGridLayout>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,6 +35,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 using Service = HealthScoreService;
@@ -391,28 +395,59 @@ QWidget* HealthCheckView::introHero()
     const QSizeF capsule(30 + Symbols::size(16).width() + 8 + textWidth + 30, 13 + std::max(QFontMetricsF(font).height(), 16.0) + 13);
     const int margin = static_cast<int>(std::ceil(ShadowPainter::reach(16) + capsule.width() * 0.015)) + 2;
     pulse_ = new AnimatedValue(0.0, hero);
+    // A 1.4 s swell moves under half a point and a few levels of glow a frame at 20 frames a second.
+    pulse_->setMinimumFrameInterval(1.0 / 20.0);
     AnimatedValue* pulse = pulse_;
-    auto* button = new PaintedButton(
+    // The capsule and its label, drawn once at twice the screen's density and scaled with the
+    // pulse: a path, a gradient and a line of text drawn afresh at every scale cost a frame far more.
+    auto body = std::make_shared<QImage>();
+    auto button = new PaintedButton(
         QSize(static_cast<int>(std::ceil(capsule.width())) + 2 * margin, static_cast<int>(std::ceil(capsule.height())) + 2 * margin),
-        [pulse, capsule, font](QPainter& p, const QRectF& rect, PaintedButton::State) {
+        [pulse, capsule, font, body](QPainter& p, const QRectF& rect, PaintedButton::State) {
             p.setRenderHint(QPainter::Antialiasing);
             const double t = pulse->value();
+            const QPointF c = rect.center();
+            // The glow's size and blur move in sixteen steps, each blurred once and kept; its strength
+            // moves smoothly.
+            const double step = std::round(std::clamp(t, 0.0, 1.0) * 16) / 16;
+            const QSizeF grown = capsule * (1.0 + 0.03 * step);
+            const QRectF glow(c - QPointF(grown.width(), grown.height()) / 2, grown);
+            ShadowPainter::drawShadow(p, Shapes::capsule(glow), SystemColors::opacity(SystemColors::mint(), 0.2 + 0.3 * t),
+                                      8 + 8 * step);
+
+            const double density = 2 * (p.device() ? p.device()->devicePixelRatioF() : 1.0);
+            const QRectF local(QPointF(0, 0), capsule);
+            if (body->isNull() || body->devicePixelRatio() != density) {
+                *body = QImage((capsule * density).toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+                body->setDevicePixelRatio(density);
+                body->fill(Qt::transparent);
+                QPainter bp(body.get());
+                bp.setRenderHint(QPainter::Antialiasing);
+                bp.translate(1 / density, 1 / density);
+                const QPainterPath shape = Shapes::capsule(local);
+                QLinearGradient fill(local.topLeft(), local.topRight());
+                fill.setColorAt(0, SystemColors::opacity(SystemColors::mint(), 0.85));
+                fill.setColorAt(1, SystemColors::opacity(SystemColors::teal(), 0.85));
+                bp.fillPath(shape, fill);
+                const QSizeF symbol = Symbols::size(16);
+                Symbols::paint(bp, QPointF(30 + symbol.width() / 2, local.center().y()), HealthCheckView::kGaugeIcon, 16, Qt::white);
+                bp.setFont(font);
+                bp.setPen(Qt::white);
+                bp.drawText(QRectF(30 + symbol.width() + 8, 0, local.width(), local.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            HealthCheckView::kCheckMyMac);
+            }
             const double scale = 1.0 + 0.03 * t;
-            p.translate(rect.center());
+            const QSizeF picture = body->deviceIndependentSize();
+            p.save();
+            // Filtered, but with no antialiased edge of its own: the picture's clear border gives
+            // the soft edge, and an antialiased rectangle goes through three spans a line, enough
+            // for Qt to hand the draw to its thread pool.
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.translate(c);
             p.scale(scale, scale);
-            const QRectF body(-capsule.width() / 2, -capsule.height() / 2, capsule.width(), capsule.height());
-            const QPainterPath shape = Shapes::capsule(body);
-            ShadowPainter::drawShadow(p, shape, SystemColors::opacity(SystemColors::mint(), 0.2 + 0.3 * t), 8 + 8 * t);
-            QLinearGradient fill(body.topLeft(), body.topRight());
-            fill.setColorAt(0, SystemColors::opacity(SystemColors::mint(), 0.85));
-            fill.setColorAt(1, SystemColors::opacity(SystemColors::teal(), 0.85));
-            p.fillPath(shape, fill);
-            const QSizeF symbol = Symbols::size(16);
-            Symbols::paint(p, QPointF(body.left() + 30 + symbol.width() / 2, 0), HealthCheckView::kGaugeIcon, 16, Qt::white);
-            p.setFont(font);
-            p.setPen(Qt::white);
-            p.drawText(QRectF(body.left() + 30 + symbol.width() + 8, body.top(), body.width(), body.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, HealthCheckView::kCheckMyMac);
+            p.drawImage(QRectF(QPointF(-capsule.width() / 2 - 1 / density, -capsule.height() / 2 - 1 / density), picture), *body);
+            p.restore();
         },
         [this] { startCheck(); }, hero);
     connect(pulse_, &AnimatedValue::changed, button, qOverload<>(&QWidget::update));

@@ -60,6 +60,7 @@ void AnimatedValue::animateTo(double target, const Motion& motion)
     from_ = value_;
     target_ = target;
     lastTime_ = 0.0;
+    lastFrame_ = -1.0;
     driver_->stop();
     driver_->start();
 }
@@ -78,6 +79,7 @@ void AnimatedValue::repeatForever(double from, double to, const Motion& motion, 
     autoReverse_ = autoReverse;
     velocity_ = 0.0;
     lastTime_ = 0.0;
+    lastFrame_ = -1.0;
     setValue(from);
     driver_->stop();
     driver_->start();
@@ -86,12 +88,26 @@ void AnimatedValue::repeatForever(double from, double to, const Motion& motion, 
 void AnimatedValue::seek(double seconds)
 {
     if (driver_->state() != QAbstractAnimation::Running) return;
+    seeking_ = true;
     driver_->setCurrentTime(static_cast<int>(seconds * 1000.0));
+    seeking_ = false;
+}
+
+bool AnimatedValue::skipsFrame(double seconds)
+{
+    if (minimumFrameInterval_ <= 0 || seeking_) return false;
+    // The clock ticks at its own rate: a tick a little early still counts, or a 1/30 s interval
+    // would take every third tick of a 60 Hz clock.
+    const double early = 0.15 * minimumFrameInterval_;
+    if (lastFrame_ >= 0 && seconds >= lastFrame_ && seconds - lastFrame_ < minimumFrameInterval_ - early) return true;
+    lastFrame_ = seconds;
+    return false;
 }
 
 void AnimatedValue::tick(double seconds)
 {
     if (motion_.kind() == Motion::Kind::Spring) {
+        if (skipsFrame(seconds)) return;  // the spring steps over the whole time at the next one
         double dt = seconds - lastTime_;
         lastTime_ = seconds;
         if (dt < 0) dt = 0;
@@ -108,6 +124,7 @@ void AnimatedValue::tick(double seconds)
     }
     const double d = motion_.duration();
     if (repeating_) {
+        if (skipsFrame(seconds)) return;
         const double cycles = seconds / d;
         const double whole = std::floor(cycles);
         double t = cycles - whole;
@@ -120,5 +137,6 @@ void AnimatedValue::tick(double seconds)
         setValue(target_);
         return;
     }
+    if (skipsFrame(seconds)) return;
     setValue(from_ + (target_ - from_) * motion_.curve().valueForProgress(seconds / d));
 }

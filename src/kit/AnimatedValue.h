@@ -28,6 +28,10 @@ public:
     void repeatForever(double from, double to, const Motion& motion, bool autoReverse);
     // Moves a running animation to `seconds` after its start (screenshots show a chosen moment).
     void seek(double seconds);
+    // A slow motion (a pulse) needs fewer frames than the animation clock gives: the value changes
+    // at most once per `seconds` while it moves, still landing on its target and on a sought moment.
+    // 0, the default, follows every tick of the clock.
+    void setMinimumFrameInterval(double seconds) { minimumFrameInterval_ = seconds; }
 
     // Process-wide switch: when off, animateTo lands on its target at once and repeatForever
     // rests at its start value.
@@ -40,6 +44,8 @@ signals:
 private:
     class Driver;
     void tick(double seconds);
+    // Whether the tick at `seconds` comes too soon after the last change shown.
+    bool skipsFrame(double seconds);
     void setValue(double v);
 
     double value_;
@@ -47,6 +53,9 @@ private:
     double velocity_ = 0.0;
     double from_ = 0.0;
     double lastTime_ = 0.0;
+    double minimumFrameInterval_ = 0.0;
+    double lastFrame_ = -1.0;  // clock time of the last change shown; negative: none since the start
+    bool seeking_ = false;
     bool repeating_ = false;
     bool autoReverse_ = false;
     Motion motion_ = Motion::linear(0);

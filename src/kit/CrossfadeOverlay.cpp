@@ -12,6 +12,10 @@ void CrossfadeOverlay::crossfade(QWidget* area, const Motion& motion, const std:
         change();
         return;
     }
+    // A picture still leaving the area ends first: caught in the new picture, it would stay there
+    // while it went on moving beside its copy.
+    for (PictureInMotion* moving : area->findChildren<PictureInMotion*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<CrossfadeOverlay*>(moving)) moving->end();
     QPixmap picture = area->grab();
     qDeleteAll(area->findChildren<CrossfadeOverlay*>(QString(), Qt::FindDirectChildrenOnly));
     change();

@@ -13,7 +13,8 @@ class CrossfadeOverlay : public PictureInMotion {
     Q_OBJECT
 public:
     // Takes the picture of `area`, runs `change`, then fades the picture out along `motion`. A fade
-    // already running over `area` is part of the new picture. With animations off only `change` runs.
+    // already running over `area` is part of the new picture; any other picture in motion over it
+    // (a leaving one) ends first. With animations off only `change` runs.
     static void crossfade(QWidget* area, const Motion& motion, const std::function<void()>& change);
     // The fade running over `area`, if any.
     static CrossfadeOverlay* over(const QWidget* area);

@@ -38,14 +38,25 @@ double HoverPillButtonStyle::scaleFor(bool pressed, bool hovered)
 
 QRectF HoverPillButtonStyle::boundingRectFor(const QRectF& rect) const
 {
-    // Where `rect` of the button can be drawn at any scale the style takes: a repaint of part of
-    // the label covers it wherever the scale has moved it, and the whole grown label is never cut.
-    const QPointF c = button_ ? QRectF(button_->rect()).center() : rect.center();
-    auto scaled = [&](double s) {
-        return QRectF(c + (rect.topLeft() - c) * s, c + (rect.bottomRight() - c) * s);
-    };
-    const double m = 1 + overflow_ * kHoveredScale;
-    return rect.united(scaled(kHoveredScale)).united(scaled(kPressedScale)).adjusted(-m, -m, m, m);
+    // Where `rect` of the button is drawn: at the scale last drawn (so a change of scale repaints
+    // what that frame covered), at the scale now and at the one it travels to. Only a rect that
+    // reaches the button's edge spills past it, by the label's own overflow: a repaint inside the
+    // button at rest stays the size it was asked for.
+    if (!button_) return rect;
+    const QRectF whole(button_->rect());
+    const QPointF c = whole.center();
+    auto scaled = [&](double s) { return QRectF(c + (rect.topLeft() - c) * s, c + (rect.bottomRight() - c) * s); };
+    const double now = scale_->value(), target = scale_->target();
+    QRectF r = rect.united(scaled(drawnScale_)).united(scaled(now)).united(scaled(target));
+    const double spill = overflow_ * std::max({1.0, drawnScale_, now, target});
+    if (spill > 0) {
+        if (rect.left() <= whole.left()) r.setLeft(r.left() - spill);
+        if (rect.top() <= whole.top()) r.setTop(r.top() - spill);
+        if (rect.right() >= whole.right()) r.setRight(r.right() + spill);
+        if (rect.bottom() >= whole.bottom()) r.setBottom(r.bottom() + spill);
+    }
+    // Antialiased edges of a scaled label reach into the next pixel.
+    return r.adjusted(-1, -1, 1, 1);
 }
 
 void HoverPillButtonStyle::setLabelOverflow(double overflow)
@@ -114,6 +125,7 @@ void HoverPillButtonStyle::draw(QPainter* painter)
     if (!button_ || !paintLabel_) return;
     const QRectF r(button_->rect());
     const double s = scale_->value();
+    drawnScale_ = s;
     QTransform about;
     about.translate(r.center().x(), r.center().y());
     about.scale(s, s);

@@ -66,6 +66,7 @@ private:
     bool hovered_ = false;
     bool pressed_ = false;
     double overflow_ = 0;
+    double drawnScale_ = 1.0;  // the scale of the last frame drawn
     AnimatedValue* scale_;
     AnimatedValue* brightness_;
 };

@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <cmath>
@@ -120,6 +121,24 @@ void hoverButtons(QPainter& p, std::initializer_list<CircleButton> buttons, doub
         Symbols::paint(p, c, b.symbol, symbolSize * scale, SystemColors::opacity(b.tint, 0.8));
     }
     p.restore();
+}
+
+void perRepaintedRect(QPainter& painter, const std::function<void()>& draw)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion repainted = engine ? engine->systemClip() : QRegion();
+    const QTransform toDevice = painter.deviceTransform();
+    if (repainted.rectCount() <= 1 || !toDevice.isInvertible()) {
+        draw();
+        return;
+    }
+    const QTransform toLogical = toDevice.inverted();
+    for (const QRect& r : repainted) {
+        painter.save();
+        painter.setClipRect(toLogical.mapRect(QRectF(r)), Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
 }
 
 }  // namespace Painting

@@ -47,6 +47,11 @@ void cached(QPainter& painter, const QRectF& rect, const QString& key, const std
 // A capsule or continuous rounded rectangle filled with `color`, through `cached`.
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& color);
+// Runs `draw` once per rectangle of what is being repainted (the paint's system clip), clipped to
+// that rectangle alone; once, as it is, when the repaint is one rectangle. Under a clip of one
+// rectangle the raster engine copies a picture line by line; under a clip of several every draw
+// goes through its span path, which splits 96 lines or more over the GUI thread pool.
+void perRepaintedRect(QPainter& painter, const std::function<void()>& draw);
 // How the platform's plain button style dims its label while pressed.
 constexpr double kPressedOpacity = 0.7;
 }  // namespace Painting

@@ -12,8 +12,7 @@ PictureInMotion::PictureInMotion(QWidget* parent, QPixmap picture, QRect place, 
             update();
             return;
         }
-        hide();
-        deleteLater();
+        end();
     });
     raise();
     show();
@@ -23,3 +22,9 @@ PictureInMotion::PictureInMotion(QWidget* parent, QPixmap picture, QRect place, 
 double PictureInMotion::progress() const { return progress_->value(); }
 
 void PictureInMotion::seek(double seconds) { progress_->seek(seconds); }
+
+void PictureInMotion::end()
+{
+    hide();
+    deleteLater();
+}

@@ -17,6 +17,8 @@ public:
     double progress() const;
     // Shows the moment `seconds` after the motion began (pictures of the motion, tests).
     void seek(double seconds);
+    // Goes at once, wherever the motion is.
+    void end();
 
 protected:
     // Shows itself over `place` in `parent`, above its siblings, and starts the motion.

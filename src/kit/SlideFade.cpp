@@ -86,6 +86,13 @@ LeavingPicture* LeavingPicture::leave(QWidget* widget, const Motion& motion, qre
     return new LeavingPicture(parent, widget->grab(), widget->geometry(), motion, distance);
 }
 
+LeavingPicture* LeavingPicture::leave(QWidget* widget, QPixmap picture, const Motion& motion, qreal distance)
+{
+    QWidget* parent = widget->parentWidget();
+    if (!AnimatedValue::animationsEnabled() || !parent || !widget->isVisible() || picture.isNull()) return nullptr;
+    return new LeavingPicture(parent, std::move(picture), widget->geometry(), motion, distance);
+}
+
 LeavingPicture::LeavingPicture(QWidget* parent, QPixmap picture, QRect place, const Motion& motion, qreal distance)
     : PictureInMotion(parent, std::move(picture),
                       place.adjusted(0, int(std::floor(std::min<qreal>(distance, 0))), 0,

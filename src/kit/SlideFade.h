@@ -55,6 +55,9 @@ public:
     // caller hides or deletes `widget` right after. Null with animations off or when `widget` is not
     // shown.
     static LeavingPicture* leave(QWidget* widget, const Motion& motion, qreal distance);
+    // The same with `picture`, taken of `widget` before a change emptied it: what leaves is what
+    // was shown.
+    static LeavingPicture* leave(QWidget* widget, QPixmap picture, const Motion& motion, qreal distance);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -370,9 +370,16 @@ void paint(QPainter& painter, const QPointF& center, const QString& name, double
     const QPaintDevice* device = painter.device();
     const double ratio = device ? device->devicePixelRatioF() : 1.0;
     const QSizeF s = size(pointSize);
-    const QPixmap pm = pixmap(name, pointSize, color, ratio);
+    // One picture per opaque colour, drawn at the colour's opacity: a symbol that fades or pulses
+    // is not drawn anew for every strength.
+    QColor opaque = color;
+    opaque.setAlphaF(1.0f);
+    const QPixmap pm = pixmap(name, pointSize, opaque, ratio);
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * color.alphaF());
     painter.drawPixmap(QRectF(center.x() - s.width() / 2, center.y() - s.height() / 2, s.width(), s.height()),
                        pm, QRectF(pm.rect()));
+    painter.setOpacity(opacity);
 }
 
 QIcon icon(const QString& name, const QColor& color) { return QIcon(new SymbolEngine(name, color)); }

@@ -299,6 +299,7 @@ const std::vector<LargeFileInfo>& LargeFilesModel::filteredFiles() const
 
 QFuture<void> LargeFilesModel::scanForLargeFiles()
 {
+    emit scanStarting();
     isScanning_ = true;
     scanProgress_ = kScanningText;
     setFiles({});

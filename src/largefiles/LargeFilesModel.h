@@ -112,6 +112,8 @@ public:
 
 signals:
     void changed();
+    // A scan is about to empty the list and the selection: the last moment the results are whole.
+    void scanStarting();
     // files, totalFound or what filteredFiles gives.
     void filesChanged();
     void selectionChanged();

@@ -21,6 +21,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 Motion scanningMotion() { return Motion::spring(0.35, 0.85); }
@@ -73,6 +74,7 @@ LargeFilesView::LargeFilesView(LargeFilesModel* model, QWidget* parent)
     connect(toolbar_, &LargeFilesToolbar::sortChosen, model_, &LargeFilesModel::setSortBy);
     connect(toolbar_, &LargeFilesToolbar::selectAllClicked, this, &LargeFilesView::selectAllOrNone);
     connect(bottomBar_, &LargeFilesBottomBar::moveRequested, this, &LargeFilesView::moveSelectedToTrash);
+    connect(model_, &LargeFilesModel::scanStarting, this, &LargeFilesView::keepResultsAsShown);
     connect(model_, &LargeFilesModel::changed, this, &LargeFilesView::refresh);
     connect(model_, &LargeFilesModel::filesChanged, this, &LargeFilesView::filesChanged);
     connect(model_, &LargeFilesModel::selectionChanged, this, &LargeFilesView::selectionChanged);
@@ -136,6 +138,7 @@ void LargeFilesView::refresh()
     bottomBar_->setState(model_->selectedFiles().size(), selectedBytes_, model_->isDeleting());
     showPhase(phase(), scanning != wasScanning_);
     wasScanning_ = scanning;
+    resultsAsShown_ = QPixmap();
     toast_->raise();
 }
 
@@ -176,6 +179,12 @@ void LargeFilesView::showError()
     toast_->raise();
 }
 
+void LargeFilesView::keepResultsAsShown()
+{
+    if (shown_ == Phase::results && results_->isVisible() && AnimatedValue::animationsEnabled())
+        resultsAsShown_ = results_->grab();
+}
+
 void LargeFilesView::showPhase(Phase phase, bool animated)
 {
     if (shown_ == phase) return;
@@ -196,8 +205,10 @@ void LargeFilesView::showPhase(Phase phase, bool animated)
         placeContent();
     };
     if (animated && shown_ == Phase::results) {
-        // The results leave as they came: fading while they sink to the bottom edge.
-        LeavingPicture::leave(results_, scanningMotion(), area_->height());
+        // The results leave as they came: fading while they sink to the bottom edge, as they were
+        // shown before the scan emptied them.
+        if (resultsAsShown_.isNull()) LeavingPicture::leave(results_, scanningMotion(), area_->height());
+        else LeavingPicture::leave(results_, std::exchange(resultsAsShown_, QPixmap()), scanningMotion(), area_->height());
         swap();
     } else if (animated && shown_) {
         // A panel fades out over the new content.

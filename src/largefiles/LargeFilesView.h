@@ -8,6 +8,7 @@
 
 #include "largefiles/LargeFilesModel.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <optional>
 
@@ -87,6 +88,7 @@ private:
     void filesChanged();
     void selectionChanged();
     void showError();
+    void keepResultsAsShown();
     // Shows the phase's content; a change of the scanning state swaps it with a spring.
     void showPhase(Phase phase, bool animated);
     void placeContent();
@@ -111,4 +113,6 @@ private:
     // 0 → 1 while a phase comes in: its fade, and the results' rise from the bottom edge.
     AnimatedValue* entering_;
     QGraphicsOpacityEffect* enteringFade_ = nullptr;
+    // The results as they were shown when a scan started, before it emptied them: what leaves.
+    QPixmap resultsAsShown_;
 };

@@ -1,16 +1,13 @@
 #include "shell/MainWindow.h"
 
 #include "foundation/NotificationCenter.h"
-#include "kit/FirstFrameMemory.h"
 #include "shell/MainView.h"
 #include "shell/WindowConfigurator.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <functional>
@@ -19,10 +16,6 @@ QColor MainWindow::contentBackground() { return QColor::fromRgbF(0.06f, 0.06f, 0
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
-    // While the window and its first screen are built, a worker touches the memory its first frame
-    // will write (see FirstFrameMemory); showEvent hands it over.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        FirstFrameMemory::prepare(kDefaultSize, screen->devicePixelRatio());
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QString());
     setMinimumSize(kMinimumSize);
@@ -73,12 +66,6 @@ void MainWindow::buildMenus()
     navigateMenu_ = addMenu("Navigate", {{"Go Up", QKeySequence(Qt::CTRL | Qt::Key_Up), post(Notifications::navigateUp)},
                                          {"Go to Root", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
                                           post(Notifications::navigateRoot)}});
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    FirstFrameMemory::release();
-    QWidget::showEvent(event);
 }
 
 void MainWindow::setContent(QWidget* content)

@@ -32,9 +32,6 @@ public:
     QMenu* scanMenu() const { return scanMenu_; }
     QMenu* navigateMenu() const { return navigateMenu_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildMenus();
 

@@ -18,6 +18,7 @@
 #include "shell/MainWindow.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
+#include "support/RepaintWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -555,6 +556,56 @@ TEST(CleaningActiveView, SecondsAndTheHoldBar)
     view.setHoldProgress(0, Motion::linear(0));
     EXPECT_EQ(view.secondsText(), QStringLiteral("10"));
     EXPECT_GE(view.shownBarProgress(), 0.0);
+    Clock::setShared(nullptr);
+}
+
+// A frame repaints where bubbles were and are and the icon, a small part of the screen; the box
+// only when the hold moves it. After many frames the window shows what a full repaint draws: no
+// bubble leaves a trace.
+TEST(CleaningActiveView, AFrameRepaintsWhatMovedAndLeavesNoTrace)
+{
+    ManualClock clock;
+    Clock::setShared(&clock);
+    QRandomGenerator random(7);
+    std::vector<CleanBubble> bubbles;
+    const double now = clock.now().secondsSinceReferenceDate();
+    for (int i = 0; i < 40; ++i) {
+        CleanBubble b = CleanBubble::random(CleaningModeView::kBubbleScreenWidth, now, random);
+        b.startTime = now - random.generateDouble() * b.riseDuration;
+        bubbles.push_back(b);
+    }
+    {
+        CleaningActiveView view;
+        view.resize(1200, 750);
+        view.setUnlock(CleaningUnlock::from(49, QStringLiteral("Space"), 10));
+        view.setBubbles(&bubbles);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(view.isFrameTimerRunning());
+        RepaintWatch watch(&view);
+        const QRect box = view.holdBoxRect().toAlignedRect();
+        const auto frame = [&] {
+            watch.take();
+            clock.advance(CleaningActiveView::kFrameSeconds);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            return watch.take();
+        };
+        for (int i = 0; i < 45; ++i) {
+            const QRegion painted = frame();
+            EXPECT_FALSE(painted.isEmpty()) << i;
+            EXPECT_LT(RepaintWatch::area(painted), 1200.0 * 750 / 4) << i;
+        }
+        EXPECT_EQ(watch.differingPixels(), 0);
+
+        bubbles.clear();  // the box alone changes now
+        frame();
+        frame();
+        EXPECT_FALSE(frame().intersects(box));
+        view.setHoldProgress(0.3, Motion::linear(0));
+        EXPECT_TRUE(frame().contains(box));
+        EXPECT_FALSE(frame().intersects(box));
+        EXPECT_EQ(watch.differingPixels(), 0);
+    }
     Clock::setShared(nullptr);
 }
 

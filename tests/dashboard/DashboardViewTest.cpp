@@ -11,13 +11,16 @@
 #include "foundation/DiskHealthService.h"
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/SlideFade.h"
 #include "support/ManualClock.h"
+#include "support/RepaintWatch.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,6 +152,37 @@ TEST_F(Dashboard, PulseStopsWhileHidden)
     EXPECT_FALSE(view->healthSection()->isPulsing());
     view->show();
     EXPECT_TRUE(view->healthSection()->isPulsing());
+}
+
+// A frame of the first start's pulse repaints the gauge and the call to action's glow, a small part
+// of the health card and nothing else of the page, and leaves the window as a full repaint draws it.
+TEST_F(Dashboard, APulseFrameRepaintsOnlyWhatItMoves)
+{
+    HeldAnimationClock held;
+    struct Animations {
+        const bool were = AnimatedValue::animationsEnabled();
+        Animations() { AnimatedValue::setAnimationsEnabled(true); }
+        ~Animations() { AnimatedValue::setAnimationsEnabled(were); }
+    } animations;
+    HealthScoreService health(machine.sources());
+    auto view = open(health);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    DashboardHealthSection* card = view->healthSection();
+    ASSERT_TRUE(card->isPulsing());
+    const QRect cardPlace(card->mapTo(view.get(), QPoint(0, 0)), card->size());
+    RepaintWatch watch(view.get());
+    for (const double t : {0.35, 0.7, 1.4, 2.1, 2.45}) {
+        SCOPED_TRACE(t);
+        watch.take();
+        for (AnimatedValue* value : card->findChildren<AnimatedValue*>()) value->seek(t);
+        settle();
+        const QRegion frame = watch.take();
+        ASSERT_FALSE(frame.isEmpty());
+        // The glow may spill a little past the card's edge.
+        EXPECT_TRUE(cardPlace.adjusted(-20, -20, 20, 20).contains(frame.boundingRect()));
+        EXPECT_LT(RepaintWatch::area(frame), RepaintWatch::area(cardPlace) / 4);
+        EXPECT_EQ(watch.differingPixels(), 0);
+    }
 }
 
 // No tips, no card; after a check, one row per tip in order, each opening its own module.

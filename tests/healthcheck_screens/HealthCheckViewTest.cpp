@@ -8,6 +8,7 @@
 #include "kit/HeldAnimationClock.h"
 #include "kit/ModuleHeader.h"
 #include "kit/PaintedButton.h"
+#include "kit/ShadowPainter.h"
 #include "kit/SlideFade.h"
 #include "kit/SpinnerView.h"
 #include "kit/SystemColors.h"
@@ -16,6 +17,7 @@
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
 #include "support/ManualClock.h"
+#include "support/RepaintWatch.h"
 #include "support/TestEnvironment.h"
 #include "support/ToolTipText.h"
 
@@ -236,6 +238,43 @@ TEST_F(HealthScreen, IntroThenChecklistThenResult)
     EXPECT_TRUE(view->tipButtons().empty());
     finish(service);
     EXPECT_EQ(view->reportsSection()->rows().size(), 2u);
+}
+
+// The introduction's call to action swells and glows from pictures made once: over a first cycle
+// of its pulse the glow is blurred a few times at most, over the next not once. A frame repaints
+// the button alone and leaves the window as a full repaint draws it.
+TEST_F(HealthScreen, TheCallToActionPulsesFromPicturesMadeOnce)
+{
+    HeldAnimationClock held;
+    AnimatedValue::setAnimationsEnabled(true);
+    Service service(sources());
+    auto view = shown(service);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QAbstractButton* button = view->checkMyMacButton();
+    ASSERT_TRUE(button);
+    const QRect place(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+    RepaintWatch watch(view.get());
+    const auto frame = [&](double t) {
+        for (AnimatedValue* value : button->parentWidget()->findChildren<AnimatedValue*>(Qt::FindDirectChildrenOnly))
+            value->seek(t);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    frame(0);
+    ShadowPainter::clearCache();
+    const double cycle = 2 * 1.4;  // swell and fall back
+    for (int i = 0; i <= 280; ++i) frame(i * cycle / 280);
+    const int blurred = ShadowPainter::cachedCount();
+    EXPECT_GT(blurred, 0);
+    EXPECT_LE(blurred, 17);
+    for (int i = 0; i <= 56; ++i) {
+        watch.take();
+        frame(cycle + i * cycle / 56 + 0.013);
+        const QRegion painted = watch.take();
+        EXPECT_TRUE(place.contains(painted.boundingRect())) << i;
+    }
+    EXPECT_EQ(ShadowPainter::cachedCount(), blurred);
+    EXPECT_GT(view->ctaPulse(), 0.0);
+    EXPECT_EQ(watch.differingPixels(), 0);
 }
 
 TEST_F(HealthScreen, HistoryTrendRowsAndDeletion)

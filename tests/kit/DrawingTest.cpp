@@ -4,6 +4,7 @@
 #include "kit/ConicGradient.h"
 #include "kit/CrossfadeOverlay.h"
 #include "kit/FadeIn.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/Motion.h"
 #include "kit/NumericTextRoll.h"
@@ -16,6 +17,7 @@
 #include "support/LogCapture.h"
 #include "support/SolidFill.h"
 
+#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -63,6 +65,49 @@ TEST(AnimatedValue, WithAnimationsOffChangesLandAtOnce)
     EXPECT_TRUE(value.isAnimating());
     value.seek(0.5);
     EXPECT_DOUBLE_EQ(value.value(), 3.0);
+}
+
+// A slow pulse capped at 20 frames a second changes 20 times in a second of a 60 Hz animation
+// clock, uncapped every tick; both still land on a moment sought and on a motion's end.
+TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
+{
+    class SteppedClock final : public QAnimationDriver {
+    public:
+        SteppedClock() { install(); }
+        ~SteppedClock() override { uninstall(); }
+        qint64 elapsed() const override { return ms; }
+        void step(qint64 by)
+        {
+            ms += by;
+            advance();
+        }
+        // Ahead of whatever time the animation timer has already counted in this process.
+        qint64 ms = 1'000'000;
+    } clock;
+    for (const double interval : {0.0, 1.0 / 20}) {
+        SCOPED_TRACE(interval);
+        AnimatedValue pulse(0.0);
+        pulse.setMinimumFrameInterval(interval);
+        int changes = 0;
+        QObject::connect(&pulse, &AnimatedValue::changed, [&] { ++changes; });
+        pulse.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+        // The animation timer takes the motion up two turns of the event loop later.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        clock.step(16);  // its first tick catches up with this clock
+        changes = 0;
+        for (int tick = 1; tick <= 60; ++tick) clock.step(tick % 3 == 0 ? 17 : 16);  // one second
+        EXPECT_NEAR(changes, interval > 0 ? 20 : 60, 1);
+        pulse.seek(0.7);
+        EXPECT_NEAR(pulse.value(), 0.5, 1e-9);
+
+        AnimatedValue fade(0.0);
+        fade.setMinimumFrameInterval(interval);
+        fade.animateTo(1.0, Motion::linear(0.1));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int tick = 0; tick < 7; ++tick) clock.step(17);
+        EXPECT_FALSE(fade.isAnimating());
+        EXPECT_DOUBLE_EQ(fade.value(), 1.0);
+    }
 }
 
 TEST(NumericTextRoll, RollsOnlyOnChange)
@@ -188,6 +233,32 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
     AnimatedValue::setAnimationsEnabled(true);
     EXPECT_FALSE(fresh->isVisible());
     EXPECT_FALSE(CrossfadeOverlay::over(&area));
+}
+
+// A cross-fade that starts while a leaving picture still sinks over the area ends that picture
+// first: the old picture it fades out holds no frozen copy of it, and no copy goes on moving.
+TEST(CrossfadeOverlay, APictureStillLeavingEndsBeforeTheFadeTakesItsPicture)
+{
+    HeldAnimationClock held;
+    QWidget area;
+    area.resize(40, 80);
+    fillSolid(area, Qt::black);
+    QWidget* gone = solidChild(area, Qt::red, QRect(0, 0, 40, 40));
+    area.show();
+    LeavingPicture* leaving = LeavingPicture::leave(gone, Motion::linear(1.0), 40);
+    ASSERT_TRUE(leaving);
+    delete gone;
+    leaving->seek(0.25);
+    ASSERT_NEAR(area.grab().toImage().pixelColor(20, 20).red(), 191, 3);  // still sinking, three quarters strong
+
+    CrossfadeOverlay::crossfade(&area, Motion::linear(1.0), [&] { solidChild(area, Qt::blue, QRect(0, 40, 40, 40)); });
+    CrossfadeOverlay* fade = CrossfadeOverlay::over(&area);
+    ASSERT_TRUE(fade);
+    const QImage start = area.grab().toImage();  // the fade at its first moment: the old picture alone
+    EXPECT_EQ(start.pixelColor(20, 20), QColor(Qt::black));
+    EXPECT_EQ(start.pixelColor(20, 60), QColor(Qt::black));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.findChildren<LeavingPicture*>().isEmpty());
 }
 
 // An entering card is drawn lower and fainter and ends in place with no effect left, whether it is

@@ -357,6 +357,45 @@ TEST_F(LargeFilesScreen, TheResultsLeaveFadingAsTheySinkToTheBottomEdge)
     ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
 }
 
+// What sinks away on a rescan is the results as they were shown (rows, toolbar, selection bar),
+// not the emptied list the scan leaves; a quick second rescan shows one leaving picture, the first
+// having ended when the results came back.
+TEST_F(LargeFilesScreen, TheLeavingPictureIsTheResultsAsTheyWereShown)
+{
+    showView();
+    scanFinding(filesOf({{"a.iso", 3000}, {"b.iso", 2000}, {"c.iso", 1000}}));
+    model().toggleSelection(model().files()[1]);
+    QApplication::processEvents();
+    ASSERT_EQ(selectAllText(), "Select All");
+    const QImage shown = view->resultsView()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QWidget* area = view->resultsView()->parentWidget();
+    HeldAnimationClock held;
+    AnimatedValue::setAnimationsEnabled(true);
+    Gate gate;
+    hold = &gate;
+    view->scan();
+    const auto pictures = area->findChildren<LeavingPicture*>();
+    ASSERT_EQ(pictures.size(), 1);
+    // At its first moment the picture lies where the results were, at full strength.
+    const QImage leaving = pictures[0]->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_GE(leaving.height(), shown.height());
+    EXPECT_EQ(leaving.copy(QRect(QPoint(0, 0), shown.size())), shown);
+
+    // The results come back while that picture still sinks, and leave again at once.
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
+    ASSERT_EQ(view->phase(), LargeFilesView::Phase::results);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area->findChildren<LeavingPicture*>().isEmpty());
+    Gate second;
+    hold = &second;
+    view->scan();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(area->findChildren<LeavingPicture*>().size(), 1);
+    second.open();
+    ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
+}
+
 TEST_F(LargeFilesScreen, AWalkOrMoveEndingAfterTheScreenIsGoneAppliesNothing)
 {
     showView();

@@ -8,10 +8,14 @@
 //
 // A page whose pictures differ by more than 1 in any channel fails and leaves <page>-x.png (the
 // server's), <page>-grab.png (the widget's) and <page>-diff.png in DIR. --keep also writes the
-// pictures of passing pages; --page REGEX visits only the matching pages (modules are "module-<id>").
+// pictures of passing pages; --page REGEX visits only the matching pages (modules are "module-<id>";
+// the dashboard's pulse, the Health Check introduction and a Clean Mode session, taken while they
+// move, are "endless-…").
 #include "../screenshot/ScreenshotPages.h"
 
+#include "cleanmode/CleaningActivateConfirmOverlay.h"
 #include "cleanmode/CleaningActiveView.h"
+#include "cleanmode/CleaningModeView.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "kit/PulsingDot.h"
@@ -33,6 +37,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
@@ -190,13 +195,21 @@ Difference untouched(const QImage& probe, const QImage& own)
 QString fileName(const QString& page) { return QString(page).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_")); }
 
 // The server's picture, then straight away the widget's own, with no event handled in between.
-bool takePicture(Check& check, const QString& name)
+// `settled`: first waits for the window to go quiet (motions stopped); otherwise the frame in hand
+// is drawn and taken as it is, motion and all.
+bool takePicture(Check& check, const QString& name, bool settled = true)
 {
     awayPointer();
-    if (!settle(check)) check.restless << name;
+    if (settled && !settle(check)) check.restless << name;
     // A repaint asked for in the last round is drawn now, before the pictures (no timer runs here).
     QCoreApplication::sendPostedEvents();
-    const QPixmap server = check.window->screen()->grabWindow(check.window->winId());
+    QPixmap server = check.window->screen()->grabWindow(check.window->winId());
+    if (server.isNull()) {
+        // The server gives no picture by the id of a window a Clean Mode session raised above the
+        // others: the screen's own picture where the window lies (no window manager, nothing over it).
+        const QPoint at = check.window->mapToGlobal(QPoint(0, 0));
+        server = check.window->screen()->grabWindow(0, at.x(), at.y(), check.window->width(), check.window->height());
+    }
     const QPixmap own = check.window->grab();
     // The same rendering over a colour no screen uses: a pixel that keeps that colour while grab()
     // (whose picture starts uninitialised) shows another is painted by no widget at all.
@@ -245,6 +258,44 @@ void nextSize(Check& check)
 {
     check.sizeIndex = (check.sizeIndex + 1) % static_cast<int>(std::size(kSizes));
     check.window->resize(kSizes[check.sizeIndex]);
+}
+
+// The screens whose motion never ends, running: each frame repaints only what it moves, so a frame
+// that repainted too little would leave part of an earlier one on the screen. Pictures are taken
+// between frames, a few times over.
+void visitMoving(Check& check, const QString& name, AppMode mode)
+{
+    auto* main = static_cast<MainWindow*>(check.window)->mainView();
+    AnimatedValue::setAnimationsEnabled(true);
+    main->setAppMode(mode);
+    QCoreApplication::processEvents();
+    if (mode == AppMode::cleaningMode) {
+        // A session, started as the user does.
+        auto* screen = qobject_cast<CleaningModeView*>(main->currentScreen());
+        screen->askToActivate();
+        if (CleaningActivateConfirmOverlay* card = screen->confirmOverlay()) {
+            const QPointF at = card->confirmButtonRect().center();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, at, card->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                QCoreApplication::sendEvent(card, &click);
+            }
+        }
+        if (!screen->isActive()) {
+            std::printf("FAIL  %-40s no session started\n", qPrintable(name));
+            check.failed << name;
+        }
+    }
+    for (int shot = 1; shot <= 3; ++shot) {
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < 900) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::fflush(stdout);
+        takePicture(check, name + QStringLiteral("@") + QString::number(shot), false);
+    }
+    main->setAppMode(AppMode::settings);  // a session ends with its screen
+    QCoreApplication::processEvents();
+    AnimatedValue::setAnimationsEnabled(false);
 }
 
 // A picture as the page was entered from the previous one, and another after the window's size
@@ -388,6 +439,7 @@ int main(int argc, char* argv[])
     for (AppMode::Case c : kModuleOrder) modules.emplace_back(c);
     const std::vector<const ScreenshotPage*> pages = pageOrder();
     if (parser.isSet(list)) {
+        for (const char* moving : {"endless-dashboard-pulse", "endless-health-intro", "endless-cleanmode-session"}) std::printf("%s\n", moving);
         for (AppMode m : modules) std::printf("module-%s\n", qPrintable(m.id()));
         for (const ScreenshotPage* p : pages) std::printf("%s\n", qPrintable(p->name));
         return 0;
@@ -423,6 +475,12 @@ int main(int argc, char* argv[])
     shown.start();
     while (!(window.windowHandle() && window.windowHandle()->isExposed()) && shown.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    // The motions that never end, while the application is as fresh as a first start.
+    for (const auto& [name, mode] : {std::pair{QStringLiteral("endless-dashboard-pulse"), AppMode(AppMode::dashboard)},
+                                     std::pair{QStringLiteral("endless-health-intro"), AppMode(AppMode::healthCheck)},
+                                     std::pair{QStringLiteral("endless-cleanmode-session"), AppMode(AppMode::cleaningMode)}})
+        if (wanted(name)) visitMoving(check, name, mode);
 
     // Every module as the sidebar switches to it.
     for (AppMode mode : modules) {

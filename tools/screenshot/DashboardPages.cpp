@@ -12,6 +12,7 @@
 #include "foundation/DiskHealthService.h"
 #include "healthcheck/HealthScoreService.h"
 #include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/SlideFade.h"
 #include "platform/UserDefaults.h"
 
@@ -102,6 +103,23 @@ SCREENSHOT_PAGE("dashboard-first-start", "Dashboard at first start: no check, no
     prepare({1000 * GB, 412 * GB, "Unknown"}, 0);
     static HealthScoreService health(machine(200 * GB, 0, 0));
     return dashboard(health);
+});
+
+SCREENSHOT_PAGE("dashboard-first-start-glow", "Dashboard at first start, 1.4 s in: the health card's pulse at its strongest",
+                kPageSize, [] {
+    prepare({1000 * GB, 412 * GB, "Unknown"}, 0);
+    static HealthScoreService health(machine(200 * GB, 0, 0));
+    // Motion on, with the animation clock held: the picture shows the moment sought.
+    static HeldAnimationClock* held = new HeldAnimationClock;
+    Q_UNUSED(held);
+    AnimatedValue::setAnimationsEnabled(true);
+    DashboardView* view = dashboard(health);
+    view->resize(kPageSize);
+    view->show();
+    QApplication::processEvents();
+    for (AnimatedValue* value : view->findChildren<AnimatedValue*>()) value->seek(1.4);
+    for (auto* effect : view->findChildren<SlideFadeEffect*>()) effect->seek(1.4);
+    return view;
 });
 
 SCREENSHOT_PAGE("dashboard-checking", "Dashboard while a health check runs", kPageSize, [] {

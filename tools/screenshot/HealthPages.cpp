@@ -123,6 +123,20 @@ void seekAll(QWidget* root, double seconds)
 SCREENSHOT_PAGE("health-intro", "Health Check before any check", QSize(980, 760),
                 [] { return viewOf(serviceWith({}, false)); });
 
+SCREENSHOT_PAGE("health-intro-glow", "Health Check before any check, 1.4 s in: the call to action swollen and glowing its most",
+                QSize(980, 760), [] {
+    HealthScoreService& service = serviceWith({}, false);
+    static HeldAnimationClock* held = new HeldAnimationClock;
+    Q_UNUSED(held);
+    AnimatedValue::setAnimationsEnabled(true);
+    auto* view = viewOf(service);
+    view->resize(980, 760);
+    view->show();
+    QApplication::processEvents();
+    seekAll(view, 1.4);
+    return view;
+});
+
 SCREENSHOT_PAGE("health-running", "Health Check running, three areas done", QSize(980, 760), [] {
     HealthScoreService& service = serviceWith({}, true);
     service.scan();
