@@ -1,4 +1,40 @@
-# Shared build helpers: one test binary per area, and keeping moc in step with the sources.
+# Shared build helpers: one test binary per area, keeping moc in step with the sources, and
+# compiling sources in groups.
+
+option(TARNBY_UNITY "Compile the sources of each group in cmake/UnityGroups.cmake as one unit" ON)
+include(${CMAKE_CURRENT_LIST_DIR}/UnityGroups.cmake)
+
+# Compiles the target's grouped sources as one unit per group, so the headers they share are read
+# once instead of once per source. The unit files are ours rather than CMake's: they include the
+# sources by paths relative to the checkout, so the compiler cache also serves another checkout.
+function(tarnby_unity target)
+  if(NOT TARNBY_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(groups "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} NORMALIZE OUTPUT_VARIABLE absolute)
+    cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    set(group "${TARNBY_UNITY_GROUP_${relative}}")
+    if(group STREQUAL "")
+      continue()
+    endif()
+    list(APPEND groups ${group})
+    string(APPEND unit_${group} "#include \"${relative}\"\n")
+    set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  foreach(group IN LISTS groups)
+    set(unit ${CMAKE_BINARY_DIR}/unity/${group}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${unit_${group}}")
+    target_sources(${target} PRIVATE ${unit})
+  endforeach()
+  if(groups)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  endif()
+endfunction()
 
 # tarnby_add_test_area(<area> SOURCES <files...> [SCREENS] [MEASURES <gtest patterns...>])
 # One executable per area keeps link time down; CTest runs each area as one test. The tests that
@@ -12,7 +48,7 @@ function(tarnby_add_test_area area)
   if(ARG_SCREENS)
     target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
   endif()
-  tarnby_autogen_follows_sources(${target})
+  tarnby_unity(${target})
   set(tests ${area})
   if(ARG_MEASURES)
     list(JOIN ARG_MEASURES ":" measures)

@@ -30,5 +30,5 @@ struct Registration {
 #define SCREENSHOT_CONCAT(a, b) SCREENSHOT_CONCAT_INNER(a, b)
 // SCREENSHOT_PAGE("kit-buttons", "Capsule and prominent buttons", QSize(900, 400), [] { return new Gallery; })
 #define SCREENSHOT_PAGE(name, description, size, make)                                                   \
-    static ScreenshotPages::Registration SCREENSHOT_CONCAT(screenshotPage_, __LINE__)(                    \
+    static ScreenshotPages::Registration SCREENSHOT_CONCAT(screenshotPage_, __COUNTER__)(                    \
         ScreenshotPage{QStringLiteral(name), QStringLiteral(description), size, make, __FILE__})
