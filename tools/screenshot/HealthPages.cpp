@@ -76,7 +76,8 @@ HealthScoreService& serviceWith(const std::vector<HealthScoreService::HealthRepo
 std::vector<HealthScoreService::HealthReport> history()
 {
     const int scores[] = {68, 74, 81, 77, 62, 58, 66, 71, 88, 79, 54, 47};
-    const int64_t weakest[][3] = {{4, 15, 1}, {7, 15, 0}, {11, 15, 3}, {3, 10, 2}, {0, 15, 5}, {6, 15, 1}};
+    // {points, the area's most, area}: within what each area can give, or the reader sets the file aside.
+    const int64_t weakest[][3] = {{4, 15, 1}, {14, 30, 0}, {6, 10, 3}, {3, 15, 2}, {0, 15, 5}, {6, 15, 1}};
     const QString names[] = {"Disk Space", "Junk Files", "Startup", "Privacy", "Memory", "Upkeep"};
     std::vector<HealthScoreService::HealthReport> reports;
     for (int i = 0; i < 12; ++i) {
