@@ -15,6 +15,7 @@
 //       under Xvfb, where the window's frames go to an X server as the user's do; the server's
 //       own time is not counted. Goals: dashboard and health at most 3 %, cleanmode at most 6 %.
 #include "BenchHome.h"
+#include "CpuShare.h"
 
 #include "cleanmode/CleaningActivateConfirmOverlay.h"
 #include "cleanmode/CleaningModeView.h"
@@ -38,13 +39,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-double cpuMs()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
 
 // Counts the main window's frames and the area each repaints: a frame is one update request to the
 // window, and its area the union of the paint events sent while it is handled.
@@ -89,15 +83,10 @@ Figures measure(FrameCountingApplication& app, double seconds)
 {
     app.frames = 0;
     app.pixels = 0;
-    const double cpuBefore = cpuMs();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-    const double ms = double(wall.elapsed());
+    const CpuShare::Run run = CpuShare::runEventLoopFor(seconds);
+    const double ms = run.wallMs;
     Figures f;
-    f.cpuPercent = (cpuMs() - cpuBefore) / ms * 100.0;
+    f.cpuPercent = run.percent();
     f.framesPerSecond = double(app.frames) / (ms / 1000.0);
     f.pixelsPerFrame = app.frames ? app.pixels / double(app.frames) : 0;
     return f;

@@ -8,6 +8,7 @@
 //       Budgets: icon_cpu_percent < 0.5, panel_cpu_percent < 2.
 //       Run it on an idle machine; QT_QPA_PLATFORM=offscreen unless a display is wanted.
 #include "BenchHome.h"
+#include "CpuShare.h"
 
 #include "kit/AnimatedValue.h"
 #include "menubar/MenuBarExtra.h"
@@ -24,17 +25,6 @@
 
 namespace {
 
-double cpuMs()
-{
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage u {};
-        ::getrusage(who, &u);
-        total += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-    }
-    return total;
-}
-
 struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* e) override
@@ -44,17 +34,8 @@ struct PaintCounter : QObject {
     }
 };
 
-// Runs the event loop for `seconds`; returns the CPU share of one core in percent.
-double measure(double seconds)
-{
-    const double cpuBefore = cpuMs();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-    return (cpuMs() - cpuBefore) / double(wall.elapsed()) * 100.0;
-}
+// Runs the event loop for `seconds`; returns the CPU share of one core in percent (children too).
+double measure(double seconds) { return CpuShare::runEventLoopFor(seconds, true).percent(); }
 
 }  // namespace
 

@@ -62,6 +62,16 @@ void refreshAndWait(DiskHealthService& service, bool force)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return done; }));
 }
 
+// The real folder routine over the fixture home; "/Applications" is left out so no machine's own
+// folder creeps in.
+void measureWithTheRealRoutine(FakePlatform& platform, DiskHealthService& service)
+{
+    platform.folderSize = [](const std::string& path) {
+        return path == "/Applications" ? 0 : DiskHealthService::calculateFolderSize(path);
+    };
+    platform.install(service);
+}
+
 std::vector<QString> names(const std::vector<DiskHealthService::FolderInfo>& list)
 {
     std::vector<QString> out;
@@ -96,12 +106,7 @@ TEST(DiskHealthService, MeasuresTheNineFoldersOfTheHomeAndSortsThemStably)
 
     DiskHealthService& s = DiskHealthService::shared();
     FakePlatform platform;
-    // The real routine over the fixture home; "/Applications" is left out so no machine's own
-    // folder creeps in.
-    platform.folderSize = [](const std::string& path) {
-        return path == "/Applications" ? 0 : DiskHealthService::calculateFolderSize(path);
-    };
-    platform.install(s);
+    measureWithTheRealRoutine(platform, s);
     int changes = 0;
     QObject::connect(&s, &DiskHealthService::changed, [&] { ++changes; });
 
@@ -173,10 +178,7 @@ TEST(DiskHealthService, EachPlaceIsMeasuredWithItsLinuxCounterpartsEachFolderOnc
 
     DiskHealthService& s = DiskHealthService::shared();
     FakePlatform platform;
-    platform.folderSize = [](const std::string& path) {
-        return path == "/Applications" ? 0 : DiskHealthService::calculateFolderSize(path);
-    };
-    platform.install(s);
+    measureWithTheRealRoutine(platform, s);
     refreshAndWait(s, false);
     ASSERT_EQ(s.folderSizes().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -204,10 +206,7 @@ TEST(DiskHealthService, ACounterpartThatIsALinkIsMeasuredWhereItLeads)
 
     DiskHealthService& s = DiskHealthService::shared();
     FakePlatform platform;
-    platform.folderSize = [](const std::string& path) {
-        return path == "/Applications" ? 0 : DiskHealthService::calculateFolderSize(path);
-    };
-    platform.install(s);
+    measureWithTheRealRoutine(platform, s);
     refreshAndWait(s, false);
     const std::map<QString, std::pair<std::vector<std::string>, uint64_t>> expected = {
         {"Movies", {{home + "/Movies", Paths::resolved(disk + "/Videos")}, 900}},

@@ -24,14 +24,6 @@ void fill(const std::string& folder, const std::string& contents)
     writeFile(folder + "/sub/c", contents);
 }
 
-// Puts a link to `target` where `folder` is, in one step; the folder itself stays whole as `folder`.real.
-void swapForLink(const std::string& folder, const std::string& target)
-{
-    const std::string aside = folder + ".real";
-    ASSERT_EQ(::symlink(target.c_str(), aside.c_str()), 0) << std::strerror(errno);
-    ASSERT_EQ(::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
-}
-
 struct HookGuard {
     ~HookGuard() { CacheFolder::setListedHookForTests({}); }
 };

@@ -377,11 +377,6 @@ struct StepHook {
     ~StepHook() { FileOperations::setStepHookForTests({}); }
 };
 
-void exchange(const std::string& a, const std::string& b)
-{
-    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << a;
-}
-
 std::vector<std::string> privateNamesIn(const std::string& folder)
 {
     std::vector<std::string> found;
@@ -421,7 +416,7 @@ TEST(FileOperationsWalked, AnEntryExchangedInAfterTheCheckIsNeverActedOn)
         }
         const WalkedItem walkedItem = walked(root, "dir/item");
         StepHook hook([&](FileOperations::Step step, const std::string& path) {
-            if (step == FileOperations::Step::checked && path == item) exchange(item, other);
+            if (step == FileOperations::Step::checked && path == item) exchangeEntries(item, other);
         });
 
         const auto r = c.act(walkedItem);
@@ -533,19 +528,12 @@ TEST(FileOperationsWalked, ItemsDeeperThanAPathCanNameAreSizedOnTheirDevice)
 {
     const std::string root = TestEnvironment::scratch("deep");
     const std::string component(200, 'd');
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    const int bottom = openDeep(root, component, 25);
+    ASSERT_GE(bottom, 0);
+    writeAt(bottom, "f", "12345");
+    ::close(bottom);
     std::string relative;
-    for (int i = 0; i < 25; ++i) {
-        ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
-        const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        relative += (i ? "/" : "") + component;
-    }
-    const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(::write(file, "12345", 5), 5);
-    ::close(file);
-    ::close(fd);
+    for (int i = 0; i < 25; ++i) relative += (i ? "/" : "") + component;
 
     const FileOperations& files = FileOperations::shared();
     const WalkedItem folder = walked(root, relative.substr(0, 201 * 20 - 1));

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using FileTest::exchangeEntries;
+using FileTest::swapForLink;
 using TestEnvironment::writeFile;
 using Item = PrivacyService::PrivacyItem;
 
@@ -56,20 +58,6 @@ void link(const std::string& target, const std::string& at)
 {
     std::filesystem::create_directories(Paths::parentPath(at));
     ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
-}
-
-// Exchanges two entries in one step.
-void exchangeEntries(const std::string& a, const std::string& b)
-{
-    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
-}
-
-// Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
-void swapForLink(const std::string& folder, const std::string& target)
-{
-    const std::string aside = folder + ".real";
-    ASSERT_EQ(::symlink(target.c_str(), aside.c_str()), 0) << std::strerror(errno);
-    exchangeEntries(aside, folder);
 }
 
 class Privacy : public ::testing::Test {

@@ -109,18 +109,6 @@ void onMove(SeamFileSystem& files, int after, std::function<void()> then)
     };
 }
 
-// Writes until the file system has no byte left.
-void fillDisk(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    for (const size_t block : {size_t(1) << 20, size_t(4096), size_t(1)}) {
-        const std::string bytes(block, 'z');
-        while (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {}
-    }
-    ::close(fd);
-}
-
 QuarantineItem entry(const std::string& store, const std::string& storedName, const std::string& original)
 {
     QuarantineItem item;

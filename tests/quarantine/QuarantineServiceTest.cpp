@@ -649,29 +649,13 @@ TEST_F(QuarantineStore, AnItemDeeperThanAPathCanNameStaysOnItsVolumeAndComesBack
     // 25 folders of 200 bytes: the path is far beyond PATH_MAX, the file on the store's volume.
     const std::string root = TestEnvironment::scratch("deep");
     const std::string name(200, 'd');
-    auto openDeep = [&](int levels) {
-        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (int i = 0; i < levels && fd >= 0; ++i) {
-            ::mkdirat(fd, name.c_str(), 0755);
-            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::close(fd);
-            fd = next;
-        }
-        return fd;
-    };
+    auto openDeep = [&](int levels) { return FileTest::openDeep(root, name, levels); };
     constexpr int kLevels = 25;
     int bottom = openDeep(kLevels);
     ASSERT_GE(bottom, 0);
-    const int file = ::openat(bottom, "copy.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_EQ(::write(file, "duplicate", 9), 9);
-    ::close(file);
+    writeAt(bottom, "copy.bin", "duplicate");
     ::close(bottom);
-    UserFolderWalk walk(root);
-    std::vector<WalkedItem> found;
-    walk.run([&](const UserFolderWalk::Entry& e) {
-        if (e.isRegularFile()) found.push_back(walk.item(e));
-        return true;
-    });
+    const std::vector<WalkedItem> found = walkedFiles(root);
     ASSERT_EQ(found.size(), 1u);
     ASSERT_GT(found[0].path.size(), size_t(PATH_MAX));
 

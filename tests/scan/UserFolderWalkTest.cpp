@@ -4,6 +4,7 @@
 // are reached.
 #include "platform/FileOperations.h"
 #include "scan/UserFolderWalk.h"
+#include "support/FileTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <algorithm>
@@ -129,26 +130,12 @@ TEST(UserFolderWalk, FolderSwappedForALinkAfterItsListingIsNeverEntered)
 TEST(UserFolderWalk, ReachesFilesDeeperThanAPathCanName)
 {
     const std::string root = TestEnvironment::scratch("deep");
-    const std::string name(200, 'd');
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    size_t depth = 0;
-    for (; depth < 30; ++depth) {  // 30 × 201 bytes: well past PATH_MAX
-        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-    }
-    const int file = ::openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(::write(file, "bottom", 6), 6);
-    ::close(file);
-    ::close(fd);
+    const int bottom = FileTest::openDeep(root, std::string(200, 'd'), 30);  // 30 × 201 bytes: well past PATH_MAX
+    ASSERT_GE(bottom, 0);
+    FileTest::writeAt(bottom, "bottom.txt", "bottom");
+    ::close(bottom);
 
-    UserFolderWalk walk(root);
-    std::vector<WalkedItem> found;
-    walk.run([&](const UserFolderWalk::Entry& e) {
-        if (e.isRegularFile()) found.push_back(walk.item(e));
-        return true;
-    });
+    const std::vector<WalkedItem> found = FileTest::walkedFiles(root);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_GT(found[0].path.size(), size_t(PATH_MAX));
     const int opened = FileOperations::openWalkedFile(found[0]);

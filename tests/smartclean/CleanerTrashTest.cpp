@@ -22,6 +22,7 @@
 
 using namespace CleanerTest;
 using FileTest::entriesOf;
+using FileTest::fillDisk;
 using FileTest::readFile;
 
 namespace {
@@ -120,18 +121,6 @@ void afterMovesIntoStore(StoreFiles& files, const std::string& storeDir, int aft
         if (err == 0 && ::fstat(toDir, &target) == 0 && target.st_dev == dev && target.st_ino == ino && ++*count == after) then();
         return err;
     };
-}
-
-// Writes until the file system has no byte left.
-void fillDisk(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    for (const size_t block : {size_t(1) << 20, size_t(4096), size_t(1)}) {
-        const std::string bytes(block, 'z');
-        while (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {}
-    }
-    ::close(fd);
 }
 
 class TrashUnit : public EngineTest {

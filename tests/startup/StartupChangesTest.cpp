@@ -4,6 +4,7 @@
 
 #include "platform/FileOperations.h"
 #include "platform/SystemTools.h"
+#include "support/FileTestSupport.h"
 
 #include <QFile>
 #include <cerrno>
@@ -16,6 +17,8 @@
 
 namespace {
 using Command = StartupFixture::Command;
+using FileTest::exchangeEntries;
+using FileTest::swapForLink;
 
 std::string readText(const std::string& path)
 {
@@ -44,20 +47,6 @@ std::vector<std::string> adminSteps(const FakeAdminRunner::Call& call)
     EXPECT_EQ(call.arguments[2], "sh");
     EXPECT_EQ(call.arguments[3], "");  // no launchctl on this system: nothing at a macOS path runs
     return {call.arguments.begin() + 6, call.arguments.end()};
-}
-
-// Exchanges two entries in one step.
-void exchangeEntries(const std::string& a, const std::string& b)
-{
-    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
-}
-
-// Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
-void swapForLink(const std::string& folder, const std::string& target)
-{
-    const std::string aside = folder + ".real";
-    ASSERT_EQ(::symlink(target.c_str(), aside.c_str()), 0) << std::strerror(errno);
-    exchangeEntries(aside, folder);
 }
 
 // An administrator runner that runs the command itself (tests run as root), to try the script.

@@ -1,9 +1,12 @@
 #include "support/FileTestSupport.h"
 
+#include "scan/UserFolderWalk.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +26,60 @@ void copyHalf(int fromFd, int toFd)
     ::fstat(fromFd, &st);
     std::vector<char> half(static_cast<size_t>(st.st_size / 2));
     if (!half.empty() && ::read(fromFd, half.data(), half.size()) > 0) (void)!::write(toFd, half.data(), half.size());
+}
+
+void exchangeEntries(const std::string& a, const std::string& b)
+{
+    ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << a << ": " << std::strerror(errno);
+}
+
+void swapForLink(const std::string& folder, const std::string& target)
+{
+    const std::string aside = folder + ".real";
+    ASSERT_EQ(::symlink(target.c_str(), aside.c_str()), 0) << std::strerror(errno);
+    exchangeEntries(aside, folder);
+}
+
+void fillDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    for (const size_t block : {size_t(1) << 20, size_t(4096), size_t(1)}) {
+        const std::string bytes(block, 'z');
+        while (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {}
+    }
+    ::close(fd);
+}
+
+int openDeep(const std::string& root, const std::string& name, int levels)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+void writeAt(int dirFd, const std::string& name, const std::string& contents)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    ::close(fd);
+}
+
+std::vector<WalkedItem> walkedFiles(const std::string& root)
+{
+    UserFolderWalk walk(root);
+    std::vector<WalkedItem> found;
+    walk.run([&](const UserFolderWalk::Entry& e) {
+        if (e.isRegularFile()) found.push_back(walk.item(e));
+        return true;
+    });
+    return found;
 }
 
 void makeFifo(const std::string& path)

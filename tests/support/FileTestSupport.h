@@ -87,6 +87,20 @@ void makeFifo(const std::string& path);
 bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>& reader,
                            std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Exchanges two entries in one step (renameat2 RENAME_EXCHANGE).
+void exchangeEntries(const std::string& a, const std::string& b);
+// Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
+void swapForLink(const std::string& folder, const std::string& target);
+// Writes until the file system holding `path` has no byte left.
+void fillDisk(const std::string& path);
+// Opens the folder `levels` deep below `root`, each level named `name`, making what is missing;
+// reached through descriptors, so deeper than a path can name. The caller closes it; -1 on failure.
+int openDeep(const std::string& root, const std::string& name, int levels);
+// Writes `contents` into a new file `name` of the open folder `dirFd`.
+void writeAt(int dirFd, const std::string& name, const std::string& contents);
+// Every regular file a walk of `root` finds, as the removals check it.
+std::vector<WalkedItem> walkedFiles(const std::string& root);
+
 std::string readFile(const std::string& path);
 unsigned modeOf(const std::string& path);
 std::vector<std::string> entriesOf(const std::string& folder);  // sorted, hidden ones included
