@@ -1,6 +1,7 @@
 #include "duplicates/ContentHasher.h"
 
 #include "platform/FileOperations.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,11 +39,6 @@ ssize_t readSome(int fd, unsigned char* buf, size_t n)
         if (got >= 0 || errno != EINTR) return got;
     }
 }
-
-struct Fd {
-    int fd;
-    ~Fd() { if (fd >= 0) ::close(fd); }
-};
 }  // namespace
 
 struct ContentHasher::Context {
@@ -59,26 +55,26 @@ ContentHasher::~ContentHasher() = default;
 
 std::optional<ContentHasher::Digest> ContentHasher::head(const std::string& path)
 {
-    const Fd file{openRegular(path)};
-    return file.fd < 0 ? std::nullopt : headOf(file.fd);
+    const UniqueFd file(openRegular(path));
+    return !file.valid() ? std::nullopt : headOf(file.get());
 }
 
 std::optional<ContentHasher::Digest> ContentHasher::head(const WalkedItem& item)
 {
-    const Fd file{FileOperations::openWalkedFile(item)};
-    return file.fd < 0 ? std::nullopt : headOf(file.fd);
+    const UniqueFd file(FileOperations::openWalkedFile(item));
+    return !file.valid() ? std::nullopt : headOf(file.get());
 }
 
 std::optional<ContentHasher::Whole> ContentHasher::whole(const std::string& path, const std::atomic<bool>* cancel)
 {
-    const Fd file{openRegular(path)};
-    return file.fd < 0 ? std::nullopt : wholeOf(file.fd, cancel);
+    const UniqueFd file(openRegular(path));
+    return !file.valid() ? std::nullopt : wholeOf(file.get(), cancel);
 }
 
 std::optional<ContentHasher::Whole> ContentHasher::whole(const WalkedItem& item, const std::atomic<bool>* cancel)
 {
-    const Fd file{FileOperations::openWalkedFile(item)};
-    return file.fd < 0 ? std::nullopt : wholeOf(file.fd, cancel);
+    const UniqueFd file(FileOperations::openWalkedFile(item));
+    return !file.valid() ? std::nullopt : wholeOf(file.get(), cancel);
 }
 
 std::optional<ContentHasher::Digest> ContentHasher::headOf(int fd)

@@ -4,6 +4,7 @@
 #include "foundation/Paths.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/OpenBeneath.h"
+#include "platform/UniqueFd.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -24,26 +25,6 @@ const QString kMoveFailedText = QStringLiteral("“%1” could not be moved to %
 const QString kSourceLeftText =
     QStringLiteral("“%1” was copied to %2, but the original could not be removed: %3");
 const QString kChangedText = QStringLiteral("“%1” changed since the scan and was left in place.");
-
-// Closes its descriptor when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 QString name(const std::string& path) { return Paths::display(Paths::lastComponent(path)); }
 
@@ -110,7 +91,7 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
     QString first;
     {
         // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
-        Fd dir(::openat(parentFd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd dir(::openat(parentFd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dir.valid()) return failure("cannot open", path, errno);
         struct stat opened;
         if (::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
@@ -140,7 +121,7 @@ uint64_t sizeBelow(int dirFd)
         if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
             total += static_cast<uint64_t>(st.st_size);
         } else if (S_ISDIR(st.st_mode)) {
-            Fd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (sub.valid()) total += sizeBelow(sub.get());
         }
     }
@@ -170,7 +151,7 @@ bool entryPresent(int dirFd, const std::string& name)
 
 // A walked item reached again the way the walk reached it: its folder, open, and its name there.
 struct Located {
-    Fd parent;
+    UniqueFd parent;
     std::string name;
     struct stat st {};
 };
@@ -181,7 +162,7 @@ int locate(const WalkedItem& item, Located& out)
 {
     const std::string_view relative = item.relative();
     if (relative.empty() || item.type == 0) return EINVAL;
-    Fd root(::open(item.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd root(::open(item.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (!root.valid()) return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
     struct stat rootSt;
     if (::fstat(root.get(), &rootSt) != 0) return errno;
@@ -192,7 +173,7 @@ int locate(const WalkedItem& item, Located& out)
         out.parent = std::move(root);
     } else {
         out.name = std::string(relative.substr(slash + 1));
-        out.parent = Fd(OpenBeneath::open(root.get(), relative.substr(0, slash), O_RDONLY | O_DIRECTORY, true));
+        out.parent = UniqueFd(OpenBeneath::open(root.get(), relative.substr(0, slash), O_RDONLY | O_DIRECTORY, true));
         if (!out.parent.valid())
             return errno == ELOOP || errno == EXDEV || errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
     }
@@ -243,10 +224,10 @@ int openFolder(const std::string& path, int flags = O_RDONLY)
 {
     const int fd = ::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0 || errno != ENAMETOOLONG || path.empty() || path[0] != '/') return fd;
-    Fd dir(::open("/", flags | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open("/", flags | O_DIRECTORY | O_CLOEXEC));
     for (size_t start = 1; start < path.size() && dir.valid();) {
         const size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) dir = Fd(::openat(dir.get(), path.substr(start, end - start).c_str(), flags | O_DIRECTORY | O_CLOEXEC));
+        if (end > start) dir = UniqueFd(::openat(dir.get(), path.substr(start, end - start).c_str(), flags | O_DIRECTORY | O_CLOEXEC));
         start = end + 1;
     }
     return dir.valid() ? ::dup(dir.get()) : -1;
@@ -348,7 +329,7 @@ QString FileOperations::removeTree(const std::string& path) const
     const std::string parent = Paths::parentPath(path);
     const std::string entry = Paths::lastComponent(path);
     if (parent.empty() || entry == "/" || entry == "." || entry == "..") return failure("cannot remove", path, EINVAL);
-    Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return failure("cannot open", parent, errno);
     return removeAt(dir.get(), entry, path);
 }
@@ -359,7 +340,7 @@ uint64_t FileOperations::sizeOf(const std::string& path) const
     if (::lstat(path.c_str(), &st) != 0) return 0;
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return static_cast<uint64_t>(st.st_size);
     if (!S_ISDIR(st.st_mode)) return 0;
-    Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     return dir.valid() ? sizeBelow(dir.get()) : 0;
 }
 
@@ -369,7 +350,7 @@ uint64_t FileOperations::sizeOf(const WalkedItem& item) const
     if (locate(item, at) != 0) return 0;
     if (S_ISREG(at.st.st_mode) || S_ISLNK(at.st.st_mode)) return static_cast<uint64_t>(at.st.st_size);
     if (!S_ISDIR(at.st.st_mode)) return 0;
-    Fd dir(::openat(at.parent.get(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::openat(at.parent.get(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!dir.valid() || ::fstat(dir.get(), &st) != 0 || st.st_ino != at.st.st_ino || st.st_dev != at.st.st_dev) return 0;
     return sizeBelow(dir.get());
@@ -385,7 +366,7 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
 {
     if (folder.size() >= PATH_MAX && !folder.empty() && folder[0] == '/') {
         // Deeper than a path can name: a component at a time through descriptors.
-        Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         std::string done;
         for (size_t start = 1; start < folder.size();) {
             const size_t end = std::min(folder.find('/', start), folder.size());
@@ -398,7 +379,7 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
                 return failure("cannot create", done, errno);
             if (last && mode && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
                 return failure("cannot set the mode of", folder, errno);
-            dir = Fd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            dir = UniqueFd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!dir.valid()) return failure("cannot create", done, errno);
         }
         return {};
@@ -440,8 +421,8 @@ FileOperations::MoveResult FileOperations::move(const std::string& from, const s
     int err = renameSafely(from, to);
     if (err == ENAMETOOLONG) {
         // Deeper than a path can name: through the two folders.
-        Fd fromDir(openFolder(Paths::parentPath(from)));
-        Fd toDir(openFolder(Paths::parentPath(to)));
+        UniqueFd fromDir(openFolder(Paths::parentPath(from)));
+        UniqueFd toDir(openFolder(Paths::parentPath(to)));
         err = !fromDir.valid() || !toDir.valid()
                   ? errno
                   : renameAtSafely(fromDir.get(), Paths::lastComponent(from), toDir.get(), Paths::lastComponent(to));
@@ -460,9 +441,9 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     auto failed = [&](const QString& why) {
         return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(from), Paths::display(folder), why)};
     };
-    Fd fromDir(openFolder(Paths::parentPath(from)));
+    UniqueFd fromDir(openFolder(Paths::parentPath(from)));
     if (!fromDir.valid()) return failed(errnoText(errno));
-    Fd toDir(openFolder(folder));
+    UniqueFd toDir(openFolder(folder));
     if (!toDir.valid()) return failed(errnoText(errno));
 
     // Every entry is created exclusively, so a name that happens to exist fails the copy and
@@ -534,9 +515,9 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
 
     switch (st.st_mode & S_IFMT) {
     case S_IFREG: {
-        Fd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!in.valid()) return failure("cannot open", fromPath, errno);
-        Fd out(::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd out(::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid()) return failure("cannot create the copy of", fromPath, errno);
         if (QString e = copyData(in.get(), out.get(), fromPath); !e.isEmpty()) return e;
         // The source may only go once the copy is on disk.
@@ -545,9 +526,9 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
     }
     case S_IFDIR: {
         if (::mkdirat(toDir, toName.c_str(), 0700) != 0) return failure("cannot create the copy of", fromPath, errno);
-        Fd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!in.valid()) return failure("cannot open", fromPath, errno);
-        Fd out(::openat(toDir, toName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd out(::openat(toDir, toName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid()) return failure("cannot open the copy of", fromPath, errno);
         std::vector<std::string> names;
         if (!listNames(in.get(), names)) return failure("cannot list", fromPath, errno);
@@ -602,7 +583,7 @@ FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, 
         return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(item.path), Paths::display(folder), why)};
     };
     auto changed = [&] { return MoveResult{MoveStatus::changed, kChangedText.arg(name(item.path))}; };
-    Fd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toDir.valid()) return failed(errnoText(errno));
 
     const int err = renameAtSafely(parentFd, entry, toDir.get(), toName);

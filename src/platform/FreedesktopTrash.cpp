@@ -1,6 +1,7 @@
 #include "platform/FreedesktopTrash.h"
 
 #include "foundation/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,34 +22,6 @@ const QString kFailedText = QStringLiteral("%1 %2: %3");
 // Trashed names longer than this are cut, so the info file's name still fits.
 constexpr size_t kMaxStem = 200;
 constexpr int kMaxAttempts = 10000;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    void reset()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
-};
 
 QString failure(const char* what, const std::string& path, int err)
 {
@@ -76,26 +49,26 @@ bool makeFolders(const std::string& folder)
 // Opens (making it when missing, private) the folder `name` in `parentFd` as one of the user's
 // Trash folders: a folder, not a link unless `mayBeLink`, owned by the user and not writable by
 // everyone.
-Fd openOwnFolder(int parentFd, const std::string& name, bool mayBeLink = false)
+UniqueFd openOwnFolder(int parentFd, const std::string& name, bool mayBeLink = false)
 {
-    if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
-    Fd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | (mayBeLink ? 0 : O_NOFOLLOW) | O_CLOEXEC));
+    if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return UniqueFd();
+    UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | (mayBeLink ? 0 : O_NOFOLLOW) | O_CLOEXEC));
     if (!fd.valid()) return fd;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH)) {
         errno = EPERM;
-        return Fd();
+        return UniqueFd();
     }
     return fd;
 }
 
 // The home Trash. Only the user can change the data folder, so a link there is the user's own
 // choice (a Trash kept on a larger disk) and is followed.
-Fd homeTrash(const std::string& data)
+UniqueFd homeTrash(const std::string& data)
 {
-    if (!makeFolders(data)) return Fd();
-    Fd dataFd(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dataFd.valid()) return Fd();
+    if (!makeFolders(data)) return UniqueFd();
+    UniqueFd dataFd(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dataFd.valid()) return UniqueFd();
     return openOwnFolder(dataFd.get(), "Trash", true);
 }
 
@@ -113,16 +86,16 @@ std::string topOfVolume(std::string folder, dev_t device)
 
 // The volume's Trash of the user: an administrator's sticky $topdir/.Trash with a folder of the
 // user's own in it, else $topdir/.Trash-$uid.
-Fd volumeTrash(const std::string& top)
+UniqueFd volumeTrash(const std::string& top)
 {
-    Fd topFd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!topFd.valid()) return Fd();
+    UniqueFd topFd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!topFd.valid()) return UniqueFd();
     const std::string uid = std::to_string(::geteuid());
     struct stat st;
     if (::fstatat(topFd.get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        Fd shared(::openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd shared(::openat(topFd.get(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (shared.valid())
-            if (Fd own = openOwnFolder(shared.get(), uid); own.valid()) return own;
+            if (UniqueFd own = openOwnFolder(shared.get(), uid); own.valid()) return own;
     }
     return openOwnFolder(topFd.get(), ".Trash-" + uid);
 }
@@ -193,7 +166,7 @@ QString moveToTrash(const std::string& path)
     const std::string parent = Paths::parentPath(path);
     if (path.empty() || path[0] != '/' || name == "/" || name == "." || name == ".." || path.find('\0') != std::string::npos)
         return failure("cannot move to the Trash", path, EINVAL);
-    Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd.valid()) return failure("cannot open", parent, errno);
     return moveToTrashAt(parentFd.get(), name, path);
 }
@@ -217,7 +190,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
 
     // The home Trash when the item can be renamed into it, else the Trash of the item's own volume.
     const std::string data = dataHome();
-    Fd trash = homeTrash(data);
+    UniqueFd trash = homeTrash(data);
     const int homeError = trash.valid() ? EXDEV : errno;
     std::string originalPath = path;
     struct stat st;
@@ -233,9 +206,9 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
         // Named from the top of the volume, so it still reads right where the volume is mounted elsewhere.
         originalPath = Paths::join(realParent, name).substr(top == "/" ? 1 : top.size() + 1);
     }
-    const Fd files = openOwnFolder(trash.get(), "files");
+    const UniqueFd files = openOwnFolder(trash.get(), "files");
     if (!files.valid()) return failure("cannot use the Trash for", path, errno);
-    const Fd info = openOwnFolder(trash.get(), "info");
+    const UniqueFd info = openOwnFolder(trash.get(), "info");
     if (!info.valid()) return failure("cannot use the Trash for", path, errno);
 
     // The info file comes first and is made exclusively: it claims the name.
@@ -244,7 +217,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const std::string trashedName = attempt == 1 ? stem : stem + "." + std::to_string(attempt);
         const std::string infoName = trashedName + ".trashinfo";
-        Fd infoFile(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd infoFile(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.valid()) {
             if (errno == EEXIST) continue;
             return failure("cannot write the Trash information for", path, errno);

@@ -6,6 +6,7 @@
 #include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/PropertyList.h"
+#include "platform/UniqueFd.h"
 
 #include <QVariantMap>
 #include <algorithm>
@@ -38,14 +39,8 @@ std::string cacheHome()
 // Whole file, refusing links, anything but a regular file, and files above `limit` bytes.
 std::optional<QByteArray> readSmallFile(const std::string& path, int64_t limit)
 {
-    struct Fd {
-        int fd;
-        ~Fd()
-        {
-            if (fd >= 0) ::close(fd);
-        }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
-    const int fd = file.fd;
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const int fd = file.get();
     if (fd < 0) return std::nullopt;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) return std::nullopt;

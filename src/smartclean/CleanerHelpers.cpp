@@ -5,6 +5,7 @@
 #include "platform/FileReading.h"
 #include "platform/OpenBeneath.h"
 #include "platform/PropertyList.h"
+#include "platform/UniqueFd.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -20,22 +21,6 @@ namespace CleanerHelpers {
 namespace {
 const QString kFolderIcon = QStringLiteral("folder.fill");
 const QString kFileIcon = QStringLiteral("doc.fill");
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::optional<std::vector<Entry>> listFd(int fd)
 {
@@ -87,10 +72,10 @@ std::optional<NamedEntry> reachNamed(const CleanerPlaces::Named& named)
         return std::nullopt;
     const std::string relative = named.path.substr(named.base.size() + 1);
     NamedEntry out;
-    const Fd base(::open(named.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd base(::open(named.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (!base.valid() || ::fstat(base.get(), &out.base) != 0) return std::nullopt;
     const size_t slash = relative.rfind('/');
-    const Fd parent(slash == std::string::npos
+    const UniqueFd parent(slash == std::string::npos
                         ? ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0)
                         : OpenBeneath::open(base.get(), relative.substr(0, slash), O_RDONLY | O_DIRECTORY, true));
     if (!parent.valid()) return std::nullopt;
@@ -102,7 +87,7 @@ std::optional<NamedEntry> reachNamed(const CleanerPlaces::Named& named)
         return out;
     }
     if (!S_ISDIR(out.entry.st_mode)) return std::nullopt;  // a link there is no tool folder
-    const Fd folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat now;
     if (!folder.valid() || ::fstat(folder.get(), &now) != 0 || now.st_dev != out.entry.st_dev ||
         now.st_ino != out.entry.st_ino)
@@ -144,7 +129,7 @@ std::optional<uint64_t> measure(const UserFolderWalk::Entry& entry)
 {
     if (entry.isRegularFile()) return static_cast<uint64_t>(entry.st.st_size);
     if (!entry.isFolder()) return 0;
-    const Fd folder(openListed(entry));
+    const UniqueFd folder(openListed(entry));
     if (!folder.valid()) {
         // Gone, or something else in its place; one that cannot be read measures 0.
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR || errno == ESTALE) return std::nullopt;
@@ -156,7 +141,7 @@ std::optional<uint64_t> measure(const UserFolderWalk::Entry& entry)
 std::optional<QVariant> readPropertyListIn(const UserFolderWalk::Entry& entry, const std::string& name)
 {
     if (!entry.isFolder()) return std::nullopt;
-    const Fd folder(openListed(entry));
+    const UniqueFd folder(openListed(entry));
     if (!folder.valid()) return std::nullopt;
     const std::optional<std::string> bytes =
         FileReading::readSmallFileAt(folder.get(), name, static_cast<size_t>(kMaxPropertyListBytes));
