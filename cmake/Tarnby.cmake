@@ -30,6 +30,8 @@ function(tarnby_unity target)
     set(unit ${CMAKE_BINARY_DIR}/unity/${group}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${unit_${group}}")
     target_sources(${target} PRIVATE ${unit})
+    # g++ takes an included source for a header and warns at every type of its anonymous namespace.
+    set_source_files_properties(${unit} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
   endforeach()
   if(groups)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -467,7 +467,9 @@ TEST(CleaningIntroView, ReminderFollowsTheSettingsAndTheClock)
         s.setLastPhysicalCleanDate(c.cleanedSecondsAgo ? std::optional(now.addingSeconds(-*c.cleanedSecondsAgo))
                                                        : std::nullopt);
         EXPECT_EQ(intro.showsReminder(), c.text != nullptr) << c.name;
-        if (c.text) EXPECT_EQ(intro.reminder(), QString::fromUtf8(c.text)) << c.name;
+        if (c.text) {
+            EXPECT_EQ(intro.reminder(), QString::fromUtf8(c.text)) << c.name;
+        }
     }
     // Read on each draw: time passing alone brings the reminder due.
     s.setCleaningReminderDays(7);

@@ -88,7 +88,9 @@ TEST(UserDefaults, SettingsFilesThatCrashedOrHungTheAppAreSetAside)
             << label;
         const QStringList kept = QDir(QString::fromStdString(folder)).entryList({"com.tarnby.app.plist.unreadable-*"}, QDir::Files | QDir::System);
         ASSERT_EQ(kept.size(), 1) << label;
-        if (!fifo) EXPECT_EQ(readAll(folder + "/" + kept[0].toStdString()), bytes) << label;
+        if (!fifo) {
+            EXPECT_EQ(readAll(folder + "/" + kept[0].toStdString()), bytes) << label;
+        }
         EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << label;
     }
 }

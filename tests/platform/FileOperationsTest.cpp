@@ -295,7 +295,9 @@ TEST(FileOperationsWalked, MovesOnlyTheEntryTheWalkSaw)
         EXPECT_EQ(FileOperations::shared().exists(store + "/stored"), c.expected == Status::moved);
         EXPECT_EQ(accessTimeOf(sentinel + "/file.bin").tv_sec, 1000000000);  // never read
         EXPECT_EQ(readFile(sentinel + "/file.bin"), "contents");
-        if (c.expected == Status::moved) EXPECT_EQ(readFile(store + "/stored"), "contents");
+        if (c.expected == Status::moved) {
+            EXPECT_EQ(readFile(store + "/stored"), "contents");
+        }
     }
 }
 

@@ -99,8 +99,11 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
         } else {
             EXPECT_TRUE(store.items().empty());
             EXPECT_EQ(readFile(p.item()), kItem);
-            if (c.info == Where::link) EXPECT_EQ(linkTarget(p.info()), outside);
-            else if (c.info != Where::nowhere) EXPECT_EQ(readFile(p.info()), kInfo);
+            if (c.info == Where::link) {
+                EXPECT_EQ(linkTarget(p.info()), outside);
+            } else if (c.info != Where::nowhere) {
+                EXPECT_EQ(readFile(p.info()), kInfo);
+            }
             EXPECT_EQ(entriesOf(p.dir), std::vector<std::string>{QuarantineManifest::kFileName});
         }
         EXPECT_EQ(readFile(outside), kInfo);

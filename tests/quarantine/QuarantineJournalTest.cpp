@@ -165,12 +165,16 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        if (point.moves > 0) ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        if (point.moves > 0) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        }
 
         QuarantineService store(dir);
         waitLoaded(store);
         const size_t recorded = expectEveryFileAccountedFor(store, paths);
-        if (point.moves > 0) EXPECT_EQ(recorded, static_cast<size_t>(point.moves));
+        if (point.moves > 0) {
+            EXPECT_EQ(recorded, static_cast<size_t>(point.moves));
+        }
     }
 }
 

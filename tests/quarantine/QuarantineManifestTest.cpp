@@ -220,7 +220,9 @@ TEST(QuarantineManifest, ARecordNeverTakesMoreThanItsBound)
         const size_t inList = QuarantineManifest::encode({item, item}).size() - QuarantineManifest::encode({item}).size();
         EXPECT_LE(inList, bound(original, companion)) << original;
         EXPECT_LE(size_t(QuarantineManifest::encodeJournal({item}).size()), bound(original, companion)) << original;
-        if (Paths::lastComponent(original).size() < 200) EXPECT_GE(inList + 40, bound(original, companion)) << original;  // and not far above
+        if (Paths::lastComponent(original).size() < 200) {  // and not far above
+            EXPECT_GE(inList + 40, bound(original, companion)) << original;
+        }
     }
 }
 

@@ -290,7 +290,9 @@ TEST_F(Cleanup, AnItemChangedSinceThePreviewStaysWhereItIs)
         EXPECT_FALSE(present(home.path("Downloads/OldFolder")));
         EXPECT_TRUE(log.messages(kCleaner).contains(CleanerService::kChangedText.arg(QString::fromStdString(download))));
         for (const auto& line : log.lines())
-            if (line.message.startsWith(QStringLiteral("Changed since scan"))) EXPECT_EQ(line.level, QtWarningMsg);
+            if (line.message.startsWith(QStringLiteral("Changed since scan"))) {
+                EXPECT_EQ(line.level, QtWarningMsg);
+            }
     }
 }
 

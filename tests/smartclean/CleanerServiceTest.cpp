@@ -94,8 +94,9 @@ TEST_F(Engine, ScanTimelineFromEmptyListToTheKeptCategories)
     EXPECT_EQ(lines.last().toStdString(), "Reradaz scan complete: 2 categories, 530 B total");
     EXPECT_FALSE(log.contains(kCleaner, QStringLiteral("Detected developer tools")));
     for (const auto& line : log.lines())
-        if (line.category == kCleaner)
+        if (line.category == kCleaner) {
             EXPECT_EQ(line.level, line.message == CleanerService::kScanStoppedText ? QtWarningMsg : QtInfoMsg);
+        }
 }
 
 TEST_F(Engine, DeveloperKindsFollowTheBaseListWhenTheirToolsArePresent)

@@ -448,7 +448,7 @@ TEST(AutostartStandIn, SwitchedOffOrphanComesBackOnByName)
     EXPECT_EQ(DesktopEntry::read(notes)->autostartEnabled(), false);  // the system's file stays as it is
 
     // Only an entry whose program is gone is taken by name; two of one name are left alone.
-    for (const QString name : {QStringLiteral("Present"), QStringLiteral("Ghost")})
+    for (const QString& name : {QStringLiteral("Present"), QStringLiteral("Ghost")})
         EXPECT_EQ(switchOn(name, std::nullopt), StartupItemsService::kLocateFailedFormat.arg(name));
     EXPECT_EQ(switchOn(QStringLiteral("Twin"), "/opt/gone/one"),
               AppleScriptStandIn::kSeveralNamesFormat.arg(QStringLiteral("Twin")));
