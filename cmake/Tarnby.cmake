@@ -38,6 +38,13 @@ function(tarnby_unity target)
   endif()
 endfunction()
 
+# Test code is built to compile quickly: its bodies call the app's code, which keeps its own
+# optimisation, so optimising them only costs compile time (a quarter of a test unit's, a third
+# under the sanitizers).
+function(tarnby_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
+endfunction()
+
 # tarnby_add_test_area(<area> SOURCES <files...> [SCREENS] [MEASURES <gtest patterns...>])
 # One executable per area keeps link time down; CTest runs each area as one test. The tests that
 # MEASURES names (memory or time) run as their own CTest test, <area>_measures, labelled
@@ -47,6 +54,7 @@ function(tarnby_add_test_area area)
   set(target tests_${area})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE tarnby_test_support GTest::gtest GTest::gmock)
+  tarnby_test_code(${target})
   if(ARG_SCREENS)
     target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
   endif()
