@@ -12,7 +12,8 @@
 
 namespace {
 constexpr double kPadH = 16, kPadV = 10, kGap = 8, kSymbolSize = 12;
-QFont font() { return AppFonts::font(12, QFont::Medium); }
+// Named apart from QWidget::font(), which a bare call inside the widget would reach instead.
+QFont messageFont() { return AppFonts::font(12, QFont::Medium); }
 // The platform's default animation.
 const Motion kMotion = Motion::easeInOut(0.35);
 }  // namespace
@@ -35,7 +36,7 @@ void SnapshotStatusLine::setMessage(const QString& message)
 
 QSize SnapshotStatusLine::sizeHint() const
 {
-    const double h = std::max(Symbols::size(kSymbolSize).height(), QFontMetricsF(font()).height());
+    const double h = std::max(Symbols::size(kSymbolSize).height(), QFontMetricsF(messageFont()).height());
     return {400, static_cast<int>(std::ceil(2 * kPadV + h))};
 }
 
@@ -50,9 +51,9 @@ void SnapshotStatusLine::paintEvent(QPaintEvent*)
     const double symbol = Symbols::size(kSymbolSize).width();
     Symbols::paint(p, QPointF(kPadH + symbol / 2, height() / 2.0), QStringLiteral("checkmark.circle.fill"), kSymbolSize,
                    ColorPalette::success());
-    p.setFont(font());
+    p.setFont(messageFont());
     p.setPen(ColorPalette::success());
     const double left = kPadH + symbol + kGap;
     p.drawText(QRectF(left, 0, width() - left - kPadH, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetricsF(font()).elidedText(message_, Qt::ElideRight, width() - left - kPadH));
+               QFontMetricsF(messageFont()).elidedText(message_, Qt::ElideRight, width() - left - kPadH));
 }
