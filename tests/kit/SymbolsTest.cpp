@@ -1,5 +1,6 @@
 // Every symbol name the program uses has an icon; icons render; unknown names draw the fallback.
 #include "kit/Symbols.h"
+#include "support/TestEnvironment.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -31,7 +32,7 @@ QMap<QString, QString> symbolNamesInSources()
     static const QRegularExpression direct(
         QStringLiteral("Symbols::(?:icon|paint|pixmap|has)\\([^\"\\n;]*?\"([^\"]+)\""));
     QMap<QString, QString> found;  // name -> first file
-    QDirIterator it(QStringLiteral(TARNBY_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+    QDirIterator it(QString::fromStdString(TestEnvironment::sourceDir() + "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -85,7 +86,7 @@ TEST(Symbols, EveryMappedIconIsCompiledInAndDraws)
         EXPECT_TRUE(QFile::exists(Symbols::resourcePath(name))) << name.toStdString();
         EXPECT_GT(paintedPixels(paintSymbol(name)), 10) << name.toStdString();
     }
-    EXPECT_TRUE(QFile::exists(QStringLiteral(TARNBY_SOURCE_DIR "/resources/icons/LICENSE")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(TestEnvironment::sourceDir() + "/resources/icons/LICENSE")));
 }
 
 TEST(Symbols, UnknownNameDrawsAVisibleFallbackInItsOwnColour)

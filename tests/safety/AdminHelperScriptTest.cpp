@@ -87,13 +87,13 @@ TEST(AdminHelperLocator, ElevatesOnlyAHelperThatOnlyRootCanReplace)
 TEST(AdminHelperLocator, TakesTheFirstCandidateOnlyRootCanReplace)
 {
     // Next to the executable, then ../libexec/tarnby, then the system folder scripts/run installs to.
-    const std::string build = Paths::parentPath(TARNBY_ADMIN_HELPER);
+    const std::string build = Paths::parentPath(TestEnvironment::adminHelper());
     EXPECT_TRUE(Paths::exists(Paths::join(build, "reradaz")));
     const std::string name = AdminHelperScript::helperName;
     EXPECT_EQ(AdminHelperLocator::candidates("/opt/tarnby/bin"),
               (std::vector<std::string>{"/opt/tarnby/bin/" + name, "/opt/tarnby/libexec/tarnby/" + name,
                                         "/usr/local/libexec/tarnby/" + name}));
-    EXPECT_EQ(AdminHelperLocator::candidates(build)[0], TARNBY_ADMIN_HELPER);
+    EXPECT_EQ(AdminHelperLocator::candidates(build)[0], TestEnvironment::adminHelper());
 
     // Below /tmp, which everyone may write, an executable is passed over and never run.
     const std::string planted = TestEnvironment::writeFile(TestEnvironment::scratch("bin") + "/helper", "#!/bin/sh\n");
@@ -114,7 +114,7 @@ TEST(AdminHelperLocator, TakesTheFirstCandidateOnlyRootCanReplace)
 TEST(AdminHelperLocator, TheInstallRulePutsTheHelperWhereItIsLookedFor)
 {
     const std::string prefix = TestEnvironment::scratch("prefix");
-    ShellRunner::execute(TARNBY_CMAKE, {"--install", TARNBY_BUILD_DIR, "--component", "admin-helper", "--prefix", prefix});
+    ShellRunner::execute(TARNBY_CMAKE, {"--install", TestEnvironment::buildDir(), "--component", "admin-helper", "--prefix", prefix});
     // Where a program installed in <prefix>/bin looks second; /usr/local's is the third place.
     const std::string installed = AdminHelperLocator::candidates(prefix + "/bin")[1];
     struct stat st;

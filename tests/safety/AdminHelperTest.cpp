@@ -17,7 +17,7 @@
 namespace {
 using Entry = AdminHelperScript::ScanEntry;
 
-const std::string helper = TARNBY_ADMIN_HELPER;
+const std::string helper = TestEnvironment::adminHelper();
 
 ShellRunner::Exit runHelper(const std::vector<std::string>& arguments, ShellRunner::Stopper* stopper = nullptr)
 {

@@ -344,7 +344,7 @@ TEST(DiskScanner, TenThousandLevelsAreWalkedToTheBottom)
 
 TEST(DiskScanner, RootTotalsMatchFindOnARealFolder)
 {
-    for (const std::string& dir : {std::string("/usr/include"), std::string(TARNBY_SOURCE_DIR)}) {
+    for (const std::string& dir : {std::string("/usr/include"), TestEnvironment::sourceDir() + "/src"}) {
         struct stat st;
         if (::stat(dir.c_str(), &st) != 0) continue;
         const auto [count, bytes] = findSums(dir);

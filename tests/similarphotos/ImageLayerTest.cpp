@@ -20,7 +20,7 @@
 using TestEnvironment::writeFile;
 
 namespace {
-std::string fixture(const char* name) { return std::string(PHOTO_FIXTURES) + "/" + name; }
+std::string fixture(const char* name) { return TestEnvironment::sourceDir() + "/tests/similarphotos/fixtures/" + name; }
 
 std::string saveImage(const QImage& image, const std::string& name, int quality = 90)
 {

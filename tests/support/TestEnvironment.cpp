@@ -146,6 +146,31 @@ std::string childRole()
     return role ? role : std::string();
 }
 
+std::string buildDir()
+{
+    if (const char* dir = std::getenv("TARNBY_BUILD_DIR"); dir && dir[0] == '/') return dir;
+    // <build>/tests/<area>/tests_<area>
+    return QDir::cleanPath(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget() + QStringLiteral("/../../.."))
+        .toStdString();
+}
+
+std::string sourceDir()
+{
+    static const std::string dir = [] {
+        QFile cache(QString::fromStdString(buildDir() + "/CMakeCache.txt"));
+        if (cache.open(QIODevice::ReadOnly)) {
+            const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+            for (const QByteArray& line : cache.readAll().split('\n'))
+                if (line.startsWith(key)) return line.mid(key.size()).trimmed().toStdString();
+        }
+        ADD_FAILURE() << "no CMakeCache.txt names the checkout in " << buildDir();
+        return std::string();
+    }();
+    return dir;
+}
+
+std::string adminHelper() { return buildDir() + "/tarnby_admin_helper"; }
+
 int runUnprivileged(const std::function<bool()>& body)
 {
     const pid_t pid = ::fork();

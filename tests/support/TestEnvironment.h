@@ -32,4 +32,13 @@ int runWithPrivateMounts(const std::function<bool()>& body);
 pid_t spawnChild(const std::string& role);
 // In such a child, its role; empty in a normal run.
 std::string childRole();
+
+// The build folder the tests were built in, and the checkout it was built from. Read at run time
+// (CTest sets TARNBY_BUILD_DIR; a test program run by hand finds its build folder above itself)
+// rather than compiled in: a path compiled into a unit keeps another checkout from reusing it
+// from the compiler cache.
+std::string buildDir();
+std::string sourceDir();
+// The administrator helper built beside the tests.
+std::string adminHelper();
 }  // namespace TestEnvironment

@@ -329,7 +329,7 @@ TEST_F(AdminScan, TheRealHelperFillsWhatTheWalkAlreadyHasWithNothing)
 {
     Clock::setShared(nullptr);
     const std::string root = makeTree(TestEnvironment::scratch("real"), {{"a/b/c", 40}, {"a/d", 2}, {"e", 100}});
-    scanner.setHelperLocator([] { return std::string(TARNBY_ADMIN_HELPER); });
+    scanner.setHelperLocator([] { return TestEnvironment::adminHelper(); });
     runner.runForReal();
 
     Ended fresh;
