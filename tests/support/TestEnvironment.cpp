@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/SharedInstances.h"
+#include "platform/FileOperations.h"
 #include "platform/FileRevealer.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/SystemSettingsOpener.h"
@@ -16,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <grp.h>
@@ -41,48 +39,6 @@ QString g_root;
 constexpr int kPoolWaitMs = 30000;
 constexpr const char* kChildRoleVariable = "TARNBY_TEST_CHILD_ROLE";
 constexpr const char* kChildRootVariable = "TARNBY_TEST_CHILD_ROOT";
-
-// Through descriptors, because tests make on purpose what QDir cannot remove: names that are not
-// UTF-8 and trees deeper than PATH_MAX. Stays on the area's own file system, so a mount a failed
-// test left behind is never emptied.
-void removeInside(int folder, dev_t device)
-{
-    const int listed = ::dup(folder);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0) ::close(listed);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (::unlinkat(folder, name, 0) == 0) continue;
-        const int sub = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        struct stat st {};
-        if (::fstat(sub, &st) == 0 && st.st_dev == device) {
-            ::fchmod(sub, 0700);
-            removeInside(sub, device);
-        }
-        ::close(sub);
-        ::unlinkat(folder, name, AT_REMOVEDIR);
-    }
-    ::closedir(dir);
-}
-
-void removeArea(const QString& path)
-{
-    const QByteArray local = path.toLocal8Bit();
-    const int root = ::open(local.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (root < 0) return;
-    struct stat st {};
-    if (::fstat(root, &st) == 0) {
-        ::fchmod(root, 0700);
-        removeInside(root, st.st_dev);
-    }
-    ::close(root);
-    ::rmdir(local.constData());
-}
 
 class PerTestEnvironment : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
@@ -118,8 +74,13 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         SystemSettingsOpener::setShared(nullptr);
         FullDiskAccess::setProbe({});
         QCoreApplication::processEvents();
-        // Permission tests may leave folders without write access; they are opened so they can go.
-        if (g_ownDir) removeArea(g_ownDir->path());
+        // Permission tests may leave folders without write access; open them so they can go.
+        // Removed through descriptors: tests make names that are not UTF-8 and trees deeper than
+        // PATH_MAX, which QDir cannot remove; a mount a failed test left behind is not entered.
+        if (g_ownDir) {
+            ::chmod(g_ownDir->path().toLocal8Bit().constData(), 0700);
+            FileOperations::shared().removeTree(g_ownDir->path().toStdString());
+        }
         g_ownDir.reset();
     }
 };
