@@ -6,7 +6,6 @@
 #include "platform/OpenBeneath.h"
 #include "platform/UniqueFd.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,10 +28,18 @@ const QString kChangedText = QStringLiteral("“%1” changed since the scan and
 
 QString name(const std::string& path) { return Paths::display(Paths::lastComponent(path)); }
 
+QString failureText(const char* what, const std::string& path, const QString& why)
+{
+    return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), Paths::display(path), why);
+}
+
 QString failure(const char* what, const std::string& path, int err)
 {
-    return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), Paths::display(path), FileOperations::errnoText(err));
+    return failureText(what, path, FileOperations::errnoText(err));
 }
+
+// What copyAt says when the entry it opened is not the one it must copy.
+const QString kNotTheEntry = QStringLiteral("(not the entry that was checked)");
 
 // The entry names of an open folder, without "." and "..".
 bool listNames(int dirFd, std::vector<std::string>& names)
@@ -134,15 +142,6 @@ bool isWalkedEntry(const WalkedItem& item, const struct stat& st)
     return !item.checkContent || !S_ISREG(st.st_mode) || FileIdentity::of(st) == item.identity;
 }
 
-// What a path-based cross-volume move copied: the same entry must be the one that goes.
-WalkedItem copiedEntry(const struct stat& st)
-{
-    WalkedItem item;
-    item.identity = FileIdentity::of(st);
-    item.type = st.st_mode & S_IFMT;
-    return item;
-}
-
 bool entryPresent(int dirFd, const std::string& name)
 {
     struct stat st;
@@ -233,14 +232,71 @@ int openFolder(const std::string& path, int flags = O_RDONLY)
     return dir.valid() ? ::dup(dir.get()) : -1;
 }
 
-std::string temporaryName()
+// A free name made from `name` in `dirFd`: "<name> (recovered)", "<name> (recovered 2)", …, the
+// name cut (never inside a UTF-8 sequence) where the whole would pass what a name can hold.
+std::string freeNameLike(const std::string& name, int attempt)
 {
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string temp = ".tarnby-partial-";
-    for (int i = 0; i < 12; ++i) temp.push_back(kAlphabet[QRandomGenerator::global()->bounded(36)]);
-    return temp;
+    const std::string suffix = attempt == 1 ? " (recovered)" : " (recovered " + std::to_string(attempt) + ")";
+    std::string stem = name;
+    constexpr size_t kLongestName = 255;
+    if (stem.size() + suffix.size() > kLongestName) {
+        stem.resize(kLongestName - suffix.size());
+        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+        if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
+    }
+    return stem + suffix;
+}
+
+int realRenameAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
+{
+    return renameWithoutReplacing(fromDir, fromName.c_str(), toDir, toName.c_str(), [&] {
+        return ::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    });
+}
+
+bool sameEntry(const struct stat& st, const FileIdentity& identity, mode_t type)
+{
+    return st.st_dev == identity.device && st.st_ino == identity.inode && (type == 0 || (st.st_mode & S_IFMT) == type);
+}
+
+// What a cross-volume move of a path must copy: the entry as it is now, or the one its record names.
+WalkedItem expectedEntry(const struct stat& st, const RecoveryRecord::Entry* recorded)
+{
+    WalkedItem item;
+    item.identity = FileIdentity::of(st);
+    item.type = st.st_mode & S_IFMT;
+    item.checkContent = false;
+    if (recorded && recorded->identity.inode != 0) {
+        item.identity.device = recorded->identity.device;
+        item.identity.inode = recorded->identity.inode;
+        if (recorded->type) item.type = recorded->type;
+    }
+    return item;
 }
 }  // namespace
+
+// The private names of one call: from the batch's record, or from a record the call writes itself.
+class FileOperations::Names {
+public:
+    Names(RecordSlot slot, const std::function<std::optional<RecoveryRecord::Entry>()>& entryIfNone)
+    {
+        if (slot) {
+            slot_ = slot;
+        } else if (std::optional<RecoveryRecord::Entry> e = entryIfNone()) {
+            own_ = std::make_unique<RecoveryRecord>(std::vector<RecoveryRecord::Entry>{std::move(*e)});
+            slot_ = own_->slot(0);
+        }
+    }
+    // Empty once the names are written down; else why they must not be made.
+    QString ready() const { return slot_ ? slot_.record->ensureWritten() : errnoText(ENOENT); }
+    std::string away() const { return slot_.record->awayName(slot_.index); }
+    std::string copy() const { return slot_.record->copyName(slot_.index); }
+    const RecoveryRecord::Entry* recorded() const { return slot_ ? &slot_.record->entry(slot_.index) : nullptr; }
+
+private:
+    std::unique_ptr<RecoveryRecord> own_;
+    RecordSlot slot_;
+};
 
 void FileOperations::setStepHookForTests(StepHook hook)
 {
@@ -248,6 +304,8 @@ void FileOperations::setStepHookForTests(StepHook hook)
     stepHook() = std::move(hook);
     stepHookSet.store(static_cast<bool>(stepHook()), std::memory_order_release);
 }
+
+void FileOperations::reached(Step step, const std::string& path) { reachStep(step, path); }
 
 const FileOperations& FileOperations::shared()
 {
@@ -273,10 +331,12 @@ bool FileOperations::onSameDevice(const std::string& path, const std::string& fo
     return ::lstat(path.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
-QString FileOperations::moveToTrash(const std::string& path) const
+QString FileOperations::moveToTrash(const std::string& path, RecordSlot slot) const
 {
     // The Trash of the item's own volume ($topdir/.Trash-$uid) when it is not on the home volume;
     // when no Trash there can be used the item stays where it was, so a caller's fallback still has it.
+    const Names names(slot, [&] { return RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, path); });
+    if (const QString e = names.ready(); !e.isEmpty()) return failureText("cannot move to the Trash", path, e);
     return FreedesktopTrash::moveToTrash(path);
 }
 
@@ -284,6 +344,8 @@ int FileOperations::renameNoReplace(const std::string& from, const std::string& 
 {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
+
+int FileOperations::flush(int fd) const { return ::fsync(fd) == 0 ? 0 : errno; }
 
 QString FileOperations::copyData(int fromFd, int toFd, const std::string& fromPath) const
 {
@@ -416,7 +478,7 @@ int FileOperations::renameAtSafely(int fromDir, const std::string& fromName, int
                                   [&] { return renameAtNoReplace(fromDir, fromName, toDir, toName); });
 }
 
-FileOperations::MoveResult FileOperations::move(const std::string& from, const std::string& to) const
+FileOperations::MoveResult FileOperations::move(const std::string& from, const std::string& to, RecordSlot slot) const
 {
     int err = renameSafely(from, to);
     if (err == ENAMETOOLONG) {
@@ -428,14 +490,14 @@ FileOperations::MoveResult FileOperations::move(const std::string& from, const s
                   : renameAtSafely(fromDir.get(), Paths::lastComponent(from), toDir.get(), Paths::lastComponent(to));
     }
     if (err == 0) return {MoveStatus::moved, {}};
-    if (err == EXDEV) return moveAcrossDevices(from, to);
+    if (err == EXDEV) return moveAcrossDevices(from, to, slot);
     const std::string folder = Paths::parentPath(to);
     if (err == EEXIST || err == ENOTEMPTY)
         return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
     return {MoveStatus::failed, kMoveFailedText.arg(name(from), Paths::display(folder), errnoText(err))};
 }
 
-FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& from, const std::string& to) const
+FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& from, const std::string& to, RecordSlot slot) const
 {
     const std::string folder = Paths::parentPath(to);
     auto failed = [&](const QString& why) {
@@ -446,100 +508,123 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     UniqueFd toDir(openFolder(folder));
     if (!toDir.valid()) return failed(errnoText(errno));
 
-    // Every entry is created exclusively, so a name that happens to exist fails the copy and
-    // replaces nothing.
-    const std::string temp = temporaryName();
-    const std::string tempPath = Paths::join(folder, temp);
-
-    // What is copied is what must go: the same entry, unchanged.
+    // What is copied is what must go: the entry as it is now (or as the batch recorded it), read
+    // only through a descriptor that is compared with it.
     const std::string entry = Paths::lastComponent(from);
-    struct stat copied;
-    if (::fstatat(fromDir.get(), entry.c_str(), &copied, AT_SYMLINK_NOFOLLOW) != 0) return failed(errnoText(errno));
-    if (QString e = copyAt(fromDir.get(), entry, toDir.get(), temp, from); !e.isEmpty()) {
-        if (entryPresent(toDir.get(), temp)) removeAt(toDir.get(), temp, tempPath);
-        return failed(e);
-    }
-    const WalkedItem expected = copiedEntry(copied);
-    return replaceSourceWithCopy(fromDir.get(), entry, from, toDir.get(), temp, to, &expected);
+    struct stat now;
+    if (::fstatat(fromDir.get(), entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return failed(errnoText(errno));
+    const Names names(slot, [&] {
+        return std::optional(RecoveryRecord::Entry{RecoveryRecord::Kind::move, from, FileIdentity::of(now),
+                                                   static_cast<mode_t>(now.st_mode & S_IFMT), to, -1});
+    });
+    if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
+    return moveByCopy(fromDir.get(), entry, from, toDir.get(), to, expectedEntry(now, names.recorded()), names.copy(), names.away());
 }
 
-FileOperations::MoveResult FileOperations::replaceSourceWithCopy(int fromDir, const std::string& entry, const std::string& fromPath,
-                                                                 int toDir, const std::string& temp, const std::string& to,
-                                                                 const WalkedItem* expected) const
+FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::string& entry, const std::string& fromPath, int toDir,
+                                                      const std::string& to, const WalkedItem& expected, const std::string& temp,
+                                                      const std::string& away) const
 {
     const std::string folder = Paths::parentPath(to);
+    const std::string toName = Paths::lastComponent(to);
     const std::string tempPath = Paths::join(folder, temp);
-    auto dropCopy = [&] { removeAt(toDir, temp, tempPath); };
-    auto putBack = [&](const std::string& away) {
-        if (renameAtSafely(fromDir, away, fromDir, entry) != 0)
-            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
-                                            .arg(Paths::display(fromPath), Paths::display(away)));
+    auto failed = [&](const QString& why) {
+        return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(fromPath), Paths::display(folder), why)};
     };
+    auto changed = [&] { return MoveResult{MoveStatus::changed, kChangedText.arg(name(fromPath))}; };
+    auto dropCopy = [&](const std::string& copyName) {
+        if (entryPresent(toDir, copyName)) removeAt(toDir, copyName, Paths::join(folder, copyName));
+    };
+    // Always before the copy goes: a kill in between leaves two whole items, never none.
+    auto putSourceBack = [&] { putBack(fromDir, away, fromDir, entry, fromPath); };
+
+    // Every entry is created exclusively, so a name that happens to exist fails the copy and
+    // replaces nothing.
+    if (QString e = copyAt(fromDir, entry, toDir, temp, fromPath, &expected); !e.isEmpty()) {
+        dropCopy(temp);
+        return e == kNotTheEntry ? changed() : failed(e);
+    }
+    if (const int err = flush(toDir); err != 0) {
+        dropCopy(temp);
+        return failed(errnoText(err));
+    }
+    reachStep(Step::copied, fromPath);
     // A source that cannot even be renamed away (a read-only mount, a locked folder) is whole: the
     // copy would only be a second one.
-    const std::string away = temporaryName();
     if (const int err = renameAtSafely(fromDir, entry, fromDir, away); err != 0) {
-        dropCopy();
-        if (err == ENOENT) return {MoveStatus::changed, kChangedText.arg(name(fromPath))};
-        return {MoveStatus::failed, kMoveFailedText.arg(name(fromPath), Paths::display(folder), errnoText(err))};
+        dropCopy(temp);
+        return err == ENOENT ? changed() : failed(errnoText(err));
     }
     reachStep(Step::renamedAway, fromPath);
     struct stat source;
-    if (::fstatat(fromDir, away.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, source))) {
-        putBack(away);
-        dropCopy();
-        return {MoveStatus::changed, kChangedText.arg(name(fromPath))};
+    if (::fstatat(fromDir, away.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(expected, source)) {
+        putSourceBack();
+        dropCopy(temp);
+        return changed();
     }
-    ::fsync(toDir);
-    if (const int err = renameAtSafely(toDir, temp, toDir, Paths::lastComponent(to)); err != 0) {
-        putBack(away);
-        dropCopy();
+    if (const int err = renameAtSafely(toDir, temp, toDir, toName); err != 0) {
+        putSourceBack();
+        dropCopy(temp);
         if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
-        return {MoveStatus::failed, kMoveFailedText.arg(name(fromPath), Paths::display(folder), errnoText(err))};
+        return failed(errnoText(err));
     }
-    ::fsync(toDir);
+    if (const int err = flush(toDir); err != 0) {
+        putSourceBack();
+        dropCopy(toName);
+        return failed(errnoText(err));
+    }
+    reachStep(Step::inPlace, fromPath);
     if (QString e = removeMovedSource(fromDir, away, fromPath); !e.isEmpty()) {
         // Partly removed: the copy is the whole item now; what is left goes back under its name.
-        if (entryPresent(fromDir, away)) putBack(away);
+        if (entryPresent(fromDir, away)) putSourceBack();
         return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(fromPath), Paths::display(folder), e)};
     }
-    ::fsync(fromDir);
+    if (const int err = flush(fromDir); err != 0)
+        Log::error(Log::deletion(), failure("the removal may not last of", fromPath, err));
     return {MoveStatus::moved, {}};
 }
 
 QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
-                                     const std::string& fromPath) const
+                               const std::string& fromPath, const WalkedItem* expected) const
 {
+    struct stat listed;
+    if (::fstatat(fromDir, fromName.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot read", fromPath, errno);
+    const mode_t type = listed.st_mode & S_IFMT;
+    // Opened before anything is read, and compared: an entry exchanged in under the name is never
+    // copied. Links and special files through a path descriptor, which reads nothing.
+    const int flags = type == S_IFREG ? O_RDONLY | O_NONBLOCK : type == S_IFDIR ? O_RDONLY | O_DIRECTORY : O_PATH;
+    UniqueFd in(::openat(fromDir, fromName.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!in.valid()) return errno == ELOOP || errno == ENOTDIR ? kNotTheEntry : failure("cannot open", fromPath, errno);
     struct stat st;
-    if (::fstatat(fromDir, fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot read", fromPath, errno);
+    if (::fstat(in.get(), &st) != 0) return failure("cannot read", fromPath, errno);
+    if (expected ? !isWalkedEntry(*expected, st) : (st.st_dev != listed.st_dev || st.st_ino != listed.st_ino))
+        return kNotTheEntry;
 
     switch (st.st_mode & S_IFMT) {
     case S_IFREG: {
-        UniqueFd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!in.valid()) return failure("cannot open", fromPath, errno);
         UniqueFd out(::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!out.valid()) return failure("cannot create the copy of", fromPath, errno);
         if (QString e = copyData(in.get(), out.get(), fromPath); !e.isEmpty()) return e;
         // The source may only go once the copy is on disk.
-        if (::fsync(out.get()) != 0) return failure("cannot flush the copy of", fromPath, errno);
+        if (const int err = flush(out.get()); err != 0) return failure("cannot flush the copy of", fromPath, err);
         break;
     }
     case S_IFDIR: {
         if (::mkdirat(toDir, toName.c_str(), 0700) != 0) return failure("cannot create the copy of", fromPath, errno);
-        UniqueFd in(::openat(fromDir, fromName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!in.valid()) return failure("cannot open", fromPath, errno);
         UniqueFd out(::openat(toDir, toName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid()) return failure("cannot open the copy of", fromPath, errno);
         std::vector<std::string> names;
         if (!listNames(in.get(), names)) return failure("cannot list", fromPath, errno);
-        for (const std::string& n : names)
-            if (QString e = copyAt(in.get(), n, out.get(), n, fromPath + "/" + n); !e.isEmpty()) return e;
-        ::fsync(out.get());
+        for (const std::string& n : names) {
+            if (QString e = copyAt(in.get(), n, out.get(), n, fromPath + "/" + n, nullptr); !e.isEmpty())
+                return e == kNotTheEntry ? failure("cannot copy", fromPath + "/" + n, ESTALE) : e;
+        }
+        if (const int err = flush(out.get()); err != 0) return failure("cannot flush the copy of", fromPath, err);
         break;
     }
     case S_IFLNK: {
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlinkat(fromDir, fromName.c_str(), target.data(), target.size());
+        const ssize_t n = ::readlinkat(in.get(), "", target.data(), target.size());
         if (n < 0) return failure("cannot read", fromPath, errno);
         if (static_cast<size_t>(n) >= target.size()) return failure("cannot read", fromPath, ENAMETOOLONG);
         target.resize(static_cast<size_t>(n));
@@ -555,44 +640,49 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
 
 // --- Items a walk found ----------------------------------------------------------------------
 
-FileOperations::MoveResult FileOperations::moveWalked(const WalkedItem& item, const MoveTarget& target) const
+FileOperations::MoveResult FileOperations::moveWalked(const WalkedItem& item, const MoveTarget& target, RecordSlot slot) const
 {
     const std::string folder = target.isTrash() ? std::string() : Paths::parentPath(target.path);
+    const QString where = target.isTrash() ? QStringLiteral("the Trash") : Paths::display(folder);
     Located at;
     if (const int err = locate(item, at); err != 0) {
         if (err == ESTALE) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
-        return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), target.isTrash() ? QStringLiteral("the Trash")
-                                                                                          : Paths::display(folder), errnoText(err))};
+        return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), where, errnoText(err))};
     }
     reachStep(Step::checked, item.path);
     if (target.isTrash()) {
+        const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, item)); });
+        if (const QString e = names.ready(); !e.isEmpty())
+            return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), where, e)};
         bool changed = false;
         const QString e = FreedesktopTrash::moveToTrashAt(at.parent.get(), at.name, item.path, &at.st, &changed);
         if (changed) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
         return e.isEmpty() ? MoveResult{MoveStatus::moved, {}} : MoveResult{MoveStatus::failed, e};
     }
-    return moveWalkedTo(item, at.parent.get(), at.name, target.path);
+    return moveWalkedTo(item, at.parent.get(), at.name, target.path, slot);
 }
 
 FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& entry,
-                                                        const std::string& to) const
+                                                        const std::string& to, RecordSlot slot) const
 {
     const std::string folder = Paths::parentPath(to);
     const std::string toName = Paths::lastComponent(to);
     auto failed = [&](const QString& why) {
         return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(item.path), Paths::display(folder), why)};
     };
-    auto changed = [&] { return MoveResult{MoveStatus::changed, kChangedText.arg(name(item.path))}; };
     UniqueFd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toDir.valid()) return failed(errnoText(errno));
 
     const int err = renameAtSafely(parentFd, entry, toDir.get(), toName);
     if (err == 0) {
-        // Another entry put under the name between the check and the rename goes back.
+        // Another entry put under the name between the check and the rename goes back to its own
+        // folder, under a free name made from its own when that one was taken meanwhile; it never
+        // stays at the target as if it were the item.
         struct stat moved;
-        if (::fstatat(toDir.get(), toName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !isWalkedEntry(item, moved) &&
-            renameAtSafely(toDir.get(), toName, parentFd, entry) == 0)
-            return changed();
+        if (::fstatat(toDir.get(), toName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(item, moved)) {
+            putBack(toDir.get(), toName, parentFd, entry, item.path);
+            return {MoveStatus::changed, kChangedText.arg(name(item.path))};
+        }
         ::fsync(toDir.get());
         ::fsync(parentFd);
         return {MoveStatus::moved, {}};
@@ -600,17 +690,14 @@ FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, 
     if (err == EEXIST || err == ENOTEMPTY) return {MoveStatus::exists, kExistsText.arg(name(to), Paths::display(folder))};
     if (err != EXDEV) return failed(errnoText(err));
 
-    // Another volume (or mount): a complete copy under a temporary name, renamed into place once
+    // Another volume (or mount): a complete copy under a private name, renamed into place once
     // the source is renamed away and still the entry that was copied; then the source goes.
-    const std::string temp = temporaryName();
-    if (QString e = copyAt(parentFd, entry, toDir.get(), temp, item.path); !e.isEmpty()) {
-        if (entryPresent(toDir.get(), temp)) removeAt(toDir.get(), temp, Paths::join(folder, temp));
-        return failed(e);
-    }
-    return replaceSourceWithCopy(parentFd, entry, item.path, toDir.get(), temp, to, &item);
+    const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::move, item, to)); });
+    if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
+    return moveByCopy(parentFd, entry, item.path, toDir.get(), to, item, names.copy(), names.away());
 }
 
-FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item) const
+FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, RecordSlot slot) const
 {
     Located at;
     if (const int err = locate(item, at); err != 0) {
@@ -618,36 +705,119 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item) 
         return {MoveStatus::failed, failure("cannot remove", item.path, err)};
     }
     reachStep(Step::checked, item.path);
-    return removeChecked(at.parent.get(), at.name, item.path, &item);
+    const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item)); });
+    if (const QString e = names.ready(); !e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
+    return removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
 }
 
 FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std::string& entry, const std::string& path,
-                                                         const WalkedItem* expected) const
+                                                         const WalkedItem* expected, const std::string& away) const
 {
     // Renamed first and checked after: whatever is exchanged in under the name between a check and
-    // an unlink would be removed instead. The private name keeps the item whole on a kill.
-    const std::string away = temporaryName();
+    // an unlink would be removed instead. The private name keeps the item whole on a kill, and
+    // the next start finishes the removal from the record.
     if (const int err = renameAtSafely(parentFd, entry, parentFd, away); err != 0) {
         if (err == ENOENT && expected) return {MoveStatus::changed, kChangedText.arg(name(path))};
         return {MoveStatus::failed, failure("cannot remove", path, err)};
     }
     reachStep(Step::renamedAway, path);
-    auto putBack = [&] {
-        if (renameAtSafely(parentFd, away, parentFd, entry) != 0)
-            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
-                                            .arg(Paths::display(path), Paths::display(away)));
-    };
     struct stat st;
     if (::fstatat(parentFd, away.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, st))) {
-        putBack();
+        putBack(parentFd, away, parentFd, entry, path);
         return {MoveStatus::changed, kChangedText.arg(name(path))};
     }
     if (QString e = removeAt(parentFd, away, path, &st); !e.isEmpty()) {
-        if (entryPresent(parentFd, away)) putBack();
+        if (entryPresent(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
         return {MoveStatus::failed, e};
     }
     ::fsync(parentFd);
     return {MoveStatus::moved, {}};
+}
+
+std::string FileOperations::putBack(int fromDir, const std::string& fromName, int toDir, const std::string& name,
+                                    const std::string& path)
+{
+    int err = realRenameAt(fromDir, fromName, toDir, name);
+    if (err == 0) return name;
+    for (int attempt = 1; err == EEXIST || err == ENOTEMPTY; ++attempt) {
+        if (attempt > 1000) break;
+        const std::string free = freeNameLike(name, attempt);
+        err = realRenameAt(fromDir, fromName, toDir, free);
+        if (err == 0) {
+            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
+                                            .arg(Paths::display(path), Paths::display(free)));
+            return free;
+        }
+    }
+    Log::error(Log::deletion(), QStringLiteral("%1 stays as %2: it could not be put back (%3)")
+                                    .arg(Paths::display(path), Paths::display(fromName), errnoText(err)));
+    return {};
+}
+
+// --- What a stopped batch left -------------------------------------------------------------
+
+void FileOperations::settleRemoval(const RecoveryRecord::Entry& e, const std::string& away, const RecoveryRecord::Entry* item,
+                                   const std::string& itemAway)
+{
+    const std::string entry = Paths::lastComponent(e.path);
+    UniqueFd dir(openFolder(Paths::parentPath(e.path)));
+    if (!dir.valid()) return;
+    struct stat st;
+    if (::fstatat(dir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Chosen for removal and renamed away: finished while it is that entry; anything else goes back.
+        if (sameEntry(st, e.identity, e.type)) {
+            if (const QString err = removeAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
+                Log::error(Log::deletion(), err);
+                if (entryPresent(dir.get(), away)) putBack(dir.get(), away, dir.get(), entry, e.path);
+            } else {
+                Log::notice(Log::deletion(), QStringLiteral("Finished removing %1").arg(Paths::display(e.path)));
+            }
+        } else {
+            putBack(dir.get(), away, dir.get(), entry, e.path);
+        }
+    }
+    if (!item) return;
+    // An info file goes once the Trash item it describes went: never while the item is anywhere.
+    struct stat itemSt;
+    UniqueFd itemDir(openFolder(Paths::parentPath(item->path)));
+    if (!itemDir.valid()) return;
+    if (::fstatat(itemDir.get(), Paths::lastComponent(item->path).c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0 ||
+        ::fstatat(itemDir.get(), itemAway.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0)
+        return;
+    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(st, e.identity, e.type)) {
+        if (const QString err = removeAt(dir.get(), entry, e.path, &st); err.isEmpty())
+            Log::notice(Log::deletion(), QStringLiteral("Removed %1: its Trash item is gone").arg(Paths::display(e.path)));
+        else
+            Log::error(Log::deletion(), err);
+    }
+}
+
+void FileOperations::settleMove(const RecoveryRecord::Entry& e, const std::string& away, const std::string& copy)
+{
+    const std::string entry = Paths::lastComponent(e.path);
+    UniqueFd fromDir(openFolder(Paths::parentPath(e.path)));
+    UniqueFd toDir(e.target.empty() ? -1 : openFolder(Paths::parentPath(e.target)));
+    // A copy under its private name was never renamed into place: the move did not happen.
+    const bool copyLeft = toDir.valid() && entryPresent(toDir.get(), copy);
+    struct stat st;
+    if (fromDir.valid() && ::fstatat(fromDir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!copyLeft && sameEntry(st, e.identity, e.type)) {
+            // The copy is in place: the source goes, as the move would have done.
+            if (const QString err = removeAt(fromDir.get(), away, e.path, &st); !err.isEmpty()) {
+                Log::error(Log::deletion(), err);
+                if (entryPresent(fromDir.get(), away)) putBack(fromDir.get(), away, fromDir.get(), entry, e.path);
+            } else {
+                Log::notice(Log::deletion(), QStringLiteral("Finished moving %1 to %2").arg(Paths::display(e.path), Paths::display(e.target)));
+            }
+        } else {
+            putBack(fromDir.get(), away, fromDir.get(), entry, e.path);
+            Log::notice(Log::deletion(), QStringLiteral("%1 stays in its place: its move did not finish").arg(Paths::display(e.path)));
+        }
+    }
+    if (copyLeft) {
+        if (const QString err = removeAt(toDir.get(), copy, Paths::join(Paths::parentPath(e.target), copy)); !err.isEmpty())
+            Log::error(Log::deletion(), err);
+    }
 }
 
 FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, const std::string& newName) const

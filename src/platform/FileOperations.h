@@ -6,14 +6,54 @@
 //
 //   const FileOperations& files = FileOperations::shared();
 //   if (auto r = files.move(from, to); r.status != FileOperations::MoveStatus::moved) report(r.error);
-//   if (QString e = files.removeTree(path); !e.isEmpty()) report(e);
-//   if (QString e = files.moveToTrash(path); !e.isEmpty()) report(e);  // the item stayed in place
 //   auto r = files.moveWalked(walkedItem, FileOperations::MoveTarget::trash());  // only what the walk saw
+//   RecoveryRecord record(entries);                         // one record for a batch
+//   files.removeWalked(walkedItem, record.slot(i));
 //
 // Paths are absolute file-system bytes. Every error is a sentence for the user, and a failure
 // leaves the item where it was (or says exactly what is left where).
+//
+// How an item is acted on, and what a kill at any step leaves:
+// - Only the entry that was checked is acted on. A walked item is reached again below its walk's
+//   root through descriptors (no link, no other mount on the way) and must have the identity the
+//   walk recorded; what is copied is read through the descriptor whose device and inode were
+//   compared; whatever is renamed is checked again after the rename, and an entry exchanged in
+//   meanwhile goes back (under a free name made from its own when its name was taken: "changed").
+// - Removal for good renames the item to a private name in its own folder first, checks it there,
+//   and only then removes it through descriptors; what a failure part-way leaves goes back.
+// - A cross-volume move copies under a private name in the target's folder and flushes the copy,
+//   renames the source to a private name in its folder and checks it, renames the copy into place,
+//   flushes, and only then removes the source. A failed flush undoes the move.
+// - A move into the Trash writes its info file first (freedesktop Trash specification).
+// - Every private name, and every Trash move, is written down first: the batch's RecoveryRecord (or
+//   a record of the one call, made here) is synced before the first name exists, under a lock held
+//   until the batch ends. The private names are derived from the record (".tarnby-<token>-<index>",
+//   and "…-copy" for a copy), so the next start finds each one again: RecoveryRecord::
+//   resolveLeftovers() finishes a removal only while the entry is still the one that was renamed,
+//   finishes a move whose copy is in place and undoes one whose copy is not, removes an info file
+//   whose Trash item never arrived or whose paired item went, and puts back (never replacing, else
+//   under "<name> (recovered)") whatever it cannot identify.
+// - The quarantine store journals its records before its moves (QuarantineJournal) and its purges
+//   before their removals, and settles both when it loads.
+//
+// Calls that still act by path, and why each stays:
+// - Restore, restore all, and putting an item back when its info file cannot follow or a kill split
+//   a pair: move(stored, original), from our own store to the place the record names; so does the
+//   restore's own undo when the info file cannot follow (QuarantineService).
+// - Our own stores and files, inside folders we create (0700): quarantine purges, deletes and the
+//   automatic purge (removeTree on stored paths only); the manifest and journal; the feature-print
+//   cache; the settings file, health reports and startup cache (AtomicFile).
+// - The download record: /usr/bin/sqlite3 writes the database by path after a regular-file and
+//   within-the-roots check (a write, not a removal; sqlite keeps a journal beside the path).
+// - Login apps: autostart files created exclusively, a user's own rewritten with AtomicFile.
+// - System-wide startup jobs: the administrator script's `mv -n -T`; `systemctl enable|disable`.
+// - Developer Cleanup's tool runs: the tools' own cleanup commands, each run on its own folders.
+// - Maintenance runs `update-desktop-database` on the user's applications folder.
+// - QuarantineService::quarantine(paths) (with moveToTrash(path) for another volume) and the Space
+//   Scanner's DeleteService (moveToTrash(path), removeTree by path): no screen calls either.
 #pragma once
 
+#include "platform/RecoveryRecord.h"
 #include "platform/WalkedItem.h"
 
 #include <QString>
@@ -39,6 +79,9 @@ public:
         static MoveTarget at(std::string path) { return {std::move(path)}; }
         bool isTrash() const { return path.empty(); }
     };
+    // The entry of a batch's record that a call's private names come from; none: the call writes a
+    // record of its own when it needs one.
+    using RecordSlot = RecoveryRecord::Slot;
     struct MoveResult {
         MoveStatus status = MoveStatus::failed;
         QString error;  // a sentence for the user; empty when moved
@@ -53,7 +96,7 @@ public:
     // an item at `to` (renameat2 RENAME_NOREPLACE, or a fallback that cannot replace either). Across
     // volumes it copies under a temporary name in the target folder, keeping links as links, modes,
     // owners and times, flushes the copy, renames it into place and only then removes the source.
-    MoveResult move(const std::string& from, const std::string& to) const;
+    MoveResult move(const std::string& from, const std::string& to, RecordSlot slot = {}) const;
 
     // Moves an item that a walk (or a listing, WalkedItem::ofPath) found, and only that item: (1) its
     // root is opened by its path and must be the folder the walk recorded; (2) the item's folder is
@@ -61,12 +104,13 @@ public:
     // have the recorded identity; (4) it is renamed from that folder without replacing anything,
     // into the Trash or to `target` (across volumes through a copy, as move() does). Anything else
     // is MoveStatus::changed and nothing moves.
-    virtual MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const;
+    virtual MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target, RecordSlot slot = {}) const;
     // Removes such an item for good: after the same checks it is renamed to a private name in its
     // own folder, checked again there (another entry exchanged in goes back: changed), and only
     // then removed through descriptors. What a failure part-way leaves goes back under its name.
-    // A kill in between leaves the item whole under the private name, in its folder. Moved on success.
-    MoveResult removeWalked(const WalkedItem& item) const;
+    // A kill in between leaves the item whole under the private name, in its folder, where the next
+    // start finishes the removal. Moved on success.
+    MoveResult removeWalked(const WalkedItem& item, RecordSlot slot = {}) const;
     // Renames such an item within its own folder to `newName`, never replacing anything, and only
     // while it is the entry the walk saw (checked again after the rename; otherwise it goes back).
     MoveResult renameWalked(const WalkedItem& item, const std::string& newName) const;
@@ -88,7 +132,7 @@ public:
 
     // Moves the item (a link as a link) into the user's freedesktop Trash: the home Trash, or the
     // item's own volume's Trash. Empty on success; otherwise why the item stayed where it was.
-    virtual QString moveToTrash(const std::string& path) const;
+    virtual QString moveToTrash(const std::string& path, RecordSlot slot = {}) const;
 
     // Bytes of a file or link (its own size), or the sum over the non-hidden files and links below a
     // folder; hidden entries are not counted and hidden folders not entered; links are never
@@ -110,12 +154,33 @@ public:
     // The same for a walked item: the device the walk recorded.
     virtual bool onSameDevice(const WalkedItem& item, const std::string& folder) const;
 
+    // Renames `fromName` of `fromDir` to `name` in `toDir` without replacing anything; when the name
+    // is taken, to a free name made from it ("<name> (recovered)", "<name> (recovered 2)", …), and a
+    // log line names both. The name it got, or empty when it stayed (logged too). `path` names
+    // the item in the log.
+    static std::string putBack(int fromDir, const std::string& fromName, int toDir, const std::string& name,
+                               const std::string& path);
+
+    // What a batch cut short left of one entry of its record, settled at a later start
+    // (RecoveryRecord::resolveLeftovers): a removal's item still under its private name `away` is
+    // removed while it is the entry recorded, else put back; an info file (`item` the Trash item
+    // it goes with, `itemAway` that item's private name) is removed once that item is gone.
+    static void settleRemoval(const RecoveryRecord::Entry& entry, const std::string& away, const RecoveryRecord::Entry* item,
+                              const std::string& itemAway);
+    // A move's copy `copy` in the target's folder is removed; its source under `away` is removed
+    // when the copy had been renamed into place, else put back.
+    static void settleMove(const RecoveryRecord::Entry& entry, const std::string& away, const std::string& copy);
+
     // For tests: called in every walked move, rename and removal of the process (until cleared with
-    // an empty function) with the item's path, once the item is checked and before it is acted on,
-    // and once it is renamed away to its private name before its removal.
-    enum class Step { checked, renamedAway };
+    // an empty function) with the item's path at each step: once the item is checked and before it
+    // is acted on; once a cross-volume copy is complete; once the item (or a move's source) is
+    // renamed away to its private name; once a copy is renamed into place; once a Trash info file
+    // is written, before the item moves.
+    enum class Step { checked, copied, renamedAway, inPlace, infoWritten };
     using StepHook = std::function<void(Step, const std::string& path)>;
     static void setStepHookForTests(StepHook hook);
+    // Calls the hook (for the Trash, which writes its own info files).
+    static void reached(Step step, const std::string& path);
 
     // The system's sentence for an errno value.
     static QString errnoText(int err);
@@ -130,20 +195,29 @@ public:
     virtual QString removeMovedSource(int dirFd, const std::string& privateName, const std::string& path) const;
     // renameat2 RENAME_NOREPLACE between two open folders: 0, or the errno.
     virtual int renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
+    // Flushes an open file or folder to disk (fsync): 0, or the errno.
+    virtual int flush(int fd) const;
 
 private:
+    class Names;
     int renameSafely(const std::string& from, const std::string& to) const;
     int renameAtSafely(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
-    MoveResult moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& name, const std::string& to) const;
-    MoveResult moveAcrossDevices(const std::string& from, const std::string& to) const;
-    // The end of a cross-volume move, the copy complete under `temp` in `toDir`: the source is
-    // renamed away (a source that cannot be is whole: the copy goes, failed), checked (`expected`,
-    // when given), the copy renamed into place, and the source removed.
-    MoveResult replaceSourceWithCopy(int fromDir, const std::string& entry, const std::string& fromPath, int toDir,
-                                     const std::string& temp, const std::string& to, const WalkedItem* expected) const;
-    // Removes `entry` of `parentFd` (already checked) through a private name, putting back what a
-    // failure leaves. `expected`: re-checked after the rename; ESTALE-like `changed` otherwise.
-    MoveResult removeChecked(int parentFd, const std::string& entry, const std::string& path, const WalkedItem* expected) const;
+    MoveResult moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& name, const std::string& to,
+                            RecordSlot slot) const;
+    MoveResult moveAcrossDevices(const std::string& from, const std::string& to, RecordSlot slot) const;
+    // A cross-volume move from `entry` of `fromDir`, which must be `expected`: the copy is made
+    // under the private name `temp` in `toDir` from the entry as opened and compared; then the
+    // source is renamed away to `away` (a source that cannot be is whole: the copy goes, failed) and
+    // checked again, the copy renamed into place, and the source removed.
+    MoveResult moveByCopy(int fromDir, const std::string& entry, const std::string& fromPath, int toDir, const std::string& to,
+                          const WalkedItem& expected, const std::string& temp, const std::string& away) const;
+    // Removes `entry` of `parentFd` (already checked) through the private name `away`, putting back
+    // what a failure leaves. `expected`: re-checked after the rename; `changed` otherwise.
+    MoveResult removeChecked(int parentFd, const std::string& entry, const std::string& path, const WalkedItem* expected,
+                             const std::string& away) const;
+    // Copies `fromName` of `fromDir` to `toName` of `toDir`, each entry created exclusively. With
+    // `expected`, the entry opened must have that identity (else ESTALE); below it, each entry
+    // opened must be the one listed.
     QString copyAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
-                   const std::string& fromPath) const;
+                   const std::string& fromPath, const WalkedItem* expected) const;
 };

@@ -1,9 +1,16 @@
 #include "platform/FreedesktopTrash.h"
 
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "platform/FileOperations.h"
+#include "platform/FileReading.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string_view>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +156,44 @@ int renameInto(int fromDir, const std::string& fromName, int toDir, const std::s
     return ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
 }
 
+std::string unescapedPath(std::string_view value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
+}
+
+// The Path value of an info file, or nothing.
+std::optional<std::string> pathOfInfo(const std::string& text)
+{
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line.starts_with("Path=")) return unescapedPath(line.substr(5));
+    }
+    return std::nullopt;
+}
+
+// Whether `infoName` is the info file of `stem` or of one of the numbered names made from it.
+bool isInfoNameOf(const std::string& infoName, const std::string& stem)
+{
+    static const std::string kSuffix = ".trashinfo";
+    if (!infoName.ends_with(kSuffix) || !infoName.starts_with(stem)) return false;
+    const std::string_view middle = std::string_view(infoName).substr(stem.size(), infoName.size() - stem.size() - kSuffix.size());
+    if (middle.empty()) return true;
+    return middle.size() > 1 && middle[0] == '.' &&
+           std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string stemOf(std::string name)
 {
     if (name.size() <= kMaxStem) return name;
@@ -232,16 +277,18 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
             ::unlinkat(info.get(), infoName.c_str(), 0);
             return failure("cannot write the Trash information for", path, err);
         }
+        FileOperations::reached(FileOperations::Step::infoWritten, path);
         const int err = renameInto(parentFd, name, files.get(), trashedName);
         if (err == 0) {
-            // Another entry put under the name between the check and the move goes back.
+            // Another entry put under the name between the check and the move goes back; when its
+            // name was taken meanwhile it stays in the Trash with its info file, as any trashed item.
             struct stat moved;
-            if (::fstatat(files.get(), trashedName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && !isExpected(moved)) {
-                if (renameInto(files.get(), trashedName, parentFd, name) == 0) {
-                    ::unlinkat(info.get(), infoName.c_str(), 0);
-                    if (changed) *changed = true;
-                    return failure("cannot move to the Trash", path, ESTALE);
-                }
+            if (::fstatat(files.get(), trashedName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !isExpected(moved)) {
+                if (renameInto(files.get(), trashedName, parentFd, name) == 0) ::unlinkat(info.get(), infoName.c_str(), 0);
+                else Log::error(Log::deletion(), QStringLiteral("%1 was put in the Trash in place of the chosen item, as %2: its name is taken")
+                                                     .arg(Paths::display(path), Paths::display(trashedName)));
+                if (changed) *changed = true;
+                return failure("cannot move to the Trash", path, ESTALE);
             }
             ::fsync(files.get());
             return {};
@@ -250,6 +297,42 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
         if (err != EEXIST) return failure("cannot move to the Trash", path, err);
     }
     return failure("cannot move to the Trash", path, EEXIST);
+}
+
+void removeOrphanedInfo(const std::string& path)
+{
+    const std::string name = Paths::lastComponent(path);
+    const std::string stem = stemOf(name);
+    const std::string uid = std::to_string(::geteuid());
+    // The home Trash, and the Trash folders of the volume that holds the item's folder.
+    std::vector<std::string> trashes{Paths::join(dataHome(), "Trash")};
+    const std::string parent = Paths::parentPath(path);
+    struct stat parentSt;
+    if (const std::string realParent = Paths::resolved(parent); !realParent.empty() && ::stat(realParent.c_str(), &parentSt) == 0) {
+        const std::string top = topOfVolume(realParent, parentSt.st_dev);
+        trashes.push_back(Paths::join(top, ".Trash/" + uid));
+        trashes.push_back(Paths::join(top, ".Trash-" + uid));
+    }
+    for (const std::string& trash : trashes) {
+        UniqueFd info(::open(Paths::join(trash, "info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd files(::open(Paths::join(trash, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!info.valid() || !files.valid()) continue;
+        const std::optional<std::vector<std::string>> names = FileReading::listNames(Paths::join(trash, "info"));
+        if (!names) continue;
+        for (const std::string& infoName : *names) {
+            if (!isInfoNameOf(infoName, stem)) continue;
+            const std::string trashedName = infoName.substr(0, infoName.size() - std::string(".trashinfo").size());
+            struct stat st;
+            if (::fstatat(files.get(), trashedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;  // its item is there
+            const std::optional<std::string> text = FileReading::readSmallFileAt(info.get(), infoName, 64 * 1024);
+            const std::optional<std::string> named = text ? pathOfInfo(*text) : std::nullopt;
+            // Absolute in the home Trash, relative to the volume's top in a volume's own.
+            if (!named || !(*named == path || (!named->empty() && (*named)[0] != '/' && path.ends_with("/" + *named)))) continue;
+            if (::unlinkat(info.get(), infoName.c_str(), 0) == 0)
+                Log::notice(Log::deletion(), QStringLiteral("Removed a Trash information file whose item never arrived: %1")
+                                                 .arg(Paths::display(Paths::join(trash, "info/" + infoName))));
+        }
+    }
 }
 
 }  // namespace FreedesktopTrash

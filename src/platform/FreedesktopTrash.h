@@ -18,4 +18,8 @@ QString moveToTrash(const std::string& path);
 // inode) moves; another one found there, also one put there while it moved, stays and sets `changed`.
 QString moveToTrashAt(int parentFd, const std::string& name, const std::string& path, const struct stat* expected = nullptr,
                       bool* changed = nullptr);
+// For a move into the Trash that a kill cut short between its info file and its item: removes the
+// info files of the item at `path` (in the Trash that move would have used) whose item is not in
+// the Trash. Nothing else is touched.
+void removeOrphanedInfo(const std::string& path);
 }  // namespace FreedesktopTrash

@@ -7,6 +7,7 @@
 #include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/OpenBeneath.h"
+#include "platform/RecoveryRecord.h"
 #include "platform/RunningApps.h"
 
 #include <QClipboard>
@@ -156,10 +157,14 @@ bool removeOffMain(const Item& item)
     case Kind::deleteFiles: {
         const FileOperations& files = FileOperations::shared();
         int removed = 0;
+        // One record for the trace's entries, written before the first is renamed away.
+        std::vector<RecoveryRecord::Entry> entries;
+        for (const WalkedItem& walked : item.walked) entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, walked));
+        RecoveryRecord record(std::move(entries));
         // Only the entries discovery found, each through its folder reached below the trace's root;
         // one exchanged or moved since is not removed and does not count.
-        for (const WalkedItem& walked : item.walked)
-            if (files.removeWalked(walked).status == FileOperations::MoveStatus::moved) ++removed;
+        for (size_t i = 0; i < item.walked.size(); ++i)
+            if (files.removeWalked(item.walked[i], record.slot(i)).status == FileOperations::MoveStatus::moved) ++removed;
         return removed > 0;
     }
     case Kind::clearQuarantineHistory:

@@ -19,13 +19,14 @@ public:
     // symbolic link. Empty on success, else the first failure.
     virtual std::optional<QString> removeItem(const std::string& path) = 0;
     // Moves an item a walk found into the Trash, only while it is still that item.
-    virtual FileOperations::MoveResult trashWalked(const WalkedItem& item)
+    virtual FileOperations::MoveResult trashWalked(const WalkedItem& item, FileOperations::RecordSlot slot = {})
     {
-        return FileOperations::shared().moveWalked(item, FileOperations::MoveTarget::trash());
+        return FileOperations::shared().moveWalked(item, FileOperations::MoveTarget::trash(), slot);
     }
-    // Removes an item a walk found for good, only while it is still that item.
-    virtual FileOperations::MoveResult removeWalked(const WalkedItem& item)
+    // Removes an item a walk found for good, only while it is still that item; `slot` is its entry
+    // in the batch's record.
+    virtual FileOperations::MoveResult removeWalked(const WalkedItem& item, FileOperations::RecordSlot slot = {})
     {
-        return FileOperations::shared().removeWalked(item);
+        return FileOperations::shared().removeWalked(item, slot);
     }
 };

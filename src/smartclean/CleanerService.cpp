@@ -1,5 +1,7 @@
 #include "smartclean/CleanerService.h"
 
+#include "platform/RecoveryRecord.h"
+
 #include "foundation/ActivityTracker.h"
 #include "foundation/AppSettings.h"
 #include "foundation/ByteFormatter.h"
@@ -8,6 +10,7 @@
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/InstalledAppSource.h"
+#include "platform/RecoveryRecord.h"
 #include "platform/UserDefaults.h"
 #include "quarantine/QuarantineService.h"
 #include "scan/DefaultFileSystem.h"
@@ -544,6 +547,20 @@ void CleanerService::removalStep()
         jobs.push_back({chosen.path, chosen.walked, std::move(info)});
     }
     removalPool_.start([link = link_, jobs = std::move(jobs), handledBefore = run.handled, files = &files_] {
+        // One record for the whole step, written before the first item is renamed away: a kill
+        // anywhere leaves nothing the next start cannot finish. An info file is paired with its item.
+        std::vector<RecoveryRecord::Entry> entries;
+        std::vector<std::pair<long, long>> entryOf(jobs.size(), {-1, -1});
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!jobs[i].walked) continue;
+            entryOf[i].first = static_cast<long>(entries.size());
+            entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, *jobs[i].walked));
+            if (!jobs[i].info) continue;
+            entryOf[i].second = static_cast<long>(entries.size());
+            entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, *jobs[i].info));
+            entries.back().pairedWith = entryOf[i].first;
+        }
+        RecoveryRecord record(std::move(entries));
         CleanerOverlap::HandledPaths handled = handledBefore;
         std::vector<Removal> done(jobs.size());
         for (size_t i = 0; i < jobs.size(); ++i) {
@@ -554,13 +571,14 @@ void CleanerService::removalStep()
             }
             // Without what the scan saw there is nothing to hold the entry against.
             const FileOperations::MoveResult r =
-                job.walked ? files->removeWalked(*job.walked) : FileOperations::MoveResult{FileOperations::MoveStatus::changed, {}};
+                job.walked ? files->removeWalked(*job.walked, record.slot(static_cast<size_t>(entryOf[i].first)))
+                           : FileOperations::MoveResult{FileOperations::MoveStatus::changed, {}};
             if (r.status == FileOperations::MoveStatus::moved) {
                 done[i].outcome = Removal::Outcome::removed;
                 handled.add(job.path, 0);
                 if (!job.info) continue;
                 // The item counts only once its info file is gone too (or was gone already).
-                const FileOperations::MoveResult info = files->removeWalked(*job.info);
+                const FileOperations::MoveResult info = files->removeWalked(*job.info, record.slot(static_cast<size_t>(entryOf[i].second)));
                 if (info.status == FileOperations::MoveStatus::failed ||
                     (info.status == FileOperations::MoveStatus::changed && somethingAt(job.info->path)))
                     done[i] = {Removal::Outcome::infoStayed, kDeleteFailedText.arg(Paths::display(job.info->path), info.error)};

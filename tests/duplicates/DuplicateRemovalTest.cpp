@@ -30,10 +30,10 @@ public:
         if (!failing.empty() && fromName == Paths::lastComponent(failing)) return EACCES;
         return QuarantineFileSystem::renameAtNoReplace(fromDir, fromName, toDir, toName);
     }
-    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const override
+    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target, RecordSlot slot = {}) const override
     {
         if (beforeMove) beforeMove(item);
-        return QuarantineFileSystem::moveWalked(item, target);
+        return QuarantineFileSystem::moveWalked(item, target, slot);
     }
 };
 

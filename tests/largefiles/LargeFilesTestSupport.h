@@ -25,7 +25,7 @@ public:
         return DefaultFileSystem::shared().trashItem(path);
     }
     std::optional<QString> removeItem(const std::string&) override { return QStringLiteral("not used"); }
-    FileOperations::MoveResult trashWalked(const WalkedItem& item) override
+    FileOperations::MoveResult trashWalked(const WalkedItem& item, FileOperations::RecordSlot slot = {}) override
     {
         if (gate) gate->acquire();
         {
@@ -33,7 +33,7 @@ public:
             asked_.push_back(item.path);
             if (failing.count(item.path)) return {FileOperations::MoveStatus::failed, QStringLiteral("Permission denied")};
         }
-        return FileSystemProviding::trashWalked(item);
+        return FileSystemProviding::trashWalked(item, slot);
     }
 
     std::vector<std::string> asked()

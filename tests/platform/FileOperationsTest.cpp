@@ -383,7 +383,7 @@ std::vector<std::string> privateNamesIn(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& n : entriesOf(folder))
-        if (n.starts_with(".tarnby-partial-")) found.push_back(n);
+        if (n.starts_with(".tarnby-")) found.push_back(n);
     return found;
 }
 }  // namespace
@@ -460,7 +460,10 @@ TEST(FileOperationsWalked, AFolderThatCannotBeEmptiedGoesBackUnderItsName)
     for (const char* p : {"", "/victim", "/victim/open", "/victim/closed", "/victim/open/a", "/victim/closed/b"})
         ::chown((dir + p).c_str(), 65534, 65534);
     ::chmod((dir + "/victim/closed").c_str(), 0555);  // its entries cannot be removed
+    const std::string data = TestEnvironment::scratch("data of nobody");
+    ::chown(data.c_str(), 65534, 65534);
     const int status = TestEnvironment::runUnprivileged([&] {
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // where the removal's record goes
         const auto item = WalkedItem::ofPath(dir + "/victim");
         if (!item) return false;
         const auto r = FileOperations::shared().removeWalked(*item);

@@ -16,6 +16,7 @@
 
 using namespace CleanerTest;
 using FileTest::entriesOf;
+using FileTest::storeItems;
 
 namespace {
 const QString kCleaner = QStringLiteral("com.tarnby.app.cleaner");
@@ -691,5 +692,5 @@ TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineWithIt)
     QFile restored(QString::fromStdString(info));
     ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(restored.readAll().contains("Path=/home/user/report.txt"));
-    EXPECT_EQ(entriesOf(store.quarantineDir()), std::vector<std::string>{QuarantineManifest::kFileName});
+    EXPECT_TRUE(storeItems(store.quarantineDir()).empty());
 }

@@ -22,6 +22,7 @@
 
 using namespace CleanerTest;
 using FileTest::entriesOf;
+using FileTest::storeItems;
 using FileTest::fillDisk;
 using FileTest::readFile;
 
@@ -170,7 +171,7 @@ TEST_F(TrashUnit, AQuarantinedTrashEntryIsOneRecordRestoredAndDeletedWhole)
     EXPECT_TRUE(await(store.permanentlyDelete(recordOf(t.item("entry-1")))));
     EXPECT_EQ(await(store.purgeAll()).purged, 1);
     EXPECT_TRUE(store.items().empty());
-    EXPECT_EQ(entriesOf(store.quarantineDir()), std::vector<std::string>{QuarantineManifest::kFileName});
+    EXPECT_TRUE(storeItems(store.quarantineDir()).empty());
     for (const char* gone : {"entry-1", "entry-2"}) {
         EXPECT_FALSE(present(t.item(gone)));
         EXPECT_FALSE(present(t.info(gone)));

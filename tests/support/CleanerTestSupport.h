@@ -88,12 +88,12 @@ public:
         if (beforeRemoval) beforeRemoval(path);
         return real.removeItem(path);
     }
-    FileOperations::MoveResult removeWalked(const WalkedItem& item) override
+    FileOperations::MoveResult removeWalked(const WalkedItem& item, FileOperations::RecordSlot slot = {}) override
     {
         if (const std::optional<QString> refused = record(item.path))
             return {FileOperations::MoveStatus::failed, *refused};
         if (beforeRemoval) beforeRemoval(item.path);
-        return real.removeWalked(item);
+        return real.removeWalked(item, slot);
     }
     std::vector<std::string> removedPaths()
     {

@@ -142,6 +142,13 @@ std::vector<std::string> entriesOf(const std::string& folder)
     return out;
 }
 
+std::vector<std::string> storeItems(const std::string& storeFolder)
+{
+    std::vector<std::string> entries = entriesOf(storeFolder);
+    std::erase_if(entries, [](const std::string& e) { return e.starts_with(".manifest"); });
+    return entries;
+}
+
 bool isLink(const std::string& path)
 {
     struct stat st;

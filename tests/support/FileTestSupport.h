@@ -36,7 +36,10 @@ public:
     {
         return sameDevice ? sameDevice(item.path) : Base::onSameDevice(item, folder);
     }
-    QString moveToTrash(const std::string& path) const override { return trash ? trash(path) : Base::moveToTrash(path); }
+    QString moveToTrash(const std::string& path, FileOperations::RecordSlot slot = {}) const override
+    {
+        return trash ? trash(path) : Base::moveToTrash(path, slot);
+    }
     int renameNoReplace(const std::string& from, const std::string& to) const override
     {
         return rename ? rename(from, to) : Base::renameNoReplace(from, to);
@@ -104,6 +107,8 @@ std::vector<WalkedItem> walkedFiles(const std::string& root);
 std::string readFile(const std::string& path);
 unsigned modeOf(const std::string& path);
 std::vector<std::string> entriesOf(const std::string& folder);  // sorted, hidden ones included
+// The entries of a quarantine folder that are items: without the store's own files (".manifest…").
+std::vector<std::string> storeItems(const std::string& storeFolder);
 bool isLink(const std::string& path);
 std::string linkTarget(const std::string& path);
 

@@ -23,9 +23,9 @@ std::vector<std::string> FakeTrash::trashed() const
     return m_trashed;
 }
 
-FileOperations::MoveResult FakeTrash::moveWalked(const WalkedItem& item, const MoveTarget& target) const
+FileOperations::MoveResult FakeTrash::moveWalked(const WalkedItem& item, const MoveTarget& target, RecordSlot slot) const
 {
-    if (!target.isTrash()) return FileOperations::moveWalked(item, target);
+    if (!target.isTrash()) return FileOperations::moveWalked(item, target, slot);
     std::lock_guard lock(m_lock);
     m_trashed.push_back(item.path);
     if (error) return {MoveStatus::failed, *error};

@@ -28,7 +28,7 @@ class FakeTrash : public FileOperations {
 public:
     std::optional<QString> error;
     std::vector<std::string> trashed() const;
-    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const override;
+    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target, RecordSlot slot = {}) const override;
 
 private:
     mutable std::mutex m_lock;
