@@ -1,28 +1,49 @@
 #include "foundation/AtomicFile.h"
 
 #include "foundation/Paths.h"
+#include "platform/FileReading.h"
 
 #include <QDateTime>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicFile {
 
-QString write(const std::string& path, const QByteArray& bytes, unsigned mode)
+namespace {
+std::string temporaryPrefix(const std::string& path) { return "." + Paths::lastComponent(path) + ".tmp-"; }
+
+QString errorText(const char* what, int err) { return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(err))); }
+}  // namespace
+
+QString write(const std::string& path, const QByteArray& bytes, unsigned mode, const std::string& previousPath)
 {
-    const std::string folder = Paths::parentPath(path);
-    std::string tmp = Paths::join(folder.empty() ? "." : folder,
-                                  "." + Paths::lastComponent(path) + ".tmp-XXXXXX");
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return QStringLiteral("cannot create a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const std::string folder = Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path);
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+        tmp = Paths::join(folder, temporaryPrefix(path) + "XXXXXX");
+        fd = ::mkstemp(tmp.data());
+        if (fd < 0) return QStringLiteral("cannot create a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        // Held until the rename. A start that took the temporary between its making and this lock
+        // has removed it: another one is made.
+        struct stat st;
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) return errorText("cannot lock a temporary file", EAGAIN);
     auto fail = [&](const char* what) {
         const int err = errno;
-        ::close(fd);
         ::unlink(tmp.c_str());
-        return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(err)));
+        ::close(fd);
+        return errorText(what, err);
     };
     if (::fchmod(fd, mode) != 0) return fail("cannot set the file mode");
     const char* data = bytes.constData();
@@ -37,22 +58,41 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode)
         left -= n;
     }
     if (::fsync(fd) != 0) return fail("cannot flush");
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return QStringLiteral("cannot close: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        return QStringLiteral("cannot rename into place: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
-    }
+    // Only a file of ours is kept as the previous one; anything else in the way fails the rename below.
+    struct stat current;
+    if (!previousPath.empty() && ::lstat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode) &&
+        ::rename(path.c_str(), previousPath.c_str()) != 0)
+        return fail("cannot keep the previous file");
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename into place");
+    ::close(fd);  // the bytes were flushed before the rename
     // The rename itself lives in the folder; flush it too, so a crash cannot bring the old file back.
-    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
     return {};
+}
+
+void removeLeftovers(const std::string& path)
+{
+    const std::string folder = Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path);
+    const std::string prefix = temporaryPrefix(path);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    const std::optional<std::vector<std::string>> names = FileReading::listNames(folder);
+    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat open, named;
+        // A temporary whose lock is held is being written.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
+            ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open.st_dev &&
+            named.st_ino == open.st_ino)
+            ::unlinkat(dir, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::close(dir);
 }
 
 std::string setAside(const std::string& path)

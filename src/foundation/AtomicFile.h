@@ -1,5 +1,7 @@
 // Writes files we own so that a crash or a full disk never leaves half a file: the bytes go to a
-// temporary file in the same folder, are flushed to disk, and are renamed over the target.
+// temporary file in the same folder, ".<name>.tmp-XXXXXX", are flushed to disk, and are renamed over
+// the target. The writer holds a lock on its temporary until it is renamed, so a temporary that a
+// kill left can be told from one being written, and removeLeftovers() takes it away.
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +10,12 @@
 
 namespace AtomicFile {
 // Returns an empty string on success, else why the write failed (the old file is then untouched).
-QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 0644);
+// With `previousPath`, the file being replaced is kept there (renamed, not copied; an older one
+// there goes), so for a moment between the two renames only the previous one exists.
+QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 0644, const std::string& previousPath = {});
+// Removes the temporaries of writes of `path` that a kill or a crash cut short: those no running
+// writer holds.
+void removeLeftovers(const std::string& path);
 // Renames an unreadable store aside as "<path>.unreadable-<UTC yyyyMMdd-HHmmss>"; returns the new
 // path, or an empty string when the rename failed.
 std::string setAside(const std::string& path);

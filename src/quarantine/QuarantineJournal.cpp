@@ -4,7 +4,9 @@
 #include "platform/FileOperations.h"
 #include "quarantine/QuarantineManifest.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,16 +40,40 @@ QString QuarantineJournal::open()
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return FileOperations::errnoText(errno);
     if (!S_ISREG(st.st_mode)) return FileOperations::errnoText(EINVAL);
     ::fchmod(fd_, kJournalMode);
-    size_ = st.st_size;
-    char last = '\n';
-    if (size_ > 0 && ::pread(fd_, &last, 1, size_ - 1) != 1) return FileOperations::errnoText(errno);
-    needsLineBreak_ = last != '\n';
+    // A last line cut short announced moves that never started: it goes, so the next line starts
+    // on its own and the journal keeps only lines that mean something.
+    off_t keep = st.st_size;
+    char buf[4096];
+    while (keep > 0) {
+        const off_t from = std::max<off_t>(0, keep - static_cast<off_t>(sizeof buf));
+        const ssize_t n = ::pread(fd_, buf, static_cast<size_t>(keep - from), from);
+        if (n != keep - from) return FileOperations::errnoText(n < 0 ? errno : EIO);
+        const void* newline = ::memrchr(buf, '\n', static_cast<size_t>(n));
+        if (newline) {
+            keep = from + (static_cast<const char*>(newline) - buf) + 1;
+            break;
+        }
+        keep = from;
+    }
+    if (keep != st.st_size && (::ftruncate(fd_, keep) != 0 || ::fdatasync(fd_) != 0)) return FileOperations::errnoText(errno);
+    size_ = keep;
     return {};
 }
 
 QString QuarantineJournal::append(const std::vector<QuarantineItem>& entries)
 {
     if (entries.empty()) return {};
+    return write(QuarantineManifest::encodeJournal(entries));
+}
+
+QString QuarantineJournal::appendPurge(const std::vector<QUuid>& ids)
+{
+    if (ids.empty()) return {};
+    return write(QuarantineManifest::encodeJournalPurge(ids));
+}
+
+QString QuarantineJournal::write(QByteArray bytes)
+{
     if (fd_ < 0) {
         if (const QString e = open(); !e.isEmpty()) {
             if (fd_ >= 0) ::close(fd_);
@@ -55,8 +81,6 @@ QString QuarantineJournal::append(const std::vector<QuarantineItem>& entries)
             return e;
         }
     }
-    QByteArray bytes = QuarantineManifest::encodeJournal(entries);
-    if (needsLineBreak_) bytes.prepend('\n');
     // Never more than the store's reader takes.
     if (static_cast<uint64_t>(size_) + static_cast<uint64_t>(bytes.size()) > QuarantineManifest::fileSizeLimit())
         return FileOperations::errnoText(EFBIG);
@@ -74,6 +98,5 @@ QString QuarantineJournal::append(const std::vector<QuarantineItem>& entries)
         return FileOperations::errnoText(err);
     }
     size_ += bytes.size();
-    needsLineBreak_ = false;
     return {};
 }

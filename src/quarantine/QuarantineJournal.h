@@ -1,12 +1,15 @@
 // The writer of the quarantine store's write-ahead journal ".manifest.journal": before items move
 // into the store their records are appended and flushed to disk, so a crash or a full disk before
-// the next manifest save leaves every moved item recorded. One writer per quarantine batch, on the
-// store's worker; QuarantineService reads, merges and removes the journal on the main thread.
+// the next manifest save leaves every moved item recorded; before records are deleted for good, a
+// line announces them, so a deletion cut short is finished at the next start rather than brought
+// back. One writer at a time, on the store's worker; QuarantineService reads, merges and removes
+// the journal when it loads.
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
 
 #include <QString>
+#include <QUuid>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,14 @@ public:
     // call is left in the file as far as the file system allows. An append that would take the
     // file past the store's size limit is refused (the reason of EFBIG).
     QString append(const std::vector<QuarantineItem>& entries);
+    // Announces, flushed to disk, that the records `ids` are about to be deleted for good.
+    QString appendPurge(const std::vector<QUuid>& ids);
 
 private:
     QString open();
+    QString write(QByteArray bytes);
 
     std::string path_;
     int fd_ = -1;
     off_t size_ = 0;
-    bool needsLineBreak_ = false;  // an earlier run left a line cut short at the end
 };

@@ -531,26 +531,73 @@ std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QStri
     return decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), why);
 }
 
-std::vector<QuarantineItem> decodeJournal(std::string_view bytes, int* unreadableLines)
+namespace {
+constexpr std::string_view kPurgeStart = "{\"purge\":[";
+
+// The ids of a purge line, or nothing when it is not one whole.
+std::optional<std::vector<QUuid>> purgeIds(std::string_view line)
 {
-    std::vector<QuarantineItem> items;
-    items.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    int unreadable = 0;
+    if (!line.starts_with(kPurgeStart) || !line.ends_with("]}")) return std::nullopt;
+    std::string_view list = line.substr(kPurgeStart.size(), line.size() - kPurgeStart.size() - 2);
+    std::vector<QUuid> ids;
+    while (!list.empty()) {
+        if (list.size() < 38 || list[0] != '"' || list[37] != '"') return std::nullopt;
+        const std::string text(list.substr(1, 36));
+        if (!isUuidText(text)) return std::nullopt;
+        ids.push_back(QUuid::fromString(QLatin1String(text.c_str())));
+        list.remove_prefix(38);
+        if (list.empty()) break;
+        if (list[0] != ',' || list.size() == 1) return std::nullopt;
+        list.remove_prefix(1);
+    }
+    return ids;
+}
+}  // namespace
+
+QByteArray encodeJournalPurge(const std::vector<QUuid>& ids)
+{
+    std::string out(kPurgeStart);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        out.push_back('"');
+        out += ids[i].toString(QUuid::WithoutBraces).toUpper().toStdString();
+        out.push_back('"');
+    }
+    out += "]}\n";
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+Journal readJournal(std::string_view bytes)
+{
+    Journal journal;
+    journal.entries.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     CategoryTexts categories;
     for (size_t start = 0; start < bytes.size();) {
-        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        const size_t newline = bytes.find('\n', start);
+        const size_t end = std::min(newline, bytes.size());
         const std::string_view line = bytes.substr(start, end - start);
         start = end + 1;
         if (line.empty()) continue;
-        const size_t before = items.size();
-        RecordReader reader(true, true, items, categories);
-        if (!json::sax_parse(line.begin(), line.end(), &reader) || items.size() != before + 1) {
-            items.resize(before);
-            ++unreadable;
+        if (std::optional<std::vector<QUuid>> ids = purgeIds(line)) {
+            journal.purged.insert(journal.purged.end(), ids->begin(), ids->end());
+            continue;
+        }
+        const size_t before = journal.entries.size();
+        RecordReader reader(true, true, journal.entries, categories);
+        if (!json::sax_parse(line.begin(), line.end(), &reader) || journal.entries.size() != before + 1) {
+            journal.entries.resize(before);
+            ++journal.unreadableLines;
+            if (newline != std::string_view::npos) journal.onlyTailCutShort = false;
         }
     }
-    if (unreadableLines) *unreadableLines = unreadable;
-    return items;
+    return journal;
+}
+
+std::vector<QuarantineItem> decodeJournal(std::string_view bytes, int* unreadableLines)
+{
+    Journal journal = readJournal(bytes);
+    if (unreadableLines) *unreadableLines = journal.unreadableLines;
+    return std::move(journal.entries);
 }
 
 std::vector<QuarantineItem> decodeJournal(const QByteArray& bytes, int* unreadableLines)

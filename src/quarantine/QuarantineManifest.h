@@ -1,6 +1,7 @@
 // The quarantine store's files: the manifest ".manifest.json", a compact JSON array of records, keys
 // in a fixed order, every "/" written as "\/", dates as seconds since 2001; and its write-ahead
-// journal ".manifest.journal", one record per line without "fileName" and "purgeDays". A record
+// journal ".manifest.journal", one record per line without "fileName" and "purgeDays", or a line
+// {"purge":[ids]} that announces deletions. A record
 // with a companion file ends in a ninth key, "companion": {"originalPath", "quarantinePath"}, which
 // readers that do not know it pass over. Written by our own writer (the exact form matters); read
 // strictly. Used only by QuarantineService.
@@ -19,6 +20,8 @@
 namespace QuarantineManifest {
 inline const std::string kFileName = ".manifest.json";
 inline const std::string kJournalFileName = ".manifest.journal";
+// The manifest as it was before the last save: read when the manifest is refused or missing.
+inline const std::string kPreviousFileName = ".manifest.json.previous";
 
 // The largest manifest or journal the store reads (1 GiB, far beyond a store of millions of
 // records); its writers never make a larger one. Tests lower it.
@@ -55,9 +58,21 @@ std::optional<std::vector<QuarantineItem>> decode(const QByteArray& bytes, QStri
 // Journal lines, each ending in a line break.
 QByteArray encodeJournal(const std::vector<QuarantineItem>& items);
 
-// The entries of a journal in file order, "fileName" taken from the original path and "purgeDays"
-// 0. A line that does not decode (the last one, cut short by a crash or a full disk) is skipped
-// and counted in `unreadableLines`.
+// A journal line announcing that the records `ids` are being deleted for good.
+QByteArray encodeJournalPurge(const std::vector<QUuid>& ids);
+
+// What a journal holds: the records journalled before their moves, in file order ("fileName" taken
+// from the original path, "purgeDays" 0), and the ids whose deletion was announced.
+struct Journal {
+    std::vector<QuarantineItem> entries;
+    std::vector<QUuid> purged;
+    int unreadableLines = 0;
+    // Whether the only unreadable part is the last line, cut short (no line break after it): a
+    // write a crash or a full disk stopped, whose moves never started.
+    bool onlyTailCutShort = true;
+};
+Journal readJournal(std::string_view bytes);
+// The records of a journal; a line that does not decode is skipped and counted in `unreadableLines`.
 std::vector<QuarantineItem> decodeJournal(std::string_view bytes, int* unreadableLines = nullptr);
 std::vector<QuarantineItem> decodeJournal(const QByteArray& bytes, int* unreadableLines = nullptr);
 

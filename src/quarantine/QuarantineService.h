@@ -1,11 +1,13 @@
 // The reversible-delete store of the whole program: cleanups hand it the paths they remove; it moves
 // them into the hidden folder ~/.Tarnby_Quarantine (or, for another volume, to the Trash), keeps a
-// record of each in ".manifest.json", and restores, deletes or purges them. Every item is journalled
-// in ".manifest.journal" before it moves, so a crash or a full disk never leaves an item in the
-// folder without a record. A freedesktop Trash item and its info file are one record, and stay
-// together through every operation and every crash. One shared instance that lives until the
-// process ends; it owns its file work (a worker thread), so a batch started from a screen runs on
-// after the screen is gone. Published state changes on the main thread only.
+// record of each in ".manifest.json" (the one before the last save beside it), and restores,
+// deletes or purges them. Every item is journalled in ".manifest.journal" before it moves, and
+// every deletion before its first removal, so a crash or a full disk never leaves an item in the
+// folder without a record nor brings a deleted one back. A freedesktop Trash item and its info file
+// are one record, and stay together through every operation and every crash. One shared instance
+// that lives until the process ends; it owns its file work (a worker thread), so a batch started
+// from a screen runs on after the screen is gone. Published state changes on the main thread only.
+// Loading (QuarantineLoading.cpp) and the moves in (QuarantineMoves.cpp) have files of their own.
 #pragma once
 
 #include "quarantine/QuarantineFileSystem.h"
@@ -23,6 +25,10 @@
 #include <vector>
 
 class QuarantineJournal;
+class RecoveryRecord;
+namespace QuarantineManifest {
+struct Journal;
+}
 
 class QuarantineService : public QObject {
     Q_OBJECT
@@ -106,6 +112,11 @@ public:
     // True when `lastResult` reports a failure (a failed item, or a batch in which any item failed).
     bool lastResultFailed() const { return lastResultFailed_; }
     const std::optional<OperationProgress>& progress() const { return progress_; }
+    // Entries of the folder that no record names (the store's own files left out), as counted when
+    // the store loaded: they are kept, but cannot be restored from here.
+    int64_t unrecordedItemCount() const { return unrecorded_; }
+    // The folder's real path (links resolved), once loaded; for the sentence about those entries.
+    const std::string& realQuarantineDir() const { return realDir_; }
 
     // Operations. Each may be called from any thread; it starts on the main thread, does its file
     // work on the store's worker and publishes there; the future finishes once the state is
@@ -141,6 +152,9 @@ private:
         uint64_t manifestBytes = 0;
         bool saveBlocked = false;
         bool journalUnread = false;
+        bool journalDamaged = false;  // lines other than a last one cut short could not be read
+        int64_t unrecorded = 0;
+        std::string realDir;
     };
     // One item handed to a quarantine batch: a path, or an item a walk found with what goes with it.
     struct Source {
@@ -162,16 +176,27 @@ private:
         int64_t failed = 0;
     };
 
-    // The worker's part of loading: the manifest read and checked, a journal left behind merged
-    // into it (and the manifest then saved), what no record names logged.
+    // The worker's part of loading: what stopped batches left settled, the manifest (or the one
+    // before it) read and checked, a journal left behind merged into it with the deletions it
+    // announced finished (and the manifest then saved), what no record names counted.
     static Loaded loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays);
-    // Turns the entries of a journal left behind into records, then saves the manifest.
-    static void mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays, Loaded& loaded);
+    // The records of the manifest; when it is refused (set aside) or missing, of the previous one.
+    static std::vector<QuarantineItem> readManifest(const QuarantineFileSystem& files, const std::string& dir, Loaded& loaded);
+    // A journal left behind, read; false when there is none (or it cannot be read: kept).
+    static bool readJournal(const QuarantineFileSystem& files, const std::string& dir, QuarantineManifest::Journal& journal,
+                            Loaded& loaded);
+    // Deletions the journal announced: what is left of their records' files goes, and so do the records.
+    static void finishDeletions(const QuarantineFileSystem& files, const std::string& dir, const std::vector<QUuid>& purged,
+                                std::vector<QuarantineItem>& items, std::vector<QuarantineItem>& entries);
+    // Turns the entries of a journal left behind into records, then saves the manifest and removes
+    // the journal (or sets aside one with unreadable lines).
+    static void mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays,
+                             std::vector<QuarantineItem> entries, Loaded& loaded);
     // A record, as loaded, whose item or companion is not in the store: a kill came between the two
     // moves. The companion still at its place follows its item in, or else the item goes back to
     // its place; a companion whose item has left goes back too. False when the record is to go.
     static bool mendPair(const QuarantineFileSystem& files, QuarantineItem& item);
-    static void logUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items);
+    static int64_t countUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items);
     void finishLoading(Loaded loaded);
     // Runs `start` now when the store is loaded, else once it is, after what waits already.
     void whenLoaded(std::function<void()> start);
@@ -194,10 +219,16 @@ private:
     // items move. `stamp` carries the date, category and purge period of the new records.
     static BatchOutcome moveIntoStore(const QuarantineFileSystem& files, const std::string& dir,
                                       const std::vector<Source>& sources, const QuarantineItem& stamp);
-    // Checks one path and settles it unless it goes into the store: nothing there (no outcome), refused,
-    // or sent to the Trash; otherwise its record with a free stored name, not yet moved.
+    // Checks one path: nothing there (no outcome), refused, bound for the Trash of its own volume,
+    // or its record with a free stored name; nothing moves yet.
     static std::optional<MoveOutcome> prepareMove(const QuarantineFileSystem& files, const std::string& dir,
                                                   const Source& source, const QuarantineItem& stamp);
+    // Gives an outcome its record with a free stored name.
+    static void bindForStore(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp, MoveOutcome& o);
+    // Moves an item bound for the Trash there; when that Trash cannot take it, it is bound for the
+    // store and journalled instead. False when that journal could not be written (it stays).
+    static bool takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp,
+                              RecoveryRecord& record, QuarantineJournal& journal, MoveOutcome& o, QString& journalError);
     static std::string freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name);
 
 public:
@@ -212,22 +243,24 @@ private:
     // Moves a journalled item to its stored path, journalling any new name before it moves under it;
     // then its companion, and when that cannot follow, the item back.
     static void moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
-                               MoveOutcome& o, QString& journalError);
+                               RecoveryRecord& record, MoveOutcome& o, QString& journalError);
     static FileOperations::MoveResult moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
-                                                         QuarantineJournal& journal, MoveOutcome& o, bool companion,
-                                                         QString& journalError);
+                                                         QuarantineJournal& journal, RecoveryRecord& record, MoveOutcome& o,
+                                                         bool companion, QString& journalError);
     // Removes a record's files: the companion first, then the item.
     static Removal removeStored(const QuarantineFileSystem& files, const QuarantineItem& item);
+    // Announces in the journal, flushed, that `ids` are about to be deleted; empty on success.
+    static QString announceDeletion(const std::string& dir, const std::vector<QUuid>& ids);
     // Applies a removal that failed after the companion went: the record stays, without it.
     void dropCompanion(const QUuid& id);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);
     void deleteNow(QuarantineItem item, std::function<void(bool)> done);
     void purgeAllNow(std::function<void(PurgeResult)> done);
     void restoreAllNow(std::function<void()> done);
-    // Walks a snapshot of `items` in turn under a progress record labelled `label`: `act` handles one
-    // record and reports whether it succeeded; `finish` gets the tally after the last one.
-    void walkWithProgress(const QString& label, std::function<void(const QuarantineItem&, std::function<void(bool)>)> act,
-                          std::function<void(const BatchTally&)> finish);
+    // Walks a snapshot of `items` in turn under a progress record labelled `label`: `act` handles the
+    // record at an index and reports whether it succeeded; `finish` gets the tally after the last one.
+    void walkWithProgress(const QString& label, std::shared_ptr<const std::vector<QuarantineItem>> snapshot,
+                          std::function<void(size_t, std::function<void(bool)>)> act, std::function<void(const BatchTally&)> finish);
     void eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done);
 
     // Runs `work` on the worker and `apply` with its result on the main thread; `apply` is dropped
@@ -267,12 +300,15 @@ private:
     // Set when an unreadable manifest could not be moved aside: saving would overwrite it.
     bool saveBlocked_ = false;
     int batchDepth_ = 0;
-    // Quarantine batches from their start to their records' arrival: their journal entries are
-    // not yet covered by any manifest save.
-    int quarantinesInFlight_ = 0;
+    // Quarantine batches from their start to their records' arrival, and deletions from their
+    // announcement to their records' removal: their journal lines are not yet covered by any
+    // manifest save, so the journal stays.
+    int journalPins_ = 0;
     // Set when a journal left behind could not be read: no save covers it, so it stays.
     bool journalUnread_ = false;
     bool loaded_ = false;
+    int64_t unrecorded_ = 0;
+    std::string realDir_;
     std::vector<std::function<void()>> waiting_;
     // The manifest's bytes as last written or read (a list that only shrank since is smaller), and
     // the most that the batches under way may add to it and to the journal.
@@ -283,3 +319,13 @@ private:
     double lastBatchSave_ = 0;
     QThreadPool worker_;
 };
+
+template <class Work, class Apply>
+void QuarantineService::runOffMain(Work work, Apply apply)
+{
+    worker_.start([this, work, apply]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            this, [apply, result = std::move(result)]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
+    });
+}

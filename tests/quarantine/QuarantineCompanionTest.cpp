@@ -104,7 +104,7 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
             } else if (c.info != Where::nowhere) {
                 EXPECT_EQ(readFile(p.info()), kInfo);
             }
-            EXPECT_EQ(entriesOf(p.dir), std::vector<std::string>{QuarantineManifest::kFileName});
+            EXPECT_TRUE(storeItems(p.dir).empty());
         }
         EXPECT_EQ(readFile(outside), kInfo);
     }
@@ -149,7 +149,7 @@ TEST(QuarantineCompanion, ARestoreNeedsBothPlacesAndBringsBothBack)
     EXPECT_TRUE(await(store.restore(record)));
     EXPECT_EQ(readFile(p.item()), kItem);
     EXPECT_EQ(readFile(p.info()), kInfo);
-    EXPECT_EQ(entriesOf(p.dir), std::vector<std::string>{QuarantineManifest::kFileName});
+    EXPECT_TRUE(storeItems(p.dir).empty());
 }
 
 TEST(QuarantineCompanion, AnItemWhoseCompanionChangedStaysWithIt)
@@ -180,5 +180,5 @@ TEST(QuarantineCompanion, TheAutomaticPurgeTakesBothParts)
     QuarantineService store(p.dir);
     waitLoaded(store);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.items().empty(); }));
-    EXPECT_EQ(entriesOf(p.dir), std::vector<std::string>{QuarantineManifest::kFileName});
+    EXPECT_TRUE(storeItems(p.dir).empty());
 }

@@ -381,23 +381,24 @@ TEST(QuarantineJournal, ALeftJournalIsMergedByItsRulesAndUnrecordedItemsStay)
 
     // What no record names is never removed, not even by a purge of everything.
     EXPECT_EQ(await(store.purgeAll()).purged, 3);
-    EXPECT_EQ(entriesOf(dir), (std::vector<std::string>{QuarantineManifest::kFileName, "12345678_c", "FFFFFFFF_s"}));
+    EXPECT_EQ(storeItems(dir), (std::vector<std::string>{"12345678_c", "FFFFFFFF_s"}));
 }
 
-TEST(QuarantineJournal, AnAppendAfterALineCutShortStartsOnItsOwnLine)
+TEST(QuarantineJournal, ALineCutShortIsDroppedBeforeTheNextAppend)
 {
+    // Its moves never started; left in place, it would swallow the start of the next line.
     const std::string path = TestEnvironment::scratch("store") + "/" + kJournal;
-    writeFile(path, "{\"id\":\"1B4E28BA-2FA1");
-    const QuarantineItem item = entry(TestEnvironment::scratch("store"), "AAAAAAAA_x", "/somewhere/x");
+    const QuarantineItem first = entry(TestEnvironment::scratch("store"), "AAAAAAAA_w", "/somewhere/w");
+    writeFile(path, QuarantineManifest::encodeJournal({first}).toStdString() + "{\"id\":\"1B4E28BA-2FA1");
+    const QuarantineItem item = entry(TestEnvironment::scratch("store"), "BBBBBBBB_x", "/somewhere/x");
     {
         QuarantineJournal journal(path);
         EXPECT_TRUE(journal.append({item}).isEmpty());
     }
-    int unreadable = 0;
-    const auto entries = QuarantineManifest::decodeJournal(QByteArray::fromStdString(readFile(path)), &unreadable);
-    EXPECT_EQ(unreadable, 1);
-    QuarantineItem expected = item;
-    expected.purgeDays = 0;
-    EXPECT_EQ(entries, std::vector<QuarantineItem>{expected});
+    const QuarantineManifest::Journal read = QuarantineManifest::readJournal(readFile(path));
+    EXPECT_EQ(read.unreadableLines, 0);
+    std::vector<QuarantineItem> expected{first, item};
+    for (QuarantineItem& i : expected) i.purgeDays = 0;
+    EXPECT_EQ(read.entries, expected);
     EXPECT_EQ(modeOf(path), 0600u);
 }

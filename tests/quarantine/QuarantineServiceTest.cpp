@@ -703,7 +703,7 @@ TEST_F(QuarantineStore, ASourceOnAReadOnlyMountStaysWholeAndLeavesNoCopy)
         EXPECT_EQ(byPath.moved + byWalk.moved, 0);
         EXPECT_TRUE(store->items().empty());
         EXPECT_TRUE(store->lastResultFailed());
-        EXPECT_EQ(entriesOf(storeDir()), std::vector<std::string>{".manifest.json"});
+        EXPECT_TRUE(storeItems(storeDir()).empty());
         EXPECT_EQ(readFile(downloads + "/old.zip"), "zip bytes");
         EXPECT_EQ(readFile(downloads + "/setup.iso"), "iso bytes");
         return !::testing::Test::HasFailure();

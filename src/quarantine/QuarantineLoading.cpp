@@ -1,0 +1,283 @@
+// The quarantine store's loading, on its worker: what a stopped batch left is settled, the manifest
+// (or the one before it) is read, a journal left behind is merged over it with the deletions it
+// announced finished, pairs split by a kill are put together again, and what no record names is
+// counted.
+#include "quarantine/QuarantineService.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "platform/RecoveryRecord.h"
+#include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineStoreSupport.h"
+
+#include <QHash>
+#include <QSet>
+#include <cerrno>
+#include <dirent.h>
+#include <set>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+using namespace QuarantineStoreSupport;
+
+namespace {
+constexpr mode_t kStoreFileMode = 0600;
+}  // namespace
+
+QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
+{
+    // Private names a stopped batch left (a move's copy, an item renamed away) are settled first,
+    // so what follows sees every item once.
+    RecoveryRecord::resolveLeftovers();
+    AtomicFile::removeLeftovers(Paths::join(dir, QuarantineManifest::kFileName));
+
+    Loaded loaded;
+    std::vector<QuarantineItem> items = readManifest(files, dir, loaded);
+    QuarantineManifest::Journal journal;
+    const bool journalLeft = readJournal(files, dir, journal, loaded);
+    finishDeletions(files, dir, journal.purged, items, journal.entries);
+
+    // Kept in place, in file order.
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        QuarantineItem& item = items[i];
+        if (!isTrustedRecord(dir, item)) {
+            Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine record (not directly inside the quarantine folder, "
+                                                        "or no absolute original path): %1")
+                                             .arg(Paths::display(item.quarantinePath)));
+            continue;
+        }
+        if (!mendPair(files, item)) continue;
+        item.purgeDays = purgeDays;
+        if (kept != i) items[kept] = std::move(item);
+        ++kept;
+    }
+    items.resize(kept);
+    loaded.items = std::move(items);
+    if (journalLeft) mergeJournal(files, dir, purgeDays, std::move(journal.entries), loaded);
+    loaded.unrecorded = countUnrecordedItems(dir, loaded.items);
+    loaded.realDir = Paths::resolved(dir);
+    return loaded;
+}
+
+std::vector<QuarantineItem> QuarantineService::readManifest(const QuarantineFileSystem& files, const std::string& dir, Loaded& loaded)
+{
+    // The records of one manifest file, or nothing with the reason.
+    auto read = [&](const std::string& path, int& err, QString& why) {
+        std::optional<std::vector<QuarantineItem>> decoded;
+        std::string bytes;
+        err = readWhole(files, path, bytes);
+        why = err ? readError(err) : QString();
+        if (err == 0) decoded = QuarantineManifest::decode(bytes, &why);
+        if (decoded) loaded.manifestBytes = bytes.size();
+        return decoded;
+    };
+    // Kept for the user instead of being replaced by the next save.
+    auto setAside = [&](const std::string& path, const QString& why) {
+        const std::string aside = AtomicFile::setAside(path);
+        if (aside.empty()) {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1) and cannot be set aside; "
+                                                       "it will not be overwritten").arg(why));
+            return false;
+        }
+        Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1); set aside as %2").arg(why, Paths::display(aside)));
+        return true;
+    };
+
+    const std::string manifestPath = Paths::join(dir, QuarantineManifest::kFileName);
+    int err = 0;
+    QString why;
+    if (std::optional<std::vector<QuarantineItem>> decoded = read(manifestPath, err, why)) {
+        ::chmod(manifestPath.c_str(), kStoreFileMode);
+        return std::move(*decoded);
+    }
+    if (err != ENOENT && !setAside(manifestPath, why)) loaded.saveBlocked = true;
+
+    // Refused, or missing (a save cut short between its two renames): the list as the save before
+    // left it, with the journal merged over it, loses only what that last save alone held.
+    const std::string previousPath = Paths::join(dir, QuarantineManifest::kPreviousFileName);
+    if (std::optional<std::vector<QuarantineItem>> previous = read(previousPath, err, why)) {
+        Log::notice(Log::deletion(), QStringLiteral("Quarantine list read from the manifest before the last save"));
+        return std::move(*previous);
+    }
+    if (err != ENOENT && !setAside(previousPath, why)) loaded.saveBlocked = true;
+    loaded.manifestBytes = 0;
+    return {};
+}
+
+bool QuarantineService::readJournal(const QuarantineFileSystem& files, const std::string& dir, QuarantineManifest::Journal& journal,
+                                    Loaded& loaded)
+{
+    const std::string journalPath = Paths::join(dir, QuarantineManifest::kJournalFileName);
+    std::string bytes;
+    if (const int err = readWhole(files, journalPath, bytes); err != 0) {
+        if (err != ENOENT) {
+            loaded.journalUnread = true;
+            Log::error(Log::deletion(), QStringLiteral("Quarantine journal unreadable (%1); kept").arg(readError(err)));
+        }
+        return false;
+    }
+    journal = QuarantineManifest::readJournal(bytes);
+    if (journal.unreadableLines > 0) {
+        // Only a last line cut short is a write that never finished; anything else may have named
+        // an item that moved, so the journal is kept for a person to read.
+        loaded.journalDamaged = !journal.onlyTailCutShort;
+        Log::notice(Log::deletion(), QStringLiteral("Skipped %1 unreadable quarantine journal lines (%2)")
+                                         .arg(journal.unreadableLines)
+                                         .arg(loaded.journalDamaged ? QStringLiteral("the journal is kept")
+                                                                    : QStringLiteral("a write cut short")));
+    }
+    return true;
+}
+
+void QuarantineService::finishDeletions(const QuarantineFileSystem& files, const std::string& dir, const std::vector<QUuid>& purged,
+                                        std::vector<QuarantineItem>& items, std::vector<QuarantineItem>& entries)
+{
+    if (purged.empty()) return;
+    const QSet<QUuid> ids(purged.begin(), purged.end());
+    int finished = 0;
+    // The user chose to delete these: what a stop left of them goes, never back to the Trash.
+    auto finish = [&](QuarantineItem& item) {
+        if (!ids.contains(item.id) || !isTrustedRecord(dir, item)) return false;
+        QString error;
+        for (const std::string* path : {item.companion ? &item.companion->quarantinePath : nullptr, &item.quarantinePath}) {
+            if (path && error.isEmpty() && files.exists(*path)) error = files.removeTree(*path);
+            if (path == &item.companion->quarantinePath && error.isEmpty()) item.companion.reset();
+        }
+        if (!error.isEmpty()) {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(error));
+            return false;
+        }
+        ++finished;
+        return true;
+    };
+    std::erase_if(items, finish);
+    std::erase_if(entries, finish);
+    if (finished > 0) Log::notice(Log::deletion(), QStringLiteral("Finished deleting %1 quarantined items a stop cut short").arg(finished));
+}
+
+void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays,
+                                     std::vector<QuarantineItem> entries, Loaded& loaded)
+{
+    // An item retried under another name was journalled again: its last entry holds.
+    QHash<QUuid, size_t> lastEntry;
+    lastEntry.reserve(static_cast<qsizetype>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) lastEntry.insert(entries[i].id, i);
+    // The records never move while these look at their paths: the list has room for every entry.
+    loaded.items.reserve(loaded.items.size() + entries.size());
+    QSet<QUuid> ids;
+    std::unordered_set<std::string_view> stored;
+    auto remember = [&](const QuarantineItem& item) {
+        ids.insert(item.id);
+        stored.insert(item.quarantinePath);
+        if (item.companion) stored.insert(item.companion->quarantinePath);
+    };
+    for (const QuarantineItem& item : loaded.items) remember(item);
+    int merged = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QuarantineItem& item = entries[i];
+        if (lastEntry.value(item.id) != i || ids.contains(item.id) || stored.count(item.quarantinePath) ||
+            (item.companion && stored.count(item.companion->quarantinePath)))
+            continue;
+        if (!isTrustedRecord(dir, item)) {
+            Log::notice(Log::deletion(), QStringLiteral("Dropped an untrusted quarantine journal entry: %1")
+                                             .arg(Paths::display(item.quarantinePath)));
+            continue;
+        }
+        if (!mendPair(files, item)) continue;  // the move never happened, or it was undone
+        item.purgeDays = purgeDays;
+        loaded.items.push_back(std::move(item));
+        remember(loaded.items.back());
+        ++merged;
+    }
+    Log::info(Log::deletion(), QStringLiteral("Quarantine journal merged: %1 of %2 entries recorded").arg(merged).arg(entries.size()));
+    entries = {};
+    lastEntry = {};
+    ids = {};
+    stored = {};
+
+    // The journal goes once the manifest holds its records; a damaged one is set aside instead.
+    if (loaded.saveBlocked) return;
+    uint64_t written = 0;
+    if (const QString error = writeManifest(dir, loaded.items, written); !error.isEmpty()) {
+        Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
+        return;
+    }
+    loaded.manifestBytes = written;
+    const std::string journalPath = Paths::join(dir, QuarantineManifest::kJournalFileName);
+    if (loaded.journalDamaged) {
+        const std::string aside = AtomicFile::setAside(journalPath);
+        if (aside.empty()) loaded.journalUnread = true;  // kept where it is: no save may remove it
+        Log::error(Log::deletion(), QStringLiteral("Quarantine journal with unreadable lines kept as %1")
+                                        .arg(Paths::display(aside.empty() ? journalPath : aside)));
+        return;
+    }
+    if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT)
+        Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
+}
+
+bool QuarantineService::mendPair(const QuarantineFileSystem& files, QuarantineItem& item)
+{
+    const bool itemIn = files.exists(item.quarantinePath);
+    if (!item.companion) return itemIn;
+    const QuarantineItem::Companion& c = *item.companion;
+    const bool companionIn = files.exists(c.quarantinePath);
+    if (itemIn && companionIn) return true;
+    if (!itemIn) {
+        // The item left without it (a restore cut short): the companion follows it out.
+        if (companionIn) {
+            files.makeFolder(Paths::parentPath(c.originalPath));
+            const FileOperations::MoveResult r = files.move(c.quarantinePath, c.originalPath);
+            if (r.status == FileOperations::MoveStatus::moved)
+                Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(c.originalPath)));
+            else
+                Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(r.error));
+        }
+        return false;
+    }
+    // The item came in and its companion did not: it follows while it is the plain file at its place.
+    if (const std::optional<WalkedItem> at = WalkedItem::ofPath(c.originalPath); at && at->isRegularFile()) {
+        const FileOperations::MoveResult r = files.moveWalked(*at, FileOperations::MoveTarget::at(c.quarantinePath));
+        if (r.status == FileOperations::MoveStatus::moved) {
+            Log::notice(Log::deletion(), QStringLiteral("Quarantine: %1 followed %2 in")
+                                             .arg(Paths::display(c.originalPath), Paths::display(item.originalPath)));
+            return true;
+        }
+    }
+    // Otherwise the item goes back to where its companion was.
+    files.makeFolder(Paths::parentPath(item.originalPath));
+    const FileOperations::MoveResult back = files.move(item.quarantinePath, item.originalPath);
+    if (back.status == FileOperations::MoveStatus::moved) {
+        Log::notice(Log::deletion(), kPutBackText.arg(Paths::display(item.originalPath)));
+        return false;
+    }
+    Log::error(Log::deletion(), kKeptAloneText.arg(Paths::display(item.originalPath), Paths::display(c.originalPath), back.error));
+    item.companion.reset();
+    return true;
+}
+
+int64_t QuarantineService::countUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items)
+{
+    std::unordered_set<std::string> named;
+    named.reserve(items.size() * 2);
+    for (const QuarantineItem& item : items) {
+        named.insert(Paths::lastComponent(item.quarantinePath));
+        if (item.companion) named.insert(Paths::lastComponent(item.companion->quarantinePath));
+    }
+    QStringList unnamed;
+    if (DIR* folder = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(folder)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && !isStoreFile(name) && !named.count(name)) unnamed << Paths::display(name);
+        }
+        ::closedir(folder);
+    }
+    // Never removed: without a record nothing says where they belong.
+    if (!unnamed.isEmpty())
+        Log::notice(Log::deletion(), QStringLiteral("Quarantine folder holds %1 items that no record names; they are kept: %2")
+                                         .arg(unnamed.size()).arg(unnamed.join(QStringLiteral(", "))));
+    return unnamed.size();
+}
