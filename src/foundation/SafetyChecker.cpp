@@ -151,6 +151,21 @@ std::string withPrivateRestored(std::string path)
     }
     return path;
 }
+
+// The home folder as HOME names it and, when a link leads there (/home/alice to /var/home/alice
+// on image-based systems), where it really is: its rules hold under both names. Each in the long
+// form, so a home below /var or /tmp is still recognised.
+std::vector<std::string> homeForms()
+{
+    const std::string named = home();
+    std::vector<std::string> forms{withPrivateRestored(named)};
+    if (const std::string real = Paths::resolved(named); !real.empty()) {
+        std::string longForm = withPrivateRestored(Paths::standardizePath(real));
+        if (longForm != forms.front()) forms.push_back(std::move(longForm));
+    }
+    return forms;
+}
+
 bool strictlyBelow(std::string_view path, std::string_view folder)
 {
     return path.size() > folder.size() && Paths::isSameOrBelow(path, folder);
@@ -195,15 +210,17 @@ SafetyChecker::SafetyLevel SafetyChecker::check(std::string_view input)
     if (linuxBlockedPaths().contains(path)) return Level::blocked(linuxSystemCriticalText.arg(text(name)));
     if (const auto* prefix = firstPrefix(linuxBlockedPrefixes, path))
         return Level::blocked(linuxPrefixText.arg(text(*prefix)));
-    // The home folder in the same long form, so a home below /var or /tmp is still recognised.
-    const std::string homePath = withPrivateRestored(home());
-    if (path == homePath) return Level::blocked(homeFolderText.arg(text(Paths::lastComponent(homePath))));
-    if (Paths::isSameOrBelow(homePath, path)) return Level::blocked(holdsHomeText.arg(text(name)));
+    const std::vector<std::string> homes = homeForms();
+    for (const std::string& homePath : homes) {
+        if (path == homePath) return Level::blocked(homeFolderText.arg(text(Paths::lastComponent(homePath))));
+        if (Paths::isSameOrBelow(homePath, path)) return Level::blocked(holdsHomeText.arg(text(name)));
+    }
 
     if (path.size() > 4 && path.ends_with(".app") && startsWith(path, "/Applications/"))
         return Level::caution(installedApplicationText.arg(text(name)));
 
-    if (path.size() > homePath.size() + 1 && startsWith(path, homePath) && path[homePath.size()] == '/') {
+    for (const std::string& homePath : homes) {
+        if (path.size() <= homePath.size() + 1 || !startsWith(path, homePath) || path[homePath.size()] != '/') continue;
         const std::string_view relative = std::string_view(path).substr(homePath.size() + 1);
         if (const auto* entry = firstEntry(homeBlockedPaths, relative))
             return Level::blocked(credentialsText.arg(text(*entry)));

@@ -1,7 +1,8 @@
 // The one set of rules that judges a path before anything removes it: a graded verdict with a
 // sentence for the user (check) and a yes-or-no answer for automatic cleanup (isCleanerSafe).
-// Functions of the path text, the home folder and fixed tables; isCleanerSafe also reads the XDG
-// base folders and, for a path in a Linux system folder, where the user's folders really lie.
+// Functions of the path text, the home folder (as named and where it really lies) and fixed
+// tables; isCleanerSafe also reads the XDG base folders and, for a path in a Linux system folder,
+// where the user's folders really lie.
 // Callable from any thread.
 #pragma once
 

@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
+#include <unordered_set>
 
 using Type = CleanerCategory::CategoryType;
 using Identity = CleanerItem::DiskIdentity;
@@ -55,12 +56,17 @@ struct CleanerService::CleanupRun {
     size_t next = 0;
     CleanResult result;
     CleanerOverlap::HandledPaths handled;
+    // Every path judged so far, gone or not: a path listed again is tried and counted only under
+    // the first category that lists it, as the selection counts it.
+    std::unordered_set<std::string> judged;
     std::shared_ptr<const CleanerPlaces> places;
     QPromise<CleanResult> promise;
 
     CleanerCategoryPtr category;
     std::vector<Chosen> passed;
     std::vector<Outcome> outcomes;
+    // The step's items whose path was judged before: they leave the list only if it went.
+    std::vector<CleanerItemPtr> repeats;
 };
 
 // What the removal thread did with one item.
@@ -463,12 +469,18 @@ void CleanerService::cleanNextCategory()
         CleanupRun::Choice& choice = run.chosen[run.next++];
         const CleanerCategoryPtr category = choice.category;
         std::vector<CleanupRun::Chosen> passed;
+        std::vector<CleanerItemPtr> repeats;
         for (CleanupRun::Chosen& chosen : choice.items) {
-            // Gone with a folder this cleanup already took: nothing to judge. Otherwise the fixed
-            // rules first, as shown and where the item really is, then the category's own places.
-            if (run.handled.covers(chosen.path) ||
-                (CleanerPlaces::isCleanerSafeWhereItIs(chosen.path) && run.places &&
-                 run.places->admits(category->type(), chosen.path))) {
+            // Gone with a folder this cleanup already took: nothing to judge, it leaves this list
+            // too. Judged before and still there: tried and counted where it was first listed, it
+            // stays here unless this step takes it. Otherwise the fixed rules first, as shown and
+            // where the item really is, then the category's own places.
+            if (run.handled.covers(chosen.path)) {
+                passed.push_back(std::move(chosen));
+            } else if (!run.judged.insert(chosen.path).second) {
+                repeats.push_back(chosen.item);
+            } else if (CleanerPlaces::isCleanerSafeWhereItIs(chosen.path) && run.places &&
+                       run.places->admits(category->type(), chosen.path)) {
                 passed.push_back(std::move(chosen));
             } else {
                 Log::notice(Log::cleaner(), kRejectedText.arg(Paths::display(chosen.path)));
@@ -478,6 +490,7 @@ void CleanerService::cleanNextCategory()
         if (passed.empty()) continue;
         run.category = category;
         run.passed = std::move(passed);
+        run.repeats = std::move(repeats);
         run.outcomes.assign(run.passed.size(), CleanupRun::Outcome::pending);
         if (run.permanent) removalStep();
         else quarantineStep();
@@ -641,6 +654,8 @@ void CleanerService::finishStep()
         }
         gone.insert(chosen.item.get());
     }
+    for (const CleanerItemPtr& item : run.repeats)
+        if (run.handled.covers(item->path())) gone.insert(item.get());
     if (!gone.isEmpty()) {
         std::vector<CleanerItemPtr> remaining;
         for (const CleanerItemPtr& item : run.category->items())
@@ -650,6 +665,7 @@ void CleanerService::finishStep()
     }
     run.category.reset();
     run.passed.clear();
+    run.repeats.clear();
     cleanNextCategory();
 }
 

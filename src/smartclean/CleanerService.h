@@ -33,7 +33,8 @@ public:
 
     // What a cleanup did: items that left their place, the bytes that freed, and the path of
     // every selected item that stayed (category by category: the gate's refusals first, then the
-    // items that were left in place or could not be moved, each in item order).
+    // items that were left in place or could not be moved, each in item order). A path listed by
+    // several categories is tried, and counted, once: under the first that lists it.
     struct CleanResult {
         int64_t cleaned = 0;
         uint64_t freedBytes = 0;

@@ -128,12 +128,18 @@ TEST(SafetyChecker, CleanerRefusesLinuxSystemFoldersButNeverTheUsersOwn)
              {"/var/lib/dpkg/status", false},
              {"/var/home/alice/x", true},
          }},
-        // Reached through links: where the home and cache really are is the user's.
+        // Reached through links: where the home and cache really are is the user's, and the home's
+        // own protected places stay protected there.
         {xdg(links + "/home", links + "/cache", "", "", ""),
          {
              {realFolder + "/alice/Projects/node_modules", true},
              {realFolder + "/cache/x", true},
              {realFolder + "/other/node_modules", false},
+             {realFolder + "/alice", false},
+             {realFolder, false},  // holds the home
+             {realFolder + "/alice/.ssh/id_rsa", false},
+             {realFolder + "/alice/.gnupg", false},
+             {realFolder + "/alice/Library/Mail/x", false},
          }},
     };
     for (const Setting& setting : settings) {
@@ -148,4 +154,9 @@ TEST(SafetyChecker, CleanerRefusesLinuxSystemFoldersButNeverTheUsersOwn)
     // The Space Scanner stages these as before.
     for (const char* path : {"/usr/local/bin/tool", "/usr/local/lib/node_modules", "/opt/app", "/var/lib/docker"})
         EXPECT_EQ(SafetyChecker::check(path).kind, SafetyChecker::SafetyLevel::Kind::safe) << path;
+    // With HOME still the linked one, its verdicts on the home's real path are the home's own.
+    EXPECT_EQ(SafetyChecker::check(realFolder + "/alice/.ssh").message.toStdString(),
+              "'.ssh' contains security credentials (passwords, keys, tokens). Deleting it will lock you out of services.");
+    EXPECT_EQ(SafetyChecker::check(realFolder + "/alice").message.toStdString(),
+              "'alice' is your home folder. Deleting it would remove all your files.");
 }

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
 
 using namespace CleanerTest;
@@ -48,6 +50,31 @@ public:
         return QuarantineFileSystem::onSameDevice(item, folder);
     }
     std::function<void(const std::string& path)> beforeMove;
+};
+
+// The store's file work, refusing to move the paths in `refuse` and recording every path it was
+// asked to move.
+class RefusingStoreFiles : public QuarantineFileSystem {
+public:
+    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            tried_.push_back(item.path);
+        }
+        if (refuse.contains(item.path)) return {MoveStatus::failed, QStringLiteral("Operation not permitted")};
+        return QuarantineFileSystem::moveWalked(item, target);
+    }
+    std::vector<std::string> tried() const
+    {
+        std::lock_guard lock(mutex_);
+        return tried_;
+    }
+    std::set<std::string> refuse;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> tried_;
 };
 
 // Selects exactly the items at `paths`, in every category.
@@ -324,6 +351,65 @@ TEST_F(Cleanup, NestedAndDoubleListedItemsAreHandledAndCountedOnce)
         EXPECT_EQ(r.cleaned, int64_t(items) - 3);
         EXPECT_TRUE(engine.categories().empty());
         EXPECT_TRUE(present(home.path("Library/Preferences/com.gone.app.plist")));
+    }
+}
+
+// "Clean 5 Items" never ends in more than 5: a path listed by two categories is tried only under
+// the first, whether it went, was refused by the gate, or could not be moved or removed. Listed
+// again, it stays in the later list unless that category takes it with a folder.
+TEST_F(Cleanup, APathListedByTwoCategoriesIsTriedAndCountedOnce)
+{
+    for (Road road : kRoads) {
+        SCOPED_TRACE(nameOf(road));
+        JunkHome home = roadHome(road);
+        const std::string goes = home.file("Library/Caches/goes.bin", 100);
+        const std::string stuck = home.file("Library/Caches/stuck.bin", 200);
+        const std::string outside = home.file("Documents/report.pdf", 300);  // in neither category's places
+        const std::string inner = home.file("Library/Caches/folder/inner.bin", 400);
+        const std::string folder = Paths::parentPath(inner);
+        ScriptedScanner scanner;
+        scanner.set(Type::applicationCaches, {found(goes, 100), found(stuck, 200), found(outside, 300), found(inner, 400)});
+        scanner.set(Type::largeFiles,
+                    {found(goes, 100), found(stuck, 200), found(outside, 300), found(folder, 400), found(inner, 400)});
+        auto storeFiles = std::make_shared<RefusingStoreFiles>();
+        storeFiles->refuse = {stuck, inner};
+        files.refuse = {stuck, inner};
+
+        QuarantineService store(home.path(QuarantineService::kFolderName), storeFiles);
+        CleanerService engine(home.root(), store, files, TestEnvironment::scratch("system"));
+        engine.setScanner(scanner.function());
+        engine.scanAll();
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
+        selectOnly(engine, {goes, stuck, outside, folder, inner});
+        ASSERT_EQ(engine.selectedCount(), 5);
+        LogCapture log;
+        const auto r = await(road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently());
+        files.refuse.clear();
+
+        EXPECT_EQ(r.cleaned, 2);
+        EXPECT_EQ(r.freedBytes, 500u);
+        EXPECT_EQ(r.failed, (std::vector<std::string>{outside, inner, stuck}));
+        const std::vector<std::string> tried = road == Road::quarantine ? storeFiles->tried() : files.removedPaths();
+        for (const std::string& path : {goes, stuck, inner, folder})
+            EXPECT_EQ(std::count(tried.begin(), tried.end(), path), 1) << path;
+        EXPECT_EQ(log.messages(kCleaner).count(CleanerService::kRejectedText.arg(QString::fromStdString(outside))), 1);
+        EXPECT_TRUE(present(stuck) && present(outside));
+        EXPECT_FALSE(present(goes) || present(folder));
+
+        // What stayed is still listed, and selected, in both lists; the folder took the second
+        // listing of what it held.
+        ASSERT_EQ(engine.categories().size(), 2u);
+        for (const auto& c : engine.categories()) {
+            std::vector<std::string> paths;
+            for (const auto& item : c->items()) {
+                // The first list was settled before the folder went; its row of what the folder
+                // held is not what this test judges.
+                if (item->path() == inner && c->type() == Type::applicationCaches) continue;
+                paths.push_back(item->path());
+                EXPECT_TRUE(item->isSelected()) << item->path();
+            }
+            EXPECT_EQ(paths, (std::vector<std::string>{outside, stuck})) << c->name().toStdString();
+        }
     }
 }
 
