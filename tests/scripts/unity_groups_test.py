@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""scripts/unity-groups on scratch trees: groups stay put as sources come and go.
+"""scripts/unity-groups on scratch trees: groups stay put as sources come and go, and two sources
+that could change how the other compiles never share a unit.
 
 Usage: unity_groups_test.py <path of scripts/unity-groups>
 """
@@ -127,6 +128,53 @@ class StableGroupsTest(ScratchTest):
         self.assertEqual(self.tree.groups(), self.before, 'the check writes nothing')
         self.tree.regroup()
         self.assertEqual(self.tree.run('--check').returncode, 0, 'a second run writes the same file')
+
+
+SCALE_TWICE = 'namespace {\nint scale(int x) { return x * 2; }\n}\n'
+
+# (case, first source, second source): in one unit the first would change how the second compiles.
+KEPT_APART = [
+    ('[[attr]] static', '[[maybe_unused]] static int scale(double x) { return int(x * 10); }\n', SCALE_TWICE),
+    ('template ... static', 'template <class T>\nstatic T scale(T x) { return x * 10; }\n', SCALE_TWICE),
+    ('extern "C" block', 'extern "C" {\nstatic int scale(int x) { return x * 10; }\n}\n', SCALE_TWICE),
+    ('a macro named as a file-scope name', '#define scale(x) ((x) * 10)\nint tenfold(int x) { return scale(x); }\n',
+     SCALE_TWICE),
+    # Alone, result() is 30; after the other source, the call picks scale(int) and gives 6.
+    ('a global overload', 'int scale(int x) { return x * 2; }\n',
+     'namespace {\nint scale(double x) { return int(x * 10); }\n}\nint result() { return scale(3); }\n'),
+]
+
+# Sources that share names without any effect on each other still group.
+KEPT_TOGETHER = [
+    ('a member function', 'int Widget::scale(int x) { return x * 2; }\n',
+     'namespace {\nint scale(double x) { return int(x * 10); }\n}\n'),
+    ('the same using-declaration', 'using Files::write;\nvoid a() { write(1); }\n',
+     'using Files::write;\nvoid b() { write(2); }\n'),
+    ('a macro call at file scope', 'TEST(Scale, Doubles) { check(scale(1)); }\n',
+     'TEST(Scale, Triples) { check(scale(1)); }\n'),
+]
+
+
+class ClashTest(ScratchTest):
+    def group_pair(self, first, second):
+        tree = self.new_tree()
+        tree.add('first.cpp', first)
+        tree.add('second.cpp', second)
+        tree.regroup()
+        return tree.group_of('first.cpp'), tree.group_of('second.cpp')
+
+    def test_sources_that_would_change_each_other_are_kept_apart(self):
+        for case, first, second in KEPT_APART:
+            with self.subTest(case):
+                group, other = self.group_pair(first, second)
+                self.assertTrue(group is None or group != other, 'grouped together in %s' % group)
+
+    def test_sources_that_merely_share_a_name_group(self):
+        for case, first, second in KEPT_TOGETHER:
+            with self.subTest(case):
+                group, other = self.group_pair(first, second)
+                self.assertIsNotNone(group)
+                self.assertEqual(group, other)
 
 
 if __name__ == '__main__':
