@@ -13,6 +13,8 @@ PACKAGES=(
   sqlite3
   # tray panel: an application's windows and their polite closing, spoken to the X server (xcb)
   libxcb1-dev
+  # scripts/unity-groups, which scripts/test runs to check the groups file
+  python3
 )
 
 missing_packages() {
