@@ -56,14 +56,14 @@ public:
 // asked to move.
 class RefusingStoreFiles : public QuarantineFileSystem {
 public:
-    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target) const override
+    MoveResult moveWalked(const WalkedItem& item, const MoveTarget& target, RecordSlot slot = {}) const override
     {
         {
             std::lock_guard lock(mutex_);
             tried_.push_back(item.path);
         }
         if (refuse.contains(item.path)) return {MoveStatus::failed, QStringLiteral("Operation not permitted")};
-        return QuarantineFileSystem::moveWalked(item, target);
+        return QuarantineFileSystem::moveWalked(item, target, slot);
     }
     std::vector<std::string> tried() const
     {
