@@ -85,6 +85,18 @@ bool isMountRoot(int dirFd, int parentFd)
     return ::fstat(dirFd, &dir) == 0 && ::fstat(parentFd, &parent) == 0 && dir.st_dev != parent.st_dev;
 }
 
+FileOperations::StepHook& stepHook()
+{
+    static FileOperations::StepHook hook;
+    return hook;
+}
+std::atomic<bool> stepHookSet{false};
+
+void reachStep(FileOperations::Step step, const std::string& path)
+{
+    if (stepHookSet.load(std::memory_order_acquire)) stepHook()(step, path);
+}
+
 // Removes `entry` and everything below it through descriptors. With `expect`, the entry must still
 // be that file or folder (device and inode) when it is unlinked or opened.
 QString removeAt(int parentFd, const std::string& entry, const std::string& path, const struct stat* expect = nullptr)
@@ -93,6 +105,7 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
     if (::fstatat(parentFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot remove", path, errno);
     if (expect && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return failure("cannot remove", path, ESTALE);
     if (!S_ISDIR(st.st_mode)) {
+        reachStep(FileOperations::Step::removing, path);
         if (::unlinkat(parentFd, entry.c_str(), 0) != 0) return failure("cannot remove", path, errno);
         return {};
     }
@@ -205,17 +218,6 @@ int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char*
     return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
-FileOperations::StepHook& stepHook()
-{
-    static FileOperations::StepHook hook;
-    return hook;
-}
-std::atomic<bool> stepHookSet{false};
-
-void reachStep(FileOperations::Step step, const std::string& path)
-{
-    if (stepHookSet.load(std::memory_order_acquire)) stepHook()(step, path);
-}
 
 // Opens a folder by its absolute path; one longer than a path can name is opened a component at a
 // time, each resolved as in the whole path (a link there is followed, as the kernel would).
@@ -513,6 +515,7 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     const std::string entry = Paths::lastComponent(from);
     struct stat now;
     if (::fstatat(fromDir.get(), entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return failed(errnoText(errno));
+    reachStep(Step::checked, from);
     const Names names(slot, [&] {
         return std::optional(RecoveryRecord::Entry{RecoveryRecord::Kind::move, from, FileIdentity::of(now),
                                                    static_cast<mode_t>(now.st_mode & S_IFMT), to, -1});

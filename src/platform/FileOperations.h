@@ -175,8 +175,8 @@ public:
     // an empty function) with the item's path at each step: once the item is checked and before it
     // is acted on; once a cross-volume copy is complete; once the item (or a move's source) is
     // renamed away to its private name; once a copy is renamed into place; once a Trash info file
-    // is written, before the item moves.
-    enum class Step { checked, copied, renamedAway, inPlace, infoWritten };
+    // is written, before the item moves; before each file (or link) a removal unlinks.
+    enum class Step { checked, copied, renamedAway, inPlace, infoWritten, removing };
     using StepHook = std::function<void(Step, const std::string& path)>;
     static void setStepHookForTests(StepHook hook);
     // Calls the hook (for the Trash, which writes its own info files).

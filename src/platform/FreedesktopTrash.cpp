@@ -280,6 +280,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
         FileOperations::reached(FileOperations::Step::infoWritten, path);
         const int err = renameInto(parentFd, name, files.get(), trashedName);
         if (err == 0) {
+            FileOperations::reached(FileOperations::Step::inPlace, path);
             // Another entry put under the name between the check and the move goes back; when its
             // name was taken meanwhile it stays in the Trash with its info file, as any trashed item.
             struct stat moved;

@@ -156,7 +156,7 @@ void growReserve(int dirFd)
     if (fd.valid()) ::posix_fallocate(fd.get(), 0, kReserveBytes);
 }
 
-bool releaseReserve(int dirFd)
+bool giveBackReserve(int dirFd)
 {
     struct stat st;
     if (::fstatat(dirFd, kReserveName, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_size == 0) return false;
@@ -276,7 +276,7 @@ QString RecoveryRecord::ensureWritten()
         token_ = randomToken();
         const std::string name = token_ + kSuffix;
         UniqueFd fd(::openat(dirFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid() && (errno == ENOSPC || errno == EDQUOT) && releaseReserve(dirFd.get()))
+        if (!fd.valid() && (errno == ENOSPC || errno == EDQUOT) && giveBackReserve(dirFd.get()))
             fd = UniqueFd(::openat(dirFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
             if (errno == EEXIST) continue;
@@ -287,7 +287,7 @@ QString RecoveryRecord::ensureWritten()
         if (::flock(fd.get(), LOCK_EX) != 0) return fail(FileOperations::errnoText(errno));
         if (!stillNamed(dirFd.get(), name, fd.get())) continue;
         bool ok = writeAll(fd.get(), text);
-        if (!ok && (errno == ENOSPC || errno == EDQUOT) && releaseReserve(dirFd.get()))
+        if (!ok && (errno == ENOSPC || errno == EDQUOT) && giveBackReserve(dirFd.get()))
             ok = ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 && writeAll(fd.get(), text);
         int err = ok ? 0 : errno;
         if (!err && ::fdatasync(fd.get()) != 0) err = errno;
@@ -310,7 +310,8 @@ void RecoveryRecord::resolveLeftovers()
     static std::mutex turn;
     const std::lock_guard lock(turn);
     const std::string dir = folder();
-    if (dir.empty()) return;
+    // Made here so that its room for a full disk is kept from the first start on.
+    if (dir.empty() || !FileOperations::shared().makeFolder(dir, 0700).isEmpty()) return;
     UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dirFd.valid()) return;
     const std::optional<std::vector<std::string>> names = FileReading::listNames(dir);
@@ -339,6 +340,14 @@ void RecoveryRecord::resolveLeftovers()
         ::unlinkat(dirFd.get(), name.c_str(), 0);
     }
     ::fsync(dirFd.get());
+    growReserve(dirFd.get());
+}
+
+bool RecoveryRecord::releaseReserve()
+{
+    const std::string dir = folder();
+    UniqueFd dirFd(dir.empty() ? -1 : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dirFd.valid() && ::giveBackReserve(dirFd.get());
 }
 
 void RecoveryRecord::setWrittenHookForTests(std::function<void(const std::string&)> hook) { writtenHook() = std::move(hook); }

@@ -72,6 +72,10 @@ public:
     // thread and any number of times (the calls of one process take turns); quick when none is left.
     static void resolveLeftovers();
 
+    // Gives back the room kept in the records' folder for a full disk (true when there was some), so
+    // a flushed line of another store can still be written; taken again when a batch ends.
+    static bool releaseReserve();
+
     // For tests: called once a record is written and synced, before the batch goes on.
     static void setWrittenHookForTests(std::function<void(const std::string& recordPath)> hook);
 

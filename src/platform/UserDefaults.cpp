@@ -48,6 +48,8 @@ std::unique_ptr<UserDefaults> UserDefaults::foreignDomain(const QString& domain,
 
 void UserDefaults::load()
 {
+    // A save a kill cut short left its temporary beside the file.
+    if (!readOnly_) AtomicFile::removeLeftovers(path_);
     // Never blocks: a FIFO or device where the file should be is unreadable.
     int error = 0;
     const std::optional<std::string> bytes = FileReading::readSmallFile(path_, kMaxFileSize, &error);

@@ -5,6 +5,7 @@
 #include "menubar/MenuBarExtra.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/FullDiskAccess.h"
+#include "platform/RecoveryRecord.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
@@ -15,10 +16,14 @@
 #include <QFile>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 
 TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     placeToolkitSettings();
+    // What a killed run left under private names is finished or put back first thing, off the
+    // window's thread; the quarantine waits for it before it loads.
+    QThreadPool::globalInstance()->start([] { RecoveryRecord::resolveLeftovers(); });
     hasFullDiskAccess_ = checkFullDiskAccess();
     AppSettings& settings = AppSettings::shared();
     // The monitor follows "diskSpaceChanged" from the start, before any screen reads it.

@@ -1,8 +1,10 @@
 #include "foundation/Paths.h"
 #include "scan/UserFolderWalk.h"
 #include "support/FileTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -390,23 +392,34 @@ std::vector<std::string> privateNamesIn(const std::string& folder)
 
 TEST(FileOperationsWalked, AnEntryExchangedInAfterTheCheckIsNeverActedOn)
 {
-    // The other entry is exchanged in under the item's name once the item was checked: removal and
-    // renaming find it under the name, must leave it, and put it back where it was found.
+    // The other entry is exchanged in under the item's name once the item was checked: removal,
+    // renaming and moving find it under the name, must leave it, and put it back where it was found.
     struct Case {
         const char* what;
         bool folder;
-        std::function<FileOperations::MoveResult(const WalkedItem&)> act;
+        bool otherVolume;  // the target lies on another file system: the move copies
+        std::function<FileOperations::MoveResult(const WalkedItem&, const std::string& target)> act;
     };
     const FileOperations& files = FileOperations::shared();
+    auto moveWalked = [&](const WalkedItem& i, const std::string& t) { return files.moveWalked(i, FileOperations::MoveTarget::at(t)); };
+    auto movePath = [&](const WalkedItem& i, const std::string& t) { return files.move(i.path, t); };
     const Case cases[] = {
-        {"removing a file", false, [&](const WalkedItem& i) { return files.removeWalked(i); }},
-        {"removing a folder", true, [&](const WalkedItem& i) { return files.removeWalked(i); }},
-        {"renaming a file", false, [&](const WalkedItem& i) { return files.renameWalked(i, "renamed"); }},
+        {"removing a file", false, false, [&](const WalkedItem& i, const std::string&) { return files.removeWalked(i); }},
+        {"removing a folder", true, false, [&](const WalkedItem& i, const std::string&) { return files.removeWalked(i); }},
+        {"renaming a file", false, false, [&](const WalkedItem& i, const std::string&) { return files.renameWalked(i, "renamed"); }},
+        {"moving a file into a store", false, false, moveWalked},
+        {"moving a folder into a store on another volume", true, true, moveWalked},
+        {"moving a file into a store on another volume", false, true, moveWalked},
+        {"moving a file by its path to another volume", false, true, movePath},
     };
+    const std::string volume = otherVolumeFolder();
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string root = TestEnvironment::scratch("exchange" + std::to_string(n++));
+        if (c.otherVolume && volume.empty()) continue;
+        const std::string root = TestEnvironment::scratch("exchange" + std::to_string(n));
+        const std::string store = (c.otherVolume ? volume + "/store" : root + "/store") + std::to_string(n++);
+        ::mkdir(store.c_str(), 0700);
         const std::string item = root + "/dir/item";
         const std::string other = root + "/dir/other";
         if (c.folder) {
@@ -421,13 +434,133 @@ TEST(FileOperationsWalked, AnEntryExchangedInAfterTheCheckIsNeverActedOn)
             if (step == FileOperations::Step::checked && path == item) exchangeEntries(item, other);
         });
 
-        const auto r = c.act(walkedItem);
+        const auto r = c.act(walkedItem, store + "/stored");
         EXPECT_EQ(r.status, Status::changed) << r.error.toStdString();
         const std::string suffix = c.folder ? "/inside" : "";
         EXPECT_EQ(readFile(item + suffix), "not chosen");  // the exchanged-in entry, untouched, in place
         EXPECT_EQ(readFile(other + suffix), "chosen");
         EXPECT_FALSE(files.exists(root + "/dir/renamed"));
         EXPECT_TRUE(privateNamesIn(root + "/dir").empty());
+        EXPECT_TRUE(entriesOf(store).empty());
+    }
+}
+
+TEST(FileOperations, ACrossVolumeCopyReadsOnlyTheEntryItChecked)
+{
+    // Exchanged out once the item is checked and back once a copy is made: whatever the copy read
+    // must be the chosen entry, or nothing moves. Otherwise the target would get the other's bytes
+    // and the chosen file, back under its name for the check, would be removed.
+    const std::string volume = otherVolumeFolder();
+    if (volume.empty()) GTEST_SKIP() << "no second file system here";
+    const FileOperations& files = FileOperations::shared();
+    for (const bool byPath : {false, true}) {
+        SCOPED_TRACE(byPath ? "by its path" : "walked");
+        const std::string root = TestEnvironment::scratch(byPath ? "path" : "walked");
+        const std::string target = volume + (byPath ? "/path" : "/walked");
+        ::mkdir(target.c_str(), 0700);
+        writeFile(root + "/dir/item", "chosen");
+        writeFile(root + "/dir/other", "not chosen");
+        const WalkedItem item = walked(root, "dir/item");
+        StepHook hook([&](FileOperations::Step step, const std::string& path) {
+            if (path != item.path) return;
+            if (step == FileOperations::Step::checked || step == FileOperations::Step::copied)
+                exchangeEntries(root + "/dir/item", root + "/dir/other");
+        });
+        const auto r = byPath ? files.move(item.path, target + "/item") : files.moveWalked(item, FileOperations::MoveTarget::at(target + "/item"));
+        EXPECT_EQ(r.status, Status::changed) << r.error.toStdString();
+        EXPECT_TRUE(entriesOf(target).empty());
+        std::vector<std::string> contents;
+        for (const std::string& name : entriesOf(root + "/dir")) contents.push_back(readFile(root + "/dir/" + name));
+        std::sort(contents.begin(), contents.end());
+        EXPECT_EQ(contents, (std::vector<std::string>{"chosen", "not chosen"}));
+    }
+}
+
+TEST(FileOperations, AnotherEntryMovedInWhoseNameIsTakenComesBackBesideItOrStaysInTheTrash)
+{
+    // The other entry was exchanged in and moved; its own name was taken before it could go back.
+    // It is never left at the target as if it were the item: it comes back beside its name, or,
+    // in the Trash, stays there with its info file. The call says "changed".
+    LogCapture log;
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "into the Trash" : "into a store");
+        const std::string root = TestEnvironment::scratch(toTrash ? "trash" : "store");
+        const std::string item = root + "/dir/item";
+        writeFile(item, "chosen");
+        writeFile(root + "/dir/other", "not chosen");
+        ::mkdir((root + "/store").c_str(), 0700);
+        const WalkedItem walkedItem = walked(root, "dir/item");
+        SeamFileOperations<> files;
+        StepHook hook([&](FileOperations::Step step, const std::string& path) {
+            if (path != item) return;
+            if (step == (toTrash ? FileOperations::Step::infoWritten : FileOperations::Step::checked))
+                exchangeEntries(item, root + "/dir/other");
+            if (toTrash && step == FileOperations::Step::inPlace) writeFile(item, "new");
+        });
+        files.renameAt = [&](int fromDir, const std::string& fromName, int toDir, const std::string& toName) {
+            const int err = files.FileOperations::renameAtNoReplace(fromDir, fromName, toDir, toName);
+            if (err == 0 && toName == "stored") writeFile(item, "new");  // the name is taken meanwhile
+            return err;
+        };
+        const auto r = toTrash ? files.moveWalked(walkedItem, FileOperations::MoveTarget::trash())
+                               : files.moveWalked(walkedItem, FileOperations::MoveTarget::at(root + "/store/stored"));
+        EXPECT_EQ(r.status, Status::changed) << r.error.toStdString();
+        EXPECT_EQ(readFile(item), "new");
+        EXPECT_EQ(readFile(root + "/dir/other"), "chosen");
+        EXPECT_TRUE(entriesOf(root + "/store").empty());
+        if (toTrash) {
+            const std::string trash = TestEnvironment::home() + "/.local/share/Trash";
+            EXPECT_EQ(readFile(trash + "/files/item"), "not chosen");
+            EXPECT_TRUE(Paths::exists(trash + "/info/item.trashinfo"));
+        } else {
+            EXPECT_EQ(readFile(root + "/dir/item (recovered)"), "not chosen");
+            EXPECT_TRUE(log.contains("com.tarnby.app.delete", "item (recovered)"));
+        }
+    }
+}
+
+TEST(FileOperations, AFailedFlushUndoesACrossVolumeMove)
+{
+    const std::string volume = otherVolumeFolder();
+    if (volume.empty()) GTEST_SKIP() << "no second file system here";
+    struct Case {
+        const char* what;
+        bool folderFlush;  // else the copied file's own
+        int nth;           // of the target folder's flushes
+    };
+    const Case cases[] = {
+        {"the copy itself", false, 0},
+        {"the target folder, before the copy takes its name", true, 1},
+        {"the target folder, after the copy took its name", true, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string root = TestEnvironment::scratch("flush" + std::to_string(n));
+        const std::string target = volume + "/flush" + std::to_string(n++);
+        ::mkdir(target.c_str(), 0700);
+        writeFile(root + "/dir/item", "chosen");
+        struct stat targetSt {};
+        ::stat(target.c_str(), &targetSt);
+        SeamFileOperations<> files;
+        int folderFlushes = 0;
+        files.flushFails = [&](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            if (!c.folderFlush) return S_ISREG(st.st_mode) ? EIO : 0;
+            const bool isTarget = st.st_dev == targetSt.st_dev && st.st_ino == targetSt.st_ino;
+            return isTarget && ++folderFlushes == c.nth ? EIO : 0;
+        };
+        for (const bool byPath : {false, true}) {
+            SCOPED_TRACE(byPath ? "by its path" : "walked");
+            folderFlushes = 0;
+            const auto r = byPath ? files.move(root + "/dir/item", target + "/item")
+                                  : files.moveWalked(walked(root, "dir/item"), FileOperations::MoveTarget::at(target + "/item"));
+            EXPECT_EQ(r.status, Status::failed) << r.error.toStdString();
+            EXPECT_EQ(readFile(root + "/dir/item"), "chosen");
+            EXPECT_EQ(entriesOf(root + "/dir"), std::vector<std::string>{"item"});
+            EXPECT_TRUE(entriesOf(target).empty());
+        }
     }
 }
 

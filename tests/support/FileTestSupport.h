@@ -27,6 +27,8 @@ public:
     std::function<QString(const std::string&)> sourceRemoval;  // given the source's original path
     // renameat2 between open folders (also the rename of a source away before its removal).
     std::function<int(int, const std::string&, int, const std::string&)> renameAt;
+    // An errno fails the flush of that open file or folder (0: flushed as usual).
+    std::function<int(int fd)> flushFails;
 
     bool onSameDevice(const std::string& path, const std::string& folder) const override
     {
@@ -61,6 +63,12 @@ public:
     int renameAtNoReplace(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const override
     {
         return renameAt ? renameAt(fromDir, fromName, toDir, toName) : Base::renameAtNoReplace(fromDir, fromName, toDir, toName);
+    }
+    int flush(int fd) const override
+    {
+        if (flushFails)
+            if (const int err = flushFails(fd); err != 0) return err;
+        return Base::flush(fd);
     }
 };
 
