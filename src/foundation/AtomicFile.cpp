@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <vector>
@@ -16,6 +17,12 @@
 namespace AtomicFile {
 
 namespace {
+std::function<void(Step, const std::string&)>& stepHook()
+{
+    static std::function<void(Step, const std::string&)> hook;
+    return hook;
+}
+
 std::string temporaryPrefix(const std::string& path) { return "." + Paths::lastComponent(path) + ".tmp-"; }
 
 QString errorText(const char* what, int err) { return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(err))); }
@@ -58,11 +65,13 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode, c
         left -= n;
     }
     if (::fsync(fd) != 0) return fail("cannot flush");
+    if (stepHook()) stepHook()(Step::written, path);
     // Only a file of ours is kept as the previous one; anything else in the way fails the rename below.
     struct stat current;
     if (!previousPath.empty() && ::lstat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode) &&
         ::rename(path.c_str(), previousPath.c_str()) != 0)
         return fail("cannot keep the previous file");
+    if (stepHook() && !previousPath.empty()) stepHook()(Step::previousKept, path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename into place");
     ::close(fd);  // the bytes were flushed before the rename
     // The rename itself lives in the folder; flush it too, so a crash cannot bring the old file back.
@@ -73,15 +82,15 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode, c
     return {};
 }
 
-void removeLeftovers(const std::string& path)
+namespace {
+// Removes the temporaries in `folder` whose names `ours` accepts and whose writers are gone.
+void removeTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& ours)
 {
-    const std::string folder = Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path);
-    const std::string prefix = temporaryPrefix(path);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     const std::optional<std::vector<std::string>> names = FileReading::listNames(folder);
     for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        if (!ours(name)) continue;
         const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat open, named;
@@ -94,6 +103,30 @@ void removeLeftovers(const std::string& path)
     }
     ::close(dir);
 }
+
+bool isTemporaryName(const std::string& name, size_t prefixEnd)
+{
+    return name.size() == prefixEnd + 6 && name.compare(prefixEnd - 5, 5, ".tmp-") == 0;
+}
+}  // namespace
+
+void removeLeftovers(const std::string& path)
+{
+    const std::string prefix = temporaryPrefix(path);
+    removeTemporaries(Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path), [&](const std::string& name) {
+        return name.starts_with(prefix) && isTemporaryName(name, prefix.size());
+    });
+}
+
+void removeLeftoversIn(const std::string& folder)
+{
+    removeTemporaries(folder, [](const std::string& name) {
+        const size_t tmp = name.rfind(".tmp-");
+        return name.size() > 1 && name[0] == '.' && tmp != std::string::npos && tmp > 0 && isTemporaryName(name, tmp + 5);
+    });
+}
+
+void setStepHookForTests(std::function<void(Step, const std::string& path)> hook) { stepHook() = std::move(hook); }
 
 std::string setAside(const std::string& path)
 {

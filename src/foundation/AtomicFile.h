@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <string>
 
 namespace AtomicFile {
@@ -16,6 +17,13 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 
 // Removes the temporaries of writes of `path` that a kill or a crash cut short: those no running
 // writer holds.
 void removeLeftovers(const std::string& path);
+// The same for every file written into `folder`, a folder only we write.
+void removeLeftoversIn(const std::string& folder);
+// For tests: called with the target's path once the temporary is written and flushed, and once the
+// file replaced is kept as the previous one, before the temporary takes the name.
+enum class Step { written, previousKept };
+void setStepHookForTests(std::function<void(Step, const std::string& path)> hook);
+
 // Renames an unreadable store aside as "<path>.unreadable-<UTC yyyyMMdd-HHmmss>"; returns the new
 // path, or an empty string when the rename failed.
 std::string setAside(const std::string& path);

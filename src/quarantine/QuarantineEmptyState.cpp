@@ -51,7 +51,20 @@ void QuarantineEmptyState::setPeriodText(const QString& periodText)
     update();
 }
 
-QString QuarantineEmptyState::message() const { return kFirstLine + QLatin1Char('\n') + kSecondLineFormat.arg(periodText_); }
+void QuarantineEmptyState::setUnrecordedLine(const QString& line)
+{
+    unrecordedLine_ = line;
+    update();
+}
+
+QString QuarantineEmptyState::title() const { return unrecordedLine_.isEmpty() ? kTitle : kIncompleteTitle; }
+
+QString QuarantineEmptyState::message() const
+{
+    // A store whose records were lost never looks empty.
+    if (!unrecordedLine_.isEmpty()) return unrecordedLine_;
+    return kFirstLine + QLatin1Char('\n') + kSecondLineFormat.arg(periodText_);
+}
 
 void QuarantineEmptyState::setPresence(double presence)
 {
@@ -72,7 +85,8 @@ void QuarantineEmptyState::paintEvent(QPaintEvent*)
     p.translate(-center);
 
     const QString text = message();
-    const QSizeF textSize = WrappedText::size(text, textFont(), kTextWidth, kLineSpacing);
+    const QFont font = unrecordedLine_.isEmpty() ? textFont() : AppFonts::font(11);
+    const QSizeF textSize = WrappedText::size(text, font, kTextWidth, kLineSpacing);
     const double titleH = QFontMetricsF(titleFont()).height();
     const double total = kBadge + kSpacing + titleH + kSpacing + textSize.height();
     double y = center.y() - total / 2;
@@ -89,9 +103,9 @@ void QuarantineEmptyState::paintEvent(QPaintEvent*)
 
     p.setFont(titleFont());
     p.setPen(ColorPalette::primaryText());
-    p.drawText(QRectF(0, y, width(), titleH), Qt::AlignHCenter | Qt::AlignVCenter, kTitle);
+    p.drawText(QRectF(0, y, width(), titleH), Qt::AlignHCenter | Qt::AlignVCenter, title());
     y += titleH + kSpacing;
 
-    WrappedText::paint(p, QRectF(center.x() - textSize.width() / 2, y, textSize.width(), textSize.height()), text,
-                               textFont(), ColorPalette::subtleText(), kLineSpacing);
+    WrappedText::paint(p, QRectF(center.x() - textSize.width() / 2, y, textSize.width(), textSize.height()), text, font,
+                       ColorPalette::subtleText(), kLineSpacing);
 }

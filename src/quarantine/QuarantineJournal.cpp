@@ -2,6 +2,7 @@
 
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
+#include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
 
 #include <algorithm>
@@ -74,8 +75,13 @@ QString QuarantineJournal::appendPurge(const std::vector<QUuid>& ids)
 
 QString QuarantineJournal::write(QByteArray bytes)
 {
+    // A full disk gives back the room the unfinished-work records keep for it, once.
+    auto noRoom = [](int err) { return (err == ENOSPC || err == EDQUOT) && RecoveryRecord::releaseReserve(); };
     if (fd_ < 0) {
-        if (const QString e = open(); !e.isEmpty()) {
+        QString e = open();
+        const bool full = e == FileOperations::errnoText(ENOSPC) || e == FileOperations::errnoText(EDQUOT);
+        if (!e.isEmpty() && fd_ < 0 && full && RecoveryRecord::releaseReserve()) e = open();
+        if (!e.isEmpty()) {
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
             return e;
@@ -85,13 +91,18 @@ QString QuarantineJournal::write(QByteArray bytes)
     if (static_cast<uint64_t>(size_) + static_cast<uint64_t>(bytes.size()) > QuarantineManifest::fileSizeLimit())
         return FileOperations::errnoText(EFBIG);
     int err = 0;
-    for (qsizetype done = 0; done < bytes.size() && !err;) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else done += n;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        err = 0;
+        for (qsizetype done = 0; done < bytes.size() && !err;) {
+            const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            else done += n;
+        }
+        if (!err && ::fdatasync(fd_) != 0) err = errno;
+        if (!err || attempt > 0 || !noRoom(err)) break;
+        if (::ftruncate(fd_, size_) != 0) break;
     }
-    if (!err && ::fdatasync(fd_) != 0) err = errno;
     if (err) {
         // A line cut short would swallow the start of the next append.
         if (::ftruncate(fd_, size_) == 0) ::fdatasync(fd_);

@@ -3,7 +3,10 @@
 #include "foundation/AppSettings.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/FileStyleByteFormatter.h"
+#include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
+#include "kit/AppFonts.h"
+#include "kit/PlainLabel.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/SpinnerView.h"
 #include "kit/SystemColors.h"
@@ -22,6 +25,7 @@
 #include <QLocale>
 #include <QFuture>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,11 +149,19 @@ QuarantineView::QuarantineView(QuarantineService& service, QWidget* parent)
     column->setSpacing(0);
     statsBar_ = new QuarantineStatsBar([this] { setShowRestoreAllConfirm(true); }, [this] { setShowPurgeConfirm(true); },
                                        column_);
+    // Plain text: the folder's path is the user's.
+    auto* unrecorded = new QWidget(column_);
+    auto* unrecordedRow = new QVBoxLayout(unrecorded);
+    unrecordedRow->setContentsMargins(16, 6, 16, 0);
+    unrecordedLine_ = plainLabel(QString(), AppFonts::font(11), ColorPalette::subtleText(), unrecorded);
+    unrecordedLine_->setWordWrap(true);
+    unrecordedRow->addWidget(unrecordedLine_);
     progress_ = new QuarantineProgressSlot(column_);
     filterBar_ = new QuarantineFilterBar(sortOrder_, column_);
     list_ = new QuarantineListView(service_, column_);
     bottomBar_ = new QuarantineBottomBar([this] { restoreSelected(); }, [this] { deleteSelected(); }, column_);
     column->addWidget(statsBar_);
+    column->addWidget(unrecorded);
     column->addWidget(progress_);
     column->addWidget(filterBar_);
     column->addWidget(list_, 1);
@@ -217,6 +229,14 @@ QString QuarantineView::restoreAllMessage() const { return kRestoreAllMessageFor
 QuarantineConfirmOverlay* QuarantineView::purgeConfirmOverlay() const { return purgeOverlay_.data(); }
 QuarantineConfirmOverlay* QuarantineView::restoreAllConfirmOverlay() const { return restoreAllOverlay_.data(); }
 
+QString QuarantineView::unrecordedText() const
+{
+    const int64_t count = service_.unrecordedItemCount();
+    if (count <= 0) return {};
+    const std::string& folder = service_.realQuarantineDir().empty() ? service_.quarantineDir() : service_.realQuarantineDir();
+    return kUnrecordedFormat.arg(count).arg(Paths::display(folder));
+}
+
 bool QuarantineView::showsList() const { return service_.isLoaded() && !service_.items().empty(); }
 
 bool QuarantineView::showsLoading() const { return !service_.isLoaded(); }
@@ -265,6 +285,10 @@ void QuarantineView::refreshItems(bool animated)
     shownCount_ = count;
     statsBar_->setValues(QString::number(count), byteText(service_.totalSize()),
                          periodText(QuarantineService::purgePeriodDays()), animated);
+    const QString unrecorded = unrecordedText();
+    unrecordedLine_->setText(unrecorded);
+    unrecordedLine_->parentWidget()->setVisible(!unrecorded.isEmpty());
+    emptyState_->setUnrecordedLine(unrecorded);
     // Open confirmations follow the store's current figures.
     if (purgeOverlay_) purgeOverlay_->setMessage(purgeMessage());
     if (restoreAllOverlay_) restoreAllOverlay_->setMessage(restoreAllMessage());

@@ -23,6 +23,7 @@
 
 class AnimatedValue;
 class QGraphicsOpacityEffect;
+class QLabel;
 class QTimer;
 class QuarantineBottomBar;
 class QuarantineConfirmOverlay;
@@ -60,6 +61,9 @@ public:
     // The purge period as the totals and the empty state name it.
     static inline const QString kOneDayText = QStringLiteral("1 day");
     static inline const QString kDaysFormat = QStringLiteral("%1 days");
+    // Items the folder holds that no record names ("%1" their number, "%2" the folder's real path).
+    static inline const QString kUnrecordedFormat =
+        QStringLiteral("%1 items in %2 have no record and cannot be restored from here; they are kept.");
 
     // On the shared store.
     explicit QuarantineView(QWidget* parent = nullptr);
@@ -100,6 +104,9 @@ public:
     QuarantineListView* listView() const { return list_; }
     QuarantineBottomBar* bottomBar() const { return bottomBar_; }
     QuarantineEmptyState* emptyState() const { return emptyState_; }
+    // The line below the totals about items no record names; hidden while there are none.
+    QLabel* unrecordedLine() const { return unrecordedLine_; }
+    QString unrecordedText() const;
     SpinnerView* loadingSpinner() const { return loading_; }
     // Null while the confirmation is not shown.
     QuarantineConfirmOverlay* purgeConfirmOverlay() const;
@@ -147,6 +154,7 @@ private:
     QuarantineEmptyState* emptyState_;
     QWidget* column_;
     QuarantineStatsBar* statsBar_;
+    QLabel* unrecordedLine_;
     QuarantineProgressSlot* progress_;
     QuarantineFilterBar* filterBar_;
     QuarantineListView* list_;

@@ -141,6 +141,7 @@ FeaturePrintCache::Lookup FeaturePrintCache::cachedFeaturePrint(const std::strin
 void FeaturePrintCache::prune(int64_t limit)
 {
     const std::string folder = folderPath();
+    AtomicFile::removeLeftoversIn(folder);  // prints whose writing a kill cut short
     const auto names = listNames(folder);
     if (!names || static_cast<int64_t>(names->size()) <= limit) return;
     struct Aged {

@@ -430,6 +430,7 @@ void StartupItemsService::scan(QObject* context, std::function<void()> done)
     };
     offMain(
         [roots = roots_] {
+            AtomicFile::removeLeftovers(cachePath());  // a save a kill cut short
             return Result{scanAllDomains(roots), FileReading::readSmallFile(cachePath(), kCacheFileLimit)};
         },
         [this, generation](Result r) {

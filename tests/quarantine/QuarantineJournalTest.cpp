@@ -402,3 +402,58 @@ TEST(QuarantineJournal, ALineCutShortIsDroppedBeforeTheNextAppend)
     EXPECT_EQ(read.entries, expected);
     EXPECT_EQ(modeOf(path), 0600u);
 }
+
+TEST(QuarantineJournal, ADamagedLineKeepsTheJournalAndOnlyACutShortLastLineGoes)
+{
+    // A line that cannot be read may name an item that moved: the journal is set aside after the
+    // merge instead of removed, so the item's original place is still written somewhere. A last
+    // line cut short announced moves that never started: the journal goes as usual.
+    ManualClock clock;  // the records are not yet due for the automatic purge
+    Clock::setShared(&clock);
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& first, const std::string& second)> journal;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"zero bytes inside the last line", [](const std::string& first, const std::string& second) {
+             std::string damaged = second;
+             damaged.replace(10, 8, std::string(8, '\0'));
+             return first + damaged;
+         }, true},
+        {"a damaged line before a good one", [](const std::string& first, const std::string& second) {
+             std::string damaged = second;
+             damaged.replace(10, 8, std::string(8, '\0'));
+             return damaged + first;
+         }, true},
+        {"the last line cut short", [](const std::string& first, const std::string& second) {
+             return first + second.substr(0, second.size() / 2);
+         }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = TestEnvironment::scratch("store" + std::to_string(n++)) + "/" + QuarantineService::kFolderName;
+        const QuarantineItem first = entry(dir, "AAAAAAAA_a", "/somewhere/a");
+        const QuarantineItem second = entry(dir, "BBBBBBBB_b", "/somewhere/b");
+        writeFile(dir + "/AAAAAAAA_a", "a");
+        writeFile(dir + "/BBBBBBBB_b", "b");
+        writeFile(dir + "/" + kJournal, c.journal(QuarantineManifest::encodeJournal({first}).toStdString(),
+                                                  QuarantineManifest::encodeJournal({second}).toStdString()));
+        QuarantineService store(dir);
+        waitLoaded(store);
+        ASSERT_EQ(store.items().size(), 1u);
+        EXPECT_EQ(store.items()[0].id, first.id);
+        EXPECT_FALSE(Paths::exists(dir + "/" + kJournal));
+        std::vector<std::string> aside;
+        for (const std::string& e : entriesOf(dir))
+            if (e.starts_with(kJournal + ".unreadable-")) aside.push_back(e);
+        ASSERT_EQ(aside.size(), c.keptAside ? 1u : 0u);
+        if (c.keptAside) {
+            EXPECT_NE(readFile(dir + "/" + aside[0]).find("BBBBBBBB_b"), std::string::npos);
+        }
+        // The item without its record stays and is counted; the file set aside is not.
+        EXPECT_EQ(store.unrecordedItemCount(), 1);
+        EXPECT_EQ(readFile(dir + "/BBBBBBBB_b"), "b");
+    }
+}

@@ -498,6 +498,38 @@ TEST_F(QuarantineStore, UnreadableManifestIsSetAsideNotOverwritten)
     EXPECT_EQ(readFile(storeDir() + "/" + entries[0]), broken);
 }
 
+TEST_F(QuarantineStore, ARefusedOrMissingManifestGivesWayToThePreviousOne)
+{
+    // Each save keeps the manifest it replaces. When the manifest is refused (and set aside) or
+    // missing, the records of the one before come back, and the journal merges over them.
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "missing" : "refused");
+        const std::string work = TestEnvironment::scratch(missing ? "missing" : "refused");
+        std::vector<QuarantineItem> saved;
+        {
+            auto store = makeStore();
+            writeFile(work + "/a", "a");
+            writeFile(work + "/b", "b");
+            await(store->quarantine({work + "/a"}, "Duplicates"));
+            saved = store->items();
+            await(store->quarantine({work + "/b"}, "Duplicates"));  // the first save is now the previous one
+        }
+        EXPECT_EQ(readFile(storeDir() + "/" + QuarantineManifest::kPreviousFileName), QuarantineManifest::encode(saved).toStdString());
+        if (missing) ::unlink(manifest().c_str());
+        else writeFile(manifest(), "[{\"id\":");
+
+        auto store = makeStore();
+        EXPECT_EQ(store->items(), saved);
+        if (!missing) {
+            const auto aside = entriesOf(storeDir());
+            EXPECT_EQ(std::count_if(aside.begin(), aside.end(), [](const std::string& e) { return e.starts_with(".manifest.json.unreadable-"); }), 1);
+        }
+        // The item the last save alone held is kept, and said to have no record.
+        EXPECT_EQ(store->unrecordedItemCount(), 1);
+        FileOperations::shared().removeTree(storeDir());
+    }
+}
+
 TEST_F(QuarantineStore, ManifestThatCannotBeSavedIsReportedAsAFailure)
 {
     auto store = makeStore();

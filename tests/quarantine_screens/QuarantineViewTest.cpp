@@ -6,6 +6,7 @@
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
+#include "kit/AppFonts.h"
 #include "kit/ResultToastModifier.h"
 #include "kit/SpinnerView.h"
 #include "kit/SystemColors.h"
@@ -25,6 +26,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -433,4 +435,32 @@ TEST_F(QuarantineScreen, ProgressTintByLabel)
     add("a.txt", 10);
     EXPECT_FALSE(view.progressSlot()->isPresent());
     EXPECT_FALSE(view.progressSlot()->isVisibleTo(&view));
+}
+
+TEST_F(QuarantineScreen, ItemsWithoutARecordAreNamedInOneLineAndTheListNeverLooksEmpty)
+{
+    // Two items that no record names (a refused manifest, a damaged journal line): they are kept,
+    // and the screen says so, below the totals, or in place of the empty state's sentence.
+    const std::string dir = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
+    writeFile(dir + "/1A2B3C4D_lost.txt", "lost");
+    writeFile(dir + "/5E6F7A8B_folder/inside", "lost");
+    writeFile(dir + "/.manifest.json.unreadable-20261215-120000", "[");  // set aside: not counted
+    const QString line = QuarantineView::kUnrecordedFormat.arg(2).arg(Paths::display(Paths::resolved(dir)));
+    {
+        QuarantineView view(store());
+        show(view);
+        EXPECT_FALSE(view.showsList());
+        EXPECT_EQ(view.emptyState()->title(), QuarantineEmptyState::kIncompleteTitle);
+        EXPECT_EQ(view.emptyState()->message(), line);
+        EXPECT_FALSE(view.unrecordedLine()->isVisibleTo(&view));
+    }
+    add("a.txt", 10);
+    QuarantineView view(store());
+    show(view);
+    ASSERT_TRUE(view.showsList());
+    EXPECT_TRUE(view.unrecordedLine()->isVisible());
+    EXPECT_EQ(view.unrecordedLine()->text(), line);
+    EXPECT_EQ(view.unrecordedLine()->font(), AppFonts::font(11));
+    EXPECT_GE(view.unrecordedLine()->mapTo(&view, QPoint()).y(),
+              view.statsBar()->mapTo(&view, QPoint()).y() + view.statsBar()->height());
 }

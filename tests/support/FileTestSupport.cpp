@@ -1,5 +1,7 @@
 #include "support/FileTestSupport.h"
 
+#include "platform/RecoveryRecord.h"
+
 #include "scan/UserFolderWalk.h"
 #include "support/TestEnvironment.h"
 
@@ -42,6 +44,8 @@ void swapForLink(const std::string& folder, const std::string& target)
 
 void fillDisk(const std::string& path)
 {
+    // The room the unfinished-work records keep for a full disk is taken too.
+    RecoveryRecord::releaseReserve();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     for (const size_t block : {size_t(1) << 20, size_t(4096), size_t(1)}) {

@@ -102,7 +102,8 @@ bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>&
 void exchangeEntries(const std::string& a, const std::string& b);
 // Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
 void swapForLink(const std::string& folder, const std::string& target);
-// Writes until the file system holding `path` has no byte left.
+// Writes until the file system holding `path` has no byte left, the room kept for a full disk
+// given back first.
 void fillDisk(const std::string& path);
 // Opens the folder `levels` deep below `root`, each level named `name`, making what is missing;
 // reached through descriptors, so deeper than a path can name. The caller closes it; -1 on failure.

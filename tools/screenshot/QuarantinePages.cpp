@@ -80,7 +80,7 @@ Fixture& fixture()
 // A store holding `count` of the samples, dated back from now, loaded unless `slow` (then still
 // reading its files). `asHome`: the store is the one the main window's quarantine screen opens (a
 // temporary home's).
-QuarantineService& sampleStore(size_t count, bool asHome = false, bool slow = false)
+QuarantineService& sampleStore(size_t count, bool asHome = false, bool slow = false, int unrecorded = 0)
 {
     Fixture& f = fixture();
     f.dir = std::make_unique<QTemporaryDir>();
@@ -107,6 +107,11 @@ QuarantineService& sampleStore(size_t count, bool asHome = false, bool slow = fa
     QDir().mkpath(QString::fromStdString(folder));
     for (const QuarantineItem& item : items) {
         QFile file(QString::fromStdString(item.quarantinePath));
+        file.open(QIODevice::WriteOnly);
+    }
+    // Items whose records were lost with a damaged list.
+    for (int i = 0; i < unrecorded; ++i) {
+        QFile file(QString::fromStdString(Paths::join(folder, "9999999" + std::to_string(i) + "_lost.bin")));
         file.open(QIODevice::WriteOnly);
     }
     QFile manifest(QString::fromStdString(Paths::join(folder, QuarantineManifest::kFileName)));
@@ -150,6 +155,12 @@ SCREENSHOT_PAGE("quarantine-loading", "The quarantine screen while its store sti
 });
 
 SCREENSHOT_PAGE("quarantine-list", "Nine records, one hovered, two selected", kContentSize, [] { return listPage(); });
+
+SCREENSHOT_PAGE("quarantine-incomplete", "Four records, and two items in the folder that no record names", kContentSize,
+                [] { return new QuarantineView(sampleStore(4, false, false, 2)); });
+
+SCREENSHOT_PAGE("quarantine-incomplete-empty", "No records, and two items in the folder that no record names", kContentSize,
+                [] { return new QuarantineView(sampleStore(0, false, false, 2)); });
 
 SCREENSHOT_PAGE("quarantine-purge", "The purge confirmation over the list", kContentSize, [] {
     auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
