@@ -26,7 +26,6 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -87,29 +86,6 @@ constexpr int64_t kMaxScore = 100;
 constexpr size_t kMaxReportsFileSize = 4 * 1024 * 1024;
 // The list, a report, its areas, an area: nothing in the file nests deeper.
 constexpr int kReportsNesting = 4;
-
-// Whether arrays and objects in `text` nest at most `most` deep, stopping at the first that goes
-// deeper: the parser would build every level first (a file of 4 MiB of "[" held the window for
-// seconds). Brackets inside strings do not count; whether the rest is JSON is the parser's to say.
-bool nestsAtMost(std::string_view text, int most)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > most) return false;
-        } else if (c == ']' || c == '}') {
-            if (--depth < 0) return false;
-        }
-    }
-    return true;
-}
 
 // Whether a stored integer lies in [0, most].
 bool withinPoints(const nlohmann::json& value, int64_t most)
@@ -462,7 +438,7 @@ std::string HealthScoreService::encodeReports(const std::vector<HealthReport>& r
 
 std::optional<std::vector<HealthScoreService::HealthReport>> HealthScoreService::decodeReports(const std::string& text)
 {
-    if (!nestsAtMost(text, kReportsNesting)) return std::nullopt;
+    if (!FileReading::jsonNestsAtMost(text, kReportsNesting)) return std::nullopt;
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (!parsed.is_array()) return std::nullopt;
     const auto member = [](const nlohmann::json& object, const char* key) -> const nlohmann::json* {
