@@ -84,6 +84,8 @@ const Area* areaNamed(const QString& name)
 constexpr int64_t kMaxScore = 100;
 // The reports file holds 30 reports of a few hundred bytes; a larger one is unreadable.
 constexpr size_t kMaxReportsFileSize = 4 * 1024 * 1024;
+// The list, a report, its areas, an area: nothing in the file nests deeper.
+constexpr int kReportsNesting = 4;
 
 // Whether a stored integer lies in [0, most].
 bool withinPoints(const nlohmann::json& value, int64_t most)
@@ -436,6 +438,7 @@ std::string HealthScoreService::encodeReports(const std::vector<HealthReport>& r
 
 std::optional<std::vector<HealthScoreService::HealthReport>> HealthScoreService::decodeReports(const std::string& text)
 {
+    if (!FileReading::jsonNestsAtMost(text, kReportsNesting)) return std::nullopt;
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (!parsed.is_array()) return std::nullopt;
     const auto member = [](const nlohmann::json& object, const char* key) -> const nlohmann::json* {

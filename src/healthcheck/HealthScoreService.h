@@ -147,7 +147,8 @@ public:
     // that cannot be read or decoded is set aside (and logged) so that the next save does not
     // replace the history.
     static std::vector<HealthReport> loadReports();
-    // The file's text for a list, and the list of a text (none when it does not decode).
+    // The file's text for a list, and the list of a text (none when it does not decode, or nests
+    // deeper than a report does, whatever the members that go deeper).
     static std::string encodeReports(const std::vector<HealthReport>& reports);
     static std::optional<std::vector<HealthReport>> decodeReports(const std::string& text);
 

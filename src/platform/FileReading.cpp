@@ -74,4 +74,24 @@ std::optional<std::vector<std::string>> listNames(const std::string& folder)
     return names;
 }
 
+bool jsonNestsAtMost(std::string_view text, int most)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return false;
+        } else if (c == ']' || c == '}') {
+            if (--depth < 0) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace FileReading

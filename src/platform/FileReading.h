@@ -1,11 +1,13 @@
 // Reading small files and folder listings the way the platform readers need them: a file is read
-// only when it is a regular file within a size cap (a FIFO or device never blocks the reader), and a
-// listing says whether the folder could be read at all. Stateless; any thread.
+// only when it is a regular file within a size cap (a FIFO or device never blocks the reader), a
+// listing says whether the folder could be read at all, and a JSON text is checked for nesting
+// before a parser builds it. Stateless; any thread.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace FileReading {
@@ -21,4 +23,8 @@ std::string errorText(int error);
 // The names in `folder` ("." and ".." left out) in the order the listing gives them; nothing when
 // the folder cannot be listed.
 std::optional<std::vector<std::string>> listNames(const std::string& folder);
+// Whether arrays and objects in the JSON `text` nest at most `most` deep, stopping at the first that
+// goes deeper: a parser builds every level before it finds the text bad, and a file of 4 MiB of "["
+// took seconds. Brackets inside strings do not count; whether the rest is JSON is the parser's to say.
+bool jsonNestsAtMost(std::string_view text, int most);
 }  // namespace FileReading

@@ -2,11 +2,13 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
+#include "kit/AppFonts.h"
 #include "menubar/MenuBarExtra.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/RecoveryRecord.h"
 #include "platform/UserDefaults.h"
+#include "shell/AppStyle.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "startup/ProcessMonitorService.h"
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <clocale>
 
 TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
@@ -38,6 +41,17 @@ TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 TarnbyApp::~TarnbyApp()
 {
     window_->removeEventFilter(this);
+}
+
+void TarnbyApp::prepareProcess()
+{
+    // Qt adopts the user's locale for the C library; number texts must not depend on it.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Reradaz"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Mirel's Reradaz"));
+    QApplication::setDesktopFileName(QStringLiteral("reradaz"));
+    AppStyle::install();
+    AppFonts::install();
 }
 
 bool TarnbyApp::eventFilter(QObject* watched, QEvent* event)

@@ -21,6 +21,10 @@ public:
     TarnbyApp();
     ~TarnbyApp() override;
 
+    // What the start sets for the whole process once the QApplication exists and before any
+    // window: C number texts, the program's names, its style and fonts.
+    static void prepareProcess();
+
     // True when any of the four protected locations is readable; where none of them exists, whether
     // the home folder can be read (FullDiskAccess).
     static bool checkFullDiskAccess();

@@ -1,22 +1,13 @@
 // Starts the application.
-#include "kit/AppFonts.h"
-#include "shell/AppStyle.h"
 #include "shell/MainWindow.h"
 #include "shell/TarnbyApp.h"
 
 #include <QApplication>
-#include <clocale>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    // Qt adopts the user's locale for the C library; number texts must not depend on it.
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(QStringLiteral("Reradaz"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Mirel's Reradaz"));
-    QApplication::setDesktopFileName(QStringLiteral("reradaz"));
-    AppStyle::install();
-    AppFonts::install();
+    TarnbyApp::prepareProcess();
 
     TarnbyApp tarnby;
     tarnby.window().show();

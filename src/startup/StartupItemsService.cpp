@@ -112,6 +112,8 @@ void eraseAll(std::string& s, std::string_view what)
 // Job files and the cache are small; anything larger is not one of them.
 constexpr size_t kJobFileLimit = 1024 * 1024;
 constexpr size_t kCacheFileLimit = 4 * 1024 * 1024;
+// The cache, its list, an item: nothing in it nests deeper.
+constexpr int kCacheNesting = 3;
 
 std::vector<std::string> sortedNames(const std::string& folder)
 {
@@ -723,6 +725,8 @@ std::string StartupItemsService::encodeCache(const Cache& cache)
 
 std::optional<StartupItemsService::Cache> StartupItemsService::decodeCache(const std::string& bytes)
 {
+    // Decoded on the main thread when a scan delivers.
+    if (!FileReading::jsonNestsAtMost(bytes, kCacheNesting)) return std::nullopt;
     const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, false);
     if (!root.is_object()) return std::nullopt;
     const auto date = root.find("date");

@@ -457,3 +457,50 @@ TEST_F(HealthCheck, AnUndecodableFileIsSetAsideBeforeLoadingGoesOnEmpty)
     EXPECT_EQ(service.score(), 12);
     EXPECT_TRUE(service.components().empty());
 }
+
+TEST_F(HealthCheck, AFileNestedDeeperThanAReportIsSetAside)
+{
+    // A report whose area and own members may carry extras; brackets inside strings are text.
+    const auto text = [](const std::string& areaExtra, const std::string& reportExtra) {
+        return R"j([{"id":"0F5E1C3A-1B2C-4D5E-8F90-A1B2C3D4E5F6","date":5,"score":12,)j"
+               R"j("components":[{"name":"[[[[{{","points":1,"maxPoints":2,"detail":"\"]]}}[[\\")j" +
+               areaExtra + "}]" + reportExtra + "}]";
+    };
+    const std::string fourDeep[] = {
+        text("", ""),
+        text(R"j(,"extra":"[[[[")j", R"j(,"extra":{"a":[]})j"),
+    };
+    for (const std::string& t : fourDeep) {
+        const auto reports = Service::decodeReports(t);
+        ASSERT_TRUE(reports) << t;
+        ASSERT_EQ(reports->size(), 1u);
+        ASSERT_EQ((*reports)[0].components.size(), 1u);
+        EXPECT_EQ((*reports)[0].components[0].detail, R"("]]}}[[\)");
+    }
+    // Deeper by one level in an area, by many in a report, and a file of nothing but "[" at the
+    // size cap (which held the window for seconds).
+    const std::string deeper[] = {
+        text(R"j(,"extra":[1])j", ""),
+        text("", R"j(,"extra":[[[[[[[[1]]]]]]]])j"),
+        std::string(4 * 1024 * 1024, '['),
+    };
+    for (const std::string& t : deeper) EXPECT_FALSE(Service::decodeReports(t)) << t.substr(0, 200);
+
+    const std::string path = Service::reportsURL();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (const std::string& t : deeper) {
+        std::filesystem::remove_all(folder);
+        TestEnvironment::writeFile(Service::reportsURL(), t);
+        Service service(sourcesOf(facts));
+        EXPECT_TRUE(service.reports().empty());
+        EXPECT_FALSE(service.score());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(QDir(QString::fromStdString(folder.string())).entryList({QStringLiteral("health-reports.json.unreadable-*")}).size(), 1);
+    }
+    std::filesystem::remove_all(folder);
+    TestEnvironment::writeFile(Service::reportsURL(), fourDeep[1]);
+    Service service(sourcesOf(facts));
+    EXPECT_EQ(service.score(), 12);
+    ASSERT_EQ(service.components().size(), 1u);
+    EXPECT_EQ(service.components()[0].name, "[[[[{{");
+}

@@ -293,8 +293,12 @@ TEST(StartupScan, CacheDecodingIsStrict)
         {"missing flag", R"({"date":1,"items":[{"name":"a","kind":"Login Apps","isEnabled":true}]})", false},
         {"wrong type", R"({"date":1,"items":[{"name":"a","kind":"Login Apps","isEnabled":true,"isOrphaned":false,"executablePath":3}]})", false},
         {"not JSON", "{", false},
+        {"brackets in strings are text", R"({"date":1,"items":[{"name":"[[{\"","kind":"Login Apps","isEnabled":true,"isOrphaned":false}]})", true},
+        {"an extra key nested deeper than an item", R"({"date":1,"items":[{"name":"a","kind":"Login Apps","isEnabled":true,"isOrphaned":false,"x":[1]}]})", false},
     };
     for (const Case& c : cases) EXPECT_EQ(StartupItemsService::decodeCache(c.json).has_value(), c.decodes) << c.what;
+    // Refused at its first bracket, not after building millions of levels on the main thread.
+    EXPECT_FALSE(StartupItemsService::decodeCache(std::string(4 * 1024 * 1024, '[')));
 }
 
 TEST(StartupScan, AScanOvertakenByANewerOnePublishesNothing)
