@@ -38,7 +38,7 @@ std::vector<QuarantineItem> records(int64_t count)
 // names already lower-cased and collated (the screen keeps both per store change).
 static void BM_ListOrder(benchmark::State& state)
 {
-    const auto items = records(state.range(0));
+    const QuarantineItemList items(records(state.range(0)));
     const auto order = static_cast<QuarantineView::SortOrder>(state.range(1));
     const bool filtered = state.range(2) != 0;
     std::vector<QString> names;
@@ -64,7 +64,7 @@ BENCHMARK(BM_FilteredItems)->Arg(10'000)->Unit(benchmark::kMillisecond);
 // What choosing "Name" costs once per store change.
 static void BM_NameSortKeys(benchmark::State& state)
 {
-    const auto items = records(state.range(0));
+    const QuarantineItemList items(records(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(QuarantineView::nameSortKeys(items));
 }
 BENCHMARK(BM_NameSortKeys)->Arg(10'000)->Unit(benchmark::kMillisecond);
@@ -75,8 +75,8 @@ static void BM_PaintVisibleRows(benchmark::State& state)
     QuarantineService store(dir.filePath(QStringLiteral("store")).toStdString());
     QuarantineListView list(store);
     list.resize(980, 600);
-    auto all = std::make_shared<const std::vector<QuarantineItem>>(records(state.range(0)));
-    list.setRows(all, QuarantineView::listOrder(*all, QuarantineView::SortOrder::dateDesc, [](size_t) { return true; }), false);
+    const QuarantineItemList all(records(state.range(0)));
+    list.setRows(all, QuarantineView::listOrder(all, QuarantineView::SortOrder::dateDesc, [](size_t) { return true; }), false);
     QPixmap canvas(list.size());
     for (auto _ : state) list.render(&canvas);
 }

@@ -4,12 +4,19 @@
 // (the longest gap of a 5 ms timer, the constructor included), how long until the list was loaded,
 // and the peak resident memory above the process's own before the store was made, beside the size
 // of the file read. Runs in a private temporary home; nothing of the user's is touched.
+// The screen case shows the quarantine screen over the manifest, then restores one record and
+// deletes another, and reports the longest hold of the main thread in each of the three phases
+// (each followed by a second for the list's refresh and motion) and the peak memory against the
+// manifest's size.
 // Usage: quarantine-load [records (1000000)] [folder for the temporary home]
-//        quarantine-load --open <store folder>   (one case; used by the first form)
+//        quarantine-load --open <store folder>     (one case; used by the first form)
+//        quarantine-load --screen <store folder>   (the screen case; used by the first form)
 #include "foundation/Clock.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
+#include "quarantine/QuarantineView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -17,6 +24,8 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -70,6 +79,62 @@ int open(const std::string& dir)
     return 0;
 }
 
+// The screen over the store: the longest hold of the main thread while the list first appears, while
+// one record is restored and while another is deleted, each phase followed by a second of events.
+int screen(const std::string& dir)
+{
+    QTimer ticks;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticks.start(5);
+    auto runFor = [&](int ms) {
+        const qint64 end = clock.elapsed() + ms;
+        while (clock.elapsed() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    auto phase = [&](const char* name, const std::function<void()>& start, const std::function<bool()>& done) {
+        runFor(50);
+        QCoreApplication::processEvents();
+        last = clock.nsecsElapsed();
+        longest = 0;
+        const qint64 t0 = clock.nsecsElapsed();
+        start();
+        while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 finished = clock.nsecsElapsed() - t0;
+        runFor(1000);
+        std::printf("%s_seconds=%.3f\n%s_longest_hold_seconds=%.3f\n", name, finished / 1e9, name,
+                    std::max(longest, clock.nsecsElapsed() - last) / 1e9);
+    };
+    runFor(50);
+    const long baseline = statusKb("VmRSS");
+
+    std::unique_ptr<QuarantineService> store;
+    std::unique_ptr<QuarantineView> view;
+    phase(
+        "show",
+        [&] {
+            store = std::make_unique<QuarantineService>(dir);
+            view = std::make_unique<QuarantineView>(*store);
+            view->resize(980, 722);
+            view->show();
+        },
+        [&] { return store->isLoaded() && view->showsList() && !view->hasPendingRefresh(); });
+    const size_t count = store->items().size();
+    QFuture<bool> restored, deleted;
+    phase(
+        "restore", [&] { restored = store->restore(store->items()[count / 2]); }, [&] { return restored.isFinished(); });
+    phase(
+        "delete", [&] { deleted = store->permanentlyDelete(store->items()[count / 3]); }, [&] { return deleted.isFinished(); });
+    std::printf("restored=%d\ndeleted=%d\nrecords_after=%zu\npeak_above_start_mb=%.1f\n", restored.result(), deleted.result(),
+                store->items().size(), double(statusKb("VmHWM") - baseline) / 1024.0);
+    return 0;
+}
+
 // `count` records of files in `dir`, each stored file a hard link of one of a few files there (a
 // file takes at most 65,000 names).
 std::vector<QuarantineItem> records(const std::string& dir, size_t count)
@@ -85,7 +150,7 @@ std::vector<QuarantineItem> records(const std::string& dir, size_t count)
     for (size_t i = 0; i < count; ++i) {
         const std::string name = "cache-entry-" + std::to_string(i) + ".bin";
         item.id = QUuid::createUuid();
-        item.originalPath = "/home/someone/.cache/some-application/subfolder/" + name;
+        item.originalPath = dir + "-originals/some-application/subfolder/" + name;
         item.quarantinePath = dir + "/" + item.idText().left(8).toStdString() + "_" + name;
         item.fileName = QString::fromStdString(name);
         if (i % 60000 == 0) {
@@ -101,6 +166,11 @@ std::vector<QuarantineItem> records(const std::string& dir, size_t count)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--screen") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return screen(argv[2]);
+    }
     QCoreApplication app(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--open") return open(argv[2]);
 
@@ -140,13 +210,22 @@ int main(int argc, char** argv)
         cases.push_back({"journal", dir, dir + "/" + QuarantineManifest::kJournalFileName});
     }
 
+    {
+        // The screen's store: the manifest case's records, in a folder of its own.
+        const std::string dir = home + "/screen";
+        ::mkdir(dir.c_str(), 0700);
+        writeAll(dir + "/" + QuarantineManifest::kFileName, QuarantineManifest::encode(records(dir, count)).toStdString());
+        cases.push_back({"screen", dir, dir + "/" + QuarantineManifest::kFileName});
+    }
+
     std::printf("records=%zu\n", count);
     for (const Case& c : cases) {
         struct stat st {};
         ::stat(c.file.c_str(), &st);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open"), QString::fromStdString(c.dir)});
+        const QString mode = std::string(c.name) == "screen" ? QStringLiteral("--screen") : QStringLiteral("--open");
+        child.start(QCoreApplication::applicationFilePath(), {mode, QString::fromStdString(c.dir)});
         child.waitForFinished(-1);
         std::printf("\n[%s]\nfile_mb=%.1f\n%s", c.name, double(st.st_size) / 1e6, child.readAllStandardOutput().constData());
     }

@@ -30,6 +30,27 @@ QString errorText(const char* what, int err) { return QStringLiteral("%1: %2").a
 
 QString write(const std::string& path, const QByteArray& bytes, unsigned mode, const std::string& previousPath)
 {
+    return write(
+        path,
+        [&](int fd) -> QString {
+            const char* data = bytes.constData();
+            qsizetype left = bytes.size();
+            while (left > 0) {
+                const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    return errorText("cannot write", errno);
+                }
+                data += n;
+                left -= n;
+            }
+            return {};
+        },
+        mode, previousPath);
+}
+
+QString write(const std::string& path, const std::function<QString(int fd)>& writeBytes, unsigned mode, const std::string& previousPath)
+{
     const std::string folder = Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path);
     std::string tmp;
     int fd = -1;
@@ -53,16 +74,10 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode, c
         return errorText(what, err);
     };
     if (::fchmod(fd, mode) != 0) return fail("cannot set the file mode");
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("cannot write");
-        }
-        data += n;
-        left -= n;
+    if (const QString e = writeBytes(fd); !e.isEmpty()) {
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        return e;
     }
     if (::fsync(fd) != 0) return fail("cannot flush");
     if (stepHook()) stepHook()(Step::written, path);

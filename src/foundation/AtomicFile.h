@@ -14,6 +14,9 @@ namespace AtomicFile {
 // With `previousPath`, the file being replaced is kept there (renamed, not copied; an older one
 // there goes), so for a moment between the two renames only the previous one exists.
 QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 0644, const std::string& previousPath = {});
+// The same with the bytes written by `writeBytes` into the open temporary (empty, or why not).
+QString write(const std::string& path, const std::function<QString(int fd)>& writeBytes, unsigned mode = 0644,
+              const std::string& previousPath = {});
 // Removes the temporaries of writes of `path` that a kill or a crash cut short: those no running
 // writer holds.
 void removeLeftovers(const std::string& path);

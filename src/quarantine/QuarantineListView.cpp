@@ -19,8 +19,7 @@ QuarantineListView::QuarantineListView(QuarantineService& service, QWidget* pare
                      {{int(QuarantineRow::Part::restoreButton), QuarantineRow::kRestoreToolTip},
                       {int(QuarantineRow::Part::deleteButton), QuarantineRow::kDeleteToolTip}},
                      parent),
-      service_(service), records_(std::make_shared<const std::vector<QuarantineItem>>()),
-      transition_(new AnimatedValue(1.0, this))
+      service_(service), transition_(new AnimatedValue(1.0, this))
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -39,21 +38,27 @@ QuarantineListView::QuarantineListView(QuarantineService& service, QWidget* pare
     });
 }
 
-void QuarantineListView::setRows(Records records, std::vector<size_t> order, bool animated)
+int QuarantineListView::settlingMargin() const
+{
+    // A screenful: rows that move by up to that much into view are followed from where they were.
+    return std::max(1, static_cast<int>(viewport()->height() / std::max(1.0, stride())) + 1);
+}
+
+void QuarantineListView::setRows(QuarantineItemList records, std::vector<size_t> order, bool animated, const QSet<QUuid>& removed)
 {
     if (animated && AnimatedValue::animationsEnabled()) {
-        // Rows start from where they are drawn now, also when an earlier change is still settling.
+        // Rows start from where they are drawn now, also when an earlier change is still settling;
+        // only those in view or near it are followed.
         const double t = transition_->value();
-        QSet<QUuid> kept;
-        kept.reserve(static_cast<qsizetype>(order.size()));
-        for (size_t i : order) kept.insert((*records)[i].id);
+        const auto [first, last] = rowsInView();
+        const int margin = settlingMargin();
         QHash<QUuid, double> tops;
         std::vector<Ghost> ghosts;
-        for (int i = 0; i < rowCount(); ++i) {
+        for (int i = std::max(0, first - margin); i <= std::min(rowCount() - 1, last + margin); ++i) {
             const QuarantineItem& item = row(i);
             double top = rowTop(i);
             if (auto it = oldTops_.constFind(item.id); it != oldTops_.cend()) top = *it + (top - *it) * t;
-            if (kept.contains(item.id)) tops.insert(item.id, top);
+            if (!removed.contains(item.id)) tops.insert(item.id, top);
             else ghosts.push_back({item, top});
         }
         transition_->jumpTo(0.0);
@@ -108,8 +113,13 @@ void QuarantineListView::paintEvent(QPaintEvent*)
     const double t = transition_->value();
     const bool settling = !oldTops_.isEmpty() || !ghosts_.empty();
 
-    // Settled rows sit on a fixed stride: only the ones in view are visited.
-    const auto [first, last] = settling ? std::pair(0, rowCount() - 1) : rowsInView();
+    // Settled rows sit on a fixed stride: only the ones in view are visited; while a change
+    // settles, also those a screenful away, which may be sliding in.
+    auto [first, last] = rowsInView();
+    if (settling) {
+        first = std::max(0, first - settlingMargin());
+        last = std::min(rowCount() - 1, last + settlingMargin());
+    }
     for (int i = first; i <= last; ++i) {
         const QuarantineItem& item = row(i);
         double top = rowTop(i);

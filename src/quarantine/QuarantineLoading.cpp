@@ -56,8 +56,8 @@ QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSyste
         ++kept;
     }
     items.resize(kept);
-    loaded.items = std::move(items);
-    if (journalLeft) mergeJournal(files, dir, purgeDays, std::move(journal.entries), loaded);
+    if (journalLeft) mergeJournal(files, dir, purgeDays, std::move(journal.entries), items, loaded);
+    else loaded.items = QuarantineItemList(std::move(items));
     loaded.unrecorded = countUnrecordedItems(dir, loaded.items);
     loaded.realDir = Paths::resolved(dir);
     return loaded;
@@ -160,14 +160,14 @@ void QuarantineService::finishDeletions(const QuarantineFileSystem& files, const
 }
 
 void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays,
-                                     std::vector<QuarantineItem> entries, Loaded& loaded)
+                                     std::vector<QuarantineItem> entries, std::vector<QuarantineItem>& items, Loaded& loaded)
 {
     // An item retried under another name was journalled again: its last entry holds.
     QHash<QUuid, size_t> lastEntry;
     lastEntry.reserve(static_cast<qsizetype>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) lastEntry.insert(entries[i].id, i);
     // The records never move while these look at their paths: the list has room for every entry.
-    loaded.items.reserve(loaded.items.size() + entries.size());
+    items.reserve(items.size() + entries.size());
     QSet<QUuid> ids;
     std::unordered_set<std::string_view> stored;
     auto remember = [&](const QuarantineItem& item) {
@@ -175,7 +175,7 @@ void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const st
         stored.insert(item.quarantinePath);
         if (item.companion) stored.insert(item.companion->quarantinePath);
     };
-    for (const QuarantineItem& item : loaded.items) remember(item);
+    for (const QuarantineItem& item : items) remember(item);
     int merged = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         QuarantineItem& item = entries[i];
@@ -189,8 +189,8 @@ void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const st
         }
         if (!mendPair(files, item)) continue;  // the move never happened, or it was undone
         item.purgeDays = purgeDays;
-        loaded.items.push_back(std::move(item));
-        remember(loaded.items.back());
+        items.push_back(std::move(item));
+        remember(items.back());
         ++merged;
     }
     Log::info(Log::deletion(), QStringLiteral("Quarantine journal merged: %1 of %2 entries recorded").arg(merged).arg(entries.size()));
@@ -198,6 +198,7 @@ void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const st
     lastEntry = {};
     ids = {};
     stored = {};
+    loaded.items = QuarantineItemList(std::move(items));
 
     // The journal goes once the manifest holds its records; a damaged one is set aside instead.
     if (loaded.saveBlocked) return;
@@ -259,7 +260,7 @@ bool QuarantineService::mendPair(const QuarantineFileSystem& files, QuarantineIt
     return true;
 }
 
-int64_t QuarantineService::countUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items)
+int64_t QuarantineService::countUnrecordedItems(const std::string& dir, const QuarantineItemList& items)
 {
     std::unordered_set<std::string> named;
     named.reserve(items.size() * 2);

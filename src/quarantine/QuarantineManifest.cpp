@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -194,6 +196,32 @@ std::string encodeText(const std::vector<QuarantineItem>& items)
     }
     out.push_back(']');
     return out;
+}
+
+QString writeText(const QuarantineItemList& items, const std::function<QString(std::string_view)>& sink, uint64_t& written)
+{
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::string piece;
+    piece.reserve(kPiece + 4096);
+    written = 0;
+    auto flush = [&]() -> QString {
+        written += piece.size();
+        if (written > fileSizeLimit()) return QString::fromLocal8Bit(std::strerror(EFBIG));
+        QString e = sink(piece);
+        piece.clear();
+        return e;
+    };
+    piece.push_back('[');
+    bool first = true;
+    for (const QuarantineItem& item : items) {
+        if (!first) piece.push_back(',');
+        first = false;
+        appendRecord(piece, item, false);
+        if (piece.size() >= kPiece)
+            if (QString e = flush(); !e.isEmpty()) return e;
+    }
+    piece.push_back(']');
+    return flush();
 }
 
 QByteArray encode(const std::vector<QuarantineItem>& items)

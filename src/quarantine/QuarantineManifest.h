@@ -8,10 +8,12 @@
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
+#include "quarantine/QuarantineItemList.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +47,10 @@ private:
 QByteArray encode(const std::vector<QuarantineItem>& items);
 // The same text, made without a second copy of it.
 std::string encodeText(const std::vector<QuarantineItem>& items);
+// The same text handed to `sink` a piece (about 1 MiB) at a time, so that the whole of a large
+// list is never held at once; stops at the first error `sink` returns, or with EFBIG's text when
+// the text would pass the size the reader takes. Empty on success; `written` gets the bytes.
+QString writeText(const QuarantineItemList& items, const std::function<QString(std::string_view)>& sink, uint64_t& written);
 
 // The records in file order, or nothing when any record breaks the format (a missing key, a
 // wrong kind, a size that is negative or fractional, a date outside the years 1970 to 9999, a

@@ -95,20 +95,22 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                        if (!o.item.quarantinePath.empty()) items_.push_back(std::move(o.item));
                    }
                    --journalPins_;
-                   const QString saveError = saveManifest();
-                   if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
-                   reservedManifestBytes_ -= bytes;
-                   reservedJournalBytes_ -= bytes;
                    announceItems();
-                   if (!batch.journalError.isEmpty()) {
-                       setLastResult(kListNotSavedFormat.arg(batch.journalError), true);
-                   } else {
-                       const QString sentence = kQuarantinedFormat.arg(result.moved).arg(
-                           FileStyleByteFormatter::format(byteCountForText(result.size)));
-                       setLastResult(withFailures(sentence, failed, saveError), failed > 0 || !saveError.isEmpty());
-                   }
-                   endProcessing();
-                   done(std::move(result));
+                   saveManifest([this, done, bytes, failed, result = std::move(result),
+                                 journalError = batch.journalError](const QString& saveError) mutable {
+                       if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
+                       reservedManifestBytes_ -= bytes;
+                       reservedJournalBytes_ -= bytes;
+                       if (!journalError.isEmpty()) {
+                           setLastResult(kListNotSavedFormat.arg(journalError), true);
+                       } else {
+                           const QString sentence = kQuarantinedFormat.arg(result.moved).arg(
+                               FileStyleByteFormatter::format(byteCountForText(result.size)));
+                           setLastResult(withFailures(sentence, failed, saveError), failed > 0 || !saveError.isEmpty());
+                       }
+                       endProcessing();
+                       done(std::move(result));
+                   });
                });
 }
 

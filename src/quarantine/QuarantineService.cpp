@@ -136,12 +136,7 @@ bool QuarantineService::isTrustedRecord(const std::string& dir, const Quarantine
                   c->quarantinePath != item.quarantinePath);
 }
 
-void QuarantineService::recalculateTotal()
-{
-    uint64_t total = 0;
-    for (const QuarantineItem& item : items_) total = addSaturating(total, item.size);
-    totalSize_ = total;
-}
+void QuarantineService::recalculateTotal() { totalSize_ = items_.totalSize(); }
 
 void QuarantineService::announceItems()
 {
@@ -150,12 +145,14 @@ void QuarantineService::announceItems()
     emit changed();
 }
 
-bool QuarantineService::removeItemsById(const QUuid& id)
+bool QuarantineService::removeItems(const QSet<QUuid>& ids)
 {
-    const auto removed = std::erase_if(items_, [&](const QuarantineItem& i) { return i.id == id; });
-    if (removed > 0) announceItems();
-    return removed > 0;
+    if (items_.removeIds(ids).empty()) return false;
+    announceItems();
+    return true;
 }
+
+bool QuarantineService::removeItemsById(const QUuid& id) { return removeItems({id}); }
 
 void QuarantineService::setProgress(std::optional<OperationProgress> progress)
 {
@@ -211,28 +208,49 @@ void QuarantineService::whenLoaded(std::function<void()> start)
     else waiting_.push_back(std::move(start));
 }
 
-QString QuarantineService::saveManifest()
+void QuarantineService::saveManifest(std::function<void(QString)> then)
 {
-    QString error = saveBlocked_ ? QStringLiteral("an unreadable manifest is in the way") : QString();
-    if (error.isEmpty()) error = writeManifest(quarantineDir_, items_, manifestBytes_);
-    if (!error.isEmpty()) {
+    struct Saved {
+        QString error;
+        uint64_t bytes = 0;
+    };
+    if (saveBlocked_) {
+        const QString error = QStringLiteral("an unreadable manifest is in the way");
         Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
-        return error;
+        if (then) then(error);
+        return;
     }
-    if (journalPins_ == 0 && !journalUnread_ && ::unlink(journalPath_.c_str()) != 0 && errno != ENOENT)
-        Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
-    return {};
+    // The list as it is now (a copy that shares its records), written on the worker after whatever
+    // was asked of it before: saves land in the order of the changes. The journal goes only with a
+    // save that holds every record it names.
+    runOffMain(
+        [snapshot = items_, dir = quarantineDir_, journal = journalPath_, dropJournal = journalPins_ == 0 && !journalUnread_] {
+            Saved saved;
+            saved.error = writeManifest(dir, snapshot, saved.bytes);
+            if (saved.error.isEmpty() && dropJournal && ::unlink(journal.c_str()) != 0 && errno != ENOENT)
+                Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
+            return saved;
+        },
+        [this, then](Saved saved) {
+            if (saved.error.isEmpty()) manifestBytes_ = saved.bytes;
+            else Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(saved.error));
+            if (then) then(saved.error);
+        });
 }
 
-QString QuarantineService::saveManifestAfterRecord()
+void QuarantineService::saveManifestAfterRecord(std::function<void(QString)> then)
 {
-    if (batchDepth_ == 0) return saveManifest();
-    manifestDirty_ = true;
-    const double now = Clock::shared().monotonicSeconds();
-    if (now - lastBatchSave_ < 1.0) return {};
-    lastBatchSave_ = now;
-    manifestDirty_ = false;
-    return saveManifest();
+    if (batchDepth_ > 0) {
+        manifestDirty_ = true;
+        const double now = Clock::shared().monotonicSeconds();
+        if (now - lastBatchSave_ < 1.0) {
+            if (then) then({});
+            return;
+        }
+        lastBatchSave_ = now;
+        manifestDirty_ = false;
+    }
+    saveManifest(std::move(then));
 }
 
 void QuarantineService::beginBatch()
@@ -240,11 +258,14 @@ void QuarantineService::beginBatch()
     if (batchDepth_++ == 0) lastBatchSave_ = Clock::shared().monotonicSeconds();
 }
 
-QString QuarantineService::endBatch()
+void QuarantineService::endBatch(std::function<void(QString)> then)
 {
-    if (--batchDepth_ > 0 || !manifestDirty_) return {};
+    if (--batchDepth_ > 0 || !manifestDirty_) {
+        then({});
+        return;
+    }
     manifestDirty_ = false;
-    return saveManifest();
+    saveManifest(std::move(then));
 }
 
 // --- Automatic purge -----------------------------------------------------------------------
@@ -286,11 +307,10 @@ void QuarantineService::autoPurge()
         [this](Purged purged) {
             --journalPins_;
             const QSet<QUuid>& removed = purged.removed;
-            std::erase_if(items_, [&](const QuarantineItem& i) { return removed.contains(i.id); });
-            for (QuarantineItem& i : items_)
-                if (purged.companionsGone.contains(i.id)) i.companion.reset();
+            for (const QUuid& id : purged.companionsGone)
+                if (const std::optional<size_t> at = items_.indexOf(id)) items_.update(*at, [](QuarantineItem& i) { i.companion.reset(); });
+            if (!removeItems(removed)) announceItems();
             saveManifest();
-            announceItems();
             Log::info(Log::deletion(), QStringLiteral("Automatic purge removed %1 items").arg(removed.size()));
             NotificationCenter::shared().post(Notifications::diskSpaceChanged);
         });
@@ -362,19 +382,21 @@ void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)
             return FileOperations::MoveResult{MoveStatus::failed, c.error};
         },
         [this, item, done](FileOperations::MoveResult r) {
-            const bool ok = r.status == FileOperations::MoveStatus::moved;
-            if (ok) {
+            if (r.status == FileOperations::MoveStatus::moved) {
                 removeItemsById(item.id);
-                const QString saveError = saveManifestAfterRecord();
-                setLastResult(withFailures(kRestoredPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
-            } else {
-                // Also when the file is back but its quarantined copy could not be removed: the
-                // record stays so the leftover can still be deleted or purged.
-                Log::error(Log::deletion(), QStringLiteral("Restore failed: %1").arg(r.error));
-                setLastResult(kRestoreFailedPrefix + r.error, true);
+                saveManifestAfterRecord([this, item, done](const QString& saveError) {
+                    setLastResult(withFailures(kRestoredPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
+                    endProcessing();
+                    done(true);
+                });
+                return;
             }
+            // Also when the file is back but its quarantined copy could not be removed: the
+            // record stays so the leftover can still be deleted or purged.
+            Log::error(Log::deletion(), QStringLiteral("Restore failed: %1").arg(r.error));
+            setLastResult(kRestoreFailedPrefix + r.error, true);
             endProcessing();
-            done(ok);
+            done(false);
         });
 }
 
@@ -398,19 +420,21 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
         },
         [this, item, done](Removal removal) {
             --journalPins_;
-            const bool ok = removal.error.isEmpty();
-            if (ok) {
+            if (removal.error.isEmpty()) {
                 removeItemsById(item.id);
-                const QString saveError = saveManifestAfterRecord();
-                setLastResult(withFailures(kDeletedPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
                 NotificationCenter::shared().post(Notifications::diskSpaceChanged);
-            } else {
-                if (removal.companionGone) dropCompanion(item.id);
-                Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(removal.error));
-                setLastResult(kDeleteFailedPrefix + item.fileName, true);
+                saveManifestAfterRecord([this, item, done](const QString& saveError) {
+                    setLastResult(withFailures(kDeletedPrefix + item.fileName, 0, saveError), !saveError.isEmpty());
+                    endProcessing();
+                    done(true);
+                });
+                return;
             }
+            if (removal.companionGone) dropCompanion(item.id);
+            Log::error(Log::deletion(), QStringLiteral("Delete failed: %1").arg(removal.error));
+            setLastResult(kDeleteFailedPrefix + item.fileName, true);
             endProcessing();
-            done(ok);
+            done(false);
         });
 }
 
@@ -440,8 +464,7 @@ QuarantineService::Removal QuarantineService::removeStored(const QuarantineFileS
 
 void QuarantineService::dropCompanion(const QUuid& id)
 {
-    for (QuarantineItem& i : items_)
-        if (i.id == id) i.companion.reset();
+    if (const std::optional<size_t> at = items_.indexOf(id)) items_.update(*at, [](QuarantineItem& i) { i.companion.reset(); });
     saveManifestAfterRecord();
 }
 
@@ -452,7 +475,7 @@ QFuture<QuarantineService::PurgeResult> QuarantineService::purgeAll()
     return startOnMain<PurgeResult>([this](auto done) { purgeAllNow(done); });
 }
 
-void QuarantineService::walkWithProgress(const QString& label, std::shared_ptr<const std::vector<QuarantineItem>> snapshot,
+void QuarantineService::walkWithProgress(const QString& label, std::shared_ptr<const QuarantineItemList> snapshot,
                                          std::function<void(size_t, std::function<void(bool)>)> act,
                                          std::function<void(const BatchTally&)> finish)
 {
@@ -481,7 +504,7 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
     beginProcessing();
     ++journalPins_;
     // The records are announced a chunk at a time, each chunk with one flush before its first removal.
-    const auto snapshot = std::make_shared<const std::vector<QuarantineItem>>(items_);
+    const auto snapshot = std::make_shared<const QuarantineItemList>(items_);
     auto announced = std::make_shared<size_t>(0);
     walkWithProgress(
         kDeletingLabel, snapshot,
@@ -512,15 +535,16 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
         },
         [this, done](const BatchTally& tally) {
             --journalPins_;
-            const QString saveError = saveManifest();
             announceItems();
-            const QString sentence =
-                kPurgedFormat.arg(tally.succeeded).arg(FileStyleByteFormatter::format(byteCountForText(tally.bytes)));
-            setLastResult(withFailures(sentence, tally.failed, saveError), tally.failed > 0 || !saveError.isEmpty());
             NotificationCenter::shared().post(Notifications::diskSpaceChanged);
-            endProcessing();
-            setProgress(std::nullopt);
-            done(PurgeResult{tally.succeeded, tally.bytes});
+            saveManifest([this, done, tally](const QString& saveError) {
+                const QString sentence =
+                    kPurgedFormat.arg(tally.succeeded).arg(FileStyleByteFormatter::format(byteCountForText(tally.bytes)));
+                setLastResult(withFailures(sentence, tally.failed, saveError), tally.failed > 0 || !saveError.isEmpty());
+                endProcessing();
+                setProgress(std::nullopt);
+                done(PurgeResult{tally.succeeded, tally.bytes});
+            });
         });
 }
 
@@ -534,15 +558,16 @@ QFuture<void> QuarantineService::restoreAll()
 void QuarantineService::restoreAllNow(std::function<void()> done)
 {
     beginBatch();
-    const auto snapshot = std::make_shared<const std::vector<QuarantineItem>>(items_);
+    const auto snapshot = std::make_shared<const QuarantineItemList>(items_);
     walkWithProgress(
         kRestoringLabel, snapshot, [this, snapshot](size_t i, std::function<void(bool)> report) { restoreNow((*snapshot)[i], report); },
         [this, done](const BatchTally& tally) {
-            const QString saveError = endBatch();
-            setLastResult(withFailures(kRestoredAllFormat.arg(tally.succeeded), tally.failed, saveError),
-                          tally.failed > 0 || !saveError.isEmpty());
-            setProgress(std::nullopt);
-            done();
+            endBatch([this, done, tally](const QString& saveError) {
+                setLastResult(withFailures(kRestoredAllFormat.arg(tally.succeeded), tally.failed, saveError),
+                              tally.failed > 0 || !saveError.isEmpty());
+                setProgress(std::nullopt);
+                done();
+            });
         });
 }
 
@@ -568,8 +593,9 @@ void QuarantineService::eachNow(std::vector<QuarantineItem> items, bool restorin
             else deleteNow((*list)[i], then);
         },
         [this, done] {
-            if (const QString saveError = endBatch(); !saveError.isEmpty() && lastResult_)
-                setLastResult(withFailures(*lastResult_, 0, saveError), true);
-            done();
+            endBatch([this, done](const QString& saveError) {
+                if (!saveError.isEmpty() && lastResult_) setLastResult(withFailures(*lastResult_, 0, saveError), true);
+                done();
+            });
         });
 }

@@ -12,6 +12,7 @@
 
 #include "quarantine/QuarantineFileSystem.h"
 #include "quarantine/QuarantineItem.h"
+#include "quarantine/QuarantineItemList.h"
 
 #include <QFuture>
 #include <QObject>
@@ -105,7 +106,7 @@ public:
     // Published state. Until the store is loaded `items` is empty; operations asked for meanwhile
     // start, in order, once it is.
     bool isLoaded() const { return loaded_; }
-    const std::vector<QuarantineItem>& items() const { return items_; }
+    const QuarantineItemList& items() const { return items_; }
     uint64_t totalSize() const { return totalSize_; }
     bool isProcessing() const { return processing_ > 0; }
     const std::optional<QString>& lastResult() const { return lastResult_; }
@@ -148,7 +149,7 @@ private:
     struct BatchOutcome;
     // What loading found: the records, and the state of the two store files.
     struct Loaded {
-        std::vector<QuarantineItem> items;
+        QuarantineItemList items;
         uint64_t manifestBytes = 0;
         bool saveBlocked = false;
         bool journalUnread = false;
@@ -191,26 +192,28 @@ private:
     // Turns the entries of a journal left behind into records, then saves the manifest and removes
     // the journal (or sets aside one with unreadable lines).
     static void mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays,
-                             std::vector<QuarantineItem> entries, Loaded& loaded);
+                             std::vector<QuarantineItem> entries, std::vector<QuarantineItem>& items, Loaded& loaded);
     // A record, as loaded, whose item or companion is not in the store: a kill came between the two
     // moves. The companion still at its place follows its item in, or else the item goes back to
     // its place; a companion whose item has left goes back too. False when the record is to go.
     static bool mendPair(const QuarantineFileSystem& files, QuarantineItem& item);
-    static int64_t countUnrecordedItems(const std::string& dir, const std::vector<QuarantineItem>& items);
+    static int64_t countUnrecordedItems(const std::string& dir, const QuarantineItemList& items);
     void finishLoading(Loaded loaded);
     // Runs `start` now when the store is loaded, else once it is, after what waits already.
     void whenLoaded(std::function<void()> start);
     void autoPurge();
-    // Empty on success; a failure is logged. A successful save while no quarantine batch is under
-    // way covers every journal entry, so the journal goes.
-    QString saveManifest();
+    // Saves the list as it is now on the worker, after what was asked of it before, so saves land
+    // in the order of the changes; `then` gets the failure (empty on success) on the main thread. A
+    // successful save asked for while no quarantine batch or deletion is under way covers every
+    // journal line, so the journal goes.
+    void saveManifest(std::function<void(QString)> then = {});
     // Inside a batch the manifest is written at most once a second and once at the end, not after
     // every record (each write is a flushed copy of the whole list). Records left behind by a crash
     // mid-batch only name files that are already back or gone; nothing is lost.
-    QString saveManifestAfterRecord();
+    void saveManifestAfterRecord(std::function<void(QString)> then = {});
     void beginBatch();
-    // Empty on success; the pending write's failure otherwise.
-    QString endBatch();
+    // `then` gets the pending write's failure, or empty.
+    void endBatch(std::function<void(QString)> then);
     void recalculateTotal();
 
     void quarantineNow(std::vector<Source> sources, QString categoryName,
@@ -259,7 +262,7 @@ private:
     void restoreAllNow(std::function<void()> done);
     // Walks a snapshot of `items` in turn under a progress record labelled `label`: `act` handles the
     // record at an index and reports whether it succeeded; `finish` gets the tally after the last one.
-    void walkWithProgress(const QString& label, std::shared_ptr<const std::vector<QuarantineItem>> snapshot,
+    void walkWithProgress(const QString& label, std::shared_ptr<const QuarantineItemList> snapshot,
                           std::function<void(size_t, std::function<void(bool)>)> act, std::function<void(const BatchTally&)> finish);
     void eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done);
 
@@ -279,6 +282,7 @@ private:
     static bool isTrustedRecord(const std::string& dir, const QuarantineItem& item);
     bool isTrustedRecord(const QuarantineItem& item) const { return isTrustedRecord(quarantineDir_, item); }
     bool removeItemsById(const QUuid& id);
+    bool removeItems(const QSet<QUuid>& ids);
     void setProgress(std::optional<OperationProgress> progress);
     void setLastResult(const QString& text, bool failed);
     void beginProcessing();
@@ -291,7 +295,7 @@ private:
     std::string manifestPath_;
     std::string journalPath_;
     std::shared_ptr<QuarantineFileSystem> files_;
-    std::vector<QuarantineItem> items_;
+    QuarantineItemList items_;
     uint64_t totalSize_ = 0;
     int processing_ = 0;
     std::optional<QString> lastResult_;

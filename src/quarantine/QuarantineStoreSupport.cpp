@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace QuarantineStoreSupport {
 
@@ -69,14 +70,25 @@ int readWhole(const QuarantineFileSystem& files, const std::string& path, std::s
 
 QString readError(int err) { return QString::fromStdString(FileReading::errorText(err)); }
 
-QString writeManifest(const std::string& dir, const std::vector<QuarantineItem>& items, uint64_t& written)
+QString writeManifest(const std::string& dir, const QuarantineItemList& items, uint64_t& written)
 {
-    const std::string text = QuarantineManifest::encodeText(items);
-    if (text.size() > QuarantineManifest::fileSizeLimit()) return FileOperations::errnoText(EFBIG);
-    const QString error = AtomicFile::write(Paths::join(dir, QuarantineManifest::kFileName),
-                                            QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-                                            kManifestMode, Paths::join(dir, QuarantineManifest::kPreviousFileName));
-    if (error.isEmpty()) written = text.size();
+    // Written a piece at a time: a list of a million records is never held as one text.
+    uint64_t bytes = 0;
+    const QString error = AtomicFile::write(
+        Paths::join(dir, QuarantineManifest::kFileName),
+        [&](int fd) {
+            return QuarantineManifest::writeText(items, [fd](std::string_view piece) -> QString {
+                for (size_t done = 0; done < piece.size();) {
+                    const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0) return FileOperations::errnoText(errno);
+                    done += static_cast<size_t>(n);
+                }
+                return {};
+            }, bytes);
+        },
+        kManifestMode, Paths::join(dir, QuarantineManifest::kPreviousFileName));
+    if (error.isEmpty()) written = bytes;
     return error;
 }
 

@@ -5,6 +5,7 @@
 
 #include "quarantine/QuarantineFileSystem.h"
 #include "quarantine/QuarantineItem.h"
+#include "quarantine/QuarantineItemList.h"
 
 #include <QString>
 #include <cstdint>
@@ -27,7 +28,7 @@ QString readError(int err);
 // Writes the list as the manifest of the store `dir`, the one it replaces kept as the previous
 // manifest; `written` gets its size. Never a manifest its reader would refuse: the journal then
 // keeps what it holds.
-QString writeManifest(const std::string& dir, const std::vector<QuarantineItem>& items, uint64_t& written);
+QString writeManifest(const std::string& dir, const QuarantineItemList& items, uint64_t& written);
 // Whether the entry `name` of the store folder is one of the store's own files rather than an item:
 // the manifest, the previous manifest, the journal, one of them set aside, a save's temporary.
 bool isStoreFile(const std::string& name);

@@ -73,20 +73,86 @@ const std::array<QuarantineView::SortOrder, 4>& QuarantineView::allSortOrders()
     return all;
 }
 
-std::vector<QCollatorSortKey> QuarantineView::nameSortKeys(const std::vector<QuarantineItem>& items)
+namespace {
+QCollator nameCollator()
 {
     // The user's collation; the C locale would compare code points ("B" before "a").
     QLocale locale;
     if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// What one order sorts by, read off the records in store order (never record by record through
+// the list, which a million lookups would make slow): a key per record, and "a before b".
+struct OrderKeys {
+    QuarantineView::SortOrder order;
+    std::vector<double> dates;
+    std::vector<uint64_t> sizes;
+    const std::vector<QCollatorSortKey>* names = nullptr;
+
+    OrderKeys(const QuarantineItemList& items, QuarantineView::SortOrder o, const std::vector<QCollatorSortKey>* nameKeys)
+        : order(o), names(nameKeys)
+    {
+        using SortOrder = QuarantineView::SortOrder;
+        if (order == SortOrder::dateDesc || order == SortOrder::dateAsc) {
+            dates.reserve(items.size());
+            for (const QuarantineItem& item : items) dates.push_back(item.quarantineDate.secondsSinceReferenceDate());
+        } else if (order == SortOrder::sizeDesc) {
+            sizes.reserve(items.size());
+            for (const QuarantineItem& item : items) sizes.push_back(item.size);
+        }
+    }
+    bool before(size_t a, size_t b) const
+    {
+        using SortOrder = QuarantineView::SortOrder;
+        switch (order) {
+        case SortOrder::dateDesc: return dates[a] > dates[b];
+        case SortOrder::dateAsc: return dates[a] < dates[b];
+        case SortOrder::sizeDesc: return sizes[a] > sizes[b];
+        case SortOrder::nameAsc: return (*names)[a].compare((*names)[b]) < 0;
+        }
+        return false;
+    }
+};
+
+// `kept` (ascending store indices) stably sorted by `keys`. Records come in date order, so a list
+// already in order, or in the opposite one, is arranged in one pass instead of sorted.
+void sortStably(std::vector<size_t>& kept, const OrderKeys& keys)
+{
+    auto before = [&](size_t a, size_t b) { return keys.before(a, b); };
+    if (std::is_sorted(kept.begin(), kept.end(), before)) return;
+    const bool reversed = std::adjacent_find(kept.begin(), kept.end(), [&](size_t a, size_t b) { return before(a, b); }) == kept.end();
+    if (reversed) {
+        // Runs of equal keys keep their store order; the runs themselves come last to first.
+        std::vector<size_t> out;
+        out.reserve(kept.size());
+        for (size_t end = kept.size(); end > 0;) {
+            size_t start = end - 1;
+            while (start > 0 && !before(kept[start], kept[start - 1])) --start;
+            out.insert(out.end(), kept.begin() + static_cast<std::ptrdiff_t>(start), kept.begin() + static_cast<std::ptrdiff_t>(end));
+            end = start;
+        }
+        kept = std::move(out);
+        return;
+    }
+    std::stable_sort(kept.begin(), kept.end(), before);
+}
+}  // namespace
+
+std::vector<QCollatorSortKey> QuarantineView::nameSortKeys(const QuarantineItemList& items, size_t from)
+{
+    const QCollator collator = nameCollator();
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(items.size());
-    for (const QuarantineItem& item : items) keys.push_back(collator.sortKey(item.fileName));
+    keys.reserve(items.size() - std::min(from, items.size()));
+    size_t i = 0;
+    for (const QuarantineItem& item : items)
+        if (i++ >= from) keys.push_back(collator.sortKey(item.fileName));
     return keys;
 }
 
-std::vector<size_t> QuarantineView::listOrder(const std::vector<QuarantineItem>& items, SortOrder order,
+std::vector<size_t> QuarantineView::listOrder(const QuarantineItemList& items, SortOrder order,
                                               const std::function<bool(size_t)>& matches,
                                               const std::vector<QCollatorSortKey>* nameKeys)
 {
@@ -94,33 +160,22 @@ std::vector<size_t> QuarantineView::listOrder(const std::vector<QuarantineItem>&
     kept.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
         if (matches(i)) kept.push_back(i);
-    auto by = [&](auto less) {
-        std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return less(items[a], items[b]); });
-    };
-    switch (order) {
-    case SortOrder::dateDesc: by([](const auto& a, const auto& b) { return a.quarantineDate > b.quarantineDate; }); break;
-    case SortOrder::dateAsc: by([](const auto& a, const auto& b) { return a.quarantineDate < b.quarantineDate; }); break;
-    case SortOrder::sizeDesc: by([](const auto& a, const auto& b) { return a.size > b.size; }); break;
-    case SortOrder::nameAsc: {
-        // One collation key per record instead of a collation per comparison.
-        std::vector<QCollatorSortKey> own;
-        if (!nameKeys || nameKeys->size() != items.size()) {
-            own = nameSortKeys(items);
-            nameKeys = &own;
-        }
-        const auto& keys = *nameKeys;
-        std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
-        break;
+    // One collation key per record instead of a collation per comparison.
+    std::vector<QCollatorSortKey> own;
+    if (order == SortOrder::nameAsc && (!nameKeys || nameKeys->size() != items.size())) {
+        own = nameSortKeys(items);
+        nameKeys = &own;
     }
-    }
+    sortStably(kept, OrderKeys(items, order, nameKeys));
     return kept;
 }
 
 std::vector<QuarantineItem> QuarantineView::filteredItems(const std::vector<QuarantineItem>& items,
                                                           const QString& searchText, SortOrder order)
 {
+    const QuarantineItemList list(items);
     const QString needle = matchForm(searchText);
-    const auto indices = listOrder(items, order, [&](size_t i) {
+    const auto indices = listOrder(list, order, [&](size_t i) {
         return searchText.isEmpty() || matchForm(items[i].fileName).contains(needle) ||
                matchForm(items[i].categoryName).contains(needle);
     });
@@ -254,34 +309,108 @@ void QuarantineView::itemsChanged()
     refreshThrottle_->start();
 }
 
-std::vector<size_t> QuarantineView::currentOrder()
+bool QuarantineView::matchesFilter(size_t index)
 {
-    const std::vector<QuarantineItem>& items = *records_;
-    if (sortOrder_ == SortOrder::nameAsc && nameKeys_.size() != items.size()) nameKeys_ = nameSortKeys(items);
-    const auto* keys = sortOrder_ == SortOrder::nameAsc ? &nameKeys_ : nullptr;
-    if (searchText_.isEmpty()) return listOrder(items, sortOrder_, [](size_t) { return true; }, keys);
-    if (matchKeys_.size() != items.size()) {
+    if (searchText_.isEmpty()) return true;
+    if (matchKeys_.size() != records_.size()) {
         matchKeys_.clear();
-        matchKeys_.reserve(items.size());
-        for (const QuarantineItem& item : items) matchKeys_.emplace_back(matchForm(item.fileName), matchForm(item.categoryName));
+        matchKeys_.reserve(records_.size());
+        for (const QuarantineItem& item : records_) matchKeys_.emplace_back(matchForm(item.fileName), matchForm(item.categoryName));
     }
     const QString needle = matchForm(searchText_);
-    return listOrder(items, sortOrder_, [&](size_t i) {
-        return matchKeys_[i].first.contains(needle) || matchKeys_[i].second.contains(needle);
-    }, keys);
+    return matchKeys_[index].first.contains(needle) || matchKeys_[index].second.contains(needle);
+}
+
+std::vector<size_t> QuarantineView::currentOrder()
+{
+    if (sortOrder_ == SortOrder::nameAsc && nameKeys_.size() != records_.size()) nameKeys_ = nameSortKeys(records_);
+    const auto* keys = sortOrder_ == SortOrder::nameAsc ? &nameKeys_ : nullptr;
+    return listOrder(records_, sortOrder_, [this](size_t i) { return matchesFilter(i); }, keys);
+}
+
+void QuarantineView::placeAppended(std::vector<size_t>& order, size_t from)
+{
+    if (from >= records_.size()) return;
+    if (!matchKeys_.empty()) {
+        for (size_t i = from; i < records_.size(); ++i)
+            matchKeys_.emplace_back(matchForm(records_[i].fileName), matchForm(records_[i].categoryName));
+    }
+    if (sortOrder_ == SortOrder::nameAsc) {
+        std::vector<QCollatorSortKey> added = nameSortKeys(records_, from);
+        nameKeys_.insert(nameKeys_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    }
+    std::vector<size_t> added;
+    for (size_t i = from; i < records_.size(); ++i)
+        if (matchesFilter(i)) added.push_back(i);
+    if (added.empty()) return;
+    const OrderKeys keys(records_, sortOrder_, sortOrder_ == SortOrder::nameAsc ? &nameKeys_ : nullptr);
+    sortStably(added, keys);
+    // Each new record after the ones it ties with: the kept records come first in store order.
+    std::vector<size_t> merged;
+    merged.reserve(order.size() + added.size());
+    auto at = order.begin();
+    for (size_t i : added) {
+        const auto to = std::upper_bound(at, order.end(), i, [&](size_t a, size_t b) { return keys.before(a, b); });
+        merged.insert(merged.end(), at, to);
+        merged.push_back(i);
+        at = to;
+    }
+    merged.insert(merged.end(), at, order.end());
+    order = std::move(merged);
 }
 
 void QuarantineView::refreshItems(bool animated)
 {
-    const size_t count = service_.items().size();
+    const QuarantineItemList now = service_.items();  // shares the store's records
+    const size_t count = now.size();
     // The records a store has just read appear at once, not as a change.
     animated = animated && shownLoaded_;
     shownLoaded_ = service_.isLoaded();
-    records_ = std::make_shared<const std::vector<QuarantineItem>>(service_.items());
-    matchKeys_.clear();
-    nameKeys_.clear();
+
+    // What changed since the last look: the records that went (in store order) and those added
+    // at the end. The order and the keys follow without sorting again.
+    constexpr qsizetype kMostFollowedRemovals = 200;  // beyond that many at once the rows just land
+    std::vector<long> newIndex(records_.size(), -1);
+    QSet<QUuid> removed;
+    bool tooMany = false;
+    size_t kept = 0;
+    {
+        QuarantineItemList::IdCursor before(records_), after(now);
+        for (size_t i = 0; !before.atEnd(); ++i, before.next()) {
+            if (!after.atEnd() && before.id() == after.id()) {
+                newIndex[i] = static_cast<long>(kept++);
+                after.next();
+            } else if (removed.size() < kMostFollowedRemovals) {
+                removed.insert(before.id());
+            } else {
+                tooMany = true;
+            }
+        }
+    }
+    auto keepSurvivors = [&](auto& perRecord) {
+        if (perRecord.size() != records_.size()) {
+            perRecord.clear();
+            return;
+        }
+        size_t k = 0;
+        for (size_t i = 0; i < perRecord.size(); ++i)
+            if (newIndex[i] >= 0) perRecord[k++] = std::move(perRecord[i]);
+        perRecord.erase(perRecord.begin() + static_cast<std::ptrdiff_t>(k), perRecord.end());
+    };
+    keepSurvivors(matchKeys_);
+    keepSurvivors(nameKeys_);
+    std::vector<size_t> order;
+    order.reserve(order_.size());
+    for (size_t i : order_)
+        if (newIndex[i] >= 0) order.push_back(static_cast<size_t>(newIndex[i]));
+    records_ = now;
+    if (sortOrder_ == SortOrder::nameAsc && nameKeys_.size() != kept) nameKeys_ = nameSortKeys(records_);
+    if (kept == 0) order = currentOrder();  // the first records: sorted whole
+    else placeAppended(order, kept);
+    order_ = order;
+
     // Only a change of the store's record count moves rows; a filter or order change does not.
-    list_->setRows(records_, currentOrder(), animated && count != shownCount_);
+    list_->setRows(records_, std::move(order), animated && count != shownCount_ && !tooMany, removed);
     shownCount_ = count;
     statsBar_->setValues(QString::number(count), byteText(service_.totalSize()),
                          periodText(QuarantineService::purgePeriodDays()), animated);
@@ -297,7 +426,11 @@ void QuarantineView::refreshItems(bool animated)
     refreshPhase();
 }
 
-void QuarantineView::refreshList() { list_->setRows(records_, currentOrder(), false); }
+void QuarantineView::refreshList()
+{
+    order_ = currentOrder();
+    list_->setRows(records_, order_, false);
+}
 
 void QuarantineView::refreshPeriod()
 {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "quarantine/QuarantineItem.h"
+#include "quarantine/QuarantineItemList.h"
 
 #include <QCollatorSortKey>
 #include <QColor>
@@ -77,11 +78,11 @@ public:
                                                      SortOrder order);
     // The same as indices into `items`; `matches(i)` says whether record i passes the filter.
     // `nameKeys` (one per record, from nameSortKeys) saves collating the names again.
-    static std::vector<size_t> listOrder(const std::vector<QuarantineItem>& items, SortOrder order,
+    static std::vector<size_t> listOrder(const QuarantineItemList& items, SortOrder order,
                                          const std::function<bool(size_t)>& matches,
                                          const std::vector<QCollatorSortKey>* nameKeys = nullptr);
-    // The keys "Name" sorts by: the user's collation, case ignored.
-    static std::vector<QCollatorSortKey> nameSortKeys(const std::vector<QuarantineItem>& items);
+    // The keys "Name" sorts by, of the records from `from` on: the user's collation, case ignored.
+    static std::vector<QCollatorSortKey> nameSortKeys(const QuarantineItemList& items, size_t from = 0);
     static QString periodText(int64_t days);
     QString purgeMessage() const;
     QString restoreAllMessage() const;
@@ -122,7 +123,11 @@ protected:
 private:
     void itemsChanged();
     void refreshItems(bool animated);
+    // The list order from scratch: after a new filter or order, or the first records.
     std::vector<size_t> currentOrder();
+    bool matchesFilter(size_t index);
+    // The records appended since the last look, `from` on, placed into the order kept so far.
+    void placeAppended(std::vector<size_t>& order, size_t from);
     void refreshList();
     void refreshSelection();
     void refreshPeriod();
@@ -143,11 +148,14 @@ private:
     SortOrder sortOrder_ = SortOrder::dateDesc;
     QString searchText_;
     size_t shownCount_ = 0;
-    // The records the list shows (a copy taken at each refresh) and, once a filter is typed, their
-    // lower-cased names and categories.
-    std::shared_ptr<const std::vector<QuarantineItem>> records_;
+    // The records the list shows (a copy that shares the store's, taken at each refresh), their
+    // order, and, once a filter is typed or "Name" chosen, their lower-cased names and categories
+    // and their collation keys. A refresh brings all of these up to date from what changed: the
+    // store only takes records out and adds them at the end.
+    QuarantineItemList records_;
+    std::vector<size_t> order_;
     std::vector<std::pair<QString, QString>> matchKeys_;
-    std::vector<QCollatorSortKey> nameKeys_;  // once "Name" is chosen
+    std::vector<QCollatorSortKey> nameKeys_;
     QTimer* refreshThrottle_;
     bool refreshDue_ = false;
 

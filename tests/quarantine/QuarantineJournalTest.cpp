@@ -311,16 +311,24 @@ TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
     EXPECT_EQ(status, 0);
 }
 
-TEST(QuarantineJournal, ASaveWhileABatchIsMovingKeepsTheJournal)
+TEST(QuarantineJournal, ASaveAskedForWhileABatchIsMovingKeepsTheJournal)
 {
+    // Saves run on the store's worker in the order asked, each of the list as it was when asked:
+    // the first batch's save, asked for while the second batch is journalled but not yet in the
+    // list, must leave the journal. A third batch, held at its move, keeps any later save waiting
+    // while the journal is looked at.
     const std::string dir = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
-    const auto paths = makeFiles(TestEnvironment::scratch("src"), 3);
+    const auto paths = makeFiles(TestEnvironment::scratch("src"), 4);
     auto files = std::make_shared<SeamFileSystem>();
-    Gate reachedLast, goOn;
+    Gate reachedSecond, goOn, reachedThird, goOnThird;
     files->rename = [&](const std::string& from, const std::string& to) {
         if (from == paths[2]) {
-            reachedLast.open();
+            reachedSecond.open();
             goOn.pass();
+        }
+        if (from == paths[3]) {
+            reachedThird.open();
+            goOnThird.pass();
         }
         return files->FileOperations::renameNoReplace(from, to);
     };
@@ -328,14 +336,21 @@ TEST(QuarantineJournal, ASaveWhileABatchIsMovingKeepsTheJournal)
     waitLoaded(store);
     const auto first = store.quarantine({paths[0]}, QStringLiteral("Duplicates"));
     const auto second = store.quarantine({paths[1], paths[2]}, QStringLiteral("Duplicates"));
-    reachedLast.pass();  // the second batch has journalled both and moved one
-    waitFor(first);      // whose save does not cover the second batch
+    reachedSecond.pass();  // the second batch has journalled both and moved one
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.items().size() == 1u; }));  // the first's save is asked for
+    const auto third = store.quarantine({paths[3]}, QStringLiteral("Duplicates"));
+    goOn.open();
+    reachedThird.pass();  // the first batch's save has run, the later ones wait behind the third
+    waitFor(first);
     const auto entries = QuarantineManifest::decodeJournal(QByteArray::fromStdString(readFile(dir + "/" + kJournal)));
     EXPECT_TRUE(std::ranges::any_of(entries, [&](const QuarantineItem& e) { return e.originalPath == paths[1]; }));
-    goOn.open();
+    goOnThird.open();
     waitFor(second);
-    EXPECT_EQ(store.items().size(), 3u);
+    waitFor(third);
+    EXPECT_EQ(store.items().size(), 4u);
+    waitFor(store.quarantine({}, QString()));  // a save after everything
     EXPECT_FALSE(Paths::exists(dir + "/" + kJournal));
+    EXPECT_EQ(QuarantineManifest::decode(readFile(store.manifestPath()))->size(), 4u);
 }
 
 TEST(QuarantineJournal, ALeftJournalIsMergedByItsRulesAndUnrecordedItemsStay)

@@ -266,7 +266,7 @@ TEST_F(QuarantineScreen, DeleteAsksNothingAndSkipsRecordsAlreadyGone)
     QApplication::sendEvent(list->viewport(), &move);
     EXPECT_EQ(list->hoveredItem(), b.id);
     clickAt(list->viewport(), QuarantineRow(b, true, 1, start).restoreButtonRect(bRow).center());
-    ASSERT_TRUE(waitUntil([&] { return store().items().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return store().items().size() == 2 && !results.isEmpty(); }));  // said once saved
     EXPECT_EQ(results, QStringList{"Restored: b.txt"});
     // Its id still counts until the selection is cleared.
     EXPECT_EQ(view.bottomBar()->text(), QStringLiteral("3 selected"));
@@ -274,7 +274,7 @@ TEST_F(QuarantineScreen, DeleteAsksNothingAndSkipsRecordsAlreadyGone)
     view.bottomBar()->deleteButton()->click();
     EXPECT_FALSE(view.purgeConfirmOverlay());
     EXPECT_TRUE(view.selectedItems().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return store().items().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return store().items().empty() && results.size() == 3; }));
     EXPECT_EQ(results, (QStringList{"Restored: b.txt", "Permanently deleted: a.txt", "Permanently deleted: c.txt"}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(a.quarantinePath)));
     // The last record gone, the empty state is back.
@@ -463,4 +463,57 @@ TEST_F(QuarantineScreen, ItemsWithoutARecordAreNamedInOneLineAndTheListNeverLook
     EXPECT_EQ(view.unrecordedLine()->font(), AppFonts::font(11));
     EXPECT_GE(view.unrecordedLine()->mapTo(&view, QPoint()).y(),
               view.statsBar()->mapTo(&view, QPoint()).y() + view.statsBar()->height());
+}
+
+TEST_F(QuarantineScreen, TheListKeptUpToDateIsTheListSortedAfresh)
+{
+    // The screen follows records going and coming without sorting again; whatever the order and
+    // the filter, what it shows must be what sorting the store's records afresh gives, ties (the
+    // same date, size or name) in store order.
+    std::vector<std::string> names = {"b.txt", "a.txt", "B.txt", "c.log", "a.txt", "dupe.txt", "b.txt", "e.bin"};
+    auto addSome = [&](int round) {
+        for (size_t i = 0; i < names.size(); ++i)
+            add("r" + std::to_string(round) + "/" + names[i], 10 * (i % 3), i % 2 ? QStringLiteral("Duplicates") : QStringLiteral("Caches"),
+                double(i % 4));
+    };
+    addSome(0);
+    QuarantineView view(store());
+    show(view);
+    QuarantineSortSelector* sort = view.filterBar()->sortSelector();
+    auto check = [&](const char* when) {
+        settle(view);
+        for (const QString filter : {QString(), QStringLiteral("a")}) {
+            view.filterBar()->field()->setText(filter);
+            for (int o = 0; o < 4; ++o) {
+                const QuarantineView::SortOrder order = QuarantineView::allSortOrders()[static_cast<size_t>(o)];
+                clickAt(sort, sort->optionRect(o).center());
+                std::vector<QUuid> shown, expected;
+                for (int i = 0; i < view.listView()->rowCount(); ++i) shown.push_back(view.listView()->row(i).id);
+                for (const QuarantineItem& item : QuarantineView::filteredItems(store().items(), filter, order)) expected.push_back(item.id);
+                EXPECT_EQ(shown, expected) << when << ", " << QuarantineView::rawValue(order).toStdString() << ", filter "
+                                           << filter.toStdString();
+            }
+        }
+        view.filterBar()->field()->clear();
+        clickAt(sort, sort->optionRect(0).center());
+    };
+    check("at first");
+    // Changes while each order (and a filter) is shown, followed as changes.
+    for (int o = 0; o < 4; ++o) {
+        clickAt(sort, sort->optionRect(o).center());
+        if (o % 2) view.filterBar()->field()->setText(QStringLiteral("a"));
+        const QuarantineItemList items = store().items();
+        auto finished = [](QFuture<bool> f) { return waitUntil([&] { return f.isFinished(); }) && f.result(); };
+        EXPECT_TRUE(finished(store().permanentlyDelete(items[1])));
+        EXPECT_TRUE(finished(store().restore(items[items.size() - 2])));
+        addSome(o + 1);
+        settle(view);
+        std::vector<QUuid> shown, expected;
+        for (int i = 0; i < view.listView()->rowCount(); ++i) shown.push_back(view.listView()->row(i).id);
+        for (const QuarantineItem& item : QuarantineView::filteredItems(store().items(), view.searchText(), view.sortOrder()))
+            expected.push_back(item.id);
+        EXPECT_EQ(shown, expected) << "while " << QuarantineView::rawValue(view.sortOrder()).toStdString() << " was shown";
+        view.filterBar()->field()->clear();
+    }
+    check("after the changes");
 }

@@ -184,15 +184,15 @@ SCREENSHOT_PAGE("quarantine-row-leaving", "The third record leaving the list, 0.
                 "ease-out: it slides towards the trailing edge while fading, the rows below move up", kContentSize, [] {
     auto* view = new QuarantineView(sampleStore(std::size(kSamples)));
     QuarantineListView* list = view->listView();
-    auto records = std::make_shared<std::vector<QuarantineItem>>();
+    QuarantineItemList records;
     std::vector<size_t> order;
     for (int i = 0; i < list->rowCount(); ++i)
         if (i != 2) {
-            order.push_back(records->size());
-            records->push_back(list->row(i));
+            order.push_back(records.size());
+            records.push_back(list->row(i));
         }
     AnimatedValue::setAnimationsEnabled(true);
-    list->setRows(records, order, true);
+    list->setRows(records, order, true, {list->row(2).id});
     list->seekTransition(0.1);
     return view;
 });
