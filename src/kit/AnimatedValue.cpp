@@ -54,11 +54,20 @@ void AnimatedValue::animateTo(double target, const Motion& motion)
         jumpTo(target);
         return;
     }
+    // A spring under way keeps its clock: restarted at every new target, one retargeted more often
+    // than the clock ticks would lose the time between its ticks and fall behind.
+    const bool turns = !repeating_ && isAnimating() && motion.kind() == Motion::Kind::Spring &&
+                       motion_.kind() == Motion::Kind::Spring;
     if (repeating_ || motion.kind() == Motion::Kind::Curve) velocity_ = 0.0;
     repeating_ = false;
     motion_ = motion;
     from_ = value_;
     target_ = target;
+    if (!turns) restartClock();
+}
+
+void AnimatedValue::restartClock()
+{
     lastTime_ = 0.0;
     lastFrame_ = -1.0;
     driver_->stop();
@@ -78,11 +87,8 @@ void AnimatedValue::repeatForever(double from, double to, const Motion& motion, 
     repeating_ = true;
     autoReverse_ = autoReverse;
     velocity_ = 0.0;
-    lastTime_ = 0.0;
-    lastFrame_ = -1.0;
     setValue(from);
-    driver_->stop();
-    driver_->start();
+    restartClock();
 }
 
 void AnimatedValue::seek(double seconds)

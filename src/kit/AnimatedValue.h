@@ -1,7 +1,7 @@
 // A number that travels to its target along a Motion, stepped by Qt's animation clock; widgets
-// own one per animated property and repaint on changed(). Retargeting a spring keeps its
-// velocity, as the platform's springs do. With animations off (tests, screenshots) every change
-// lands at once.
+// own one per animated property and repaint on changed(). Retargeting a running spring keeps its
+// velocity and its clock, as the platform's springs do. With animations off (tests, screenshots)
+// every change lands at once.
 #pragma once
 
 #include "kit/Motion.h"
@@ -19,7 +19,8 @@ public:
     double target() const { return target_; }
     bool isAnimating() const;
 
-    // Starts moving towards `target`; a value equal to the current target changes nothing.
+    // Starts moving towards `target`; a value equal to the current target changes nothing. A spring
+    // already under way turns towards the new target on its running clock.
     void animateTo(double target, const Motion& motion);
     // Sets the value at once, stopping any motion.
     void jumpTo(double value);
@@ -43,6 +44,8 @@ signals:
 
 private:
     class Driver;
+    // Starts the clock of a new motion from its first moment.
+    void restartClock();
     void tick(double seconds);
     // Whether the tick at `seconds` comes too soon after the last change shown.
     bool skipsFrame(double seconds);

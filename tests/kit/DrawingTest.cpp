@@ -16,8 +16,8 @@
 
 #include "support/LogCapture.h"
 #include "support/SolidFill.h"
+#include "support/SteppedAnimationClock.h"
 
-#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -71,19 +71,7 @@ TEST(AnimatedValue, WithAnimationsOffChangesLandAtOnce)
 // clock, uncapped every tick; both still land on a moment sought and on a motion's end.
 TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
 {
-    class SteppedClock final : public QAnimationDriver {
-    public:
-        SteppedClock() { install(); }
-        ~SteppedClock() override { uninstall(); }
-        qint64 elapsed() const override { return ms; }
-        void step(qint64 by)
-        {
-            ms += by;
-            advance();
-        }
-        // Ahead of whatever time the animation timer has already counted in this process.
-        qint64 ms = 1'000'000;
-    } clock;
+    SteppedAnimationClock clock;
     for (const double interval : {0.0, 1.0 / 20}) {
         SCOPED_TRACE(interval);
         AnimatedValue pulse(0.0);
