@@ -2,9 +2,10 @@
 // lines.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" idle-motion [--seconds S] [--pages a,b,...]
-//       Starts the application as its own start does (style, fonts, the main window at its default
-//       1200×750, the tray if the desktop has one) in a throw-away home past onboarding and with no
-//       stored health check, then shows each page for S seconds (default 20) after 3 s of settling:
+//       Starts the application as its own start does (style, fonts, the paced animation clock, the
+//       main window at its default 1200×750, the tray if the desktop has one) in a throw-away home
+//       past onboarding and with no stored health check, then shows each page for S seconds
+//       (default 20) after 3 s of settling:
 //         control    - Large Files before its first scan, a page with nothing moving;
 //         dashboard  - the start screen on a fresh start, its health card pulsing;
 //         health     - the Health Check introduction, its call to action pulsing;
@@ -148,6 +149,7 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     AppStyle::install();
     AppFonts::install();
+    AnimatedValue::paceAnimationClock(true);
     AnimatedValue::setAnimationsEnabled(true);
 
     TarnbyApp tarnby;

@@ -31,13 +31,21 @@ public:
     void seek(double seconds);
     // A slow motion (a pulse) needs fewer frames than the animation clock gives: the value changes
     // at most once per `seconds` while it moves, still landing on its target and on a sought moment.
-    // 0, the default, follows every tick of the clock.
+    // 0, the default, follows every tick of the clock. Takes effect from the next start.
     void setMinimumFrameInterval(double seconds) { minimumFrameInterval_ = seconds; }
 
     // Process-wide switch: when off, animateTo lands on its target at once and repeatForever
     // rests at its start value.
     static void setAnimationsEnabled(bool enabled);
     static bool animationsEnabled();
+
+    // Process-wide: Qt's animation clock ticks only as often as the running motions need, at the
+    // shortest frame interval among them, and every 16 ms, as Qt's own does, while one follows
+    // every tick (or only motions of Qt's own run). A slow pulse alone then wakes the thread at its
+    // own rate. The application turns it on at start; tests and pictures keep Qt's clock or hold it.
+    static void paceAnimationClock(bool on);
+    // How often, in seconds, the paced clock ticks now; 0 while it is off or stopped.
+    static double animationClockInterval();
 
 signals:
     void changed();

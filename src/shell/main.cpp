@@ -1,4 +1,5 @@
 // Starts the application.
+#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "shell/AppStyle.h"
 #include "shell/MainWindow.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("reradaz"));
     AppStyle::install();
     AppFonts::install();
+    // Qt's animation clock wakes the thread only as often as the motions on show need.
+    AnimatedValue::paceAnimationClock(true);
 
     TarnbyApp tarnby;
     tarnby.window().show();

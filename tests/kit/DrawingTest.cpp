@@ -98,6 +98,34 @@ TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
     }
 }
 
+// The paced clock ticks at the frame interval of the slowest need among the running motions: a
+// pulse capped at 20 frames a second alone wakes the thread 20 times a second, a motion that
+// follows every tick brings back Qt's 16 ms at once, and with nothing running the clock stops.
+TEST(AnimatedValue, ThePacedClockTicksAsOftenAsTheRunningMotionsNeed)
+{
+    AnimatedValue::paceAnimationClock(true);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the timer takes motions up later
+        return AnimatedValue::animationClockInterval();
+    };
+    AnimatedValue pulse(0.0), slower(0.0), fade(0.0);
+    pulse.setMinimumFrameInterval(1.0 / 20);
+    slower.setMinimumFrameInterval(1.0 / 10);
+    pulse.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+    slower.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+    EXPECT_DOUBLE_EQ(settle(), 0.05);
+    fade.animateTo(1.0, Motion::easeOut(0.3));
+    EXPECT_DOUBLE_EQ(AnimatedValue::animationClockInterval(), 0.016);  // no wait for the pulse's next tick
+    fade.jumpTo(1.0);
+    EXPECT_DOUBLE_EQ(settle(), 0.05);
+    pulse.jumpTo(0.0);
+    EXPECT_DOUBLE_EQ(settle(), 0.1);
+    slower.jumpTo(0.0);
+    EXPECT_DOUBLE_EQ(settle(), 0.0);
+    AnimatedValue::paceAnimationClock(false);
+    EXPECT_DOUBLE_EQ(AnimatedValue::animationClockInterval(), 0.0);
+}
+
 TEST(NumericTextRoll, RollsOnlyOnChange)
 {
     NumericTextRoll roll(QStringLiteral("12"));
