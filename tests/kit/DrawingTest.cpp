@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <functional>
@@ -251,9 +252,10 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
     EXPECT_FALSE(CrossfadeOverlay::over(&area));
 }
 
-// A cross-fade that starts while a leaving picture still sinks over the area ends that picture
-// first: the old picture it fades out holds no frozen copy of it, and no copy goes on moving.
-TEST(CrossfadeOverlay, APictureStillLeavingEndsBeforeTheFadeTakesItsPicture)
+// A cross-fade that starts while a leaving picture still sinks over the area leaves that picture
+// out of the old picture it fades (no frozen copy stays behind), and the picture goes on sinking
+// above the fade and the new content until its own motion ends.
+TEST(CrossfadeOverlay, APictureStillLeavingGoesOnAboveTheFadeAndOutOfItsPicture)
 {
     HeldAnimationClock held;
     QWidget area;
@@ -270,11 +272,25 @@ TEST(CrossfadeOverlay, APictureStillLeavingEndsBeforeTheFadeTakesItsPicture)
     CrossfadeOverlay::crossfade(&area, Motion::linear(1.0), [&] { solidChild(area, Qt::blue, QRect(0, 40, 40, 40)); });
     CrossfadeOverlay* fade = CrossfadeOverlay::over(&area);
     ASSERT_TRUE(fade);
-    const QImage start = area.grab().toImage();  // the fade at its first moment: the old picture alone
-    EXPECT_EQ(start.pixelColor(20, 20), QColor(Qt::black));
-    EXPECT_EQ(start.pixelColor(20, 60), QColor(Qt::black));
+    const QImage old = fade->grab().toImage();  // the fade at its first moment: the old picture alone
+    EXPECT_EQ(old.pixelColor(20, 20), QColor(Qt::black));
+    EXPECT_EQ(old.pixelColor(20, 60), QColor(Qt::black));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(area.findChildren<LeavingPicture*>().isEmpty());
+    ASSERT_EQ(area.findChildren<LeavingPicture*>().size(), 1);
+    const QList<QWidget*> stack = area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_GT(stack.indexOf(leaving), stack.indexOf(fade));
+    solidChild(area, Qt::green, QRect(0, 0, 10, 10));  // a child added later goes under both
+    EXPECT_EQ(area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).last(), leaving);
+
+    leaving->seek(0.5);  // 20 down, half strong, over the fade's old picture
+    const QImage half = area.grab().toImage();
+    EXPECT_EQ(half.pixelColor(20, 10), QColor(Qt::black));
+    EXPECT_NEAR(half.pixelColor(20, 30).red(), 128, 3);
+    QPointer<LeavingPicture> sinking = leaving;
+    leaving->seek(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sinking.isNull());
+    EXPECT_TRUE(CrossfadeOverlay::over(&area));  // the fade runs on its own motion
 }
 
 // An entering card is drawn lower and fainter and ends in place with no effect left, whether it is
