@@ -2,18 +2,21 @@
 // lines.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" idle-motion [--seconds S] [--pages a,b,...]
-//       Starts the application as its own start does (style, fonts, the main window at its default
-//       1200×750, the tray if the desktop has one) in a throw-away home past onboarding and with no
-//       stored health check, then shows each page for S seconds (default 20) after 3 s of settling:
+//       Starts the application as its own start does (style, fonts, the paced animation clock, the
+//       main window at its default 1200×750, the tray if the desktop has one) in a throw-away home
+//       past onboarding and with no stored health check, then shows each page for S seconds
+//       (default 20) after 3 s of settling:
 //         control    - Large Files before its first scan, a page with nothing moving;
 //         dashboard  - the start screen on a fresh start, its health card pulsing;
 //         health     - the Health Check introduction, its call to action pulsing;
 //         cleanmode  - a keyboard-cleaning session of Clean Mode, bubbles rising.
 //       For each prints the process's CPU time (every thread, user + system, getrusage) over the
-//       wall time as a percentage of one core, the frames the window drew per second, and the
-//       pixels a frame repainted on average (at the window's scale). Meant for the xcb platform
-//       under Xvfb, where the window's frames go to an X server as the user's do; the server's
-//       own time is not counted. Goals: dashboard and health at most 3 %, cleanmode at most 6 %.
+//       wall time as a percentage of one core, the times a second the main thread woke (its
+//       voluntary context switches), the frames the window drew per second, and the pixels a frame
+//       repainted on average (at the window's scale). Meant for the xcb platform under Xvfb, where
+//       the window's frames go to an X server as the user's do; the server's own time is not
+//       counted. Goals: dashboard and health at most 3 % and 40 wake-ups a second (twice their 20
+//       frames), cleanmode at most 6 % and 60 wake-ups (twice its 30 frames).
 #include "BenchHome.h"
 #include "CpuShare.h"
 
@@ -36,7 +39,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,17 +82,30 @@ private:
 };
 
 struct Figures {
-    double cpuPercent = 0, framesPerSecond = 0, pixelsPerFrame = 0;
+    double cpuPercent = 0, wakeUpsPerSecond = 0, framesPerSecond = 0, pixelsPerFrame = 0;
 };
+
+// How often the calling thread has gone to sleep waiting and been woken since it began: every
+// wake-up of an idle event loop is one.
+long voluntarySwitches()
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(::gettid()) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    return 0;
+}
 
 Figures measure(FrameCountingApplication& app, double seconds)
 {
     app.frames = 0;
     app.pixels = 0;
+    const long switches = voluntarySwitches();
     const CpuShare::Run run = CpuShare::runEventLoopFor(seconds);
     const double ms = run.wallMs;
     Figures f;
     f.cpuPercent = run.percent();
+    f.wakeUpsPerSecond = double(voluntarySwitches() - switches) / (ms / 1000.0);
     f.framesPerSecond = double(app.frames) / (ms / 1000.0);
     f.pixelsPerFrame = app.frames ? app.pixels / double(app.frames) : 0;
     return f;
@@ -130,6 +149,7 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     AppStyle::install();
     AppFonts::install();
+    AnimatedValue::paceAnimationClock(true);
     AnimatedValue::setAnimationsEnabled(true);
 
     TarnbyApp tarnby;
@@ -169,13 +189,15 @@ int main(int argc, char* argv[])
         settle(3);
         const Figures f = measure(app, seconds);
         const QByteArray name = page.toLatin1();
-        std::printf("%s_cpu_percent=%.2f\n%s_frames_per_s=%.1f\n%s_pixels_per_frame=%.0f\n", name.constData(), f.cpuPercent,
-                    name.constData(), f.framesPerSecond, name.constData(), f.pixelsPerFrame);
+        std::printf("%s_cpu_percent=%.2f\n%s_wake_ups_per_s=%.1f\n%s_frames_per_s=%.1f\n%s_pixels_per_frame=%.0f\n",
+                    name.constData(), f.cpuPercent, name.constData(), f.wakeUpsPerSecond, name.constData(),
+                    f.framesPerSecond, name.constData(), f.pixelsPerFrame);
         std::fflush(stdout);
     }
     double load[1] = {0};
     ::getloadavg(load, 1);
     std::printf("load_average_1min=%.1f\n", load[0]);
     std::printf("goal_dashboard_cpu_percent=3\ngoal_health_cpu_percent=3\ngoal_cleanmode_cpu_percent=6\n");
+    std::printf("goal_dashboard_wake_ups_per_s=40\ngoal_health_wake_ups_per_s=40\ngoal_cleanmode_wake_ups_per_s=60\n");
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QPaintEvent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -155,6 +156,7 @@ void CleaningActiveView::scheduleFrame()
 
 QRegion CleaningActiveView::nextFrame()
 {
+    if (frameAction_) frameAction_();
     frameNow_ = Clock::shared().now().secondsSinceReferenceDate();
     framePulse_ = Clock::shared().monotonicSeconds() - pulseStart_;
     // Where bubbles were and where they are now; the icon, which always moves; the box if it changed.
@@ -281,12 +283,11 @@ void CleaningActiveView::paintBackdrop(QPainter& p, const QRect& area)
     p.restore();
 }
 
-const QImage& CleaningActiveView::bubbleSprite(const CleanBubble& b, double ratio)
+namespace {
+// A bubble's picture at `ratio` pixels a point, a point of room for the rim. Safe on any thread.
+QImage drawBubbleSprite(double s, const QColor& color, double ratio)
 {
-    auto it = sprites_.find(b.id);
-    if (it != sprites_.end() && it->devicePixelRatio() == ratio) return *it;
-    // At the screen's own density, so most frames place it pixel for pixel; a point of room for the rim.
-    const double s = b.size;
+    // At the screen's own density, so most frames place it pixel for pixel.
     const double side = s + 2;
     const double density = ratio;
     const int pixels = static_cast<int>(std::ceil(side * density));
@@ -298,15 +299,15 @@ const QImage& CleaningActiveView::bubbleSprite(const CleanBubble& b, double rati
     p.translate(pixels / density / 2, pixels / density / 2);
     const QRectF r(-s / 2, -s / 2, s, s);
     QRadialGradient fill(QPointF(r.left() + 0.35 * s, r.top() + 0.35 * s), s / 2);
-    fill.setColorAt(0, opacity(b.color, 0.15));
-    fill.setColorAt(0.5, opacity(b.color, 0.05));
-    fill.setColorAt(1, clear(b.color));
+    fill.setColorAt(0, opacity(color, 0.15));
+    fill.setColorAt(0.5, opacity(color, 0.05));
+    fill.setColorAt(1, clear(color));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(r);
     QLinearGradient rim(r.topLeft(), r.bottomRight());
-    rim.setColorAt(0, opacity(b.color, 0.3));
-    rim.setColorAt(1, opacity(b.color, 0.08));
+    rim.setColorAt(0, opacity(color, 0.3));
+    rim.setColorAt(1, opacity(color, 0.08));
     p.setPen(QPen(QBrush(rim), s > 30 ? 1.5 : 0.8));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(r);
@@ -316,7 +317,26 @@ const QImage& CleaningActiveView::bubbleSprite(const CleanBubble& b, double rati
     p.setBrush(opacity(Qt::white, 0.2));
     p.drawEllipse(QRectF(-0.125 * s, -0.075 * s, 0.25 * s, 0.15 * s));
     p.end();
-    return *sprites_.insert(b.id, sprite);
+    return sprite;
+}
+
+// The side in points of that picture.
+double spriteSide(double s, double ratio) { return std::ceil((s + 2) * ratio) / ratio; }
+}  // namespace
+
+void CleaningActiveView::prepareSprite(const CleanBubble& b, double ratio)
+{
+    const auto it = sprites_.constFind(b.id);
+    if (it != sprites_.cend() && it->ratio == ratio) return;
+    sprites_.insert(b.id, {QtConcurrent::run(drawBubbleSprite, b.size, b.color, ratio), QImage(), ratio});
+}
+
+const QImage& CleaningActiveView::sprite(const QUuid& id)
+{
+    Sprite& s = sprites_[id];
+    // Only a picture asked for at once (the first frame of a session) waits for its drawing.
+    if (s.image.isNull() && s.drawing.isValid()) s.image = s.drawing.result();
+    return s.image;
 }
 
 const std::vector<CleaningActiveView::PlacedBubble>& CleaningActiveView::placeBubbles(double now)
@@ -324,11 +344,11 @@ const std::vector<CleaningActiveView::PlacedBubble>& CleaningActiveView::placeBu
     // A frame places its bubbles once, for the region it repaints and for the paint itself.
     const double h = height();
     const double ratio = devicePixelRatioF();
-    const bool sameFrame = isFrameTimerRunning() && now == placedAt_ && h == placedHeight_ &&
-                           (placed_.empty() || placed_.front().sprite.devicePixelRatio() == ratio);
+    const bool sameFrame = isFrameTimerRunning() && now == placedAt_ && h == placedHeight_ && ratio == placedRatio_;
     if (sameFrame) return placed_;
     placedAt_ = now;
     placedHeight_ = h;
+    placedRatio_ = ratio;
     std::vector<PlacedBubble>& placed = placed_;
     placed.clear();
     if (!bubbles_) return placed;
@@ -336,10 +356,11 @@ const std::vector<CleaningActiveView::PlacedBubble>& CleaningActiveView::placeBu
     for (const CleanBubble& b : *bubbles_) {
         const CleanBubble::Placement at = b.placement(now, h);
         if (at.opacity <= 0) continue;
-        const QImage& sprite = bubbleSprite(b, ratio);
-        const QSizeF half = sprite.deviceIndependentSize() * at.scale / 2;
-        const QRectF area(onDevicePixels(at.center - QPointF(half.width(), half.height()), ratio), half * 2);
-        placed.push_back({sprite, at.center, at.opacity, at.scale, area.toAlignedRect().adjusted(-1, -1, 1, 1)});
+        prepareSprite(b, ratio);
+        const double side = spriteSide(b.size, ratio);
+        const double half = side * at.scale / 2;
+        const QRectF area(onDevicePixels(at.center - QPointF(half, half), ratio), QSizeF(half, half) * 2);
+        placed.push_back({b.id, QSizeF(side, side), at.center, at.opacity, at.scale, area.toAlignedRect().adjusted(-1, -1, 1, 1)});
     }
     // Pictures of bubbles that are gone go with them.
     if (sprites_.size() > static_cast<qsizetype>(bubbles_->size())) {
@@ -534,7 +555,7 @@ void CleaningActiveView::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const Layout& l = layout();
     const double now = nowSeconds(), t = pulseSeconds();
-    const std::vector<PlacedBubble> bubbles = placeBubbles(now);  // a copy: drawing may add sprites
+    const std::vector<PlacedBubble>& bubbles = placeBubbles(now);
     const double ratio = devicePixelRatioF();
     const QRect icon = iconArea(), box = boxArea();
     const QRect texts = l.title.united(l.message).toAlignedRect().adjusted(-1, -1, 2, 2);
@@ -552,7 +573,8 @@ void CleaningActiveView::paintEvent(QPaintEvent* event)
     // swell is filtered.
     for (const PlacedBubble& b : bubbles) {
         if (!repainted.intersects(b.area)) continue;
-        const QSizeF logical = b.sprite.deviceIndependentSize();
+        const QSizeF& logical = b.side;
+        const QImage& picture = sprite(b.id);
         p.save();
         p.setClipRect(b.area);
         p.setOpacity(b.opacity);
@@ -560,9 +582,9 @@ void CleaningActiveView::paintEvent(QPaintEvent* event)
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.translate(b.center);
             p.scale(b.scale, b.scale);
-            p.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), b.sprite);
+            p.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), picture);
         } else {
-            p.drawImage(onDevicePixels(b.center - QPointF(logical.width(), logical.height()) / 2, ratio), b.sprite);
+            p.drawImage(onDevicePixels(b.center - QPointF(logical.width(), logical.height()) / 2, ratio), picture);
         }
         p.restore();
     }

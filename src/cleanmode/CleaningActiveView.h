@@ -10,6 +10,7 @@
 #include "cleanmode/CleaningUnlock.h"
 #include "foundation/Clock.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QRegion>
@@ -35,6 +36,8 @@ public:
 
     // The list the screen keeps; read at every frame.
     void setBubbles(const std::vector<CleanBubble>* bubbles);
+    // Runs at the start of every frame, before the bubbles are placed (the screen adds new ones).
+    void setFrameAction(std::function<void()> action) { frameAction_ = std::move(action); }
     void setUnlock(const CleaningUnlock& unlock);
     // The progress bar travels to `progress` along `motion`; the seconds follow at once.
     void setHoldProgress(double progress, const Motion& motion);
@@ -80,7 +83,8 @@ private:
     void scheduleFrame();
     // A bubble as a frame draws it.
     struct PlacedBubble {
-        QImage sprite;
+        QUuid id;
+        QSizeF side;  // of its picture
         QPointF center;
         double opacity, scale;
         QRect area;  // the pixels it may touch
@@ -91,14 +95,18 @@ private:
     QRect boxArea() const;
     void boxChanged();
     void paintBackdrop(QPainter& p, const QRect& area);
-    // The bubble's picture at its largest, drawn once for its whole rise.
-    const QImage& bubbleSprite(const CleanBubble& b, double ratio);
+    // The bubble's picture at its largest, drawn once for its whole rise, off the main thread: a
+    // new bubble rises from below the edge, so its picture is ready before a frame shows it, and
+    // the main thread never waits on the raster engine's helper threads that draw large fills.
+    void prepareSprite(const CleanBubble& b, double ratio);
+    const QImage& sprite(const QUuid& id);
     void paintIcon(QPainter& p, const QRectF& rect, double t);
     void paintIconLayers(QPainter& p, QPointF centre, double t);
     void paintHoldBox(QPainter& p, const QRectF& box) const;
     void paintHoldBoxContent(QPainter& p, const QRectF& box) const;
 
     const std::vector<CleanBubble>* bubbles_ = nullptr;
+    std::function<void()> frameAction_;
     CleaningUnlock unlock_;
     double progress_ = 0;
     AnimatedValue* bar_;
@@ -127,6 +135,11 @@ private:
     double iconAt_ = -1;  // its pulse seconds
     // The bubbles as the frame on show places them.
     std::vector<PlacedBubble> placed_;
-    double placedAt_ = -1, placedHeight_ = -1;
-    QHash<QUuid, QImage> sprites_;
+    double placedAt_ = -1, placedHeight_ = -1, placedRatio_ = -1;
+    struct Sprite {
+        QFuture<QImage> drawing;
+        QImage image;  // once drawn
+        double ratio;
+    };
+    QHash<QUuid, Sprite> sprites_;
 };

@@ -36,6 +36,7 @@ CleaningModeView::CleaningModeView(QWidget* parent) : QWidget(parent), settings_
         {[this] { return pulseAnimation_; }, [this](bool on) { pulseAnimation_ = on; }}, [this] { askToActivate(); }, this);
     active_ = new CleaningActiveView(this);
     active_->setBubbles(&bubbles_);
+    active_->setFrameAction([this] { emitDueBubbles(); });
     active_->hide();
     black_ = new ScreenCleanActiveView(this);
     black_->hide();
@@ -232,7 +233,7 @@ void CleaningModeView::endSession(bool completed, bool destroying)
     pulseAnimation_ = false;
     CleaningSessionState::shared().setSessionActive(false, deactivationMotion());
     if (destroying) {
-        bubbleTimer_.cancel();
+        emitting_ = false;
     } else {
         pushHoldProgress(Motion::linear(0));
         // Only the hold's end fades back: an early end may come from a window in the middle of
@@ -278,7 +279,7 @@ void CleaningModeView::showPresentation()
         startBubbleEmitter();
     } else if (!animated && activePresentationShown_) {
         activePresentationShown_ = false;
-        bubbleTimer_.cancel();
+        emitting_ = false;
     }
     if (confirm_) confirm_->raise();
 }
@@ -293,14 +294,20 @@ void CleaningModeView::startBubbleEmitter()
         b.startTime = now - random.generateDouble() * 0.8 * b.riseDuration;
         bubbles_.push_back(b);
     }
-    // One emitter: a restart replaces the running timer.
-    bubbleTimer_.cancel();
-    scheduleBubbleTick();
+    // One emitter: a restart starts its count again.
+    emitting_ = true;
+    nextBubbleTick_ = Clock::shared().monotonicSeconds() + kBubbleTickSeconds;
 }
 
-void CleaningModeView::scheduleBubbleTick()
+void CleaningModeView::emitDueBubbles()
 {
-    bubbleTimer_ = Clock::shared().schedule(kBubbleTickSeconds, this, [this] { bubbleTick(); });
+    if (!emitting_) return;
+    // The frame nearest the tick takes it: a tick half a frame early is shown when it would have been.
+    const double now = Clock::shared().monotonicSeconds();
+    if (now < nextBubbleTick_ - CleaningActiveView::kFrameSeconds / 2) return;
+    bubbleTick();
+    // After a stall the count starts again from now rather than making up every missed tick.
+    nextBubbleTick_ = std::max(nextBubbleTick_, now - CleaningActiveView::kFrameSeconds) + kBubbleTickSeconds;
 }
 
 void CleaningModeView::bubbleTick()
@@ -310,5 +317,4 @@ void CleaningModeView::bubbleTick()
     const int count = 1 + static_cast<int>(random.bounded(2u));
     for (int i = 0; i < count; ++i) bubbles_.push_back(CleanBubble::random(kBubbleScreenWidth, now, random));
     std::erase_if(bubbles_, [now](const CleanBubble& b) { return b.hasFinished(now); });
-    scheduleBubbleTick();
 }

@@ -48,7 +48,7 @@ public:
     bool didEnterFullScreen() const { return didEnterFullScreen_; }
     bool hasInputLock() const;
     const std::vector<CleanBubble>& bubbles() const { return bubbles_; }
-    bool isBubbleEmitterRunning() const { return bubbleTimer_.isValid() && !bubbleTimer_.isCancelled(); }
+    bool isBubbleEmitterRunning() const { return emitting_; }
     // The key and hold time that unlock, from the settings as they are now.
     CleaningUnlock unlock() const;
 
@@ -78,7 +78,8 @@ private:
     void endSession(bool completed, bool destroying = false);
     void restoreWindowLater();
     void startBubbleEmitter();
-    void scheduleBubbleTick();
+    // Called at every frame of the session's picture: adds bubbles once a tick is due.
+    void emitDueBubbles();
     void bubbleTick();
     void showPresentation();
     void pushHoldProgress(const Motion& motion);
@@ -103,7 +104,10 @@ private:
     bool raisedAbove_ = false;
     QPointer<QWidget> hiddenTitleStrip_;
     QPointer<CleaningInputLock> lock_;
-    ScheduledToken bubbleTimer_;
+    // The emitter ticks with the picture's frames, not on a timer of its own: a wake-up of its own
+    // between two frames would cost as much as a frame's.
+    bool emitting_ = false;
+    double nextBubbleTick_ = 0;  // monotonic seconds
     std::vector<CleanBubble> bubbles_;
 
     CleaningIntroView* intro_;

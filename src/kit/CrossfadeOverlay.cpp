@@ -12,14 +12,31 @@ void CrossfadeOverlay::crossfade(QWidget* area, const Motion& motion, const std:
         change();
         return;
     }
-    // A picture still leaving the area ends first: caught in the new picture, it would stay there
-    // while it went on moving beside its copy.
-    for (PictureInMotion* moving : area->findChildren<PictureInMotion*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!qobject_cast<CrossfadeOverlay*>(moving)) moving->end();
+    // A picture still leaving the area finishes its own motion over the change, and stays out of
+    // the fade's picture: caught in it, it would stay there while it went on moving beside its
+    // copy. Ended instead, a leaving picture not yet painted would never be seen.
+    const QList<PictureInMotion*> leaving = leavingOver(area);
+    for (PictureInMotion* moving : leaving) moving->hide();
     QPixmap picture = area->grab();
+    for (PictureInMotion* moving : leaving) moving->show();
     qDeleteAll(area->findChildren<CrossfadeOverlay*>(QString(), Qt::FindDirectChildrenOnly));
     change();
-    new CrossfadeOverlay(area, std::move(picture), motion);
+    (new CrossfadeOverlay(area, std::move(picture), motion))->stayUnderLeaving();
+}
+
+QList<PictureInMotion*> CrossfadeOverlay::leavingOver(const QWidget* area)
+{
+    QList<PictureInMotion*> leaving;
+    for (PictureInMotion* moving : area->findChildren<PictureInMotion*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<CrossfadeOverlay*>(moving) && moving->isVisible()) leaving.append(moving);
+    return leaving;
+}
+
+void CrossfadeOverlay::stayUnderLeaving()
+{
+    // Above the new content, below what still leaves.
+    raise();
+    for (PictureInMotion* moving : leavingOver(parentWidget())) moving->raise();
 }
 
 CrossfadeOverlay* CrossfadeOverlay::over(const QWidget* area)
@@ -51,7 +68,7 @@ bool CrossfadeOverlay::eventFilter(QObject* watched, QEvent* event)
             hide();
             deleteLater();
         }
-        else if (event->type() == QEvent::ChildAdded) raise();
+        else if (event->type() == QEvent::ChildAdded) stayUnderLeaving();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -14,7 +14,8 @@ class CrossfadeOverlay : public PictureInMotion {
 public:
     // Takes the picture of `area`, runs `change`, then fades the picture out along `motion`. A fade
     // already running over `area` is part of the new picture; any other picture in motion over it
-    // (a leaving one) ends first. With animations off only `change` runs.
+    // (a leaving one) is left out of it and goes on moving above the fade. With animations off only
+    // `change` runs.
     static void crossfade(QWidget* area, const Motion& motion, const std::function<void()>& change);
     // The fade running over `area`, if any.
     static CrossfadeOverlay* over(const QWidget* area);
@@ -27,4 +28,7 @@ protected:
 
 private:
     CrossfadeOverlay(QWidget* area, QPixmap picture, const Motion& motion);
+    // The pictures in motion over `area` other than fades.
+    static QList<PictureInMotion*> leavingOver(const QWidget* area);
+    void stayUnderLeaving();
 };

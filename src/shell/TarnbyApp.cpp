@@ -2,6 +2,7 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
+#include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
 #include "menubar/MenuBarExtra.h"
 #include "onboarding/OnboardingView.h"
@@ -52,6 +53,8 @@ void TarnbyApp::prepareProcess()
     QApplication::setDesktopFileName(QStringLiteral("reradaz"));
     AppStyle::install();
     AppFonts::install();
+    // Qt's animation clock wakes the thread only as often as the motions on show need.
+    AnimatedValue::paceAnimationClock(true);
 }
 
 bool TarnbyApp::eventFilter(QObject* watched, QEvent* event)

@@ -16,8 +16,8 @@
 
 #include "support/LogCapture.h"
 #include "support/SolidFill.h"
+#include "support/SteppedAnimationClock.h"
 
-#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <functional>
@@ -71,19 +72,7 @@ TEST(AnimatedValue, WithAnimationsOffChangesLandAtOnce)
 // clock, uncapped every tick; both still land on a moment sought and on a motion's end.
 TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
 {
-    class SteppedClock final : public QAnimationDriver {
-    public:
-        SteppedClock() { install(); }
-        ~SteppedClock() override { uninstall(); }
-        qint64 elapsed() const override { return ms; }
-        void step(qint64 by)
-        {
-            ms += by;
-            advance();
-        }
-        // Ahead of whatever time the animation timer has already counted in this process.
-        qint64 ms = 1'000'000;
-    } clock;
+    SteppedAnimationClock clock;
     for (const double interval : {0.0, 1.0 / 20}) {
         SCOPED_TRACE(interval);
         AnimatedValue pulse(0.0);
@@ -108,6 +97,34 @@ TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
         EXPECT_FALSE(fade.isAnimating());
         EXPECT_DOUBLE_EQ(fade.value(), 1.0);
     }
+}
+
+// The paced clock ticks at the frame interval of the slowest need among the running motions: a
+// pulse capped at 20 frames a second alone wakes the thread 20 times a second, a motion that
+// follows every tick brings back Qt's 16 ms at once, and with nothing running the clock stops.
+TEST(AnimatedValue, ThePacedClockTicksAsOftenAsTheRunningMotionsNeed)
+{
+    AnimatedValue::paceAnimationClock(true);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the timer takes motions up later
+        return AnimatedValue::animationClockInterval();
+    };
+    AnimatedValue pulse(0.0), slower(0.0), fade(0.0);
+    pulse.setMinimumFrameInterval(1.0 / 20);
+    slower.setMinimumFrameInterval(1.0 / 10);
+    pulse.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+    slower.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
+    EXPECT_DOUBLE_EQ(settle(), 0.05);
+    fade.animateTo(1.0, Motion::easeOut(0.3));
+    EXPECT_DOUBLE_EQ(AnimatedValue::animationClockInterval(), 0.016);  // no wait for the pulse's next tick
+    fade.jumpTo(1.0);
+    EXPECT_DOUBLE_EQ(settle(), 0.05);
+    pulse.jumpTo(0.0);
+    EXPECT_DOUBLE_EQ(settle(), 0.1);
+    slower.jumpTo(0.0);
+    EXPECT_DOUBLE_EQ(settle(), 0.0);
+    AnimatedValue::paceAnimationClock(false);
+    EXPECT_DOUBLE_EQ(AnimatedValue::animationClockInterval(), 0.0);
 }
 
 TEST(NumericTextRoll, RollsOnlyOnChange)
@@ -235,9 +252,10 @@ TEST(CrossfadeOverlay, TheOldPictureFadesOverTheNewContentAndThenGoes)
     EXPECT_FALSE(CrossfadeOverlay::over(&area));
 }
 
-// A cross-fade that starts while a leaving picture still sinks over the area ends that picture
-// first: the old picture it fades out holds no frozen copy of it, and no copy goes on moving.
-TEST(CrossfadeOverlay, APictureStillLeavingEndsBeforeTheFadeTakesItsPicture)
+// A cross-fade that starts while a leaving picture still sinks over the area leaves that picture
+// out of the old picture it fades (no frozen copy stays behind), and the picture goes on sinking
+// above the fade and the new content until its own motion ends.
+TEST(CrossfadeOverlay, APictureStillLeavingGoesOnAboveTheFadeAndOutOfItsPicture)
 {
     HeldAnimationClock held;
     QWidget area;
@@ -254,11 +272,25 @@ TEST(CrossfadeOverlay, APictureStillLeavingEndsBeforeTheFadeTakesItsPicture)
     CrossfadeOverlay::crossfade(&area, Motion::linear(1.0), [&] { solidChild(area, Qt::blue, QRect(0, 40, 40, 40)); });
     CrossfadeOverlay* fade = CrossfadeOverlay::over(&area);
     ASSERT_TRUE(fade);
-    const QImage start = area.grab().toImage();  // the fade at its first moment: the old picture alone
-    EXPECT_EQ(start.pixelColor(20, 20), QColor(Qt::black));
-    EXPECT_EQ(start.pixelColor(20, 60), QColor(Qt::black));
+    const QImage old = fade->grab().toImage();  // the fade at its first moment: the old picture alone
+    EXPECT_EQ(old.pixelColor(20, 20), QColor(Qt::black));
+    EXPECT_EQ(old.pixelColor(20, 60), QColor(Qt::black));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(area.findChildren<LeavingPicture*>().isEmpty());
+    ASSERT_EQ(area.findChildren<LeavingPicture*>().size(), 1);
+    const QList<QWidget*> stack = area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_GT(stack.indexOf(leaving), stack.indexOf(fade));
+    solidChild(area, Qt::green, QRect(0, 0, 10, 10));  // a child added later goes under both
+    EXPECT_EQ(area.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).last(), leaving);
+
+    leaving->seek(0.5);  // 20 down, half strong, over the fade's old picture
+    const QImage half = area.grab().toImage();
+    EXPECT_EQ(half.pixelColor(20, 10), QColor(Qt::black));
+    EXPECT_NEAR(half.pixelColor(20, 30).red(), 128, 3);
+    QPointer<LeavingPicture> sinking = leaving;
+    leaving->seek(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sinking.isNull());
+    EXPECT_TRUE(CrossfadeOverlay::over(&area));  // the fade runs on its own motion
 }
 
 // An entering card is drawn lower and fainter and ends in place with no effect left, whether it is

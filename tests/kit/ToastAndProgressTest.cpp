@@ -6,6 +6,7 @@
 #include "kit/ResultToastModifier.h"
 #include "kit/SystemColors.h"
 #include "support/ManualClock.h"
+#include "support/SteppedAnimationClock.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -54,6 +55,40 @@ TEST(OperationProgressBar, CompletedChangeSpringsTheBar)
     EXPECT_LT(bar.shownFraction(), 0.5);
     bar.setProgress(QStringLiteral("Deleting"), 5, 20, 100);  // total alone: lands at once
     EXPECT_DOUBLE_EQ(bar.shownFraction(), 0.25);
+}
+
+// A batch of 1,587 items reports one every 4 ms, each in its own turn of the event loop, while the
+// animation clock gives frames every 16 ms, or every 60 ms on a thread too busy for Qt's 16. From
+// half a second on, the fill is never behind the count the text showed half a second before: a
+// new count turns the spring without restarting its clock, which lost the time since the last
+// frame at every count and left the bar half full at "Restoring 1511 of 1587".
+TEST(OperationProgressBar, TheFillKeepsUpWithItsCountThroughManyQuickUpdates)
+{
+    constexpr int kTotal = 1587, kUpdateMs = 4, kHalfSecond = 500 / kUpdateMs;
+    for (const int frameMs : {16, 60}) {
+        SCOPED_TRACE(frameMs);
+        SteppedAnimationClock clock;
+        OperationProgressBar bar(QStringLiteral("Restoring"), 0, kTotal, 0, SystemColors::blue());
+        bar.show();  // its spinner keeps the clock running, as on screen
+        QCoreApplication::processEvents();
+        clock.step(frameMs);
+        int worstAt = -1;
+        double worst = 0;
+        for (int i = 1; i <= kTotal + kHalfSecond; ++i) {
+            if (i <= kTotal) bar.setProgress(QStringLiteral("Restoring"), i, kTotal, 0);
+            QCoreApplication::processEvents();
+            clock.pass(kUpdateMs);
+            if (i * kUpdateMs % frameMs == 0) clock.step(0);
+            if (i < kHalfSecond) continue;
+            const double behind = OperationProgressBar::fraction(std::min(i - kHalfSecond, kTotal), kTotal) - bar.shownFraction();
+            if (behind > worst) {
+                worst = behind;
+                worstAt = i;
+            }
+        }
+        // A thousandth of the track: under a pixel of a bar a window wide.
+        EXPECT_LT(worst, 1e-3) << "behind at update " << worstAt;
+    }
 }
 
 class ResultToast : public ::testing::Test {

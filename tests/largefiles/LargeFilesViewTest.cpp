@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
@@ -323,43 +324,89 @@ TEST_F(LargeFilesScreen, AScanChangeSwapsThePhaseWithAFade)
     EXPECT_EQ(view->phase(), LargeFilesView::Phase::noResults);
 }
 
+// The results leave as a picture that fades as it sinks to the bottom edge, above the pulse that
+// fades in. When the scan ends quickly, the new results come in under that picture while it
+// finishes its own motion, whether or not a frame of it was shown before the walk ended: the
+// cross-fade from the pulse neither ends it nor keeps a copy of it in its own picture.
 TEST_F(LargeFilesScreen, TheResultsLeaveFadingAsTheySinkToTheBottomEdge)
 {
-    showView();
-    scanFinding(filesOf({{"a.iso", 3000}, {"b.iso", 2000}}));
-    QWidget* area = view->resultsView()->parentWidget();
-    const QRect place = view->resultsView()->geometry();
-    HeldAnimationClock held;
-    AnimatedValue::setAnimationsEnabled(true);
-    Gate gate;
-    hold = &gate;
-    view->scan();
-    EXPECT_FALSE(CrossfadeOverlay::over(area));
-    const auto pictures = area->findChildren<LeavingPicture*>();
-    EXPECT_EQ(pictures.size(), 1);
-    if (LeavingPicture* leaving = pictures.value(0)) {
+    const struct {
+        const char* name;
+        bool endsBeforeFirstFrame;
+    } cases[] = {
+        {"the walk outlasts the picture's first frame", false},
+        {"the walk ends before the picture's first frame", true},
+    };
+    // A row that fails ends its own run alone, its walk let go.
+    const auto run = [this](bool endsBeforeFirstFrame) {
+        showView();
+        scanFinding(filesOf({{"a.iso", 3000}, {"b.iso", 2000}}));
+        QWidget* area = view->resultsView()->parentWidget();
+        const QRect place = view->resultsView()->geometry();
+        HeldAnimationClock held;
+        AnimatedValue::setAnimationsEnabled(true);
+        Gate gate;
+        const auto release = qScopeGuard([&] {
+            gate.open();
+            hold = nullptr;
+            AnimatedValue::setAnimationsEnabled(false);
+        });
+        hold = endsBeforeFirstFrame ? nullptr : &gate;
+        view->scan();
+        EXPECT_FALSE(CrossfadeOverlay::over(area));
+        const auto pictures = area->findChildren<LeavingPicture*>();
+        ASSERT_EQ(pictures.size(), 1);
+        QPointer<LeavingPicture> leaving = pictures[0];
         // Over the results' place, reaching the bottom edge, above the pulse that fades in.
         EXPECT_EQ(leaving->geometry().topLeft(), place.topLeft());
         EXPECT_GE(leaving->geometry().bottom(), area->rect().bottom());
         EXPECT_TRUE(view->scanningView()->graphicsEffect());
         EXPECT_GT(area->children().indexOf(leaving), area->children().indexOf(view->scanningView()));
         EXPECT_FALSE(view->resultsView()->isVisible());
+        // Compared unpremultiplied: a grab leaves any colour in its fully transparent pixels.
+        const auto image = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+        leaving->hide();
+        const QImage under = image(area);  // what the area shows beneath the picture
+        leaving->show();
+        if (endsBeforeFirstFrame) {
+            // The walk's result comes back with no frame drawn in between.
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        } else {
+            leaving->repaint();  // its first frame
+            gate.open();
+            ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
+        }
+        ASSERT_FALSE(model().isScanning());
+        ASSERT_EQ(view->phase(), LargeFilesView::Phase::results);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(leaving.isNull());
+        EXPECT_TRUE(leaving->isVisible());
+        EXPECT_DOUBLE_EQ(leaving->progress(), 0.0);
+        CrossfadeOverlay* fade = CrossfadeOverlay::over(area);
+        ASSERT_TRUE(fade);
+        EXPECT_EQ(image(fade), under);
+        const QList<QWidget*> stack = area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        EXPECT_GT(stack.indexOf(leaving), stack.indexOf(fade));
+        EXPECT_TRUE(view->resultsView()->isVisible());
+
         leaving->seek(0.12);
         EXPECT_GT(leaving->progress(), 0.2);
         EXPECT_LT(leaving->progress(), 1.0);
-        QPointer<LeavingPicture> gone = leaving;
         leaving->seek(2.0);
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(gone.isNull());
+        EXPECT_TRUE(leaving.isNull());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.endsBeforeFirstFrame);
     }
-    gate.open();
-    ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
 }
 
 // What sinks away on a rescan is the results as they were shown (rows, toolbar, selection bar),
-// not the emptied list the scan leaves; a quick second rescan shows one leaving picture, the first
-// having ended when the results came back.
+// not the emptied list the scan leaves. The results come back while that picture still sinks, and
+// a quick second rescan sinks them again beside it.
 TEST_F(LargeFilesScreen, TheLeavingPictureIsTheResultsAsTheyWereShown)
 {
     showView();
@@ -367,17 +414,22 @@ TEST_F(LargeFilesScreen, TheLeavingPictureIsTheResultsAsTheyWereShown)
     model().toggleSelection(model().files()[1]);
     QApplication::processEvents();
     ASSERT_EQ(selectAllText(), "Select All");
-    const QImage shown = view->resultsView()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto image = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    const QImage shown = image(view->resultsView());
     QWidget* area = view->resultsView()->parentWidget();
     HeldAnimationClock held;
     AnimatedValue::setAnimationsEnabled(true);
-    Gate gate;
+    Gate gate, second;
+    const auto release = qScopeGuard([&] {
+        gate.open();
+        second.open();
+    });
     hold = &gate;
     view->scan();
     const auto pictures = area->findChildren<LeavingPicture*>();
     ASSERT_EQ(pictures.size(), 1);
     // At its first moment the picture lies where the results were, at full strength.
-    const QImage leaving = pictures[0]->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage leaving = image(pictures[0]);
     ASSERT_GE(leaving.height(), shown.height());
     EXPECT_EQ(leaving.copy(QRect(QPoint(0, 0), shown.size())), shown);
 
@@ -386,12 +438,14 @@ TEST_F(LargeFilesScreen, TheLeavingPictureIsTheResultsAsTheyWereShown)
     ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
     ASSERT_EQ(view->phase(), LargeFilesView::Phase::results);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(area->findChildren<LeavingPicture*>().isEmpty());
-    Gate second;
+    EXPECT_EQ(area->findChildren<LeavingPicture*>(), pictures);  // still sinking
     hold = &second;
     view->scan();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(area->findChildren<LeavingPicture*>().size(), 1);
+    const auto both = area->findChildren<LeavingPicture*>();
+    ASSERT_EQ(both.size(), 2);
+    ASSERT_TRUE(both.contains(pictures[0]));
+    EXPECT_EQ(image(pictures[0]).copy(QRect(QPoint(0, 0), shown.size())), shown);
     second.open();
     ASSERT_TRUE(waitUntil([&] { return !model().isScanning(); }));
 }

@@ -8,6 +8,8 @@
 #include "duplicates/DuplicateService.h"
 #include "duplicates/DuplicateView.h"
 #include "foundation/Clock.h"
+#include "kit/AnimatedValue.h"
+#include "kit/HeldAnimationClock.h"
 #include "kit/ScanningPulseView.h"
 #include "kit/SpinnerView.h"
 #include "largefiles/LargeFileList.h"
@@ -319,6 +321,23 @@ SCREENSHOT_PAGE("largefiles-error", "The toast after a move to the Trash failed"
     pictureTrash().fail = true;
     view->moveSelectedToTrash();
     waitFor([&] { return !view->model().isDeleting(); });
+    return view;
+});
+
+SCREENSHOT_PAGE("largefiles-quick-rescan", "A rescan whose walk ended before its first frame, 0.12 s on: the rows "
+                "as they were shown sink and fade above the pulse fading out and the new results rising in",
+                kContentSize, [] {
+    LargeFilesView* view = largeResultsPage();
+    view->resize(kContentSize);
+    view->show();
+    QCoreApplication::processEvents();
+    // Motion on, with the animation clock held: the picture shows the moment sought.
+    static HeldAnimationClock* held = new HeldAnimationClock;
+    Q_UNUSED(held);
+    AnimatedValue::setAnimationsEnabled(true);
+    view->scan();
+    waitFor([&] { return !view->model().isScanning(); });
+    for (AnimatedValue* value : view->findChildren<AnimatedValue*>()) value->seek(0.12);
     return view;
 });
 
