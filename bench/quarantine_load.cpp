@@ -123,8 +123,12 @@ int screen(const std::string& dir)
             view->resize(980, 722);
             view->show();
         },
-        [&] { return store->isLoaded() && view->showsList() && !view->hasPendingRefresh(); });
+        [&] { return store->isLoaded() && (view->showsList() || store->items().empty()) && !view->hasPendingRefresh(); });
     const size_t count = store->items().size();
+    if (count < 3) {
+        std::fprintf(stderr, "the store holds %zu records\n", count);
+        return 1;
+    }
     QFuture<bool> restored, deleted;
     phase(
         "restore", [&] { restored = store->restore(store->items()[count / 2]); }, [&] { return restored.isFinished(); });
@@ -176,6 +180,7 @@ int main(int argc, char** argv)
 
     const size_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
     QTemporaryDir root(QString::fromLocal8Bit(argc > 2 ? argv[2] : "/tmp") + QStringLiteral("/tarnby-bench-XXXXXX"));
+    root.setAutoRemove(qEnvironmentVariableIsEmpty("QUARANTINE_LOAD_KEEP"));  // kept: to open a case again by hand
     const std::string home = root.path().toStdString();
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);

@@ -1,6 +1,7 @@
 #include "QuarantineTestSupport.h"
 
 #include "foundation/AppSettings.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
 #include "quarantine/QuarantineJournal.h"
@@ -12,6 +13,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -778,4 +782,52 @@ TEST_F(QuarantineStore, ABatchThatWouldTakeTheListPastWhatItsReaderTakesIsRefuse
     QuarantineJournal journal(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName);
     EXPECT_EQ(journal.append(std::vector<QuarantineItem>(20, store->items()[0])), FileOperations::errnoText(EFBIG));
     EXPECT_EQ(readFile(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName), "");
+}
+
+TEST_F(QuarantineStore, SavesRunOffTheMainThreadInTheOrderOfTheChanges)
+{
+    // Each save writes the list as it was when asked, on the store's worker, after what was asked
+    // before: a slow first save never lands over a later one.
+    const std::string work = TestEnvironment::scratch("work");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) paths.push_back(writeFile(work + "/f" + std::to_string(i), "f"));
+    auto store = makeStore();
+    await(store->quarantine(paths, "Duplicates"));
+    std::atomic<int> saves{0};
+    AtomicFile::setStepHookForTests([&](AtomicFile::Step step, const std::string&) {
+        if (step == AtomicFile::Step::written && saves++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    const QuarantineItemList items = store->items();
+    const auto restored = store->restore(items[0]);
+    const auto deleted = store->permanentlyDelete(items[1]);
+    const auto restoredToo = store->restore(items[2]);
+    EXPECT_TRUE(await(restored) && await(deleted) && await(restoredToo));
+    AtomicFile::setStepHookForTests({});
+    EXPECT_GE(saves.load(), 3);
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
+    EXPECT_EQ(store->items().size(), 1u);
+}
+
+TEST_F(QuarantineStore, ASaveUnderWayFinishesBeforeTheProcessEnds)
+{
+    const std::string work = TestEnvironment::scratch("work");
+    if (TestEnvironment::childRole() == "quits") {
+        QuarantineService& store = QuarantineService::shared();
+        waitLoaded(store);
+        AtomicFile::setStepHookForTests([](AtomicFile::Step step, const std::string&) {
+            if (step == AtomicFile::Step::written) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        store.quarantine({work + "/f"}, "Duplicates");
+        TestEnvironment::waitUntil([&] { return store.items().size() == 1; });  // its save is asked for, not yet done
+        std::exit(0);
+    }
+    writeFile(work + "/f", "f");
+    const pid_t child = TestEnvironment::spawnChild("quits");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto saved = QuarantineManifest::decode(readFile(manifest()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->size(), 1u);
+    EXPECT_FALSE(Paths::exists(storeDir() + "/" + QuarantineManifest::kJournalFileName));
 }

@@ -482,7 +482,7 @@ TEST_F(QuarantineScreen, TheListKeptUpToDateIsTheListSortedAfresh)
     QuarantineSortSelector* sort = view.filterBar()->sortSelector();
     auto check = [&](const char* when) {
         settle(view);
-        for (const QString filter : {QString(), QStringLiteral("a")}) {
+        for (const QString& filter : {QString(), QStringLiteral("a")}) {
             view.filterBar()->field()->setText(filter);
             for (int o = 0; o < 4; ++o) {
                 const QuarantineView::SortOrder order = QuarantineView::allSortOrders()[static_cast<size_t>(o)];
