@@ -146,6 +146,13 @@ struct Road {
 
 std::string trashOf(const std::string& base) { return base + "/Trash"; }
 
+void purgeAll(const std::string&)
+{
+    QuarantineService store(storeDir());
+    waitLoaded(store);
+    wait(store.purgeAll());
+}
+
 // The pairs of a Trash after the next start: an item and its info file together, or neither.
 void checkPairs(const std::string& trash, int entries, Counts& c, bool deleted)
 {
@@ -229,11 +236,7 @@ const std::vector<Road>& roads()
              waitLoaded(store);
              wait(store.quarantineWalked(trashUnits(trashOf(base), 1), QStringLiteral("Trash")));
          },
-         [](const std::string&) {
-             QuarantineService store(storeDir());
-             waitLoaded(store);
-             wait(store.purgeAll());
-         },
+         purgeAll,
          [](const std::string& base, Counts& c) {
              QuarantineService store(storeDir());
              waitLoaded(store);
@@ -249,11 +252,7 @@ const std::vector<Road>& roads()
              waitLoaded(store);
              wait(store.quarantineWalked(trashUnits(trashOf(base), kEntries), QStringLiteral("Trash")));
          },
-         [](const std::string&) {
-             QuarantineService store(storeDir());
-             waitLoaded(store);
-             wait(store.purgeAll());
-         },
+         purgeAll,
          [](const std::string& base, Counts& c) {
              QuarantineService store(storeDir());
              waitLoaded(store);

@@ -51,20 +51,31 @@ bool writeAll(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
-int open(const std::string& dir)
-{
+// The longest gap between two ticks of a 5 ms main-thread timer: how long the thread was held.
+struct GapWatch {
     QTimer ticks;
     QElapsedTimer clock;
-    clock.start();
     qint64 last = 0, longest = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticks.start(5);
+    GapWatch()
+    {
+        clock.start();
+        QObject::connect(&ticks, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        ticks.start(5);
+    }
+    // The longest gap so far, the one still open included.
+    qint64 longestGap() const { return std::max(longest, clock.nsecsElapsed() - last); }
+};
+
+int open(const std::string& dir)
+{
+    GapWatch watch;
+    QElapsedTimer& clock = watch.clock;
     while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    longest = 0;
+    watch.longest = 0;
     const long baseline = statusKb("VmRSS");
 
     const qint64 t0 = clock.nsecsElapsed();
@@ -74,7 +85,7 @@ int open(const std::string& dir)
     const qint64 loaded = clock.nsecsElapsed() - t0;
     QCoreApplication::processEvents();  // the tick after the last stall
     std::printf("constructor_seconds=%.3f\nloaded_seconds=%.3f\nlongest_stall_seconds=%.3f\npeak_above_start_mb=%.1f\nrecords=%zu\n",
-                made / 1e9, loaded / 1e9, std::max(longest, clock.nsecsElapsed() - last) / 1e9,
+                made / 1e9, loaded / 1e9, watch.longestGap() / 1e9,
                 double(statusKb("VmHWM") - baseline) / 1024.0, store.items().size());
     return 0;
 }
@@ -83,16 +94,10 @@ int open(const std::string& dir)
 // one record is restored and while another is deleted, each phase followed by a second of events.
 int screen(const std::string& dir)
 {
-    QTimer ticks;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticks.start(5);
+    GapWatch watch;
+    QElapsedTimer& clock = watch.clock;
+    qint64& last = watch.last;
+    qint64& longest = watch.longest;
     auto runFor = [&](int ms) {
         const qint64 end = clock.elapsed() + ms;
         while (clock.elapsed() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -108,7 +113,7 @@ int screen(const std::string& dir)
         const qint64 finished = clock.nsecsElapsed() - t0;
         runFor(1000);
         std::printf("%s_seconds=%.3f\n%s_longest_hold_seconds=%.3f\n", name, finished / 1e9, name,
-                    std::max(longest, clock.nsecsElapsed() - last) / 1e9);
+                    watch.longestGap() / 1e9);
     };
     runFor(50);
     const long baseline = statusKb("VmRSS");

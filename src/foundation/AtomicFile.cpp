@@ -1,6 +1,7 @@
 #include "foundation/AtomicFile.h"
 
 #include "foundation/Paths.h"
+#include "platform/FileOperations.h"
 #include "platform/FileReading.h"
 
 #include <QDateTime>
@@ -32,19 +33,9 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode, c
 {
     return write(
         path,
-        [&](int fd) -> QString {
-            const char* data = bytes.constData();
-            qsizetype left = bytes.size();
-            while (left > 0) {
-                const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    return errorText("cannot write", errno);
-                }
-                data += n;
-                left -= n;
-            }
-            return {};
+        [&](int fd) {
+            const int err = FileOperations::writeAll(fd, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+            return err ? errorText("cannot write", err) : QString();
         },
         mode, previousPath);
 }

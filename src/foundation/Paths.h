@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,4 +35,8 @@ std::string resolved(const std::string& path);
 QString display(std::string_view bytes);
 // The bytes of a text for use as a path.
 std::string fromDisplay(const QString& text);
+// The bytes escaped as in a URL's path: letters, digits and "-_.~/" as they are, every other byte
+// as %XX. percentDecoded undoes it; nothing for a "%" not followed by two hexadecimal digits.
+std::string percentEncoded(std::string_view bytes);
+std::optional<std::string> percentDecoded(std::string_view text);
 }  // namespace Paths

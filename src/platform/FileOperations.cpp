@@ -321,6 +321,18 @@ QString FileOperations::errnoText(int err)
     return QString::fromLocal8Bit(::strerror_r(err, buf, sizeof buf));
 }
 
+int FileOperations::writeAll(int fd, std::string_view bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 bool FileOperations::exists(const std::string& path) const
 {
     struct stat st;

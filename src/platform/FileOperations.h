@@ -61,6 +61,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 class FileOperations {
@@ -184,6 +185,8 @@ public:
 
     // The system's sentence for an errno value.
     static QString errnoText(int err);
+    // Writes all of `bytes` to the open file, past interruptions and short writes: 0, or the errno.
+    static int writeAll(int fd, std::string_view bytes);
 
     // --- Seams for tests ---------------------------------------------------------------------
     // rename without replacing (renameat2 RENAME_NOREPLACE): 0, or the errno.

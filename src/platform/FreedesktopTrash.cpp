@@ -107,24 +107,6 @@ UniqueFd volumeTrash(const std::string& top)
     return openOwnFolder(topFd.get(), ".Trash-" + uid);
 }
 
-// The Path value of an info file: the bytes escaped as in a URL, "/" kept.
-std::string escaped(const std::string& path)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || std::strchr("-_.~/", b)) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0xf]);
-        }
-    }
-    return out;
-}
-
 std::string infoText(const std::string& originalPath)
 {
     const std::time_t now = std::time(nullptr);
@@ -132,18 +114,7 @@ std::string infoText(const std::string& originalPath)
     ::localtime_r(&now, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + escaped(originalPath) + "\nDeletionDate=" + date + "\n";
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return "[Trash Info]\nPath=" + Paths::percentEncoded(originalPath) + "\nDeletionDate=" + date + "\n";
 }
 
 // Renames without replacing; on a file system that cannot promise that, only after a look.
@@ -156,21 +127,6 @@ int renameInto(int fromDir, const std::string& fromName, int toDir, const std::s
     return ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
 }
 
-std::string unescapedPath(std::string_view value)
-{
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size() && std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
-            out.push_back(static_cast<char>(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(value[i]);
-        }
-    }
-    return out;
-}
-
 // The Path value of an info file, or nothing.
 std::optional<std::string> pathOfInfo(const std::string& text)
 {
@@ -178,7 +134,7 @@ std::optional<std::string> pathOfInfo(const std::string& text)
         const size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
-        if (line.starts_with("Path=")) return unescapedPath(line.substr(5));
+        if (line.starts_with("Path=")) return Paths::percentDecoded(line.substr(5));
     }
     return std::nullopt;
 }
@@ -272,7 +228,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
             ::unlinkat(info.get(), infoName.c_str(), 0);
             continue;
         }
-        if (!writeAll(infoFile.get(), text) || ::fsync(infoFile.get()) != 0) {
+        if (!FileOperations::writeAll(infoFile.get(), text) == 0 || ::fsync(infoFile.get()) != 0) {
             const int err = errno;
             ::unlinkat(info.get(), infoName.c_str(), 0);
             return failure("cannot write the Trash information for", path, err);

@@ -35,43 +35,10 @@ std::function<void(const std::string&)>& writtenHook()
     return hook;
 }
 
-// Paths as bytes, one field each: every byte that is not plainly safe as %XX.
-void appendEscaped(std::string& out, std::string_view bytes)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    if (bytes.empty()) {
-        out.push_back('-');
-        return;
-    }
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || std::strchr("/._~-", b)) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0xf]);
-        }
-    }
-}
+// Paths as bytes, one field each, escaped; "-" for none.
+void appendEscaped(std::string& out, std::string_view bytes) { out += bytes.empty() ? std::string("-") : Paths::percentEncoded(bytes); }
 
-std::optional<std::string> unescaped(std::string_view field)
-{
-    if (field == "-") return std::string();
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '%') {
-            out.push_back(field[i]);
-            continue;
-        }
-        unsigned value = 0;
-        if (i + 2 >= field.size() || std::from_chars(field.data() + i + 1, field.data() + i + 3, value, 16).ptr != field.data() + i + 3)
-            return std::nullopt;
-        out.push_back(static_cast<char>(value));
-        i += 2;
-    }
-    return out;
-}
+std::optional<std::string> unescaped(std::string_view field) { return field == "-" ? std::string() : Paths::percentDecoded(field); }
 
 template <class T>
 bool number(std::string_view field, T& out, int base = 10)
@@ -120,17 +87,6 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line)
     e.path = std::move(*path);
     e.target = std::move(*target);
     return e;
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::string randomToken()
@@ -286,10 +242,10 @@ QString RecoveryRecord::ensureWritten()
         // name free again, and another record is made.
         if (::flock(fd.get(), LOCK_EX) != 0) return fail(FileOperations::errnoText(errno));
         if (!stillNamed(dirFd.get(), name, fd.get())) continue;
-        bool ok = writeAll(fd.get(), text);
-        if (!ok && (errno == ENOSPC || errno == EDQUOT) && giveBackReserve(dirFd.get()))
-            ok = ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 && writeAll(fd.get(), text);
-        int err = ok ? 0 : errno;
+        int written = FileOperations::writeAll(fd.get(), text);
+        if ((written == ENOSPC || written == EDQUOT) && giveBackReserve(dirFd.get()))
+            written = ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 ? FileOperations::writeAll(fd.get(), text) : errno;
+        int err = written;
         if (!err && ::fdatasync(fd.get()) != 0) err = errno;
         if (!err && ::fsync(dirFd.get()) != 0) err = errno;
         if (err) {

@@ -92,13 +92,7 @@ QString QuarantineJournal::write(QByteArray bytes)
         return FileOperations::errnoText(EFBIG);
     int err = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        err = 0;
-        for (qsizetype done = 0; done < bytes.size() && !err;) {
-            const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) err = errno;
-            else done += n;
-        }
+        err = FileOperations::writeAll(fd_, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         if (!err && ::fdatasync(fd_) != 0) err = errno;
         if (!err || attempt > 0 || !noRoom(err)) break;
         if (::ftruncate(fd_, size_) != 0) break;

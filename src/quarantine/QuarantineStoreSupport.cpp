@@ -77,14 +77,9 @@ QString writeManifest(const std::string& dir, const QuarantineItemList& items, u
     const QString error = AtomicFile::write(
         Paths::join(dir, QuarantineManifest::kFileName),
         [&](int fd) {
-            return QuarantineManifest::writeText(items, [fd](std::string_view piece) -> QString {
-                for (size_t done = 0; done < piece.size();) {
-                    const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n < 0) return FileOperations::errnoText(errno);
-                    done += static_cast<size_t>(n);
-                }
-                return {};
+            return QuarantineManifest::writeText(items, [fd](std::string_view piece) {
+                const int err = FileOperations::writeAll(fd, piece);
+                return err ? FileOperations::errnoText(err) : QString();
             }, bytes);
         },
         kManifestMode, Paths::join(dir, QuarantineManifest::kPreviousFileName));

@@ -380,14 +380,6 @@ struct StepHook {
     explicit StepHook(FileOperations::StepHook hook) { FileOperations::setStepHookForTests(std::move(hook)); }
     ~StepHook() { FileOperations::setStepHookForTests({}); }
 };
-
-std::vector<std::string> privateNamesIn(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& n : entriesOf(folder))
-        if (n.starts_with(".tarnby-")) found.push_back(n);
-    return found;
-}
 }  // namespace
 
 TEST(FileOperationsWalked, AnEntryExchangedInAfterTheCheckIsNeverActedOn)

@@ -39,22 +39,6 @@ bool isWholeTree(const std::string& root)
            readFile(root + "/b") == "beta" && readFile(root + "/sub/c") == "gamma" && linkTarget(root + "/link") == "a";
 }
 
-std::vector<std::string> privateNames(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& n : entriesOf(folder))
-        if (n.starts_with(".tarnby-")) found.push_back(n);
-    return found;
-}
-
-std::vector<std::string> recordsLeft()
-{
-    std::vector<std::string> found;
-    for (const std::string& n : entriesOf(RecoveryRecord::folder()))
-        if (n.ends_with(".record")) found.push_back(n);
-    return found;
-}
-
 // Where an item is after the next start: the places it may be, of which exactly one must hold it.
 struct Place {
     std::string path;
@@ -98,13 +82,13 @@ const std::vector<Road>& roads()
         {"removing a file", false, [](const std::string& b, const std::string&) { writeFile(b + "/dir/item", "chosen"); },
          [](const std::string& b, const std::string&) { FileOperations::shared().removeWalked(*WalkedItem::ofPath(b + "/dir/item")); },
          [](const std::string& b, const std::string&) {
-             EXPECT_TRUE(privateNames(b + "/dir").empty());
+             EXPECT_TRUE(privateNamesIn(b + "/dir").empty());
              expectOnce({{b + "/dir/item"}}, true);
          }},
         {"removing a folder", false, [](const std::string& b, const std::string&) { makeTree(b + "/dir/item"); },
          [](const std::string& b, const std::string&) { FileOperations::shared().removeWalked(*WalkedItem::ofPath(b + "/dir/item")); },
          [](const std::string& b, const std::string&) {
-             EXPECT_TRUE(privateNames(b + "/dir").empty());
+             EXPECT_TRUE(privateNamesIn(b + "/dir").empty());
              expectOnce({{b + "/dir/item", true}}, true);
          }},
         {"removing a Trash item and its info file", false,
@@ -123,8 +107,8 @@ const std::vector<Road>& roads()
                  FileOperations::shared().removeWalked(info, record.slot(1));
          },
          [](const std::string&, const std::string&) {
-             EXPECT_TRUE(privateNames(trash() + "/files").empty());
-             EXPECT_TRUE(privateNames(trash() + "/info").empty());
+             EXPECT_TRUE(privateNamesIn(trash() + "/files").empty());
+             EXPECT_TRUE(privateNamesIn(trash() + "/info").empty());
              const bool item = Paths::exists(trash() + "/files/item");
              EXPECT_EQ(item, Paths::exists(trash() + "/info/item.trashinfo")) << "one of the pair is left without the other";
              if (item) {
@@ -138,8 +122,8 @@ const std::vector<Road>& roads()
          },
          [](const std::string& b, const std::string& v) { FileOperations::shared().move(b + "/dir/item", v + "/to/item"); },
          [](const std::string& b, const std::string& v) {
-             EXPECT_TRUE(privateNames(b + "/dir").empty());
-             EXPECT_TRUE(privateNames(v + "/to").empty());
+             EXPECT_TRUE(privateNamesIn(b + "/dir").empty());
+             EXPECT_TRUE(privateNamesIn(v + "/to").empty());
              expectOnce({{b + "/dir/item"}, {v + "/to/item"}}, false);
          }},
         {"moving a walked folder across volumes", true,
@@ -151,8 +135,8 @@ const std::vector<Road>& roads()
              FileOperations::shared().moveWalked(*WalkedItem::ofPath(b + "/dir/item"), FileOperations::MoveTarget::at(v + "/to/item"));
          },
          [](const std::string& b, const std::string& v) {
-             EXPECT_TRUE(privateNames(b + "/dir").empty());
-             EXPECT_TRUE(privateNames(v + "/to").empty());
+             EXPECT_TRUE(privateNamesIn(b + "/dir").empty());
+             EXPECT_TRUE(privateNamesIn(v + "/to").empty());
              expectOnce({{b + "/dir/item", true}, {v + "/to/item", true}}, false);
          }},
         {"moving a walked file into the Trash", false, [](const std::string& b, const std::string&) { writeFile(b + "/dir/item", "chosen"); },
@@ -168,16 +152,6 @@ const std::vector<Road>& roads()
     return all;
 }
 
-// Every step the file operations report, and the record being written, count as one.
-void killAtStep(int step)
-{
-    static std::atomic<int> seen{0};
-    auto reach = [step] {
-        if (++seen == step) ::raise(SIGKILL);
-    };
-    RecoveryRecord::setWrittenHookForTests([reach](const std::string&) { reach(); });
-    FileOperations::setStepHookForTests([reach](FileOperations::Step, const std::string&) { reach(); });
-}
 }  // namespace
 
 TEST(Recovery, AKillAtEveryStepOfEveryRoadIsSettledByTheNextStart)
@@ -216,7 +190,7 @@ TEST(Recovery, AKillAtEveryStepOfEveryRoadIsSettledByTheNextStart)
             }
             RecoveryRecord::resolveLeftovers();  // the next start
             road.check(base, itsVolume);
-            EXPECT_TRUE(recordsLeft().empty());
+            EXPECT_TRUE(unfinishedRecords().empty());
         }
         EXPECT_TRUE(finished) << "the road never ran to its end";
         EXPECT_GT(step, 4) << "too few steps were killed";
@@ -251,8 +225,8 @@ TEST(Recovery, ASecondStartLeavesARunningBatchAlone)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(base + "/paused"); }, 60000));
 
     RecoveryRecord::resolveLeftovers();  // another start, while the batch holds its record
-    EXPECT_EQ(privateNames(base + "/dir").size(), 1u);
-    EXPECT_EQ(recordsLeft().size(), 1u);
+    EXPECT_EQ(privateNamesIn(base + "/dir").size(), 1u);
+    EXPECT_EQ(unfinishedRecords().size(), 1u);
     EXPECT_EQ(entriesOf(base + "/dir").size(), 3u);
 
     writeFile(base + "/go", "");
@@ -260,7 +234,7 @@ TEST(Recovery, ASecondStartLeavesARunningBatchAlone)
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(entriesOf(base + "/dir").empty());
-    EXPECT_TRUE(recordsLeft().empty());
+    EXPECT_TRUE(unfinishedRecords().empty());
 }
 
 namespace {
@@ -355,7 +329,7 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
         for (const std::string& name : Paths::exists(dir + "/to") ? entriesOf(dir + "/to") : std::vector<std::string>{})
             found.emplace_back("to/" + name, readFile(dir + "/to/" + name));
         EXPECT_EQ(found, c.expected);
-        EXPECT_TRUE(recordsLeft().empty());
+        EXPECT_TRUE(unfinishedRecords().empty());
     }
 }
 

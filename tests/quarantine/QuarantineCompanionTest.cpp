@@ -180,5 +180,6 @@ TEST(QuarantineCompanion, TheAutomaticPurgeTakesBothParts)
     QuarantineService store(p.dir);
     waitLoaded(store);
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.items().empty(); }));
+    await(store.quarantine({}, QString()));  // after its save, on the worker
     EXPECT_TRUE(storeItems(p.dir).empty());
 }

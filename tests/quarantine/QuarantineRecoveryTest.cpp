@@ -65,33 +65,6 @@ std::vector<Item> trashItems(const std::string& trash, const std::string& tag)
     return items;
 }
 
-std::vector<std::string> privateNames(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& n : Paths::exists(folder) ? entriesOf(folder) : std::vector<std::string>{})
-        if (n.starts_with(".tarnby-") || n.find(".tmp-") != std::string::npos) found.push_back(n);
-    return found;
-}
-
-std::vector<std::string> recordsLeft()
-{
-    std::vector<std::string> found;
-    for (const std::string& n : Paths::exists(RecoveryRecord::folder()) ? entriesOf(RecoveryRecord::folder()) : std::vector<std::string>{})
-        if (n.ends_with(".record")) found.push_back(n);
-    return found;
-}
-
-// Every step reported by the file layer, the records and the saves counts as one.
-void killAtStep(int step)
-{
-    static std::atomic<int> seen{0};
-    auto reach = [step] {
-        if (++seen == step) ::raise(SIGKILL);
-    };
-    RecoveryRecord::setWrittenHookForTests([reach](const std::string&) { reach(); });
-    FileOperations::setStepHookForTests([reach](FileOperations::Step, const std::string&) { reach(); });
-    AtomicFile::setStepHookForTests([reach](AtomicFile::Step, const std::string&) { reach(); });
-}
 
 std::string storeOf(const std::string& base) { return base + "/" + QuarantineService::kFolderName; }
 
@@ -192,8 +165,8 @@ void expectEachItemOnce(const QuarantineService& store, const std::vector<Item>&
     }
     std::sort(storedNames.begin(), storedNames.end());
     EXPECT_EQ(storeItems(store.quarantineDir()), storedNames);
-    for (const std::string& folder : folders) EXPECT_TRUE(privateNames(folder).empty()) << folder;
-    EXPECT_TRUE(recordsLeft().empty());
+    for (const std::string& folder : folders) EXPECT_TRUE(privateNamesIn(folder).empty()) << folder;
+    EXPECT_TRUE(unfinishedRecords().empty());
     EXPECT_EQ(store.unrecordedItemCount(), 0);
 }
 }  // namespace

@@ -406,8 +406,9 @@ TEST_F(QuarantineStore, AutoPurgeAtThePeriodsEdge)
     EXPECT_EQ(store->items()[0].originalPath, dir + "/new");
     EXPECT_FALSE(files->exists(oldPath));
     EXPECT_EQ(posts.count(), 1);
-    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
     EXPECT_FALSE(store->lastResult());  // the automatic purge leaves no sentence
+    settle(*store);  // its save, on the worker
+    EXPECT_EQ(readFile(manifest()), QuarantineManifest::encode(store->items()).toStdString());
 }
 
 TEST_F(QuarantineStore, PurgePeriodIsClampedWhereUsed)

@@ -1,5 +1,7 @@
 #include "support/FileTestSupport.h"
 
+#include "foundation/AtomicFile.h"
+#include "foundation/Paths.h"
 #include "platform/RecoveryRecord.h"
 
 #include "scan/UserFolderWalk.h"
@@ -7,6 +9,8 @@
 
 #include <QDir>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -144,6 +148,36 @@ std::vector<std::string> entriesOf(const std::string& folder)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<std::string> privateNamesIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    if (!Paths::exists(folder)) return found;
+    for (const std::string& n : entriesOf(folder))
+        if (n.starts_with(".tarnby-") || n.find(".tmp-") != std::string::npos) found.push_back(n);
+    return found;
+}
+
+void killAtStep(int step)
+{
+    static std::atomic<int> seen{0};
+    auto reach = [step] {
+        if (++seen == step) ::raise(SIGKILL);
+    };
+    RecoveryRecord::setWrittenHookForTests([reach](const std::string&) { reach(); });
+    FileOperations::setStepHookForTests([reach](FileOperations::Step, const std::string&) { reach(); });
+    AtomicFile::setStepHookForTests([reach](AtomicFile::Step, const std::string&) { reach(); });
+}
+
+std::vector<std::string> unfinishedRecords()
+{
+    std::vector<std::string> found;
+    const std::string folder = RecoveryRecord::folder();
+    if (!Paths::exists(folder)) return found;
+    for (const std::string& n : entriesOf(folder))
+        if (n.ends_with(".record")) found.push_back(n);
+    return found;
 }
 
 std::vector<std::string> storeItems(const std::string& storeFolder)

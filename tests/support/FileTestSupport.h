@@ -116,6 +116,13 @@ std::vector<WalkedItem> walkedFiles(const std::string& root);
 std::string readFile(const std::string& path);
 unsigned modeOf(const std::string& path);
 std::vector<std::string> entriesOf(const std::string& folder);  // sorted, hidden ones included
+// The private names (".tarnby-…") and temporaries (".…tmp-…") in a folder; none when it is missing.
+std::vector<std::string> privateNamesIn(const std::string& folder);
+// In a child that is to be killed: SIGKILL at the `step`th step the file layer reports (a record
+// written, a FileOperations step, a save's step), counted from 1.
+void killAtStep(int step);
+// The unfinished-work records left in their folder.
+std::vector<std::string> unfinishedRecords();
 // The entries of a quarantine folder that are items: without the store's own files (".manifest…").
 std::vector<std::string> storeItems(const std::string& storeFolder);
 bool isLink(const std::string& path);
