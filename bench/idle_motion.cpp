@@ -23,9 +23,7 @@
 #include "cleanmode/CleaningActivateConfirmOverlay.h"
 #include "cleanmode/CleaningModeView.h"
 #include "kit/AnimatedValue.h"
-#include "kit/AppFonts.h"
 #include "platform/UserDefaults.h"
-#include "shell/AppStyle.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 #include "shell/TarnbyApp.h"
@@ -35,7 +33,6 @@
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,10 +143,7 @@ int main(int argc, char* argv[])
     UserDefaults::standard().set(TarnbyApp::kOnboardingCompletedKey, QVariant(true));
 
     FrameCountingApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    AppStyle::install();
-    AppFonts::install();
-    AnimatedValue::paceAnimationClock(true);
+    TarnbyApp::prepareProcess();  // as the app's own start: locale, style, fonts, the paced clock
     AnimatedValue::setAnimationsEnabled(true);
 
     TarnbyApp tarnby;
