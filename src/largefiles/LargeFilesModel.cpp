@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
+#include "platform/RecoveryRecord.h"
 #include "platform/UserDefaults.h"
 #include "scan/DefaultFileSystem.h"
 #include "scan/UserFolderWalk.h"
@@ -387,9 +388,13 @@ QFuture<void> LargeFilesModel::trashSelected()
     return offMainThenApply(
         this,
         [fs = fileSystem_, items] {
+            // One record of the batch's moves, written once before the first info file.
+            std::vector<RecoveryRecord::Entry> entries;
+            for (const WalkedItem& item : items) entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, item));
+            RecoveryRecord record(std::move(entries));
             std::set<std::string> failed;
-            for (const WalkedItem& item : items)
-                if (fs->trashWalked(item).status != FileOperations::MoveStatus::moved) failed.insert(item.path);
+            for (size_t i = 0; i < items.size(); ++i)
+                if (fs->trashWalked(items[i], record.slot(i)).status != FileOperations::MoveStatus::moved) failed.insert(items[i].path);
             return failed;
         },
         [this, chosen, handed = items.size()](const std::set<std::string>& failed) {
