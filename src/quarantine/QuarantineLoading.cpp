@@ -15,6 +15,10 @@
 #include <QSet>
 #include <cerrno>
 #include <dirent.h>
+#include <map>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -25,16 +29,34 @@ using namespace QuarantineStoreSupport;
 
 namespace {
 constexpr mode_t kStoreFileMode = 0600;
+
+// The store is one process's at a time: a run that is quitting may still be moving items into it,
+// journalling them, saving its list. Waited for (off the main thread); the stores of one process
+// over one folder share the lock.
+std::shared_ptr<UniqueFd> lockStore(const std::string& dir)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<UniqueFd>> held;
+    const std::lock_guard guard(mutex);
+    if (std::shared_ptr<UniqueFd> lock = held[dir].lock()) return lock;
+    auto lock = std::make_shared<UniqueFd>(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (lock->valid()) {
+        while (::flock(lock->get(), LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    held[dir] = lock;
+    return lock;
+}
 }  // namespace
 
 QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
 {
+    Loaded loaded;
+    loaded.lock = lockStore(dir);
     // Private names a stopped batch left (a move's copy, an item renamed away) are settled first,
     // so what follows sees every item once.
     RecoveryRecord::resolveLeftovers();
     AtomicFile::removeLeftovers(Paths::join(dir, QuarantineManifest::kFileName));
 
-    Loaded loaded;
     std::vector<QuarantineItem> items = readManifest(files, dir, loaded);
     QuarantineManifest::Journal journal;
     const bool journalLeft = readJournal(files, dir, journal, loaded);

@@ -196,6 +196,7 @@ void QuarantineService::finishLoading(Loaded loaded)
     journalUnread_ = loaded.journalUnread;
     unrecorded_ = loaded.unrecorded;
     realDir_ = std::move(loaded.realDir);
+    storeLock_ = std::move(loaded.lock);
     loaded_ = true;
     announceItems();
     autoPurge();

@@ -6,10 +6,13 @@
 // folder without a record nor brings a deleted one back. A freedesktop Trash item and its info file
 // are one record, and stay together through every operation and every crash. One shared instance
 // that lives until the process ends; it owns its file work (a worker thread), so a batch started
-// from a screen runs on after the screen is gone. Published state changes on the main thread only.
+// from a screen runs on after the screen is gone. One process at a time owns the folder: a second
+// one (a start while a quitting run finishes its batch) loads it once the first lets go. Published
+// state changes on the main thread only.
 // Loading (QuarantineLoading.cpp) and the moves in (QuarantineMoves.cpp) have files of their own.
 #pragma once
 
+#include "platform/UniqueFd.h"
 #include "quarantine/QuarantineFileSystem.h"
 #include "quarantine/QuarantineItem.h"
 #include "quarantine/QuarantineItemList.h"
@@ -156,6 +159,8 @@ private:
         bool journalDamaged = false;  // lines other than a last one cut short could not be read
         int64_t unrecorded = 0;
         std::string realDir;
+        // Held while the store is this process's: another process's start waits for it.
+        std::shared_ptr<UniqueFd> lock;
     };
     // One item handed to a quarantine batch: a path, or an item a walk found with what goes with it.
     struct Source {
@@ -313,6 +318,7 @@ private:
     bool loaded_ = false;
     int64_t unrecorded_ = 0;
     std::string realDir_;
+    std::shared_ptr<UniqueFd> storeLock_;
     std::vector<std::function<void()>> waiting_;
     // The manifest's bytes as last written or read (a list that only shrank since is smaller), and
     // the most that the batches under way may add to it and to the journal.

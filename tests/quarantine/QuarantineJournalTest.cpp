@@ -472,3 +472,40 @@ TEST(QuarantineJournal, ADamagedLineKeepsTheJournalAndOnlyACutShortLastLineGoes)
         EXPECT_EQ(readFile(dir + "/BBBBBBBB_b"), "b");
     }
 }
+
+TEST(QuarantineJournal, AStartWhileAnotherRunIsMovingWaitsForIt)
+{
+    // A run that is quitting may still be moving items into the store: a second start neither
+    // merges its journal nor saves over its list until it lets the store go.
+    const std::string dir = TestEnvironment::scratch("home") + "/" + QuarantineService::kFolderName;
+    const std::string src = TestEnvironment::scratch("src");
+    if (TestEnvironment::childRole() == "moving") {
+        auto files = std::make_shared<SeamFileSystem>();
+        files->rename = [&files = *files, src](const std::string& from, const std::string& to) {
+            if (from == src + "/f1") {
+                writeFile(src + "/../paused", "");
+                for (int i = 0; i < 6000 && !Paths::exists(src + "/../go"); ++i) ::usleep(10000);
+            }
+            return files.FileOperations::renameNoReplace(from, to);
+        };
+        QuarantineService store(dir, files);
+        waitLoaded(store);
+        waitInChild(store.quarantine(fileNames(src, 3), QStringLiteral("Duplicates")));
+        ::_exit(store.items().size() == 3 ? 0 : 1);
+    }
+    const auto paths = makeFiles(src, 3);
+    const pid_t child = TestEnvironment::spawnChild("moving");
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(src + "/../paused"); }, 60000));
+
+    QuarantineService second(dir);
+    TestEnvironment::waitUntil([&] { return second.isLoaded(); }, 1000);
+    EXPECT_FALSE(second.isLoaded());
+    EXPECT_TRUE(Paths::exists(dir + "/" + kJournal));  // neither merged nor removed
+
+    writeFile(src + "/../go", "");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(waitLoaded(second));
+    EXPECT_EQ(expectEveryFileAccountedFor(second, paths), 3u);
+}
