@@ -130,14 +130,20 @@ TEST_F(QuarantineScreen, WhileTheStoreReadsItsFilesTheScreenWaitsAndSoDoItsActio
     EXPECT_FALSE(view.emptyState()->isVisible());
     EXPECT_FALSE(view.showsList());
     EXPECT_TRUE(store_->items().empty());
+    // The list as drawn when the store says it is read: the purge below may empty it soon after.
+    QStringList shownWhenRead;
+    bool spinnerWhenRead = true;
+    QObject::connect(store_.get(), &QuarantineService::itemsChanged, &context, [&] {
+        if (!store_->isLoaded() || !shownWhenRead.isEmpty()) return;
+        shownWhenRead = shownNames(view);
+        spinnerWhenRead = view.loadingSpinner()->isVisible();
+    });
     // An action asked for meanwhile starts once the list is read, and sees all of it.
     const QFuture<QuarantineService::PurgeResult> purge = store_->purgeAll();
 
     ASSERT_TRUE(waitUntil([&] { return store_->isLoaded(); }));
-    EXPECT_FALSE(view.loadingSpinner()->isVisible());
-    EXPECT_TRUE(view.showsList());
-    settle(view);
-    EXPECT_EQ(shownNames(view), (QStringList{QStringLiteral("c.txt"), QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
+    EXPECT_FALSE(spinnerWhenRead);
+    EXPECT_EQ(shownWhenRead, (QStringList{QStringLiteral("c.txt"), QStringLiteral("b.txt"), QStringLiteral("a.txt")}));
     ASSERT_TRUE(waitUntil([&] { return purge.isFinished(); }));
     EXPECT_EQ(purge.result().purged, 3);
     settle(view);
