@@ -298,6 +298,7 @@ set("TARNBY_UNITY_GROUP_src/startup/ProcessMonitorService.cpp" tarnby_services-6
 set("TARNBY_UNITY_GROUP_src/startup/StartupItem.cpp" tarnby_services-6)
 set("TARNBY_UNITY_GROUP_src/uninstaller/AppUninstallerService.cpp" tarnby_services-6)
 set("TARNBY_UNITY_GROUP_src/uninstaller/InstalledApp.cpp" tarnby_services-6)
+set("TARNBY_UNITY_GROUP_src/foundation/MainThread.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/platform/SystemSettingsOpener.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/quarantine/QuarantineStoreSupport.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/smartclean/CleanerService.cpp" tarnby_services-7)

@@ -1,6 +1,7 @@
 #include "foundation/DiskHealthService.h"
 
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
@@ -105,10 +106,7 @@ QThreadPool& workPool()
 template <class Apply>
 void postToMain(QPointer<DiskHealthService> guard, Apply apply)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app, [guard, apply = std::move(apply)]() mutable { if (guard) apply(*guard); }, Qt::QueuedConnection);
+    MainThread::post([guard, apply = std::move(apply)]() mutable { if (guard) apply(*guard); });
 }
 
 std::optional<DiskHealthService::SpaceFigures> statFileSystem(const std::string& path)

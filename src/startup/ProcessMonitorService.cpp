@@ -1,6 +1,7 @@
 #include "startup/ProcessMonitorService.h"
 
 #include "foundation/AppSettings.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
@@ -142,10 +143,7 @@ namespace {
 // the main thread and only read there.
 void onMain(QPointer<ProcessMonitorService> guard, std::function<void(ProcessMonitorService&)> apply)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app, [guard, apply = std::move(apply)] { if (guard) apply(*guard); }, Qt::QueuedConnection);
+    MainThread::post([guard, apply = std::move(apply)] { if (guard) apply(*guard); });
 }
 }  // namespace
 

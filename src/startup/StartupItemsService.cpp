@@ -2,6 +2,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
@@ -347,14 +348,9 @@ void StartupItemsService::offMain(Work work, Apply apply)
     const QPointer<StartupItemsService> guard(this);
     workPool().start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
         auto result = work();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, apply = std::move(apply), result = std::move(result)]() mutable {
-                if (guard) apply(std::move(result));
-            },
-            Qt::QueuedConnection);
+        MainThread::post([guard, apply = std::move(apply), result = std::move(result)]() mutable {
+            if (guard) apply(std::move(result));
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ActivityTracker.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <sys/wait.h>
 #include <thread>
 
 TEST(ActivityTracker, SetRules)
@@ -99,4 +102,38 @@ TEST(ManualClock, RunsScheduledActionsInOrderAndHonoursCancel)
     EXPECT_EQ(ran, QStringList{"a"});
     clock.advance(0.1);
     EXPECT_EQ(ran, (QStringList{"a", "b"}));
+}
+
+// A worker that nobody waits for may still be handing results over while the application goes:
+// its posts arrive on the main thread while there is one, and the end of the process never
+// meets a post to an application already destroyed.
+TEST(MainThread, WorkersPostToTheApplicationUntilItGoes)
+{
+    if (TestEnvironment::childRole() == "outlived") {
+        // Returns with the workers still posting; the application is destroyed under them.
+        for (int i = 0; i < 4; ++i)
+            std::thread([] {
+                for (;;) MainThread::post([] {});
+            }).detach();
+        return;
+    }
+    std::atomic<int> ran = 0;
+    std::atomic<bool> onMain = true;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            MainThread::post([&] {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread()) onMain = false;
+                ++ran;
+            });
+    });
+    worker.join();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return ran == 100; }));
+    EXPECT_TRUE(onMain);
+
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = TestEnvironment::spawnChild("outlived");
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ", status " << status;
+    }
 }

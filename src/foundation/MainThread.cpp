@@ -1,0 +1,48 @@
+#include "foundation/MainThread.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <mutex>
+
+namespace {
+// The application a worker may post to, under the lock its teardown takes to close the door.
+struct Gate {
+    std::mutex mutex;
+    QCoreApplication* app = nullptr;
+};
+
+// Never destroyed: a worker may still post during static destruction.
+Gate& gate()
+{
+    static Gate* const g = new Gate;
+    return *g;
+}
+
+// Runs on the main thread as each application is made; its `destroyed` comes while the object can
+// still take events, before anything of it is freed.
+void watchApplication()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    {
+        const std::lock_guard lock(gate().mutex);
+        gate().app = app;
+    }
+    QObject::connect(app, &QObject::destroyed, [] {
+        const std::lock_guard lock(gate().mutex);
+        gate().app = nullptr;
+    });
+}
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchApplication)
+
+namespace MainThread {
+
+void post(std::function<void()> work)
+{
+    Gate& g = gate();
+    const std::lock_guard lock(g.mutex);
+    if (g.app) QMetaObject::invokeMethod(g.app, std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace MainThread
