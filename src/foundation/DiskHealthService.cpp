@@ -10,7 +10,6 @@
 #include "platform/StorageReport.h"
 #include "scan/FolderWalk.h"
 
-#include <QCoreApplication>
 #include <QThreadPool>
 #include <algorithm>
 #include <iterator>

@@ -10,7 +10,6 @@
 #include "platform/ProcessSampler.h"
 #include "platform/ProcessTable.h"
 
-#include <QCoreApplication>
 #include <QThreadPool>
 #include <charconv>
 #include <utility>

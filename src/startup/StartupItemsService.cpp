@@ -17,7 +17,6 @@
 #include "platform/SystemTools.h"
 #include "quarantine/QuarantineService.h"
 
-#include <QCoreApplication>
 #include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
