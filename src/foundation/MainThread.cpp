@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 #include <mutex>
 
 namespace {
@@ -43,6 +44,12 @@ void post(std::function<void()> work)
     Gate& g = gate();
     const std::lock_guard lock(g.mutex);
     if (g.app) QMetaObject::invokeMethod(g.app, std::move(work), Qt::QueuedConnection);
+}
+
+bool isMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace MainThread

@@ -1,5 +1,6 @@
-// Holds the process-wide service instances ("shared") created on first use. Tests drop them all
-// between cases so that every case starts from fresh services over its own temporary home.
+// Holds the process-wide service instances ("shared") created on first use. The end of the process
+// destroys them newest first (AppLifetime::finish), so none outlives what it was built on; tests
+// drop them all between cases so that every case starts from fresh services over its own home.
 #pragma once
 
 #include <functional>
@@ -9,7 +10,7 @@ class SharedInstances {
 public:
     // Called once by each holder when its instance is created.
     static void registerReset(std::function<void()> reset);
-    // Destroys every instance created so far, newest first. Tests only.
+    // Destroys every instance created so far, newest first.
     static void resetAll();
 };
 

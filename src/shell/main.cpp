@@ -1,4 +1,5 @@
 // Starts the application.
+#include "foundation/AppLifetime.h"
 #include "shell/MainWindow.h"
 #include "shell/TarnbyApp.h"
 
@@ -9,7 +10,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     TarnbyApp::prepareProcess();
 
-    TarnbyApp tarnby;
-    tarnby.window().show();
-    return app.exec();
+    int code = 0;
+    {
+        TarnbyApp tarnby;
+        tarnby.window().show();
+        code = app.exec();
+    }
+    // The window is gone at once; batches finish or stop between two files, then the services go.
+    AppLifetime::finish();
+    return code;
 }

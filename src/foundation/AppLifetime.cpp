@@ -1,0 +1,135 @@
+#include "foundation/AppLifetime.h"
+
+#include "foundation/Log.h"
+#include "foundation/MainThread.h"
+#include "foundation/SharedInstances.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <list>
+#include <mutex>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct State {
+    std::atomic<bool> quitting{false};
+    std::atomic<bool> stop{false};
+    Clock::time_point quitAt{};
+    std::chrono::milliseconds grace = AppLifetime::kGrace;
+    std::chrono::milliseconds limit = AppLifetime::kLimit;
+    std::mutex mutex;
+    std::list<QString> held;  // what each held Work is, for the log
+};
+
+// Never destroyed: Work may be released by a worker during static destruction.
+State& state()
+{
+    static State* const s = new State;
+    return *s;
+}
+
+void followApplication()
+{
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { AppLifetime::beginQuit(); });
+}
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(followApplication)
+
+struct AppLifetime::Work::Token {
+    std::list<QString>::iterator entry;
+    ~Token()
+    {
+        bool last = false;
+        {
+            const std::lock_guard lock(state().mutex);
+            state().held.erase(entry);
+            last = state().held.empty();
+        }
+        // Wakes finish(), which waits for events.
+        if (last && state().quitting) MainThread::post([] {});
+    }
+};
+
+AppLifetime& AppLifetime::notifier()
+{
+    static AppLifetime* const n = new AppLifetime;
+    return *n;
+}
+
+void AppLifetime::beginQuit()
+{
+    if (state().quitting.exchange(true)) return;
+    state().quitAt = Clock::now();
+    emit notifier().quitBegan();
+}
+
+bool AppLifetime::isQuitting() { return state().quitting; }
+
+bool AppLifetime::stopRequested() { return state().stop; }
+
+void AppLifetime::requestStop()
+{
+    if (state().stop.exchange(true)) return;
+    if (MainThread::isMainThread()) emit notifier().stopping();
+    else MainThread::post([] { emit notifier().stopping(); });
+}
+
+AppLifetime::Work AppLifetime::hold(const QString& what)
+{
+    Work work;
+    work.token_ = std::make_shared<Work::Token>();
+    const std::lock_guard lock(state().mutex);
+    work.token_->entry = state().held.insert(state().held.end(), what);
+    return work;
+}
+
+int AppLifetime::heldCount()
+{
+    const std::lock_guard lock(state().mutex);
+    return static_cast<int>(state().held.size());
+}
+
+void AppLifetime::finish()
+{
+    beginQuit();
+    State& s = state();
+    // Timers only wake the loop below at the two moments.
+    QTimer graceTimer, limitTimer;
+    const auto left = [&](std::chrono::milliseconds after) {
+        return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(s.quitAt + after - Clock::now()).count());
+    };
+    graceTimer.setSingleShot(true);
+    limitTimer.setSingleShot(true);
+    QObject::connect(&graceTimer, &QTimer::timeout, [] {});
+    QObject::connect(&limitTimer, &QTimer::timeout, [] {});
+    graceTimer.start(static_cast<int>(left(s.grace)));
+    limitTimer.start(static_cast<int>(left(s.limit)));
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (heldCount() == 0) break;
+        const Clock::time_point now = Clock::now();
+        if (now >= s.quitAt + s.grace) requestStop();
+        if (now >= s.quitAt + s.limit) {
+            const std::lock_guard lock(s.mutex);
+            Log::error(Log::deletion(), QStringLiteral("Quit while still running: %1").arg(QStringList(s.held.begin(), s.held.end()).join(u", ")));
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    requestStop();
+    QCoreApplication::sendPostedEvents();
+    SharedInstances::resetAll();
+}
+
+void AppLifetime::resetForTests(std::chrono::milliseconds grace, std::chrono::milliseconds limit)
+{
+    State& s = state();
+    s.quitting = false;
+    s.stop = false;
+    s.grace = grace;
+    s.limit = limit;
+}

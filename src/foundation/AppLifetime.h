@@ -1,0 +1,66 @@
+// The end of the process, in its order. When the user's quit begins (the event loop is asked to
+// end), the run stops being the running app. The batches under way, and the store actions that
+// were waiting to start, may then finish within kGrace while their results still reach the main
+// thread; after that they are asked to stop between two files, and what they leave is recorded for
+// the next start. Last, the shared instances are destroyed newest first, before static destruction.
+// main() calls finish() once the event loop has returned. Process-wide; any thread may hold Work
+// and read the flags.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+class AppLifetime : public QObject {
+    Q_OBJECT
+public:
+    // From the quit to the request to stop: what runs or waits may finish.
+    static constexpr std::chrono::milliseconds kGrace{3000};
+    // From the quit to the shared instances' end, at most: the process is gone within 5 s.
+    static constexpr std::chrono::milliseconds kLimit{4500};
+
+    // The object that signals; never destroyed.
+    static AppLifetime& notifier();
+
+    // Marks the start of the quit; later calls do nothing. Called on the main thread, at the
+    // application's aboutToQuit and by finish().
+    static void beginQuit();
+    static bool isQuitting();
+    // True once batches are to stop between two files (kGrace after the quit, or at once).
+    static bool stopRequested();
+    static void requestStop();
+
+    // A batch, or an action waiting for its store, that the end of the process waits for (up to
+    // kLimit). Held while any copy lives; `what` names it in the log when the limit cuts it off.
+    class Work {
+    public:
+        Work() = default;
+        explicit operator bool() const { return token_ != nullptr; }
+        void release() { token_.reset(); }
+
+    private:
+        friend class AppLifetime;
+        struct Token;
+        std::shared_ptr<Token> token_;
+    };
+    static Work hold(const QString& what);
+    static int heldCount();
+
+    // After the event loop: events are still delivered (results reach the main thread) until no
+    // Work is held, asking for a stop once kGrace has passed and giving up at kLimit; then every
+    // shared instance is destroyed, newest first. Main thread only.
+    static void finish();
+
+    // Tests: a process that never quit; other limits for a quit staged in a test.
+    static void resetForTests(std::chrono::milliseconds grace = kGrace, std::chrono::milliseconds limit = kLimit);
+
+signals:
+    // On the main thread, once: the quit began.
+    void quitBegan();
+    // On the main thread, once: batches are to stop between two files.
+    void stopping();
+
+private:
+    AppLifetime() = default;
+};
