@@ -4,7 +4,9 @@
 # once over the session bus (under dbus-run-session) and once over a socket in the runtime folder.
 # Prints how long each second start took; only its exit status and the window's state are checked,
 # the bounds on every wait only keep a broken run from hanging.
-#   xvfb-run -a tests/realdisplay/second-launch.sh build/reradaz
+#   xvfb-run -a -s -noreset tests/realdisplay/second-launch.sh build/reradaz
+# (-noreset: the server would reset when the last client goes, between two steps, and turn the next
+# one away)
 set -u
 app=${1:?the reradaz program}
 
