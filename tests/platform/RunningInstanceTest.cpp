@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
@@ -272,6 +273,10 @@ TEST(RunningInstance, OnlyTheOneRequestOfThisUserIsActedOn)
     char folderName[] = "/tmp/tarnby-peers-XXXXXX";
     ASSERT_NE(::mkdtemp(folderName), nullptr);
     const std::string runtime = folderName;
+    const struct Removed {
+        std::string folder;
+        ~Removed() { std::filesystem::remove_all(folder); }
+    } removed{runtime};
     ::chmod(runtime.c_str(), 0711);
     const Config config = configOver(usual().dataFolder, runtime);
     RunningInstance running(config);
@@ -304,6 +309,4 @@ TEST(RunningInstance, OnlyTheOneRequestOfThisUserIsActedOn)
 
     EXPECT_EQ(secondStart(config), Start::handedOver);
     EXPECT_EQ(shows.count, 1);
-    running.release();
-    ::rmdir(runtime.c_str());
 }
