@@ -5,11 +5,13 @@ Q_LOGGING_CATEGORY(scannerCategory, "com.tarnby.app.scanner")
 Q_LOGGING_CATEGORY(cleanerCategory, "com.tarnby.app.cleaner")
 Q_LOGGING_CATEGORY(deleteCategory, "com.tarnby.app.delete")
 Q_LOGGING_CATEGORY(perfCategory, "com.tarnby.app.performance")
+Q_LOGGING_CATEGORY(launchCategory, "com.tarnby.app.launch")
 
 const QLoggingCategory& scanner() { return scannerCategory(); }
 const QLoggingCategory& cleaner() { return cleanerCategory(); }
 const QLoggingCategory& deletion() { return deleteCategory(); }
 const QLoggingCategory& perf() { return perfCategory(); }
+const QLoggingCategory& launch() { return launchCategory(); }
 
 void info(const QLoggingCategory& category, const QString& message)
 {

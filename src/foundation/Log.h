@@ -1,4 +1,4 @@
-// The four loggers of the program, categories "com.tarnby.app.<name>". Levels: info for progress
+// The loggers of the program, categories "com.tarnby.app.<name>". Levels: info for progress
 // and summaries, notice (shown as warning) for cancellations and refusals, error for failures.
 #pragma once
 
@@ -10,6 +10,7 @@ const QLoggingCategory& scanner();
 const QLoggingCategory& cleaner();
 const QLoggingCategory& deletion();  // category "delete"
 const QLoggingCategory& perf();      // category "performance"
+const QLoggingCategory& launch();    // the start: which run is the app of its home
 
 void info(const QLoggingCategory& category, const QString& message);
 void notice(const QLoggingCategory& category, const QString& message);

@@ -22,6 +22,7 @@
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -31,22 +32,29 @@ namespace {
 constexpr mode_t kStoreFileMode = 0600;
 
 // The store is one process's at a time: a run that is quitting may still be moving items into it,
-// journalling them, saving its list. Waited for (off the main thread); the stores of one process
-// over one folder share the lock.
-std::shared_ptr<UniqueFd> lockStore(const std::string& dir)
+// journalling them, saving its list. Waited for (off the main thread) until `giveUp` says so: then
+// nothing. The stores of one process over one folder share the lock.
+std::shared_ptr<UniqueFd> lockStore(const std::string& dir, const std::function<bool()>& giveUp = {})
 {
     static std::mutex mutex;
     static std::map<std::string, std::weak_ptr<UniqueFd>> held;
     const std::lock_guard guard(mutex);
     if (std::shared_ptr<UniqueFd> lock = held[dir].lock()) return lock;
     auto lock = std::make_shared<UniqueFd>(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (lock->valid()) {
-        while (::flock(lock->get(), LOCK_EX) != 0 && errno == EINTR) {}
+    // Asked again and again rather than waited on: a wait on the lock itself cannot be given up.
+    while (lock->valid() && ::flock(lock->get(), LOCK_EX | LOCK_NB) != 0 && (errno == EINTR || errno == EWOULDBLOCK)) {
+        if (giveUp && giveUp()) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     held[dir] = lock;
     return lock;
 }
 }  // namespace
+
+std::shared_ptr<UniqueFd> QuarantineService::waitForStore(const std::string& dir, const std::function<bool()>& giveUp)
+{
+    return lockStore(dir, giveUp);
+}
 
 QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
 {

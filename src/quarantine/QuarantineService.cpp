@@ -1,5 +1,6 @@
 #include "quarantine/QuarantineService.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
@@ -31,6 +32,14 @@ constexpr size_t kDeletionChunk = 4096;
 const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
 const QString kInTheWayText = QStringLiteral("An item named “%1” already exists in %2.");
 const QString kNotAnnouncedText = QStringLiteral("the deletion could not be recorded first (%1)");
+
+std::vector<std::string> originalPathsOf(const std::vector<QuarantineItem>& items)
+{
+    std::vector<std::string> paths;
+    paths.reserve(items.size());
+    for (const QuarantineItem& item : items) paths.push_back(item.originalPath);
+    return paths;
+}
 
 // Calls `step(i, next)` for each index in turn, the next one only once `next` has been called,
 // then `finish`. Lives as long as a pending step holds its continuation.
@@ -80,11 +89,26 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
     if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
         Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
     // A store of a million records takes seconds to read: never on the thread that asked for it.
-    runOffMain([files = files_, dir = quarantineDir_, days = purgePeriodDays()] { return loadStore(*files, dir, days); },
-               [this](Loaded loaded) { finishLoading(std::move(loaded)); });
+    // Another process may own the store (a run that is quitting finishes its batch first): its lock
+    // is waited for until this run's quit asks to stop, or the store goes.
+    runOffMain(
+        [files = files_, dir = quarantineDir_, days = purgePeriodDays(), going = going_] {
+            const std::shared_ptr<UniqueFd> lock = waitForStore(dir, [going] { return *going || AppLifetime::stopRequested(); });
+            if (!lock) {
+                Loaded none;
+                none.abandoned = true;
+                return none;
+            }
+            return loadStore(*files, dir, days);
+        },
+        [this](Loaded loaded) { finishLoading(std::move(loaded)); });
 }
 
-QuarantineService::~QuarantineService() { worker_.waitForDone(); }
+QuarantineService::~QuarantineService()
+{
+    *going_ = true;
+    worker_.waitForDone();
+}
 
 int64_t QuarantineService::clampedPurgeDays(int64_t days) { return std::clamp(days, kMinPurgeDays, kMaxPurgeDays); }
 
@@ -100,23 +124,30 @@ void QuarantineService::onMain(std::function<void()> f)
 }
 
 template <class T, class Start>
-QFuture<T> QuarantineService::startOnMain(Start start)
+QFuture<T> QuarantineService::startOnMain(Asked asked, Start start)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> future = promise->future();
-    if constexpr (std::is_void_v<T>) {
-        onMain([this, start, promise] { whenLoaded([start, promise]() mutable { start([promise] { promise->finish(); }); }); });
-    } else {
-        onMain([this, start, promise] {
-            whenLoaded([start, promise]() mutable {
-                start([promise](T value) {
+    onMain([this, start, promise, asked = std::move(asked)]() mutable {
+        // Held from the wait until the operation is done, or dropped with it.
+        auto held = std::make_shared<AppLifetime::Work>();
+        if (!loaded_) *held = AppLifetime::hold(QStringLiteral("quarantine: %1, waiting for the store").arg(asked.action));
+        whenLoaded(std::move(asked), [start, promise, held]() mutable {
+            if constexpr (std::is_void_v<T>) {
+                start([promise, held] {
+                    promise->finish();
+                    held->release();
+                });
+            } else {
+                start([promise, held](T value) {
                     promise->addResult(std::move(value));
                     promise->finish();
+                    held->release();
                 });
-            });
+            }
         });
-    }
+    });
     return future;
 }
 
@@ -190,6 +221,11 @@ QString QuarantineService::withFailures(QString sentence, int64_t failed, const 
 
 void QuarantineService::finishLoading(Loaded loaded)
 {
+    if (loaded.abandoned) {
+        gaveUp_ = true;
+        dropWaiting();
+        return;
+    }
     items_ = std::move(loaded.items);
     manifestBytes_ = loaded.manifestBytes;
     saveBlocked_ = loaded.saveBlocked;
@@ -199,14 +235,40 @@ void QuarantineService::finishLoading(Loaded loaded)
     storeLock_ = std::move(loaded.lock);
     loaded_ = true;
     announceItems();
+    // Free only once the quit had asked to stop: nothing new starts, and the purge waits for the next start.
+    if (AppLifetime::stopRequested()) {
+        dropWaiting();
+        return;
+    }
     autoPurge();
-    for (std::function<void()>& start : std::exchange(waiting_, {})) start();
+    for (Waiting& w : std::exchange(waiting_, {})) w.start();
 }
 
-void QuarantineService::whenLoaded(std::function<void()> start)
+void QuarantineService::whenLoaded(Asked asked, std::function<void()> start)
 {
-    if (loaded_) start();
-    else waiting_.push_back(std::move(start));
+    if (loaded_) {
+        start();
+        return;
+    }
+    waiting_.push_back({std::move(start), std::move(asked)});
+    if (gaveUp_) dropWaiting();
+}
+
+QuarantineService::Asked QuarantineService::askedToMoveIn(const std::vector<Source>& sources)
+{
+    Asked asked{QStringLiteral("move into the quarantine"), {}};
+    asked.paths.reserve(sources.size());
+    for (const Source& source : sources) asked.paths.push_back(source.path);
+    return asked;
+}
+
+void QuarantineService::dropWaiting()
+{
+    for (const Waiting& w : std::exchange(waiting_, {})) {
+        const QString line = QStringLiteral("Not done: the quit came before the quarantine was free: %1 %2");
+        if (w.asked.paths.empty()) Log::error(Log::deletion(), line.arg(w.asked.action, QStringLiteral("(every record)")));
+        for (const std::string& path : w.asked.paths) Log::error(Log::deletion(), line.arg(w.asked.action, Paths::display(path)));
+    }
 }
 
 void QuarantineService::saveManifest(std::function<void(QString)> then)
@@ -324,9 +386,11 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantine(std::
     std::vector<Source> sources;
     sources.reserve(paths.size());
     for (std::string& path : paths) sources.push_back({std::move(path), std::nullopt, false, std::nullopt});
-    return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
-        quarantineNow(sources, categoryName, done);
-    });
+    Asked asked = askedToMoveIn(sources);
+    return startOnMain<QuarantineResult>(std::move(asked),
+                                         [this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
+                                             quarantineNow(sources, categoryName, done);
+                                         });
 }
 
 QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked(std::vector<WalkedItem> items, QString categoryName)
@@ -345,16 +409,19 @@ QFuture<QuarantineService::QuarantineResult> QuarantineService::quarantineWalked
         std::string path = unit.item.path;
         sources.push_back({std::move(path), std::move(unit.item), unit.inTrash, std::move(unit.companion)});
     }
-    return startOnMain<QuarantineResult>([this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
-        quarantineNow(sources, categoryName, done);
-    });
+    Asked asked = askedToMoveIn(sources);
+    return startOnMain<QuarantineResult>(std::move(asked),
+                                         [this, sources = std::move(sources), categoryName = std::move(categoryName)](auto done) {
+                                             quarantineNow(sources, categoryName, done);
+                                         });
 }
 
 // --- Restore -------------------------------------------------------------------------------
 
 QFuture<bool> QuarantineService::restore(QuarantineItem item)
 {
-    return startOnMain<bool>([this, item = std::move(item)](auto done) { restoreNow(item, done); });
+    Asked asked{QStringLiteral("restore"), {item.originalPath}};
+    return startOnMain<bool>(std::move(asked), [this, item = std::move(item)](auto done) { restoreNow(item, done); });
 }
 
 void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)> done)
@@ -405,7 +472,8 @@ void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)
 
 QFuture<bool> QuarantineService::permanentlyDelete(QuarantineItem item)
 {
-    return startOnMain<bool>([this, item = std::move(item)](auto done) { deleteNow(item, done); });
+    Asked asked{QStringLiteral("delete"), {item.originalPath}};
+    return startOnMain<bool>(std::move(asked), [this, item = std::move(item)](auto done) { deleteNow(item, done); });
 }
 
 void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)> done)
@@ -473,7 +541,7 @@ void QuarantineService::dropCompanion(const QUuid& id)
 
 QFuture<QuarantineService::PurgeResult> QuarantineService::purgeAll()
 {
-    return startOnMain<PurgeResult>([this](auto done) { purgeAllNow(done); });
+    return startOnMain<PurgeResult>({QStringLiteral("purge all"), {}}, [this](auto done) { purgeAllNow(done); });
 }
 
 void QuarantineService::walkWithProgress(const QString& label, std::shared_ptr<const QuarantineItemList> snapshot,
@@ -553,7 +621,7 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
 
 QFuture<void> QuarantineService::restoreAll()
 {
-    return startOnMain<void>([this](auto done) { restoreAllNow(done); });
+    return startOnMain<void>({QStringLiteral("restore all"), {}}, [this](auto done) { restoreAllNow(done); });
 }
 
 void QuarantineService::restoreAllNow(std::function<void()> done)
@@ -574,12 +642,14 @@ void QuarantineService::restoreAllNow(std::function<void()> done)
 
 QFuture<void> QuarantineService::restoreEach(std::vector<QuarantineItem> items)
 {
-    return startOnMain<void>([this, items = std::move(items)](auto done) { eachNow(items, true, done); });
+    Asked asked{QStringLiteral("restore"), originalPathsOf(items)};
+    return startOnMain<void>(std::move(asked), [this, items = std::move(items)](auto done) { eachNow(items, true, done); });
 }
 
 QFuture<void> QuarantineService::permanentlyDeleteEach(std::vector<QuarantineItem> items)
 {
-    return startOnMain<void>([this, items = std::move(items)](auto done) { eachNow(items, false, done); });
+    Asked asked{QStringLiteral("delete"), originalPathsOf(items)};
+    return startOnMain<void>(std::move(asked), [this, items = std::move(items)](auto done) { eachNow(items, false, done); });
 }
 
 void QuarantineService::eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done)

@@ -20,6 +20,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QThreadPool>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,7 +108,8 @@ public:
     const std::string& manifestPath() const { return manifestPath_; }
 
     // Published state. Until the store is loaded `items` is empty; operations asked for meanwhile
-    // start, in order, once it is.
+    // start, in order, once it is, and hold up the end of the process while they wait. A quit that
+    // asks to stop first drops them: nothing of them is done, and the log names each item.
     bool isLoaded() const { return loaded_; }
     const QuarantineItemList& items() const { return items_; }
     uint64_t totalSize() const { return totalSize_; }
@@ -161,6 +163,18 @@ private:
         std::string realDir;
         // Held while the store is this process's: another process's start waits for it.
         std::shared_ptr<UniqueFd> lock;
+        // The lock was never had: the quit asked to stop, or the store went, while another process held it.
+        bool abandoned = false;
+    };
+    // What an operation asked for before the store was loaded acts on, for the log when it is
+    // never done: the original paths of its items (none: every record).
+    struct Asked {
+        QString action;
+        std::vector<std::string> paths;
+    };
+    struct Waiting {
+        std::function<void()> start;
+        Asked asked;
     };
     // One item handed to a quarantine batch: a path, or an item a walk found with what goes with it.
     struct Source {
@@ -186,6 +200,8 @@ private:
     // before it) read and checked, a journal left behind merged into it with the deletions it
     // announced finished (and the manifest then saved), what no record names counted.
     static Loaded loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays);
+    // Takes the store's lock, waiting while another process holds it; nothing once `giveUp` is true.
+    static std::shared_ptr<UniqueFd> waitForStore(const std::string& dir, const std::function<bool()>& giveUp);
     // The records of the manifest; when it is refused (set aside) or missing, of the previous one.
     static std::vector<QuarantineItem> readManifest(const QuarantineFileSystem& files, const std::string& dir, Loaded& loaded);
     // A journal left behind, read; false when there is none (or it cannot be read: kept).
@@ -205,7 +221,10 @@ private:
     static int64_t countUnrecordedItems(const std::string& dir, const QuarantineItemList& items);
     void finishLoading(Loaded loaded);
     // Runs `start` now when the store is loaded, else once it is, after what waits already.
-    void whenLoaded(std::function<void()> start);
+    void whenLoaded(Asked asked, std::function<void()> start);
+    // What waits for the store is not done (the quit asked to stop first); the log names each item.
+    void dropWaiting();
+    static Asked askedToMoveIn(const std::vector<Source>& sources);
     void autoPurge();
     // Saves the list as it is now on the worker, after what was asked of it before, so saves land
     // in the order of the changes; `then` gets the failure (empty on success) on the main thread. A
@@ -279,8 +298,9 @@ private:
     void onMain(std::function<void()> f);
     // A future for an operation that `start` begins on the main thread, handing it the function
     // that finishes the future.
+    // While it waits for the store, the operation holds up the end of the process (AppLifetime).
     template <class T, class Start>
-    QFuture<T> startOnMain(Start start);
+    QFuture<T> startOnMain(Asked asked, Start start);
 
     static bool isTrustedStoredPath(const std::string& dir, const std::string& path);
     // Both paths of the record (and of its companion) are ones the store may act on.
@@ -319,7 +339,11 @@ private:
     int64_t unrecorded_ = 0;
     std::string realDir_;
     std::shared_ptr<UniqueFd> storeLock_;
-    std::vector<std::function<void()>> waiting_;
+    std::vector<Waiting> waiting_;
+    // The load gave up waiting for the store: nothing asked of it is done any more.
+    bool gaveUp_ = false;
+    // Set as the store goes, so that a load waiting for another process's lock gives up.
+    std::shared_ptr<std::atomic<bool>> going_ = std::make_shared<std::atomic<bool>>(false);
     // The manifest's bytes as last written or read (a list that only shrank since is smaller), and
     // the most that the batches under way may add to it and to the journal.
     uint64_t manifestBytes_ = 0;

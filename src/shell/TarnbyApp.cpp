@@ -8,6 +8,7 @@
 #include "onboarding/OnboardingView.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/RecoveryRecord.h"
+#include "platform/RunningInstance.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppStyle.h"
 #include "shell/MainView.h"
@@ -71,6 +72,11 @@ void TarnbyApp::openMainWindow()
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void TarnbyApp::follow(RunningInstance& instance)
+{
+    connect(&instance, &RunningInstance::showRequested, this, &TarnbyApp::openMainWindow);
 }
 
 void TarnbyApp::placeToolkitSettings()

@@ -12,6 +12,7 @@
 
 class MainWindow;
 class MenuBarExtra;
+class RunningInstance;
 
 class TarnbyApp : public QObject {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
     // Shows, raises and activates the main window (the panel's "Open" button).
     void openMainWindow();
+    // A second start over this home, handed over to `instance`, brings the main window forward.
+    void follow(RunningInstance& instance);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

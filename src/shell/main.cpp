@@ -1,5 +1,6 @@
-// Starts the application.
+// Starts the application, or hands over to the one already running over this home.
 #include "foundation/AppLifetime.h"
+#include "platform/RunningInstance.h"
 #include "shell/MainWindow.h"
 #include "shell/TarnbyApp.h"
 
@@ -8,11 +9,15 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Before any window or service: a second start only asks the running app to come forward.
+    RunningInstance instance;
+    if (instance.start() == RunningInstance::Start::handedOver) return 0;
     TarnbyApp::prepareProcess();
 
     int code = 0;
     {
         TarnbyApp tarnby;
+        tarnby.follow(instance);
         tarnby.window().show();
         code = app.exec();
     }

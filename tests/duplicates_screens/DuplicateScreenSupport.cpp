@@ -42,6 +42,13 @@ std::vector<DuplicateGroup> groupsOfSizes(const std::vector<size_t>& copies)
 void Fixture::SetUp()
 {
     AnimatedValue::setAnimationsEnabled(false);
+    makeServices();
+}
+
+void Fixture::makeServices()
+{
+    service.reset();
+    store.reset();
     store = std::make_unique<QuarantineService>(Paths::join(TestEnvironment::home(), QuarantineService::kFolderName));
     service = std::make_unique<DuplicateService>(*store, [this](const DuplicateFinder::Options&, DuplicateFinder::Figures*) {
         if (hold) hold->pass();

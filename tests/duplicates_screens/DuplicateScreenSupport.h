@@ -30,6 +30,8 @@ class Fixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The store over the test's home and the service over it, made afresh.
+    void makeServices();
 
     // Scans with the finder answering `groups` and waits until the result is published.
     void scanFinding(std::vector<DuplicateGroup> groups);

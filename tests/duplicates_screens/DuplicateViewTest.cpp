@@ -22,6 +22,7 @@
 #include "shell/MainView.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
+#include "support/HeldElsewhere.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -225,6 +226,36 @@ TEST_F(DuplicatesScreen, DeleteEmptiesTheSelectionAndClosesBeforeTheRemovalEnds)
     EXPECT_FALSE(barShown());
 
     ASSERT_TRUE(waitUntil([&] { return !service->isRemoving() && service->groups().empty(); }));
+    for (const std::string& path : chosen) EXPECT_FALSE(Paths::exists(path)) << path;
+    EXPECT_EQ(store->items().size(), 2u);
+    EXPECT_EQ(view->phase(), DuplicateView::Phase::noDuplicates);
+}
+
+TEST_F(DuplicatesScreen, ARemovalThatWaitsForTheStoreKeepsTheScreenAsItIsUntilItIsDone)
+{
+    // Another run (one that is quitting) still owns the store.
+    service.reset();
+    store.reset();
+    HeldElsewhere otherRun(Paths::join(TestEnvironment::home(), QuarantineService::kFolderName));
+    ASSERT_TRUE(otherRun.held());
+    makeServices();
+    scanFinding(realGroups({"a.bin", "b.bin"}));
+    showView();
+    view->cleanKeepingOnePerGroup();
+    const std::set<std::string> chosen = view->selectedForDeletion();
+    ASSERT_EQ(chosen.size(), 2u);
+    click(view->deleteConfirmOverlay(), view->deleteConfirmOverlay()->confirmButtonRect().center());
+    QCoreApplication::processEvents();
+
+    // From the confirmation until the store has moved them: removing, the cards as they were.
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_TRUE(service->isRemoving());
+    EXPECT_EQ(view->phase(), DuplicateView::Phase::results);
+    EXPECT_EQ(service->groups().size(), 2u);
+    for (const std::string& path : chosen) EXPECT_TRUE(Paths::exists(path)) << path;
+
+    otherRun.letGo();
+    ASSERT_TRUE(waitUntil([&] { return !service->isRemoving(); }));
     for (const std::string& path : chosen) EXPECT_FALSE(Paths::exists(path)) << path;
     EXPECT_EQ(store->items().size(), 2u);
     EXPECT_EQ(view->phase(), DuplicateView::Phase::noDuplicates);

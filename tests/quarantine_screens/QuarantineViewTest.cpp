@@ -22,6 +22,7 @@
 #include "quarantine/QuarantineStatPill.h"
 #include "quarantine/QuarantineStatsBar.h"
 #include "quarantine/QuarantineView.h"
+#include "support/HeldElsewhere.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -148,6 +149,34 @@ TEST_F(QuarantineScreen, WhileTheStoreReadsItsFilesTheScreenWaitsAndSoDoItsActio
     EXPECT_EQ(purge.result().purged, 3);
     settle(view);
     EXPECT_TRUE(view.emptyState()->isVisible());
+}
+
+TEST_F(QuarantineScreen, WhileAnotherRunOwnsTheStoreTheSpinnerStaysAndWhatIsAskedWaits)
+{
+    // Another run (one that is quitting) still owns the store.
+    const std::string folder = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
+    HeldElsewhere otherRun(folder);
+    ASSERT_TRUE(otherRun.held());
+    store_ = std::make_unique<QuarantineService>(folder);
+    QuarantineView view(*store_);
+    show(view);
+    // A Move to Quarantine confirmed meanwhile on another screen.
+    const std::string path = writeFile(Paths::join(source, "moved.txt"), "x");
+    const QFuture<QuarantineService::QuarantineResult> moved = store_->quarantine({path}, QStringLiteral("Duplicates"));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(view.showsLoading());
+    EXPECT_TRUE(view.loadingSpinner()->isVisible());
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_FALSE(view.showsList());
+    EXPECT_TRUE(Paths::exists(path));
+
+    otherRun.letGo();
+    ASSERT_TRUE(waitUntil([&] { return moved.isFinished(); }));
+    settle(view);
+    EXPECT_FALSE(view.loadingSpinner()->isVisible());
+    EXPECT_EQ(shownNames(view), QStringList{QStringLiteral("moved.txt")});
+    EXPECT_FALSE(Paths::exists(path));
 }
 
 TEST_F(QuarantineScreen, EmptyStoreShowsTheRealClampedPurgePeriod)

@@ -10,6 +10,7 @@
 #include "foundation/ShellRunner.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/FullDiskAccess.h"
+#include "platform/RunningInstance.h"
 #include "platform/UserDefaults.h"
 #include "quarantine/QuarantineView.h"
 #include "shell/KeyboardShortcutHandler.h"
@@ -36,6 +37,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -320,6 +323,47 @@ TEST(TarnbyApp, ClosingTheWindowQuitsOnlyWithoutATrayIcon)
         EXPECT_FALSE(app.window().isVisible());
         app.openMainWindow();
         EXPECT_TRUE(app.window().isVisible());
+    }
+    QApplication::setQuitOnLastWindowClosed(quitsBefore);
+}
+
+// A second start over this home, handed over to the running app, brings its main window forward:
+// shown again when only the tray icon was left, no longer minimised, in front and active.
+TEST(TarnbyApp, ASecondStartBringsTheMainWindowForward)
+{
+    using namespace std::chrono_literals;
+    UserDefaults::standard().set("onboardingCompleted", QVariant(true));
+    const bool quitsBefore = QApplication::quitOnLastWindowClosed();
+    RunningInstance::Config config;
+    config.home = TestEnvironment::home();
+    config.dataFolder = TestEnvironment::home() + "/.local/share/MirelsCleaner";
+    config.answerWithin = 60s;
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "closed to the tray icon");
+        TarnbyApp app;
+        app.setTrayAvailable([] { return true; });
+        RunningInstance instance(config);
+        ASSERT_EQ(instance.start(), RunningInstance::Start::running);
+        app.follow(instance);
+        app.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
+        // Another window in front of it.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        if (minimised) app.window().showMinimized();
+        else app.window().close();
+        ASSERT_TRUE(minimised ? app.window().isMinimized() : !app.window().isVisible());
+
+        std::future<RunningInstance::Start> second =
+            std::async(std::launch::async, [config] { return RunningInstance(config).start(); });
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return second.wait_for(0s) == std::future_status::ready; }, 120000));
+        EXPECT_EQ(second.get(), RunningInstance::Start::handedOver);
+        EXPECT_TRUE(app.window().isVisible());
+        EXPECT_FALSE(app.window().isMinimized());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+        EXPECT_EQ(QApplication::activeWindow(), &app.window());
     }
     QApplication::setQuitOnLastWindowClosed(quitsBefore);
 }

@@ -24,6 +24,7 @@
 #include "similarphotos/SimilarPhotosResultsList.h"
 #include "similarphotos/SimilarPhotosView.h"
 #include "support/FakeFeaturePrinter.h"
+#include "support/HeldElsewhere.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -235,6 +236,36 @@ TEST_F(SimilarPhotosScreen, ConfirmationNamesCountAndDaysAndMovesTheCopies)
     ASSERT_TRUE(waitUntil([&] { return service->groups().empty(); }));
     EXPECT_TRUE(Paths::exists(path("a1.jpg")));
     EXPECT_TRUE(Paths::exists(path("b1.jpg")));
+    EXPECT_EQ(view->content(), SimilarPhotosView::Content::empty);
+}
+
+TEST_F(SimilarPhotosScreen, AMoveThatWaitsForTheStoreKeepsThePhotosShownUntilItIsDone)
+{
+    // Another run (one that is quitting) still owns the store.
+    service.reset();
+    store.reset();
+    const std::string folder = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
+    HeldElsewhere otherRun(folder);
+    ASSERT_TRUE(otherRun.held());
+    store = std::make_unique<QuarantineService>(folder);
+    service = std::make_unique<SimilarPhotosService>(*store, printer, 2);
+    shownAfterScan();
+    const size_t groups = service->groups().size();
+    view->keepBestEverywhere();
+    view->setShowConfirm(true);
+    click(view->confirmOverlay(), view->confirmOverlay()->confirmRect().center());
+    QCoreApplication::processEvents();
+
+    // From the confirmation until the store has moved them: the groups and their copies stay.
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_EQ(service->groups().size(), groups);
+    EXPECT_EQ(view->content(), SimilarPhotosView::Content::results);
+    for (const char* name : {"a2.jpg", "a3.jpg", "b2.jpg"}) EXPECT_TRUE(Paths::exists(path(name))) << name;
+
+    otherRun.letGo();
+    ASSERT_TRUE(waitUntil([&] { return service->groups().empty(); }));
+    EXPECT_EQ(store->items().size(), 3u);
+    for (const char* name : {"a2.jpg", "a3.jpg", "b2.jpg"}) EXPECT_FALSE(Paths::exists(path(name))) << name;
     EXPECT_EQ(view->content(), SimilarPhotosView::Content::empty);
 }
 

@@ -23,6 +23,7 @@
 #include "smartclean/CleanerWelcomeView.h"
 #include "support/CleanerTestSupport.h"
 #include "support/Gate.h"
+#include "support/HeldElsewhere.h"
 #include "support/JunkHome.h"
 
 #include <QMenu>
@@ -266,6 +267,39 @@ TEST_F(SmartCleanScreen, NothingCanStartWhileACleanupRuns)
     EXPECT_FALSE(view->showCleanConfirmation());
 
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->showResult(); }));
+    EXPECT_TRUE(view->statusStrip()->rescanButton()->isEnabled());
+}
+
+TEST_F(SmartCleanScreen, AMoveThatWaitsForTheStoreKeepsTheCleaningStateUntilItIsDone)
+{
+    // Another run (one that is quitting) still owns the store.
+    HeldElsewhere otherRun(TestEnvironment::home() + "/" + QuarantineService::kFolderName);
+    ASSERT_TRUE(otherRun.held());
+    JunkHome home;
+    const std::string cache = home.file("Library/Caches/one/blob", 1024);
+    scanner.set(Type::applicationCaches, {found(cache, 1024)});
+    scripted();
+    auto view = screen();
+    scanToEnd();
+    view->requestCleanup();
+    ASSERT_TRUE(view->confirmDialog());
+    view->confirmDialog()->confirm(CleanerConfirmDialog::Road::quarantine);
+    QCoreApplication::processEvents();
+
+    // From the confirmation until the store has moved it: cleaning, Remove grey, nothing moved.
+    EXPECT_FALSE(store().isLoaded());
+    EXPECT_TRUE(engine().isCleaning());
+    EXPECT_FALSE(view->bottomBar()->isLive());
+    EXPECT_FALSE(view->bottomBar()->removeButton()->isEnabled());
+    EXPECT_FALSE(view->statusStrip()->rescanButton()->isEnabled());
+    EXPECT_FALSE(view->showResult());
+    EXPECT_TRUE(Paths::exists(cache));
+
+    otherRun.letGo();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return view->showResult(); }));
+    EXPECT_FALSE(engine().isCleaning());
+    EXPECT_FALSE(Paths::exists(cache));
+    EXPECT_EQ(store().items().size(), 1u);
     EXPECT_TRUE(view->statusStrip()->rescanButton()->isEnabled());
 }
 

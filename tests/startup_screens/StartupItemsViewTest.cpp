@@ -13,6 +13,7 @@
 #include "scanner/PlainSymbolButton.h"
 #include "startup/StartupItemRow.h"
 #include "startup/StartupItemsView.h"
+#include "support/HeldElsewhere.h"
 #include "support/ManualClock.h"
 
 #include <QAbstractButton>
@@ -150,6 +151,40 @@ TEST_F(StartupScreen, HoverOffersRemoveForTheUsersOwnAndRevealForLoginApps)
     EXPECT_FALSE(Paths::exists(mine));
     EXPECT_EQ(f.quarantine->items().size(), 1u);
     FileRevealer::setShared(nullptr);
+}
+
+TEST_F(StartupScreen, ARemovalThatWaitsForTheStoreKeepsTheScreenBusyUntilItIsDone)
+{
+    // Another run (one that is quitting) still owns the store.
+    const std::string folder = f.quarantine->quarantineDir();
+    f.quarantine.reset();
+    HeldElsewhere otherRun(folder);
+    ASSERT_TRUE(otherRun.held());
+    f.quarantine = std::make_unique<QuarantineService>(folder);
+    const std::string mine = f.job(f.userAgents, "mine.plist", StartupFixture::program(QStringLiteral("true")));
+    StartupItemsService service(f.roots(), f.sources());
+    const auto view = show(service);
+    ASSERT_EQ(view->rows().size(), 1u);
+    StartupItemRow* row = view->rows().at(0);
+    hover(row);
+    QTest::mouseClick(row->actionButton(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    // From the click until the store has moved the file: busy, its switches off limits.
+    EXPECT_FALSE(f.quarantine->isLoaded());
+    EXPECT_TRUE(service.isWorking());
+    EXPECT_TRUE(view->showsBusyIndicator());
+    EXPECT_TRUE(view->disableOrphansButton()->isBusy());
+    EXPECT_FALSE(view->rows().at(0)->toggle()->isEnabled());
+    EXPECT_TRUE(Paths::exists(mine));
+
+    otherRun.letGo();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !service.isWorking(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(view->showsBusyIndicator());
+    EXPECT_FALSE(Paths::exists(mine));
+    EXPECT_EQ(f.quarantine->items().size(), 1u);
+    EXPECT_TRUE(view->rows().empty());
 }
 
 TEST_F(StartupScreen, BusyRulesWhileAnOperationRuns)

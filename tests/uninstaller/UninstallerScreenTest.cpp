@@ -5,10 +5,12 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
 #include "platform/FileRevealer.h"
 #include "platform/InstalledAppSource.h"
 #include "quarantine/QuarantineService.h"
+#include "support/HeldElsewhere.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 #include "uninstaller/AppDetailPanel.h"
@@ -325,6 +327,39 @@ TEST_F(UninstallerScreen, TheResultShowsForFourSeconds)
     clock.advance(0.2);
     EXPECT_FALSE(s.banner()->isShowing());
     EXPECT_FALSE(s.state().resultMessage);
+}
+
+TEST_F(UninstallerScreen, AnUninstallThatWaitsForTheStoreKeepsTheAppShownUntilItIsDone)
+{
+    // Another run (one that is quitting) still owns the store.
+    const std::string folder = f.home + "/.Tarnby_Quarantine";
+    f.quarantine.reset();
+    HeldElsewhere otherRun(folder);
+    ASSERT_TRUE(otherRun.held());
+    f.quarantine = std::make_unique<QuarantineService>(folder);
+    f.sources.quarantine = [store = f.quarantine.get()]() -> QuarantineService& { return *store; };
+    const std::string leftover = f.home + "/Library/Caches/org.sample.jot/a";
+    scanned();
+    AppUninstallerView& s = screen();
+    pressRow("Notes");
+    click(&detail(), detail().uninstallRect());
+    click(s.confirmation(), s.confirmation()->uninstallButtonRect());
+    QCoreApplication::processEvents();
+
+    // From the confirmation until the store has moved the leftover: the pane keeps the app.
+    EXPECT_FALSE(f.quarantine->isLoaded());
+    EXPECT_FALSE(s.state().showUninstallConfirm);
+    ASSERT_TRUE(s.state().selectedApp);
+    EXPECT_EQ(s.state().selectedApp->name, "Notes");
+    EXPECT_EQ(detail().app().name, "Notes");
+    EXPECT_FALSE(s.state().resultMessage);
+    EXPECT_TRUE(Paths::exists(leftover));
+
+    otherRun.letGo();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return s.state().resultMessage.has_value(); }));
+    EXPECT_FALSE(s.state().selectedApp);
+    EXPECT_FALSE(Paths::exists(leftover));
+    EXPECT_EQ(f.quarantine->items().size(), 1u);
 }
 
 TEST_F(UninstallerScreen, AFailedRemovalIsNamedAndALaterResultKeepsItsOwnTime)
