@@ -451,9 +451,10 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
             if (part.empty()) continue;
             done += "/" + part;
             const bool last = start >= folder.size();
-            if (::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) != 0 && errno != EEXIST)
-                return failure("cannot create", done, errno);
-            if (last && mode && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
+            const bool made = ::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) == 0;
+            if (!made && errno != EEXIST) return failure("cannot create", done, errno);
+            // The mode past the umask, on a folder made here only: one that was there is not ours to change.
+            if (last && mode && made && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
                 return failure("cannot set the mode of", folder, errno);
             dir = UniqueFd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!dir.valid()) return failure("cannot create", done, errno);
@@ -462,17 +463,19 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
     }
     std::string done;
     size_t pos = 0;
+    bool made = false;
     while (pos < folder.size()) {
         const size_t slash = folder.find('/', pos + 1);
         done = folder.substr(0, slash);
         pos = slash == std::string::npos ? folder.size() : slash;
         if (done.empty() || done == "/") continue;
         const bool last = pos >= folder.size();
-        if (::mkdir(done.c_str(), last && mode ? *mode : 0777) != 0 && errno != EEXIST)
-            return failure("cannot create", done, errno);
+        made = ::mkdir(done.c_str(), last && mode ? *mode : 0777) == 0;
+        if (!made && errno != EEXIST) return failure("cannot create", done, errno);
     }
     if (!Paths::isDirectory(folder)) return failure("cannot create", folder, ENOTDIR);
-    if (mode && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
+    // The mode past the umask, on a folder made here only: one that was there is not ours to change.
+    if (mode && made && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
     return {};
 }
 

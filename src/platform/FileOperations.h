@@ -146,8 +146,8 @@ public:
     // Whether there is an entry at `path` (a link counts, wherever it points).
     bool exists(const std::string& path) const;
 
-    // Creates `folder` with any missing parents; when `mode` is given the folder gets it, also when
-    // it existed already. Empty on success.
+    // Creates `folder` with any missing parents; when `mode` is given and the folder itself is made
+    // here, it gets that mode (a folder that was there keeps its own). Empty on success.
     QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt) const;
 
     // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.

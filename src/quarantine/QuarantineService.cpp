@@ -20,6 +20,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace QuarantineStoreSupport;
@@ -88,6 +90,11 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
 
     if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
         Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
+    // It holds the user's files: one that was there is made private again, when it is this user's.
+    struct stat st;
+    if (::lstat(quarantineDir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) != kFolderMode)
+        ::chmod(quarantineDir_.c_str(), kFolderMode);
     // A store of a million records takes seconds to read: never on the thread that asked for it.
     // Another process may own the store (a run that is quitting finishes its batch first): its lock
     // is waited for until this run's quit asks to stop, or the store goes.
