@@ -5,6 +5,7 @@
 #include "support/CleanerTestSupport.h"
 
 #include "foundation/Paths.h"
+#include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
 #include "support/FileTestSupport.h"
 #include "support/JunkHome.h"
@@ -17,6 +18,7 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,14 +44,14 @@ std::string infoContent(const std::string& name)
 }
 
 // A home of its own whose freedesktop Trash (in `dataHome`, by default below the home) holds `count`
-// files "entry-<i>", each with its info file (made unless `make` is false: a child process takes
-// over the home its parent made).
+// files "entry-<i>" (made `nameLength` long when given), each with its info file (made unless
+// `make` is false: a child process takes over the home its parent made).
 struct TrashHome {
     JunkHome home;
     std::string trash;
     std::vector<std::string> names;
 
-    TrashHome(const std::string& root, int count, std::string dataHome = {}, bool make = true) : home(root)
+    TrashHome(const std::string& root, int count, std::string dataHome = {}, bool make = true, size_t nameLength = 0) : home(root)
     {
         if (dataHome.empty()) dataHome = home.path(".local/share");
         ::setenv("HOME", home.root().c_str(), 1);
@@ -58,7 +60,9 @@ struct TrashHome {
         home.folder(".config");
         trash = dataHome + "/Trash";
         for (int i = 0; i < count; ++i) {
-            const std::string name = "entry-" + std::to_string(i);
+            std::string name = "entry-" + std::to_string(i);
+            if (name.size() < nameLength) name += " of a Trash emptied on a full disk" + std::string(nameLength, '.');
+            if (nameLength > 0) name.resize(nameLength);
             if (make) {
                 TestEnvironment::writeFile(item(name), itemContent(name));
                 TestEnvironment::writeFile(info(name), infoContent(name));
@@ -260,6 +264,36 @@ TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
     });
     if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(TrashUnit, ALargeTrashIsEmptiedForGoodOnADiskWithNoByteFree)
+{
+    constexpr int kEntries = 5000;
+    for (const bool reserve : {true, false}) {
+        SCOPED_TRACE(reserve ? "with the room kept for a full disk" : "full since before the first start");
+        const std::string disk = TestEnvironment::scratch(reserve ? "full-disk-kept" : "full-disk-none");
+        const int status = TestEnvironment::runWithPrivateMounts([&] {
+            if (!FileTest::mountSmallHome(disk, "48m")) return false;
+            TrashHome t(disk + "/home", kEntries, {}, true, 60);
+            if (reserve) RecoveryRecord::resolveLeftovers();  // a start while there was room keeps it
+            FileTest::fillDisk(disk + "/filler", reserve);
+            struct statvfs fs {};
+            EXPECT_EQ(::statvfs(disk.c_str(), &fs), 0);
+            EXPECT_EQ(fs.f_bavail, 0u);
+
+            QuarantineService store(t.storeDir());
+            CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
+            const auto r = scanAndClean(engine, true, 120000);
+            EXPECT_EQ(r.cleaned, kEntries);
+            EXPECT_TRUE(r.failed.empty()) << r.failed.size() << " failed, for example " << r.failed.front();
+            EXPECT_TRUE(entriesOf(t.trash + "/files").empty());
+            EXPECT_TRUE(entriesOf(t.trash + "/info").empty());
+            EXPECT_TRUE(FileTest::unfinishedRecords().empty());
+            return !::testing::Test::HasFailure();
+        });
+        if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST_F(TrashUnit, AnInfoFileThatCannotFollowTakesItsItemBackAndCountsAsFailed)
