@@ -135,8 +135,9 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
             if (walked) return std::optional(RecoveryRecord::entryOf(kind, *walked, target));
             return RecoveryRecord::entryOf(kind, path, target);
         };
-        auto add = [&](std::optional<RecoveryRecord::Entry> e) {
+        auto add = [&](std::optional<RecoveryRecord::Entry> e, long pairedWith = -1) {
             if (!e) return -1L;
+            e->pairedWith = pairedWith;
             recorded.push_back(std::move(*e));
             return static_cast<long>(recorded.size() - 1);
         };
@@ -145,9 +146,10 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
                 o.slot = add(entryOf(RecoveryRecord::Kind::trash, o.walked, o.item.originalPath, {}));
             } else if (!o.item.quarantinePath.empty()) {
                 o.slot = add(entryOf(RecoveryRecord::Kind::move, o.walked, o.item.originalPath, o.item.quarantinePath));
-                if (o.item.companion)
+                if (o.item.companion && o.slot >= 0)
                     o.companionSlot = add(entryOf(RecoveryRecord::Kind::move, o.companionWalked, o.item.companion->originalPath,
-                                                  o.item.companion->quarantinePath));
+                                                  o.item.companion->quarantinePath),
+                                          o.slot);
                 entries.push_back(o.item);
             }
         }
@@ -306,6 +308,29 @@ FileOperations::MoveResult QuarantineService::moveJournalledPart(const Quarantin
 void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
                                        RecoveryRecord& record, MoveOutcome& o, QString& journalError)
 {
+    // A Trash item and its info file: their record is written before the first of the two moves
+    // (a rename on one volume makes no private name that would write it), and holds until both are
+    // where they end up, so a kill in between is mended at the next start from what it names.
+    struct PairHold {
+        RecoveryRecord& record;
+        long item, companion;
+        ~PairHold()
+        {
+            for (long i : {item, companion})
+                if (i >= 0) record.hold(static_cast<size_t>(i), false);
+        }
+    } hold{record, o.item.companion ? o.slot : -1, o.item.companion ? o.companionSlot : -1};
+    if (hold.item >= 0 && hold.companion >= 0) {
+        record.hold(static_cast<size_t>(hold.item), true);
+        record.hold(static_cast<size_t>(hold.companion), true);
+        if (const QString e = record.ensureWritten(static_cast<size_t>(hold.item)); !e.isEmpty()) {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine: %1: %2").arg(Paths::display(o.item.originalPath), e));
+            o.kind = MoveOutcome::Kind::failed;
+            o.item.quarantinePath.clear();
+            o.item.companion.reset();
+            return;
+        }
+    }
     const FileOperations::MoveResult r = moveJournalledPart(files, dir, journal, record, o, false, journalError);
     if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
     else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;

@@ -233,11 +233,12 @@ TEST_F(TrashUnit, AKillAnywhereInTheTrashCategoryLeavesEveryEntryWhole)
 
 TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
 {
-    constexpr int kEntries = 300;
+    constexpr int kEntries = 1000;
     const std::string disk = TestEnvironment::scratch("small-disk");
     const int status = TestEnvironment::runWithPrivateMounts([&] {
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) return false;
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16m") != 0) return false;
         TrashHome t(disk + "/home", kEntries);
+        size_t moved = 0;
         {
             auto storeFiles = std::make_shared<StoreFiles>();
             QuarantineService store(t.storeDir(), storeFiles);
@@ -245,21 +246,25 @@ TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
             afterMovesIntoStore(*storeFiles, t.storeDir(), 1, [&] { fillDisk(disk + "/filler"); });
             CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
             const auto r = scanAndClean(engine, false);
-            EXPECT_EQ(r.cleaned, 256);
-            EXPECT_EQ(r.failed.size(), size_t(kEntries - 256));
+            // The first chunk, and then what the room its own records gave back allows; the rest
+            // stays whole in the Trash, failed.
+            EXPECT_GE(r.cleaned, 256);
+            EXPECT_LT(r.cleaned, kEntries);
+            EXPECT_EQ(r.failed.size(), size_t(kEntries - r.cleaned));
             EXPECT_TRUE(store.lastResultFailed());
-            expectEveryEntryWhole(store, t);
+            moved = expectEveryEntryWhole(store, t);
+            EXPECT_EQ(moved, size_t(r.cleaned));
         }
         // And so does the next start on the full disk, and the one after the disk has room again.
         {
             QuarantineService store(t.storeDir());
             EXPECT_TRUE(loaded(store));
-            EXPECT_EQ(expectEveryEntryWhole(store, t), 256u);
+            EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
         }
         ::unlink((disk + "/filler").c_str());
         QuarantineService store(t.storeDir());
         EXPECT_TRUE(loaded(store));
-        EXPECT_EQ(expectEveryEntryWhole(store, t), 256u);
+        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
         return !::testing::Test::HasFailure();
     });
     if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
