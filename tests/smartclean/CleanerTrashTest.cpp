@@ -4,6 +4,7 @@
 // entry whole in the Trash or whole in the store, and the result counts only whole entries.
 #include "support/CleanerTestSupport.h"
 
+#include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
 #include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
@@ -299,6 +300,56 @@ TEST_F(TrashUnit, ALargeTrashIsEmptiedForGoodOnADiskWithNoByteFree)
         if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
         EXPECT_EQ(status, 0);
     }
+}
+
+TEST_F(TrashUnit, AQuarantineCleanupOnAFullDiskMovesWhatRoomAllowsAndListsTheRest)
+{
+    constexpr int kEntries = 1500;
+    const std::string disk = TestEnvironment::scratch("full-disk");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (!FileTest::mountSmallHome(disk, "24m")) return false;
+        TrashHome t(disk + "/home", kEntries);
+        RecoveryRecord::resolveLeftovers();
+        FileTest::fillDisk(disk + "/filler", true);
+        size_t moved = 0;
+        {
+            LogCapture log;
+            QuarantineService store(t.storeDir());
+            CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
+            const auto r = scanAndClean(engine, false, 120000);
+            // Some moved (the room kept for a full disk), and not shown as a failure of all.
+            EXPECT_GT(r.cleaned, 0);
+            EXPECT_LT(r.cleaned, kEntries);
+            EXPECT_EQ(r.failed.size(), size_t(kEntries - r.cleaned));
+            moved = expectEveryEntryWhole(store, t);
+            EXPECT_EQ(moved, size_t(r.cleaned));
+            uint64_t bytes = 0;
+            for (const QuarantineItem& item : store.items()) bytes += item.size;
+            const QString sentence = QuarantineService::kQuarantinedFormat.arg(r.cleaned).arg(FileStyleByteFormatter::format(bytes)) +
+                                     QuarantineService::kFailedSuffixFormat.arg(r.failed.size());
+            EXPECT_TRUE(store.lastResult()->startsWith(sentence)) << store.lastResult()->toStdString();
+            // Each one that stayed is named with the system's reason.
+            const QStringList lines = log.messages(QStringLiteral("com.tarnby.app.delete"));
+            for (const std::string& path : r.failed) {
+                const QStringList named = lines.filter(QString::fromStdString(path)).filter(QStringLiteral("No space left on device"));
+                EXPECT_FALSE(named.isEmpty()) << path;
+                if (named.isEmpty()) break;
+            }
+        }
+        // Every moved item is recorded: at a start on the full disk, and once there is room again.
+        {
+            QuarantineService store(t.storeDir());
+            EXPECT_TRUE(loaded(store));
+            EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+        }
+        ::unlink((disk + "/filler").c_str());
+        QuarantineService store(t.storeDir());
+        EXPECT_TRUE(loaded(store));
+        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(TrashUnit, AnInfoFileThatCannotFollowTakesItsItemBackAndCountsAsFailed)
