@@ -4,7 +4,7 @@
 // the total, the best of three scan times beside `du -s` over the same folders (best of five, after
 // a warm-up), the longest stall of the main thread (a 2 ms watchdog timer) and the machine's load
 // average (the figures mean little on a busy machine). With --clean it then selects everything,
-// cleans by that road and prints what happened.
+// cleans by that road and prints what happened and how long the cleanup took.
 #include "BenchHome.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
@@ -114,11 +114,13 @@ int main(int argc, char** argv)
         for (const CleanerCategoryPtr& c : engine.categories())
             if (c->selectedCount() != int64_t(c->items().size())) c->toggleAll();
         const bool permanent = std::strcmp(argv[3], "permanent") == 0;
+        QElapsedTimer cleanTime;
+        cleanTime.start();
         QFuture<CleanerService::CleanResult> done = permanent ? engine.cleanSelectedPermanently() : engine.cleanSelected();
         while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const CleanerService::CleanResult r = done.result();
-        std::printf("cleaned=%lld\nfreed_bytes=%llu\nfailed=%zu\n", (long long)r.cleaned, (unsigned long long)r.freedBytes,
-                    r.failed.size());
+        std::printf("cleaned=%lld\nfreed_bytes=%llu\nfailed=%zu\nclean_seconds=%.3f\n", (long long)r.cleaned,
+                    (unsigned long long)r.freedBytes, r.failed.size(), double(cleanTime.nsecsElapsed()) / 1e9);
         for (const std::string& path : r.failed) std::printf("failed_path=%s\n", benchEscaped(path).c_str());
     }
     return 0;

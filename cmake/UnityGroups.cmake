@@ -360,6 +360,7 @@ set("TARNBY_UNITY_GROUP_tests/platform/InstalledAppSourceTest.cpp" tests_platfor
 set("TARNBY_UNITY_GROUP_tests/platform/PropertyListTest.cpp" tests_platform-2)
 set("TARNBY_UNITY_GROUP_tests/platform/WalkedItemTest.cpp" tests_platform-2)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineCompanionTest.cpp" tests_quarantine-1)
+set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineFullDiskTest.cpp" tests_quarantine-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineJournalTest.cpp" tests_quarantine-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineRecoveryTest.cpp" tests_quarantine-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineServiceTest.cpp" tests_quarantine-1)

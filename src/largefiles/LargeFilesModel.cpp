@@ -2,6 +2,7 @@
 
 #include "foundation/AppSettings.h"
 #include "foundation/Clock.h"
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/RecoveryRecord.h"
@@ -393,8 +394,12 @@ QFuture<void> LargeFilesModel::trashSelected()
             for (const WalkedItem& item : items) entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, item));
             RecoveryRecord record(std::move(entries));
             std::set<std::string> failed;
-            for (size_t i = 0; i < items.size(); ++i)
-                if (fs->trashWalked(items[i], record.slot(i)).status != FileOperations::MoveStatus::moved) failed.insert(items[i].path);
+            for (size_t i = 0; i < items.size(); ++i) {
+                const FileOperations::MoveResult r = fs->trashWalked(items[i], record.slot(i));
+                if (r.status == FileOperations::MoveStatus::moved) continue;
+                failed.insert(items[i].path);
+                if (!r.error.isEmpty()) Log::error(Log::deletion(), r.error);  // the system's reason, per item
+            }
             return failed;
         },
         [this, chosen, handed = items.size()](const std::set<std::string>& failed) {

@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+// The quit's request that removals and copies stop at their next safe step.
+std::atomic<bool> stopRequest{false};
+
 const QString kExistsText = QStringLiteral("An item named “%1” already exists in %2.");
 const QString kMoveFailedText = QStringLiteral("“%1” could not be moved to %2: %3.");
 const QString kSourceLeftText =
@@ -97,10 +100,15 @@ void reachStep(FileOperations::Step step, const std::string& path)
     if (stepHookSet.load(std::memory_order_acquire)) stepHook()(step, path);
 }
 
+QString stoppedText(const std::string& path) { return failure("cannot remove", path, ECANCELED); }
+
 // Removes `entry` and everything below it through descriptors. With `expect`, the entry must still
-// be that file or folder (device and inode) when it is unlinked or opened.
-QString removeAt(int parentFd, const std::string& entry, const std::string& path, const struct stat* expect = nullptr)
+// be that file or folder (device and inode) when it is unlinked or opened. `stoppable`: a stop
+// request ends it between two files (what is left stays where it is).
+QString removeAt(int parentFd, const std::string& entry, const std::string& path, const struct stat* expect = nullptr,
+                 bool stoppable = true)
 {
+    if (stoppable && stopRequest.load(std::memory_order_acquire)) return stoppedText(path);
     struct stat st;
     if (::fstatat(parentFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot remove", path, errno);
     if (expect && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return failure("cannot remove", path, ESTALE);
@@ -122,8 +130,9 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
         std::vector<std::string> names;
         if (!listNames(dir.get(), names)) first = failure("cannot list", path, errno);
         for (const std::string& n : names) {
-            const QString e = removeAt(dir.get(), n, path + "/" + n);
+            const QString e = removeAt(dir.get(), n, path + "/" + n, nullptr, stoppable);
             if (first.isEmpty()) first = e;
+            if (stoppable && stopRequest.load(std::memory_order_acquire)) return first.isEmpty() ? stoppedText(path) : first;
         }
     }
     if (::unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) != 0 && first.isEmpty()) first = failure("cannot remove", path, errno);
@@ -256,6 +265,26 @@ int realRenameAt(int fromDir, const std::string& fromName, int toDir, const std:
     });
 }
 
+// putBack without a line for a failure (errno says why): a left record's entry that stays is
+// named once by the start that could not settle it.
+std::string putBackQuietly(int fromDir, const std::string& fromName, int toDir, const std::string& name, const std::string& path)
+{
+    int err = realRenameAt(fromDir, fromName, toDir, name);
+    if (err == 0) return name;
+    for (int attempt = 1; err == EEXIST || err == ENOTEMPTY; ++attempt) {
+        if (attempt > 1000) break;
+        const std::string free = freeNameLike(name, attempt);
+        err = realRenameAt(fromDir, fromName, toDir, free);
+        if (err == 0) {
+            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
+                                            .arg(Paths::display(path), Paths::display(free)));
+            return free;
+        }
+    }
+    errno = err;
+    return {};
+}
+
 bool sameEntry(const struct stat& st, const FileIdentity& identity, mode_t type)
 {
     return st.st_dev == identity.device && st.st_ino == identity.inode && (type == 0 || (st.st_mode & S_IFMT) == type);
@@ -289,11 +318,24 @@ public:
             slot_ = own_->slot(0);
         }
     }
-    // Empty once the names are written down; else why they must not be made.
-    QString ready() const { return slot_ ? slot_.record->ensureWritten() : errnoText(ENOENT); }
+    // Empty once the names are written down; else why they must not be made. `makeRoom` frees room
+    // for the record on a full disk from an item removed for good.
+    QString ready(const std::function<bool()>& makeRoom = {}) const
+    {
+        if (!slot_) return errnoText(ENOENT);
+        if (QString e = slot_.record->ensureWritten(slot_.index, makeRoom); !e.isEmpty()) return e;
+        slot_.record->noteNamesLeft(slot_.index, true);
+        return {};
+    }
     std::string away() const { return slot_.record->awayName(slot_.index); }
     std::string copy() const { return slot_.record->copyName(slot_.index); }
     const RecoveryRecord::Entry* recorded() const { return slot_ ? &slot_.record->entry(slot_.index) : nullptr; }
+    // Once the call is done with its names: whether one of them is still there (then its record
+    // stays for the next start).
+    void finish(bool namesLeft) const
+    {
+        if (slot_) slot_.record->noteNamesLeft(slot_.index, namesLeft);
+    }
 
 private:
     std::unique_ptr<RecoveryRecord> own_;
@@ -308,6 +350,12 @@ void FileOperations::setStepHookForTests(StepHook hook)
 }
 
 void FileOperations::reached(Step step, const std::string& path) { reachStep(step, path); }
+
+void FileOperations::requestStop() { stopRequest.store(true, std::memory_order_release); }
+
+bool FileOperations::stopRequested() { return stopRequest.load(std::memory_order_acquire); }
+
+void FileOperations::clearStopRequestForTests() { stopRequest.store(false, std::memory_order_release); }
 
 const FileOperations& FileOperations::shared()
 {
@@ -351,7 +399,9 @@ QString FileOperations::moveToTrash(const std::string& path, RecordSlot slot) co
     // when no Trash there can be used the item stays where it was, so a caller's fallback still has it.
     const Names names(slot, [&] { return RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, path); });
     if (const QString e = names.ready(); !e.isEmpty()) return failureText("cannot move to the Trash", path, e);
-    return FreedesktopTrash::moveToTrash(path);
+    const QString e = FreedesktopTrash::moveToTrash(path);
+    names.finish(false);
+    return e;
 }
 
 int FileOperations::renameNoReplace(const std::string& from, const std::string& to) const
@@ -366,9 +416,11 @@ QString FileOperations::copyData(int fromFd, int toFd, const std::string& fromPa
     bool kernelCopy = true;
     std::vector<char> buffer;
     for (;;) {
+        // A stop comes between two chunks; the caller undoes the copy.
+        if (stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
         ssize_t n = -1;
         if (kernelCopy) {
-            n = ::copy_file_range(fromFd, nullptr, toFd, nullptr, 1 << 30, 0);
+            n = ::copy_file_range(fromFd, nullptr, toFd, nullptr, size_t{64} << 20, 0);
             if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 kernelCopy = false;
                 continue;
@@ -451,9 +503,10 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
             if (part.empty()) continue;
             done += "/" + part;
             const bool last = start >= folder.size();
-            if (::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) != 0 && errno != EEXIST)
-                return failure("cannot create", done, errno);
-            if (last && mode && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
+            const bool made = ::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) == 0;
+            if (!made && errno != EEXIST) return failure("cannot create", done, errno);
+            // The mode past the umask, on a folder made here only: one that was there is not ours to change.
+            if (last && mode && made && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
                 return failure("cannot set the mode of", folder, errno);
             dir = UniqueFd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (!dir.valid()) return failure("cannot create", done, errno);
@@ -462,17 +515,19 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
     }
     std::string done;
     size_t pos = 0;
+    bool made = false;
     while (pos < folder.size()) {
         const size_t slash = folder.find('/', pos + 1);
         done = folder.substr(0, slash);
         pos = slash == std::string::npos ? folder.size() : slash;
         if (done.empty() || done == "/") continue;
         const bool last = pos >= folder.size();
-        if (::mkdir(done.c_str(), last && mode ? *mode : 0777) != 0 && errno != EEXIST)
-            return failure("cannot create", done, errno);
+        made = ::mkdir(done.c_str(), last && mode ? *mode : 0777) == 0;
+        if (!made && errno != EEXIST) return failure("cannot create", done, errno);
     }
     if (!Paths::isDirectory(folder)) return failure("cannot create", folder, ENOTDIR);
-    if (mode && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
+    // The mode past the umask, on a folder made here only: one that was there is not ours to change.
+    if (mode && made && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
     return {};
 }
 
@@ -533,7 +588,10 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
                                                    static_cast<mode_t>(now.st_mode & S_IFMT), to, -1});
     });
     if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
-    return moveByCopy(fromDir.get(), entry, from, toDir.get(), to, expectedEntry(now, names.recorded()), names.copy(), names.away());
+    const MoveResult r = moveByCopy(fromDir.get(), entry, from, toDir.get(), to, expectedEntry(now, names.recorded()), names.copy(),
+                                    names.away());
+    names.finish(entryPresent(toDir.get(), names.copy()) || entryPresent(fromDir.get(), names.away()));
+    return r;
 }
 
 FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::string& entry, const std::string& fromPath, int toDir,
@@ -548,7 +606,7 @@ FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::st
     };
     auto changed = [&] { return MoveResult{MoveStatus::changed, kChangedText.arg(name(fromPath))}; };
     auto dropCopy = [&](const std::string& copyName) {
-        if (entryPresent(toDir, copyName)) removeAt(toDir, copyName, Paths::join(folder, copyName));
+        if (entryPresent(toDir, copyName)) removeAt(toDir, copyName, Paths::join(folder, copyName), nullptr, false);
     };
     // Always before the copy goes: a kill in between leaves two whole items, never none.
     auto putSourceBack = [&] { putBack(fromDir, away, fromDir, entry, fromPath); };
@@ -590,8 +648,9 @@ FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::st
     }
     reachStep(Step::inPlace, fromPath);
     if (QString e = removeMovedSource(fromDir, away, fromPath); !e.isEmpty()) {
-        // Partly removed: the copy is the whole item now; what is left goes back under its name.
-        if (entryPresent(fromDir, away)) putSourceBack();
+        // Partly removed: the copy is the whole item now; what is left goes back under its name, or,
+        // cut off by a stop, stays recorded for the next start to finish.
+        if (!stopRequested() && entryPresent(fromDir, away)) putSourceBack();
         return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(fromPath), Paths::display(folder), e)};
     }
     if (const int err = flush(fromDir); err != 0)
@@ -631,6 +690,7 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
         std::vector<std::string> names;
         if (!listNames(in.get(), names)) return failure("cannot list", fromPath, errno);
         for (const std::string& n : names) {
+            if (stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
             if (QString e = copyAt(in.get(), n, out.get(), n, fromPath + "/" + n, nullptr); !e.isEmpty())
                 return e == kNotTheEntry ? failure("cannot copy", fromPath + "/" + n, ESTALE) : e;
         }
@@ -671,6 +731,7 @@ FileOperations::MoveResult FileOperations::moveWalked(const WalkedItem& item, co
             return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), where, e)};
         bool changed = false;
         const QString e = FreedesktopTrash::moveToTrashAt(at.parent.get(), at.name, item.path, &at.st, &changed);
+        names.finish(false);  // the info file went with its item, or went
         if (changed) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
         return e.isEmpty() ? MoveResult{MoveStatus::moved, {}} : MoveResult{MoveStatus::failed, e};
     }
@@ -709,7 +770,9 @@ FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, 
     // the source is renamed away and still the entry that was copied; then the source goes.
     const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::move, item, to)); });
     if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
-    return moveByCopy(parentFd, entry, item.path, toDir.get(), to, item, names.copy(), names.away());
+    const MoveResult r = moveByCopy(parentFd, entry, item.path, toDir.get(), to, item, names.copy(), names.away());
+    names.finish(entryPresent(toDir.get(), names.copy()) || entryPresent(parentFd, names.away()));
+    return r;
 }
 
 FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, RecordSlot slot) const
@@ -721,8 +784,12 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
     }
     reachStep(Step::checked, item.path);
     const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item)); });
-    if (const QString e = names.ready(); !e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
-    return removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
+    // On a disk with no room for the record, only what the user chose to remove makes room for it.
+    const QString e = names.ready([&] { return makeRoomFrom(at.parent.get(), at.name, &item); });
+    if (!e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
+    const MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
+    names.finish(entryPresent(at.parent.get(), names.away()));
+    return r;
 }
 
 FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std::string& entry, const std::string& path,
@@ -742,7 +809,9 @@ FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std
         return {MoveStatus::changed, kChangedText.arg(name(path))};
     }
     if (QString e = removeAt(parentFd, away, path, &st); !e.isEmpty()) {
-        if (entryPresent(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
+        // Cut off by a stop: what is left stays under its private name, recorded, and the next start
+        // finishes the removal.
+        if (!stopRequested() && entryPresent(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
         return {MoveStatus::failed, e};
     }
     ::fsync(parentFd);
@@ -752,87 +821,243 @@ FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std
 std::string FileOperations::putBack(int fromDir, const std::string& fromName, int toDir, const std::string& name,
                                     const std::string& path)
 {
-    int err = realRenameAt(fromDir, fromName, toDir, name);
-    if (err == 0) return name;
-    for (int attempt = 1; err == EEXIST || err == ENOTEMPTY; ++attempt) {
-        if (attempt > 1000) break;
-        const std::string free = freeNameLike(name, attempt);
-        err = realRenameAt(fromDir, fromName, toDir, free);
-        if (err == 0) {
-            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
-                                            .arg(Paths::display(path), Paths::display(free)));
-            return free;
-        }
-    }
-    Log::error(Log::deletion(), QStringLiteral("%1 stays as %2: it could not be put back (%3)")
-                                    .arg(Paths::display(path), Paths::display(fromName), errnoText(err)));
-    return {};
+    const std::string got = putBackQuietly(fromDir, fromName, toDir, name, path);
+    if (got.empty())
+        Log::error(Log::deletion(), QStringLiteral("%1 stays as %2: it could not be put back (%3)")
+                                        .arg(Paths::display(path), Paths::display(fromName), errnoText(errno)));
+    return got;
 }
 
 // --- What a stopped batch left -------------------------------------------------------------
 
-void FileOperations::settleRemoval(const RecoveryRecord::Entry& e, const std::string& away, const RecoveryRecord::Entry* item,
-                                   const std::string& itemAway)
+namespace {
+const QString kMoveUndoneText = QStringLiteral("%1 stays in its place: its move did not finish");
+
+// Whether the entry is the one a record names: device, inode and type, and for a regular file also
+// its size and time when they were recorded.
+bool isRecordedEntry(const struct stat& st, const RecoveryRecord::Entry& e, bool content)
 {
+    if (!sameEntry(st, e.identity, e.type)) return false;
+    if (!content || !S_ISREG(st.st_mode) || (e.identity.size == 0 && e.identity.mtimeNs == 0)) return true;
+    return FileIdentity::of(st) == e.identity;
+}
+
+// Settled unless a private name is left in `dir` (or the folder cannot be looked at).
+FileOperations::Settled settledUnless(int dir, const std::string& folder, const std::string& name)
+{
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return {};
+    return {false, Paths::join(folder, name)};
+}
+}  // namespace
+
+FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entry& e, const std::string& away,
+                                                      const RecoveryRecord::Entry* item, const std::string& itemAway)
+{
+    const std::string folder = Paths::parentPath(e.path);
     const std::string entry = Paths::lastComponent(e.path);
-    UniqueFd dir(openFolder(Paths::parentPath(e.path)));
-    if (!dir.valid()) return;
+    // Not reachable now (a volume that is away, a folder renamed): nothing is touched, and the
+    // entry stays recorded for a later start.
+    UniqueFd dir(openFolder(folder));
+    if (!dir.valid()) return {false, Paths::join(folder, away)};
     struct stat st;
     if (::fstatat(dir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // Chosen for removal and renamed away: finished while it is that entry; anything else goes back.
         if (sameEntry(st, e.identity, e.type)) {
             if (const QString err = removeAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
-                if (entryPresent(dir.get(), away)) putBack(dir.get(), away, dir.get(), entry, e.path);
+                if (!stopRequested() && entryPresent(dir.get(), away)) putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
             } else {
                 Log::notice(Log::deletion(), QStringLiteral("Finished removing %1").arg(Paths::display(e.path)));
             }
         } else {
-            putBack(dir.get(), away, dir.get(), entry, e.path);
+            putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
         }
     }
-    if (!item) return;
-    // An info file goes once the Trash item it describes went: never while the item is anywhere.
+    if (Settled s = settledUnless(dir.get(), folder, away); !s.settled || !item) return s;
+    // An info file goes once the Trash item it describes went: never while the item is anywhere,
+    // and never another one that took its name (and perhaps its inode number) since.
     struct stat itemSt;
+    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isRecordedEntry(st, e, true)) return {};
     UniqueFd itemDir(openFolder(Paths::parentPath(item->path)));
-    if (!itemDir.valid()) return;
+    if (!itemDir.valid()) return {false, e.path};
     if (::fstatat(itemDir.get(), Paths::lastComponent(item->path).c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0 ||
         ::fstatat(itemDir.get(), itemAway.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0)
-        return;
-    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameEntry(st, e.identity, e.type)) {
-        if (const QString err = removeAt(dir.get(), entry, e.path, &st); err.isEmpty())
-            Log::notice(Log::deletion(), QStringLiteral("Removed %1: its Trash item is gone").arg(Paths::display(e.path)));
-        else
-            Log::error(Log::deletion(), err);
-    }
+        return {};
+    if (const QString err = removeAt(dir.get(), entry, e.path, &st); err.isEmpty())
+        Log::notice(Log::deletion(), QStringLiteral("Removed %1: its Trash item is gone").arg(Paths::display(e.path)));
+    else
+        Log::error(Log::deletion(), err);
+    return {};
 }
 
-void FileOperations::settleMove(const RecoveryRecord::Entry& e, const std::string& away, const std::string& copy)
+FileOperations::Settled FileOperations::settleMove(const RecoveryRecord::Entry& e, const std::string& away, const std::string& copy)
 {
+    const std::string fromFolder = Paths::parentPath(e.path);
     const std::string entry = Paths::lastComponent(e.path);
-    UniqueFd fromDir(openFolder(Paths::parentPath(e.path)));
-    UniqueFd toDir(e.target.empty() ? -1 : openFolder(Paths::parentPath(e.target)));
-    // A copy under its private name was never renamed into place: the move did not happen.
-    const bool copyLeft = toDir.valid() && entryPresent(toDir.get(), copy);
+    const std::string toFolder = Paths::parentPath(e.target);
+    UniqueFd fromDir(openFolder(fromFolder));
+    if (e.target.empty()) {  // nowhere to look for a copy: the source goes back under its own name
+        if (fromDir.valid() && entryPresent(fromDir.get(), away)) realRenameAt(fromDir.get(), away, fromDir.get(), entry);
+        return fromDir.valid() ? settledUnless(fromDir.get(), fromFolder, away) : Settled{false, Paths::join(fromFolder, away)};
+    }
+    UniqueFd toDir(openFolder(toFolder));
+    // Whether the move finished cannot be told without its target's folder: nothing is touched.
+    if (!toDir.valid()) {
+        if (fromDir.valid() && !entryPresent(fromDir.get(), away)) return {false, Paths::join(toFolder, copy)};
+        return {false, Paths::join(fromFolder, away)};
+    }
+    // A copy under its private name was never renamed into place: the move did not happen. The
+    // source is whole meanwhile (at its name or under its private one), so the copy always goes.
+    const bool copyLeft = entryPresent(toDir.get(), copy);
+    if (copyLeft) {
+        if (const QString err = removeAt(toDir.get(), copy, Paths::join(toFolder, copy), nullptr, false); !err.isEmpty())
+            Log::error(Log::deletion(), err);
+    }
+    if (!fromDir.valid()) return {false, Paths::join(fromFolder, away)};
     struct stat st;
-    if (fromDir.valid() && ::fstatat(fromDir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!copyLeft && sameEntry(st, e.identity, e.type)) {
+    if (::fstatat(fromDir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool targetThere = entryPresent(toDir.get(), Paths::lastComponent(e.target));
+        if (!copyLeft && targetThere && sameEntry(st, e.identity, e.type)) {
             // The copy is in place: the source goes, as the move would have done.
             if (const QString err = removeAt(fromDir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
-                if (entryPresent(fromDir.get(), away)) putBack(fromDir.get(), away, fromDir.get(), entry, e.path);
+                if (!stopRequested() && entryPresent(fromDir.get(), away))
+                    putBackQuietly(fromDir.get(), away, fromDir.get(), entry, e.path);
             } else {
                 Log::notice(Log::deletion(), QStringLiteral("Finished moving %1 to %2").arg(Paths::display(e.path), Paths::display(e.target)));
             }
+        } else if (!copyLeft && !targetThere) {
+            // Neither the copy nor the target: the source is the only one, and goes back under its own
+            // name only, never beside it; while that name is taken it stays recorded.
+            if (realRenameAt(fromDir.get(), away, fromDir.get(), entry) == 0)
+                Log::notice(Log::deletion(), kMoveUndoneText.arg(Paths::display(e.path)));
         } else {
-            putBack(fromDir.get(), away, fromDir.get(), entry, e.path);
-            Log::notice(Log::deletion(), QStringLiteral("%1 stays in its place: its move did not finish").arg(Paths::display(e.path)));
+            putBackQuietly(fromDir.get(), away, fromDir.get(), entry, e.path);
+            Log::notice(Log::deletion(), kMoveUndoneText.arg(Paths::display(e.path)));
         }
     }
-    if (copyLeft) {
-        if (const QString err = removeAt(toDir.get(), copy, Paths::join(Paths::parentPath(e.target), copy)); !err.isEmpty())
-            Log::error(Log::deletion(), err);
+    if (Settled s = settledUnless(toDir.get(), toFolder, copy); !s.settled) return s;
+    return settledUnless(fromDir.get(), fromFolder, away);
+}
+
+FileOperations::Settled FileOperations::settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion)
+{
+    if (item.target.empty() || companion.target.empty()) return {};
+    UniqueFd itemTo(openFolder(Paths::parentPath(item.target)));
+    UniqueFd companionTo(openFolder(Paths::parentPath(companion.target)));
+    UniqueFd companionFrom(openFolder(Paths::parentPath(companion.path)));
+    if (!itemTo.valid() || !companionTo.valid() || !companionFrom.valid()) return {false, item.target};
+    const bool itemIn = entryPresent(itemTo.get(), Paths::lastComponent(item.target));
+    const bool companionIn = entryPresent(companionTo.get(), Paths::lastComponent(companion.target));
+    if (itemIn == companionIn) return {};  // together, both moved or neither
+    const FileOperations& files = shared();
+    if (!itemIn) {
+        // The info file came without its item: it goes back to its place.
+        const MoveResult back = files.move(companion.target, companion.path);
+        if (back.status == MoveStatus::moved)
+            Log::notice(Log::deletion(), QStringLiteral("Put back %1").arg(Paths::display(companion.path)));
+        else
+            Log::error(Log::deletion(), back.error);
+        return {};
     }
+    // The item moved and its info file did not: the info file follows only while it is the entry
+    // the record names, never another one put at its place since (a file trashed later).
+    struct stat st, folder;
+    const std::string companionName = Paths::lastComponent(companion.path);
+    if (::fstatat(companionFrom.get(), companionName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRecordedEntry(st, companion, true) &&
+        ::fstat(companionFrom.get(), &folder) == 0) {
+        WalkedItem recorded;
+        recorded.path = companion.path;
+        recorded.root = Paths::parentPath(companion.path);
+        recorded.rootDevice = folder.st_dev;
+        recorded.rootInode = folder.st_ino;
+        recorded.identity = FileIdentity::of(st);
+        recorded.type = st.st_mode & S_IFMT;
+        const MoveResult r = files.moveWalked(recorded, MoveTarget::at(companion.target));
+        if (r.status == MoveStatus::moved) {
+            Log::notice(Log::deletion(),
+                        QStringLiteral("%1 followed %2").arg(Paths::display(companion.path), Paths::display(item.path)));
+            return {};
+        }
+        Log::error(Log::deletion(), r.error);
+    }
+    // Otherwise the item goes back beside it when its place is free, else it stays where it is, alone.
+    const MoveResult back = files.move(item.target, item.path);
+    if (back.status == MoveStatus::moved)
+        Log::notice(Log::deletion(), QStringLiteral("Put back %1: its info file did not follow").arg(Paths::display(item.path)));
+    else
+        Log::error(Log::deletion(), QStringLiteral("%1 stays at %2 without its info file: %3")
+                                        .arg(Paths::display(item.path), Paths::display(item.target), back.error));
+    return {};
+}
+
+namespace {
+// Whether the folder lets this user rename and remove `entry` (of stat `st`) from it.
+bool mayRemoveFrom(int dirFd, const struct stat& dirSt, const struct stat& st)
+{
+    if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+    const uid_t me = ::geteuid();
+    return me == 0 || !(dirSt.st_mode & S_ISVTX) || st.st_uid == me || dirSt.st_uid == me;
+}
+
+// Truncates the regular file `name` of `dirFd` when it is still the entry `expected` (device and
+// inode, compared on the opened descriptor) and has no other name.
+bool truncateEntry(int dirFd, const std::string& name, const struct stat& expected)
+{
+    UniqueFd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != expected.st_dev ||
+        st.st_ino != expected.st_ino || st.st_nlink != 1 || st.st_blocks == 0)
+        return false;
+    return ::ftruncate(fd.get(), 0) == 0;
+}
+
+// The first regular file below the open folder that frees room when truncated, reached through
+// descriptors only: no link is followed and no other mount entered.
+bool truncateBelow(int dirFd, int depth)
+{
+    struct stat dirSt;
+    if (depth > 64 || ::fstat(dirFd, &dirSt) != 0) return false;
+    std::vector<std::string> names;
+    if (!listNames(dirFd, names)) return false;
+    for (const std::string& n : names) {
+        struct stat st;
+        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dirSt.st_dev) continue;
+        if (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_blocks > 0) {
+            if (mayRemoveFrom(dirFd, dirSt, st) && truncateEntry(dirFd, n, st)) return true;
+        } else if (S_ISDIR(st.st_mode)) {
+            UniqueFd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened;
+            if (!sub.valid() || ::fstat(sub.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+                isMountRoot(sub.get(), dirFd))
+                continue;
+            if (truncateBelow(sub.get(), depth + 1)) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool FileOperations::makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected)
+{
+    struct stat dirSt, st;
+    if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if ((expected && !isWalkedEntry(*expected, st)) || !mayRemoveFrom(dirFd, dirSt, st)) return false;
+    bool freed = false;
+    if (S_ISREG(st.st_mode)) {
+        freed = truncateEntry(dirFd, name, st);
+    } else if (S_ISDIR(st.st_mode)) {
+        UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        freed = dir.valid() && ::fstat(dir.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+                !isMountRoot(dir.get(), dirFd) && truncateBelow(dir.get(), 0);
+    }
+    if (freed)
+        Log::notice(Log::deletion(), QStringLiteral("The disk is full: %1, chosen for removal, was emptied first to make room for the "
+                                                    "record of its removal")
+                                         .arg(Paths::display(expected ? expected->path : name)));
+    return freed;
 }
 
 FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, const std::string& newName) const

@@ -25,14 +25,19 @@
 //   renames the source to a private name in its folder and checks it, renames the copy into place,
 //   flushes, and only then removes the source. A failed flush undoes the move.
 // - A move into the Trash writes its info file first (freedesktop Trash specification).
-// - Every private name, and every Trash move, is written down first: the batch's RecoveryRecord (or
-//   a record of the one call, made here) is synced before the first name exists, under a lock held
-//   until the batch ends. The private names are derived from the record (".tarnby-<token>-<index>",
-//   and "…-copy" for a copy), so the next start finds each one again: RecoveryRecord::
-//   resolveLeftovers() finishes a removal only while the entry is still the one that was renamed,
-//   finishes a move whose copy is in place and undoes one whose copy is not, removes an info file
+// - Every private name, and every Trash move, is written down first: the chunk of the batch's
+//   RecoveryRecord that holds the entry (or a record of the one call, made here) is synced before
+//   the first name exists, under a lock held until the batch ends. The private names are derived
+//   from the record (".tarnby-<token>-<index>", and "…-copy" for a copy), so the next start finds
+//   each one again: RecoveryRecord::resolveLeftovers() finishes a removal only while the entry is
+//   still the one that was renamed, finishes a move only once its target is in place and undoes one
+//   whose copy is not, mends a Trash item and its info file moved as a pair, removes an info file
 //   whose Trash item never arrived or whose paired item went, and puts back (never replacing, else
-//   under "<name> (recovered)") whatever it cannot identify.
+//   under "<name> (recovered)") whatever it cannot identify. What it cannot reach stays recorded.
+// - On a full disk a record's chunk is written in the room kept for it, then smaller; with no room
+//   at all, a removal for good first empties a file it was chosen to remove (makeRoomFrom).
+// - A stop request (requestStop: the quit) ends a removal between two files, its item left under
+//   its private name and recorded, and undoes a cross-volume copy between two chunks.
 // - The quarantine store journals its records before its moves (QuarantineJournal) and its purges
 //   before their removals, and settles both when it loads.
 //
@@ -146,8 +151,8 @@ public:
     // Whether there is an entry at `path` (a link counts, wherever it points).
     bool exists(const std::string& path) const;
 
-    // Creates `folder` with any missing parents; when `mode` is given the folder gets it, also when
-    // it existed already. Empty on success.
+    // Creates `folder` with any missing parents; when `mode` is given and the folder itself is made
+    // here, it gets that mode (a folder that was there keeps its own). Empty on success.
     QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt) const;
 
     // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.
@@ -162,15 +167,44 @@ public:
     static std::string putBack(int fromDir, const std::string& fromName, int toDir, const std::string& name,
                                const std::string& path);
 
+    // What settling one entry of a left record came to: settled once none of its private names is
+    // left; otherwise `left` is where the item is kept until a later start can settle it.
+    struct Settled {
+        bool settled = true;
+        std::string left;
+    };
     // What a batch cut short left of one entry of its record, settled at a later start
     // (RecoveryRecord::resolveLeftovers): a removal's item still under its private name `away` is
     // removed while it is the entry recorded, else put back; an info file (`item` the Trash item
-    // it goes with, `itemAway` that item's private name) is removed once that item is gone.
-    static void settleRemoval(const RecoveryRecord::Entry& entry, const std::string& away, const RecoveryRecord::Entry* item,
-                              const std::string& itemAway);
+    // it goes with, `itemAway` that item's private name) is removed once that item is gone. A
+    // folder that cannot be opened leaves the entry as it is, unsettled.
+    static Settled settleRemoval(const RecoveryRecord::Entry& entry, const std::string& away, const RecoveryRecord::Entry* item,
+                                 const std::string& itemAway);
     // A move's copy `copy` in the target's folder is removed; its source under `away` is removed
-    // when the copy had been renamed into place, else put back.
-    static void settleMove(const RecoveryRecord::Entry& entry, const std::string& away, const std::string& copy);
+    // only when no copy is left and the target is at its recorded path; with a copy left it is put
+    // back; with neither copy nor target it goes back under its own name only. While the target's
+    // folder cannot be opened nothing is touched.
+    static Settled settleMove(const RecoveryRecord::Entry& entry, const std::string& away, const std::string& copy);
+    // A Trash item and its info file moved as a pair (`companion` recorded after `item`), after each
+    // entry's own names are settled: an info file still at its place follows its moved item only
+    // while it is the entry recorded (device, inode, size and time); otherwise the item goes back
+    // beside it when its place is free, or stays where it is, alone. An info file moved without its
+    // item follows it back.
+    static Settled settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion);
+
+    // Makes room on a full disk from an item chosen for removal for good, before its record can be
+    // written: truncates a regular file with no other name, the entry `name` of the checked folder
+    // `dirFd` when it is `expected`, or one found below it when it is a folder, never through a
+    // link nor into another mount. Only where the item can then be renamed away and removed. True
+    // when some room was freed.
+    static bool makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected);
+
+    // A process-wide request to stop (the quit): removals stop between two files, leaving the item
+    // under its private name with its record kept for the next start; a cross-volume copy stops
+    // between two chunks and is undone. Cleared only by tests.
+    static void requestStop();
+    static bool stopRequested();
+    static void clearStopRequestForTests();
 
     // For tests: called in every walked move, rename and removal of the process (until cleared with
     // an empty function) with the item's path at each step: once the item is checked and before it

@@ -256,40 +256,75 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
     return failure("cannot move to the Trash", path, EEXIST);
 }
 
-void removeOrphanedInfo(const std::string& path)
+bool removeOrphanedInfo(const std::string& path)
 {
     const std::string name = Paths::lastComponent(path);
     const std::string stem = stemOf(name);
     const std::string uid = std::to_string(::geteuid());
-    // The home Trash, and the Trash folders of the volume that holds the item's folder.
-    std::vector<std::string> trashes{Paths::join(dataHome(), "Trash")};
-    const std::string parent = Paths::parentPath(path);
+    // The Trash folders that move may have used, each with the Path its info file would hold: the
+    // home Trash (absolute), and those of the volume that holds the item's folder (from its top).
+    struct Place {
+        std::string trash;
+        std::string named;
+    };
+    std::vector<Place> places{{Paths::join(dataHome(), "Trash"), path}};
+    bool settled = true;
     struct stat parentSt;
-    if (const std::string realParent = Paths::resolved(parent); !realParent.empty() && ::stat(realParent.c_str(), &parentSt) == 0) {
+    if (const std::string realParent = Paths::resolved(Paths::parentPath(path));
+        !realParent.empty() && ::stat(realParent.c_str(), &parentSt) == 0) {
         const std::string top = topOfVolume(realParent, parentSt.st_dev);
-        trashes.push_back(Paths::join(top, ".Trash/" + uid));
-        trashes.push_back(Paths::join(top, ".Trash-" + uid));
+        const std::string relative = Paths::join(realParent, name).substr(top == "/" ? 1 : top.size() + 1);
+        places.push_back({Paths::join(top, ".Trash/" + uid), relative});
+        places.push_back({Paths::join(top, ".Trash-" + uid), relative});
+    } else {
+        settled = false;  // the item's volume is not here: its Trash cannot be looked at
     }
-    for (const std::string& trash : trashes) {
-        UniqueFd info(::open(Paths::join(trash, "info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        UniqueFd files(::open(Paths::join(trash, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!info.valid() || !files.valid()) continue;
-        const std::optional<std::vector<std::string>> names = FileReading::listNames(Paths::join(trash, "info"));
-        if (!names) continue;
+    for (const Place& place : places) {
+        const std::string infoFolder = Paths::join(place.trash, "info");
+        UniqueFd info(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!info.valid()) {
+            if (errno != ENOENT) settled = false;
+            continue;
+        }
+        UniqueFd files(::open(Paths::join(place.trash, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!files.valid() && errno != ENOENT) {
+            settled = false;
+            continue;
+        }
+        const std::optional<std::vector<std::string>> names = FileReading::listNames(infoFolder);
+        if (!names) {
+            settled = false;
+            continue;
+        }
+        // What the move writes, up to the date: a file a kill cut short holds the start of it.
+        const std::string written = "[Trash Info]\nPath=" + Paths::percentEncoded(place.named) + "\nDeletionDate=";
         for (const std::string& infoName : *names) {
             if (!isInfoNameOf(infoName, stem)) continue;
             const std::string trashedName = infoName.substr(0, infoName.size() - std::string(".trashinfo").size());
             struct stat st;
-            if (::fstatat(files.get(), trashedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;  // its item is there
-            const std::optional<std::string> text = FileReading::readSmallFileAt(info.get(), infoName, 64 * 1024);
-            const std::optional<std::string> named = text ? pathOfInfo(*text) : std::nullopt;
-            // Absolute in the home Trash, relative to the volume's top in a volume's own.
-            if (!named || !(*named == path || (!named->empty() && (*named)[0] != '/' && path.ends_with("/" + *named)))) continue;
+            // Its item is there.
+            if (files.valid() && ::fstatat(files.get(), trashedName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (::fstatat(info.get(), infoName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+            int err = 0;
+            const std::optional<std::string> text = FileReading::readSmallFileAt(info.get(), infoName, 64 * 1024, &err);
+            bool ours = false;
+            if (!text) {
+                ours = err != EFBIG;  // unreadable, but named for the item and without it
+            } else if (text->size() <= written.size()) {
+                ours = written.starts_with(*text);  // empty, or cut short by a kill
+            } else {
+                const std::optional<std::string> named = pathOfInfo(*text);
+                ours = text->starts_with(written) || (named && *named == place.named);
+            }
+            if (!ours) continue;
             if (::unlinkat(info.get(), infoName.c_str(), 0) == 0)
                 Log::notice(Log::deletion(), QStringLiteral("Removed a Trash information file whose item never arrived: %1")
-                                                 .arg(Paths::display(Paths::join(trash, "info/" + infoName))));
+                                                 .arg(Paths::display(Paths::join(infoFolder, infoName))));
+            else
+                settled = false;
         }
     }
+    return settled;
 }
 
 }  // namespace FreedesktopTrash

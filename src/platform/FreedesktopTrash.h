@@ -20,6 +20,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
                       bool* changed = nullptr);
 // For a move into the Trash that a kill cut short between its info file and its item: removes the
 // info files of the item at `path` (in the Trash that move would have used) whose item is not in
-// the Trash. Nothing else is touched.
-void removeOrphanedInfo(const std::string& path);
+// the Trash, also one left empty or cut short, or whose text cannot be read. Nothing else is
+// touched. True when every such Trash could be looked at and nothing of that move is left.
+bool removeOrphanedInfo(const std::string& path);
 }  // namespace FreedesktopTrash

@@ -1,5 +1,6 @@
 #include "platform/RecoveryRecord.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
@@ -16,18 +17,29 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
-constexpr char kHeader[] = "tarnby-unfinished 1";
+// Version 2 adds a regular file's size and time to each line, so an entry found again is known by
+// more than an inode number that the file system may give to another file; version 1 is still read.
+constexpr char kHeader[] = "tarnby-unfinished 2";
+constexpr char kHeaderVersion1[] = "tarnby-unfinished 1";
 constexpr char kEnd[] = "end";
 constexpr char kSuffix[] = ".record";
-// Lets a batch on a full disk still write its record: given back when a record cannot be written
-// otherwise, taken again once the batch is over.
+// Lets a batch on a full disk still write its first chunk: given back when a chunk cannot be
+// written otherwise, taken again once the disk has room for it twice over.
 constexpr char kReserveName[] = ".reserve";
 constexpr off_t kReserveBytes = 256 * 1024;
-// Far beyond any batch (a record line is a few hundred bytes).
+// A chunk of a record: the first a quarter of the reserve, each next one twice the one before up to
+// the whole reserve, so a long batch pays a sync per thousand entries or so.
+constexpr size_t kFirstChunkBytes = 64 * 1024;
+constexpr size_t kLargestChunkBytes = kReserveBytes;
+// Far beyond any chunk.
 constexpr size_t kLargestRecord = size_t{512} << 20;
+// Times one chunk asks its batch to make room on a full disk.
+constexpr int kRoomAttempts = 16;
+const QString kNotRecordedText = QStringLiteral("the work could not be recorded first (%1)");
 
 std::function<void(const std::string&)>& writtenHook()
 {
@@ -57,11 +69,12 @@ std::string lineOf(const RecoveryRecord::Entry& e)
     appendEscaped(line, e.path);
     line.push_back(' ');
     appendEscaped(line, e.target);
+    line += " " + std::to_string(e.identity.size) + " " + std::to_string(e.identity.mtimeNs);
     line.push_back('\n');
     return line;
 }
 
-std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line)
+std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool version1)
 {
     std::vector<std::string_view> fields;
     for (size_t start = 0; start <= line.size();) {
@@ -69,7 +82,7 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line)
         fields.push_back(line.substr(start, end - start));
         start = end + 1;
     }
-    if (fields.size() != 7 || fields[0].size() != 1) return std::nullopt;
+    if (fields.size() != (version1 ? 7u : 9u) || fields[0].size() != 1) return std::nullopt;
     RecoveryRecord::Entry e;
     const char kind = fields[0][0];
     if (kind != 'r' && kind != 'm' && kind != 't') return std::nullopt;
@@ -86,6 +99,7 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line)
     if (!path || !target || path->empty() || (*path)[0] != '/') return std::nullopt;
     e.path = std::move(*path);
     e.target = std::move(*target);
+    if (!version1 && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
     return e;
 }
 
@@ -106,10 +120,19 @@ bool stillNamed(int dirFd, const std::string& name, int fd)
            byName.st_dev == open.st_dev && byName.st_ino == open.st_ino;
 }
 
+bool noRoom(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// Takes the room for a full disk, whole, only while the disk has that room twice over: never the
+// last room a cleanup needs for its own files.
 void growReserve(int dirFd)
 {
+    struct stat st;
+    if (::fstatat(dirFd, kReserveName, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size >= kReserveBytes) return;
+    struct statvfs fs;
+    if (::fstatvfs(dirFd, &fs) != 0 || static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < 2 * static_cast<uint64_t>(kReserveBytes))
+        return;
     UniqueFd fd(::openat(dirFd, kReserveName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.valid()) ::posix_fallocate(fd.get(), 0, kReserveBytes);
+    if (fd.valid() && ::posix_fallocate(fd.get(), 0, kReserveBytes) != 0) ::ftruncate(fd.get(), 0);
 }
 
 bool giveBackReserve(int dirFd)
@@ -121,24 +144,118 @@ bool giveBackReserve(int dirFd)
 
 std::string nameFor(const std::string& token, size_t index) { return ".tarnby-" + token + "-" + std::to_string(index); }
 
-// Settles one left record, its entries in order (an info file after the item it goes with).
-void settle(const std::string& token, const std::vector<RecoveryRecord::Entry>& entries)
+// The folder `name` of `parentFd` (`parentPath` names it), made private when missing. One that
+// cannot be used (not a folder, another user's, not writable: left by a run as another user) is
+// set aside and made anew, so no stale folder stops every removal. Only the user can change the
+// data folder, so a link there is the user's own choice and is followed.
+UniqueFd usableFolder(int parentFd, const std::string& parentPath, const std::string& name)
 {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return UniqueFd();
+        UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        const int err = !fd.valid() ? errno : ::fstat(fd.get(), &st) != 0 ? errno : 0;
+        if (err == 0 && st.st_uid == ::geteuid() && ::faccessat(fd.get(), ".", R_OK | W_OK | X_OK, AT_EACCESS) == 0) return fd;
+        if (err != 0 && err != ENOTDIR && err != EACCES && err != ENOENT) return UniqueFd();
+        const std::string path = Paths::join(parentPath, name);
+        const std::string aside = AtomicFile::setAside(path);
+        if (aside.empty()) {
+            Log::error(Log::deletion(), QStringLiteral("The unfinished-work folder %1 cannot be used nor set aside: %2")
+                                            .arg(Paths::display(path), FileOperations::errnoText(errno)));
+            return UniqueFd();
+        }
+        Log::error(Log::deletion(), QStringLiteral("The unfinished-work folder %1 cannot be used (not a folder of this user's "
+                                                   "that it can write); set aside as %2")
+                                        .arg(Paths::display(path), Paths::display(aside)));
+    }
+    errno = EACCES;
+    return UniqueFd();
+}
+
+// The records' folder, open, made when missing (its parents too).
+UniqueFd openRecordsFolder()
+{
+    const std::string data = LinuxPlaces::place(LinuxPlaces::Kind::dataHome);
+    if (data.empty()) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    if (!FileOperations::shared().makeFolder(data).isEmpty()) return UniqueFd();
+    UniqueFd dir(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string path = data;
+    for (size_t start = 0; dir.valid() && start < RecoveryRecord::kFolderName.size();) {
+        const size_t end = std::min(RecoveryRecord::kFolderName.find('/', start), RecoveryRecord::kFolderName.size());
+        const std::string part = RecoveryRecord::kFolderName.substr(start, end - start);
+        dir = usableFolder(dir.get(), path, part);
+        path = Paths::join(path, part);
+        start = end + 1;
+    }
+    return dir;
+}
+
+// Writes one record file, synced and locked: 0 with `fd`, `token` and `name` set, or the errno.
+int writeRecordFile(int dirFd, const std::string& text, UniqueFd& fd, std::string& token, std::string& name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        token = randomToken();
+        name = token + kSuffix;
+        fd = UniqueFd(::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid()) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        // Held until the batch ends; a start that got the file first and removed it leaves the
+        // name free again, and another record is made.
+        if (::flock(fd.get(), LOCK_EX) != 0) {
+            const int err = errno;
+            ::unlinkat(dirFd, name.c_str(), 0);
+            return err;
+        }
+        if (!stillNamed(dirFd, name, fd.get())) continue;
+        int err = FileOperations::writeAll(fd.get(), text);
+        if (!err && ::fdatasync(fd.get()) != 0) err = errno;
+        if (!err && ::fsync(dirFd) != 0) err = errno;
+        if (err) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+            fd.reset();
+            return err;
+        }
+        return 0;
+    }
+    return EEXIST;
+}
+
+using Settled = FileOperations::Settled;
+
+// Settles one left record, its entries in order (an info file after the item it goes with).
+std::vector<Settled> settle(const std::string& token, const std::vector<RecoveryRecord::Entry>& entries)
+{
+    std::vector<Settled> settled(entries.size());
+    auto partner = [&](size_t i) -> const RecoveryRecord::Entry* {
+        const long p = entries[i].pairedWith;
+        return p >= 0 && static_cast<size_t>(p) < i ? &entries[static_cast<size_t>(p)] : nullptr;
+    };
     for (size_t i = 0; i < entries.size(); ++i) {
         const RecoveryRecord::Entry& e = entries[i];
         const std::string away = nameFor(token, i);
+        const RecoveryRecord::Entry* item = partner(i);
+        const size_t p = item ? static_cast<size_t>(e.pairedWith) : 0;
         switch (e.kind) {
-        case RecoveryRecord::Kind::remove: {
-            const RecoveryRecord::Entry* item = e.pairedWith >= 0 && static_cast<size_t>(e.pairedWith) < i
-                                                    ? &entries[static_cast<size_t>(e.pairedWith)]
-                                                    : nullptr;
-            FileOperations::settleRemoval(e, away, item, item ? nameFor(token, static_cast<size_t>(e.pairedWith)) : std::string());
+        case RecoveryRecord::Kind::remove:
+            settled[i] = FileOperations::settleRemoval(e, away, item, item ? nameFor(token, p) : std::string());
+            break;
+        case RecoveryRecord::Kind::move:
+            settled[i] = FileOperations::settleMove(e, away, away + "-copy");
+            // A pair is mended once both of its moves are as far as they go alone.
+            if (item && item->kind == RecoveryRecord::Kind::move && settled[i].settled && settled[p].settled)
+                settled[i] = FileOperations::settlePair(*item, e);
+            break;
+        case RecoveryRecord::Kind::trash:
+            if (!FreedesktopTrash::removeOrphanedInfo(e.path)) settled[i] = {false, e.path};
             break;
         }
-        case RecoveryRecord::Kind::move: FileOperations::settleMove(e, away, away + "-copy"); break;
-        case RecoveryRecord::Kind::trash: FreedesktopTrash::removeOrphanedInfo(e.path); break;
-        }
     }
+    return settled;
 }
 
 // What a left record file holds: nothing when it was never completed (its batch never began).
@@ -160,15 +277,17 @@ Read readRecord(int fd, std::vector<RecoveryRecord::Entry>& entries)
     if (!text.ends_with(ending)) return Read::incomplete;
     text.resize(text.size() - ending.size() + 1);
     size_t start = 0;
+    bool version1 = false;
     for (bool header = true; start < text.size(); header = false) {
         const size_t end = text.find('\n', start);
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
         if (header) {
-            if (line != kHeader) return Read::unreadable;
+            version1 = line == kHeaderVersion1;
+            if (line != kHeader && !version1) return Read::unreadable;
             continue;
         }
-        std::optional<RecoveryRecord::Entry> e = entryOfLine(line);
+        std::optional<RecoveryRecord::Entry> e = entryOfLine(line, version1);
         if (!e) return Read::unreadable;
         entries.push_back(std::move(*e));
     }
@@ -176,17 +295,25 @@ Read readRecord(int fd, std::vector<RecoveryRecord::Entry>& entries)
 }
 }  // namespace
 
-RecoveryRecord::RecoveryRecord(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+RecoveryRecord::RecoveryRecord(std::vector<Entry> entries)
+    : entries_(std::move(entries)), namesLeft_(entries_.size(), 0), held_(entries_.size(), 0), chunkOf_(entries_.size(), -1)
+{
+}
 
 RecoveryRecord::~RecoveryRecord()
 {
-    if (fd_ < 0) return;
-    const std::string dir = Paths::parentPath(path_);
-    // Gone before the lock is let go: a start that finds the file can take the lock only once the
-    // batch is over, and then finds it named no more.
-    ::unlink(path_.c_str());
-    ::close(fd_);
-    if (UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dirFd.valid()) growReserve(dirFd.get());
+    if (chunks_.empty()) return;
+    dropSettledChunks();
+    for (Chunk& c : chunks_) {
+        if (c.fd < 0) continue;
+        // Let go unfinished: the next start settles what it names.
+        Log::notice(Log::deletion(), QStringLiteral("Not every item of a record could be settled; it is kept for the next start: %1")
+                                         .arg(Paths::display(c.path)));
+        ::close(c.fd);
+        c.fd = -1;
+    }
+    if (UniqueFd dirFd(::open(Paths::parentPath(chunks_.front().path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dirFd.valid())
+        growReserve(dirFd.get());
 }
 
 RecoveryRecord::Entry RecoveryRecord::entryOf(Kind kind, const WalkedItem& item, std::string target)
@@ -207,69 +334,142 @@ std::string RecoveryRecord::folder()
     return data.empty() ? std::string() : Paths::join(data, kFolderName);
 }
 
-std::string RecoveryRecord::awayName(size_t index) const { return nameFor(token_, index); }
+std::string RecoveryRecord::awayName(size_t index) const
+{
+    const long c = index < chunkOf_.size() ? chunkOf_[index] : -1;
+    if (c < 0) return {};
+    const Chunk& chunk = chunks_[static_cast<size_t>(c)];
+    return nameFor(chunk.token, index - chunk.begin);
+}
 
-std::string RecoveryRecord::copyName(size_t index) const { return nameFor(token_, index) + "-copy"; }
+std::string RecoveryRecord::copyName(size_t index) const
+{
+    const std::string away = awayName(index);
+    return away.empty() ? away : away + "-copy";
+}
+
+void RecoveryRecord::noteNamesLeft(size_t index, bool left)
+{
+    if (index < namesLeft_.size()) namesLeft_[index] = left;
+}
+
+void RecoveryRecord::hold(size_t index, bool held)
+{
+    if (index < held_.size()) held_[index] = held;
+}
+
+bool RecoveryRecord::isSettled(const Chunk& chunk) const
+{
+    for (size_t i = chunk.begin; i < chunk.end; ++i)
+        if (namesLeft_[i] || held_[i]) return false;
+    return true;
+}
+
+void RecoveryRecord::dropSettledChunks()
+{
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        Chunk& chunk = chunks_[c];
+        if (chunk.fd < 0 || !isSettled(chunk)) continue;
+        // Gone before the lock is let go: a start that finds the file can take the lock only once
+        // its entries are settled, and then finds it named no more.
+        ::unlink(chunk.path.c_str());
+        ::close(chunk.fd);
+        chunk.fd = -1;
+        for (size_t i = chunk.begin; i < chunk.end; ++i)
+            if (chunkOf_[i] == static_cast<long>(c)) chunkOf_[i] = -1;
+    }
+}
+
+QString RecoveryRecord::ensureWritten(size_t index, const std::function<bool()>& makeRoom)
+{
+    if (index >= entries_.size()) return kNotRecordedText.arg(FileOperations::errnoText(EINVAL));
+    if (chunkOf_[index] >= 0) return {};
+    // Room that the settled part of the batch no longer needs comes first.
+    dropSettledChunks();
+    return writeChunk(index, makeRoom);
+}
 
 QString RecoveryRecord::ensureWritten()
 {
-    if (written_) return *written_;
-    auto fail = [&](const QString& why) {
-        written_ = QStringLiteral("the work could not be recorded first (%1)").arg(why);
-        return *written_;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (chunkOf_[i] < 0)
+            if (const QString e = writeChunk(i, {}); !e.isEmpty()) return e;
+    return {};
+}
+
+QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& makeRoom)
+{
+    auto fail = [](int err) { return kNotRecordedText.arg(FileOperations::errnoText(err)); };
+    UniqueFd dirFd = openRecordsFolder();
+    if (!dirFd.valid()) return fail(errno);
+
+    // An entry that goes with the one before it is written with it.
+    size_t begin = index;
+    while (begin > 0 && entries_[begin].pairedWith == static_cast<long>(begin) - 1 && chunkOf_[begin - 1] < 0) --begin;
+    auto pairedInside = [&](size_t i, size_t from) {
+        return entries_[i].pairedWith >= static_cast<long>(from) && entries_[i].pairedWith < static_cast<long>(i);
     };
-    const std::string dir = folder();
-    if (dir.empty()) return fail(FileOperations::errnoText(ENOENT));
-    if (const QString e = FileOperations::shared().makeFolder(dir, 0700); !e.isEmpty()) return fail(e);
-    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.valid()) return fail(FileOperations::errnoText(errno));
-
-    std::string text = std::string(kHeader) + "\n";
-    for (const Entry& e : entries_) text += lineOf(e);
-    text += std::string(kEnd) + "\n";
-
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        token_ = randomToken();
-        const std::string name = token_ + kSuffix;
-        UniqueFd fd(::openat(dirFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid() && (errno == ENOSPC || errno == EDQUOT) && giveBackReserve(dirFd.get()))
-            fd = UniqueFd(::openat(dirFd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid()) {
-            if (errno == EEXIST) continue;
-            return fail(FileOperations::errnoText(errno));
+    std::vector<std::string> lines;
+    const size_t full = chunks_.empty() ? kFirstChunkBytes : std::min(kLargestChunkBytes, 2 * chunkBytes_);
+    size_t budget = full;
+    int roomMade = 0;
+    for (;;) {
+        size_t end = begin;
+        size_t bytes = 0;
+        while (end < entries_.size() && chunkOf_[end] < 0) {
+            if (lines.size() <= end - begin) {
+                Entry local = entries_[end];
+                local.pairedWith = pairedInside(end, begin) ? local.pairedWith - static_cast<long>(begin) : -1;
+                lines.push_back(lineOf(local));
+            }
+            const size_t add = lines[end - begin].size();
+            if (end > begin && !pairedInside(end, begin) && bytes + add > budget) break;
+            bytes += add;
+            ++end;
         }
-        // Held until the batch ends; a start that got the file first and removed it leaves the
-        // name free again, and another record is made.
-        if (::flock(fd.get(), LOCK_EX) != 0) return fail(FileOperations::errnoText(errno));
-        if (!stillNamed(dirFd.get(), name, fd.get())) continue;
-        int written = FileOperations::writeAll(fd.get(), text);
-        if ((written == ENOSPC || written == EDQUOT) && giveBackReserve(dirFd.get()))
-            written = ::ftruncate(fd.get(), 0) == 0 && ::lseek(fd.get(), 0, SEEK_SET) == 0 ? FileOperations::writeAll(fd.get(), text) : errno;
-        int err = written;
-        if (!err && ::fdatasync(fd.get()) != 0) err = errno;
-        if (!err && ::fsync(dirFd.get()) != 0) err = errno;
-        if (err) {
-            ::unlinkat(dirFd.get(), name.c_str(), 0);
-            return fail(FileOperations::errnoText(err));
+        std::string text = std::string(kHeader) + "\n";
+        for (size_t i = begin; i < end; ++i) text += lines[i - begin];
+        text += std::string(kEnd) + "\n";
+
+        UniqueFd fd;
+        std::string token, name;
+        const int err = writeRecordFile(dirFd.get(), text, fd, token, name);
+        if (err == 0) {
+            const std::string path = Paths::join(folder(), name);
+            chunks_.push_back({begin, end, token, path, fd.release()});
+            chunkBytes_ = std::max(kFirstChunkBytes, bytes);
+            for (size_t i = begin; i < end; ++i) chunkOf_[i] = static_cast<long>(chunks_.size() - 1);
+            // Between chunks: the room for a full disk comes back once removals have made room.
+            growReserve(dirFd.get());
+            if (writtenHook()) writtenHook()(path);
+            return {};
         }
-        path_ = Paths::join(dir, name);
-        fd_ = fd.release();
-        written_ = QString();
-        if (writtenHook()) writtenHook()(path_);
-        return *written_;
+        if (!noRoom(err)) return fail(err);
+        if (giveBackReserve(dirFd.get())) continue;
+        // Less at a time: the smallest chunk is the entry and what goes with it.
+        size_t smallest = begin + 1;
+        while (smallest < end && pairedInside(smallest, begin)) ++smallest;
+        if (end > smallest) {
+            budget = bytes / 2;
+            continue;
+        }
+        if (makeRoom && roomMade < kRoomAttempts && makeRoom()) {
+            ++roomMade;
+            budget = full;
+            continue;
+        }
+        return fail(err);
     }
-    return fail(FileOperations::errnoText(EEXIST));
 }
 
 void RecoveryRecord::resolveLeftovers()
 {
     static std::mutex turn;
     const std::lock_guard lock(turn);
-    const std::string dir = folder();
     // Made here so that its room for a full disk is kept from the first start on.
-    if (dir.empty() || !FileOperations::shared().makeFolder(dir, 0700).isEmpty()) return;
-    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dirFd = openRecordsFolder();
     if (!dirFd.valid()) return;
+    const std::string dir = folder();
     const std::optional<std::vector<std::string>> names = FileReading::listNames(dir);
     if (!names) return;
     for (const std::string& name : *names) {
@@ -288,10 +488,20 @@ void RecoveryRecord::resolveLeftovers()
             continue;
         }
         case Read::incomplete: break;  // written only in part: its batch never began
-        case Read::complete:
-            settle(name.substr(0, name.size() - std::strlen(kSuffix)), entries);
+        case Read::complete: {
+            const std::vector<Settled> settled = settle(name.substr(0, name.size() - std::strlen(kSuffix)), entries);
+            bool all = true;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (settled[i].settled) continue;
+                all = false;
+                // Where a person finds it, at every start until it can be settled.
+                Log::error(Log::deletion(), QStringLiteral("%1 cannot be settled yet and stays recorded; it is at %2")
+                                                .arg(Paths::display(entries[i].path), Paths::display(settled[i].left)));
+            }
+            if (!all) continue;
             Log::notice(Log::deletion(), QStringLiteral("Finished what a stopped batch left of %1 items").arg(entries.size()));
             break;
+        }
         }
         ::unlinkat(dirFd.get(), name.c_str(), 0);
     }

@@ -1,22 +1,29 @@
 // What a batch of file work is about to do, written down and synced before it makes any name that
 // nothing else would find again: a removal's item renamed away to a private name, a cross-volume
-// move's copy and its renamed-away source, a Trash info file. The process holds a lock on the record
-// until the batch ends and then removes it; a record whose lock is free at a later start was left by
-// a kill or a crash, and resolveLeftovers() settles everything it names, so each item ends up once:
-// at its place, at its target, or gone as the user chose.
+// move's copy and its renamed-away source, a Trash info file, a Trash item and its info file moved
+// as a pair. Owned by the batch (one thread at a time); FileOperations writes it as it needs names.
 //
-//   RecoveryRecord record({{RecoveryRecord::Kind::remove, item.path, item.identity, item.type}});
-//   files.removeWalked(item, record.slot(0));  // writes the record before the first private name
+//   RecoveryRecord record(entries);
+//   files.removeWalked(item, record.slot(i));  // writes the chunk of entry i before its first private name
 //
-// The private names come from the record: ".tarnby-<token>-<index>" for an item renamed away in its
-// own folder, and the same followed by "-copy" for a cross-volume copy in the target's folder. One
-// record is written at most once (the first time a name is needed) and used by one thread at a time.
+// A record is written in chunks, each a file small enough for the room kept for a full disk (bounded
+// in bytes), written and synced before the first private name of its entries exists, under a lock
+// held while the batch runs. A chunk's file goes once every entry in it is settled (none of its
+// private names is left, and nothing the batch holds open); a chunk whose entries are not all settled
+// stays when the batch ends, unlocked, like the chunks a kill or a crash leaves, and a later start's
+// resolveLeftovers() settles what it names: each item ends up once, at its place, at its target, or
+// gone as the user chose. What cannot be settled yet (a folder that cannot be reached, a name that
+// is taken) stays recorded and is named in the log at each start until it can be.
+//
+// The private names come from the chunk: ".tarnby-<token>-<index>" for an item renamed away in its
+// own folder, and the same followed by "-copy" for a cross-volume copy in the target's folder.
 #pragma once
 
 #include "platform/WalkedItem.h"
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,7 +42,9 @@ public:
         FileIdentity identity;  // device and inode are what count; a folder's size changes as it empties
         mode_t type = 0;        // S_IFMT bits
         std::string target;     // a move's destination
-        long pairedWith = -1;   // an info file removed with a Trash item: that item's index
+        // An earlier entry this one goes with: a removed info file's Trash item, or a moved Trash
+        // item whose info file (this entry) moves with it. Kept in the same chunk.
+        long pairedWith = -1;
     };
     // An entry of a record, handed to the file operations.
     struct Slot {
@@ -47,7 +56,7 @@ public:
     static inline const std::string kFolderName = "MirelsCleaner/Unfinished";
 
     explicit RecoveryRecord(std::vector<Entry> entries);
-    // Ends the batch: the record goes and its lock with it.
+    // Ends the batch: the chunks whose entries are settled go; the others stay for the next start.
     ~RecoveryRecord();
     RecoveryRecord(const RecoveryRecord&) = delete;
     RecoveryRecord& operator=(const RecoveryRecord&) = delete;
@@ -60,29 +69,54 @@ public:
     const Entry& entry(size_t index) const { return entries_.at(index); }
     size_t size() const { return entries_.size(); }
 
-    // Writes the record, synced and locked, the first time it is called; later calls give the first
-    // result. Empty on success, else why the batch must not make its names.
+    // Writes the chunk that holds entry `index`, synced and locked, unless it is written already.
+    // On a full disk the room kept for it is given back first, then the chunk is made smaller, and
+    // then `makeRoom` (when given) is asked to free some room from what the batch removes for good
+    // (true when it did). Empty on success, else why the entry must not get its names.
+    QString ensureWritten(size_t index, const std::function<bool()>& makeRoom = {});
+    // Every entry written (for tests).
     QString ensureWritten();
+    // The private names of an entry whose chunk is written.
     std::string awayName(size_t index) const;
     std::string copyName(size_t index) const;
 
+    // Whether a private name of the entry may be left: set by the file operations before they make
+    // one and after they are done with the entry.
+    void noteNamesLeft(size_t index, bool left);
+    // Keeps an entry unsettled while the batch works on more than one step of it (a Trash item and
+    // its info file moved as a pair).
+    void hold(size_t index, bool held);
+
     // The folder of the records: $XDG_DATA_HOME/MirelsCleaner/Unfinished.
     static std::string folder();
-    // Settles every record that no running process holds, then removes it. Safe to call from any
-    // thread and any number of times (the calls of one process take turns); quick when none is left.
+    // Settles every record that no running process holds, then removes each whose entries are all
+    // settled. Safe to call from any thread and any number of times (the calls of one process take
+    // turns); quick when none is left.
     static void resolveLeftovers();
 
     // Gives back the room kept in the records' folder for a full disk (true when there was some), so
-    // a flushed line of another store can still be written; taken again when a batch ends.
+    // a flushed line of another store can still be written; taken again once the disk has room.
     static bool releaseReserve();
 
-    // For tests: called once a record is written and synced, before the batch goes on.
+    // For tests: called once a chunk is written and synced, before the batch goes on.
     static void setWrittenHookForTests(std::function<void(const std::string& recordPath)> hook);
 
 private:
+    struct Chunk {
+        size_t begin = 0;
+        size_t end = 0;
+        std::string token;
+        std::string path;
+        int fd = -1;  // holds the lock while the batch runs; -1 once the chunk is given up
+    };
+    QString writeChunk(size_t index, const std::function<bool()>& makeRoom);
+    bool isSettled(const Chunk& chunk) const;
+    void dropSettledChunks();
+
     std::vector<Entry> entries_;
-    std::string token_;
-    std::string path_;
-    int fd_ = -1;
-    std::optional<QString> written_;
+    std::vector<uint8_t> namesLeft_;
+    std::vector<uint8_t> held_;
+    std::vector<long> chunkOf_;  // per entry: its chunk in chunks_, or -1
+    std::vector<Chunk> chunks_;
+    size_t chunkBytes_ = 0;  // of the last chunk written
 };

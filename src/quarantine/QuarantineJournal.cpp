@@ -84,12 +84,15 @@ QString QuarantineJournal::write(QByteArray bytes)
         if (!e.isEmpty()) {
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
+            lastError_ = full ? ENOSPC : EIO;
             return e;
         }
     }
     // Never more than the store's reader takes.
-    if (static_cast<uint64_t>(size_) + static_cast<uint64_t>(bytes.size()) > QuarantineManifest::fileSizeLimit())
+    if (static_cast<uint64_t>(size_) + static_cast<uint64_t>(bytes.size()) > QuarantineManifest::fileSizeLimit()) {
+        lastError_ = EFBIG;
         return FileOperations::errnoText(EFBIG);
+    }
     int err = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         err = FileOperations::writeAll(fd_, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
@@ -97,6 +100,7 @@ QString QuarantineJournal::write(QByteArray bytes)
         if (!err || attempt > 0 || !noRoom(err)) break;
         if (::ftruncate(fd_, size_) != 0) break;
     }
+    lastError_ = err;
     if (err) {
         // A line cut short would swallow the start of the next append.
         if (::ftruncate(fd_, size_) == 0) ::fdatasync(fd_);

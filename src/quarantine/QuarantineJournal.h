@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QUuid>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     QString append(const std::vector<QuarantineItem>& entries);
     // Announces, flushed to disk, that the records `ids` are about to be deleted for good.
     QString appendPurge(const std::vector<QUuid>& ids);
+    // Whether the last failed call failed for want of room (a full disk or quota): fewer entries,
+    // or room made, may still go.
+    bool lastFailedForRoom() const { return lastError_ == ENOSPC || lastError_ == EDQUOT; }
 
 private:
     QString open();
@@ -35,4 +39,5 @@ private:
     std::string path_;
     int fd_ = -1;
     off_t size_ = 0;
+    int lastError_ = 0;
 };

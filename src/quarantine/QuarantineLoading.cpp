@@ -269,16 +269,10 @@ bool QuarantineService::mendPair(const QuarantineFileSystem& files, QuarantineIt
         }
         return false;
     }
-    // The item came in and its companion did not: it follows while it is the plain file at its place.
-    if (const std::optional<WalkedItem> at = WalkedItem::ofPath(c.originalPath); at && at->isRegularFile()) {
-        const FileOperations::MoveResult r = files.moveWalked(*at, FileOperations::MoveTarget::at(c.quarantinePath));
-        if (r.status == FileOperations::MoveStatus::moved) {
-            Log::notice(Log::deletion(), QStringLiteral("Quarantine: %1 followed %2 in")
-                                             .arg(Paths::display(c.originalPath), Paths::display(item.originalPath)));
-            return true;
-        }
-    }
-    // Otherwise the item goes back to where its companion was.
+    // The item came in and its companion did not. A kill between the two left a record that named
+    // the companion, and the start settled it by that record before the store loaded; what is at
+    // the companion's place now is not known to be it (a file trashed later has the same name), so
+    // it is never taken: the item goes back beside it, or stays alone where its place is taken.
     files.makeFolder(Paths::parentPath(item.originalPath));
     const FileOperations::MoveResult back = files.move(item.quarantinePath, item.originalPath);
     if (back.status == FileOperations::MoveStatus::moved) {
@@ -298,17 +292,39 @@ int64_t QuarantineService::countUnrecordedItems(const std::string& dir, const Qu
         named.insert(Paths::lastComponent(item.quarantinePath));
         if (item.companion) named.insert(Paths::lastComponent(item.companion->quarantinePath));
     }
-    QStringList unnamed;
+    std::vector<std::string> unnamed;
     if (DIR* folder = ::opendir(dir.c_str())) {
         while (const dirent* e = ::readdir(folder)) {
             const std::string name = e->d_name;
-            if (name != "." && name != ".." && !isStoreFile(name) && !named.count(name)) unnamed << Paths::display(name);
+            if (name != "." && name != ".." && !isStoreFile(name) && !named.count(name)) unnamed.push_back(name);
         }
         ::closedir(folder);
     }
+    // A Trash item and its info file are one item: "<prefix>_<name>" and "<prefix>_<name>.trashinfo"
+    // (the name cut the same way where it is long).
+    static const std::string kInfoSuffix = ".trashinfo";
+    auto stemOf = [](const std::string& stored) {
+        const size_t underscore = stored.find('_');
+        return underscore == std::string::npos ? stored : stored.substr(underscore + 1);
+    };
+    std::set<std::string> itemStems;
+    for (const std::string& name : unnamed)
+        if (!name.ends_with(kInfoSuffix)) itemStems.insert(stemOf(name));
+    int64_t count = 0;
+    QStringList names;
+    for (const std::string& name : unnamed) {
+        names << Paths::display(name);
+        if (name.ends_with(kInfoSuffix)) {
+            const std::string stem = stemOf(name.substr(0, name.size() - kInfoSuffix.size()));
+            const auto at = itemStems.lower_bound(stem);
+            const bool cut = name.size() + 4 > kLongestStoredName;  // cut, at most a character short
+            if (at != itemStems.end() && (*at == stem || (cut && at->starts_with(stem)))) continue;  // counted with its item
+        }
+        ++count;
+    }
     // Never removed: without a record nothing says where they belong.
-    if (!unnamed.isEmpty())
+    if (count > 0)
         Log::notice(Log::deletion(), QStringLiteral("Quarantine folder holds %1 items that no record names; they are kept: %2")
-                                         .arg(unnamed.size()).arg(unnamed.join(QStringLiteral(", "))));
-    return unnamed.size();
+                                         .arg(count).arg(names.join(QStringLiteral(", "))));
+    return count;
 }

@@ -13,6 +13,7 @@
 #include "quarantine/QuarantineStoreSupport.h"
 
 #include <algorithm>
+#include <deque>
 #include <sys/stat.h>
 
 using namespace QuarantineStoreSupport;
@@ -28,6 +29,7 @@ const QString kRefusedText = QStringLiteral("Refused to quarantine %1: it is the
 const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not an absolute path in UTF-8");
 const QString kChangedText = QStringLiteral("Not quarantined, changed since the scan: %1");
 const QString kCompanionStayedText = QStringLiteral("Not quarantined: %1 could not follow %2 (%3)");
+const QString kNotJournalledText = QStringLiteral("Not quarantined, its record could not be written first: %1 (%2)");
 }  // namespace
 
 // What happened to one path given to quarantine().
@@ -101,7 +103,8 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                        if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
                        reservedManifestBytes_ -= bytes;
                        reservedJournalBytes_ -= bytes;
-                       if (!journalError.isEmpty()) {
+                       // A batch the journal stopped part-way reports what moved, and the rest as failed.
+                       if (!journalError.isEmpty() && result.moved == 0) {
                            setLastResult(kListNotSavedFormat.arg(journalError), true);
                        } else {
                            const QString sentence = kQuarantinedFormat.arg(result.moved).arg(
@@ -119,54 +122,97 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
 {
     BatchOutcome batch;
     QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
+    std::deque<MoveOutcome> pending;
+    size_t next = 0;
     size_t chunkSize = kFirstJournalChunk;
-    for (size_t start = 0; start < paths.size() && batch.journalError.isEmpty();
-         start += chunkSize, chunkSize = std::min(chunkSize * 2, kLargestJournalChunk)) {
+    while (batch.journalError.isEmpty() && (next < paths.size() || !pending.empty())) {
         // Everything but the moves first, so one flush of the journal covers the whole chunk.
-        std::vector<MoveOutcome> chunk;
-        for (size_t i = start; i < std::min(paths.size(), start + chunkSize); ++i)
-            if (std::optional<MoveOutcome> o = prepareMove(files, dir, paths[i], stamp)) chunk.push_back(std::move(*o));
+        while (pending.size() < chunkSize && next < paths.size())
+            if (std::optional<MoveOutcome> o = prepareMove(files, dir, paths[next++], stamp)) pending.push_back(std::move(*o));
 
-        // The chunk's record: written only when a move needs a private name or a Trash info file.
+        // On a full disk the chunk shrinks to what the journal can still take: what moves is
+        // what room allows, and every item that moves is journalled first.
+        size_t take = pending.size();
+        auto journalled = [&](size_t count) {
+            std::vector<QuarantineItem> entries;
+            for (size_t i = 0; i < count; ++i)
+                if (!pending[i].trashRoad && !pending[i].item.quarantinePath.empty()) entries.push_back(pending[i].item);
+            return entries;
+        };
+        batch.journalError = journal.append(journalled(take));
+        while (!batch.journalError.isEmpty() && journal.lastFailedForRoom() && take > 1) {
+            take /= 2;
+            batch.journalError = journal.append(journalled(take));
+        }
+        if (!batch.journalError.isEmpty()) break;
+
+        // The chunk's record: written when a move needs a private name or a Trash info file, and
+        // before a Trash item and its info file move as a pair.
         std::vector<RecoveryRecord::Entry> recorded;
-        std::vector<QuarantineItem> entries;
         auto entryOf = [](RecoveryRecord::Kind kind, const std::optional<WalkedItem>& walked, const std::string& path,
                           const std::string& target) {
             if (walked) return std::optional(RecoveryRecord::entryOf(kind, *walked, target));
             return RecoveryRecord::entryOf(kind, path, target);
         };
-        auto add = [&](std::optional<RecoveryRecord::Entry> e) {
+        auto add = [&](std::optional<RecoveryRecord::Entry> e, long pairedWith = -1) {
             if (!e) return -1L;
+            e->pairedWith = pairedWith;
             recorded.push_back(std::move(*e));
             return static_cast<long>(recorded.size() - 1);
         };
-        for (MoveOutcome& o : chunk) {
+        for (size_t i = 0; i < take; ++i) {
+            MoveOutcome& o = pending[i];
             if (o.trashRoad) {
                 o.slot = add(entryOf(RecoveryRecord::Kind::trash, o.walked, o.item.originalPath, {}));
             } else if (!o.item.quarantinePath.empty()) {
                 o.slot = add(entryOf(RecoveryRecord::Kind::move, o.walked, o.item.originalPath, o.item.quarantinePath));
-                if (o.item.companion)
+                if (o.item.companion && o.slot >= 0)
                     o.companionSlot = add(entryOf(RecoveryRecord::Kind::move, o.companionWalked, o.item.companion->originalPath,
-                                                  o.item.companion->quarantinePath));
-                entries.push_back(o.item);
+                                                  o.item.companion->quarantinePath),
+                                          o.slot);
             }
         }
         RecoveryRecord record(std::move(recorded));
-        batch.journalError = journal.append(entries);
-        for (MoveOutcome& o : chunk) {
-            if (o.trashRoad && !takeTrashRoad(files, dir, stamp, record, journal, o, batch.journalError)) continue;
+        for (size_t i = 0; i < take; ++i) {
+            MoveOutcome o = std::move(pending.front());
+            pending.pop_front();
+            if (o.trashRoad && !takeTrashRoad(files, dir, stamp, record, journal, o, batch.journalError)) {
+                notMoved(o, batch.journalError);
+                batch.outcomes.push_back(std::move(o));
+                continue;
+            }
             if (o.item.quarantinePath.empty() || o.kind != MoveOutcome::Kind::pending) {
                 batch.outcomes.push_back(std::move(o));
                 continue;
             }
-            if (!batch.journalError.isEmpty()) continue;  // what is not journalled does not move
             moveJournalled(files, dir, journal, record, o, batch.journalError);
             batch.outcomes.push_back(std::move(o));
         }
+        chunkSize = std::min(chunkSize * 2, kLargestJournalChunk);
     }
-    if (!batch.journalError.isEmpty())
+    if (!batch.journalError.isEmpty()) {
+        // What is not journalled does not move: each stays in place, failed, with the reason.
         Log::error(Log::deletion(), QStringLiteral("Quarantine stopped: the journal could not be written (%1)").arg(batch.journalError));
+        for (MoveOutcome& o : pending) {
+            if (o.kind == MoveOutcome::Kind::pending) notMoved(o, batch.journalError);
+            batch.outcomes.push_back(std::move(o));
+        }
+        for (; next < paths.size(); ++next) {
+            MoveOutcome o;
+            o.item.originalPath = paths[next].path;
+            notMoved(o, batch.journalError);
+            batch.outcomes.push_back(std::move(o));
+        }
+    }
     return batch;
+}
+
+void QuarantineService::notMoved(MoveOutcome& o, const QString& why)
+{
+    o.kind = MoveOutcome::Kind::failed;
+    o.item.quarantinePath.clear();
+    o.item.companion.reset();
+    Log::error(Log::deletion(), kNotJournalledText.arg(Paths::display(o.item.originalPath), why));
 }
 
 bool QuarantineService::takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp,
@@ -306,6 +352,29 @@ FileOperations::MoveResult QuarantineService::moveJournalledPart(const Quarantin
 void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
                                        RecoveryRecord& record, MoveOutcome& o, QString& journalError)
 {
+    // A Trash item and its info file: their record is written before the first of the two moves
+    // (a rename on one volume makes no private name that would write it), and holds until both are
+    // where they end up, so a kill in between is mended at the next start from what it names.
+    struct PairHold {
+        RecoveryRecord& record;
+        long item, companion;
+        ~PairHold()
+        {
+            for (long i : {item, companion})
+                if (i >= 0) record.hold(static_cast<size_t>(i), false);
+        }
+    } hold{record, o.item.companion ? o.slot : -1, o.item.companion ? o.companionSlot : -1};
+    if (hold.item >= 0 && hold.companion >= 0) {
+        record.hold(static_cast<size_t>(hold.item), true);
+        record.hold(static_cast<size_t>(hold.companion), true);
+        if (const QString e = record.ensureWritten(static_cast<size_t>(hold.item)); !e.isEmpty()) {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine: %1: %2").arg(Paths::display(o.item.originalPath), e));
+            o.kind = MoveOutcome::Kind::failed;
+            o.item.quarantinePath.clear();
+            o.item.companion.reset();
+            return;
+        }
+    }
     const FileOperations::MoveResult r = moveJournalledPart(files, dir, journal, record, o, false, journalError);
     if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
     else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;

@@ -20,6 +20,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace QuarantineStoreSupport;
@@ -28,6 +30,8 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 // Deletions announced in the journal with one flush, ahead of their removals.
 constexpr size_t kDeletionChunk = 4096;
+// Times one announcement makes room from its record's files on a full disk.
+constexpr int kRoomAttempts = 8;
 
 const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
 const QString kInTheWayText = QStringLiteral("An item named “%1” already exists in %2.");
@@ -88,6 +92,11 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
 
     if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
         Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
+    // It holds the user's files: one that was there is made private again, when it is this user's.
+    struct stat st;
+    if (::lstat(quarantineDir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) != kFolderMode)
+        ::chmod(quarantineDir_.c_str(), kFolderMode);
     // A store of a million records takes seconds to read: never on the thread that asked for it.
     // Another process may own the store (a run that is quitting finishes its batch first): its lock
     // is waited for until this run's quit asks to stop, or the store goes.
@@ -350,12 +359,15 @@ void QuarantineService::autoPurge()
     runOffMain(
         [files = files_, dir = quarantineDir_, expired] {
             Purged purged;
+            size_t announced = 0;
             for (size_t i = 0; i < expired.size(); ++i) {
                 const QuarantineItem& item = expired[i];
-                if (i % kDeletionChunk == 0) {
+                if (i >= announced) {
                     std::vector<QUuid> chunk;
                     for (size_t j = i; j < std::min(expired.size(), i + kDeletionChunk); ++j) chunk.push_back(expired[j].id);
-                    if (!announceDeletion(dir, chunk).isEmpty()) break;  // tried again at the next start
+                    size_t count = 0;
+                    if (!announceDeletion(dir, chunk, item, count).isEmpty()) break;  // tried again at the next start
+                    announced = i + count;
                 }
                 const Removal r = removeStored(*files, item);
                 if (r.error.isEmpty()) {
@@ -484,7 +496,8 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
     runOffMain(
         [files = files_, dir = quarantineDir_, item, trusted] {
             if (!trusted) return Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
-            if (const QString e = announceDeletion(dir, {item.id}); !e.isEmpty()) return Removal{e, false};
+            size_t announced = 0;
+            if (const QString e = announceDeletion(dir, {item.id}, item, announced); !e.isEmpty()) return Removal{e, false};
             return removeStored(*files, item);
         },
         [this, item, done](Removal removal) {
@@ -507,14 +520,41 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
         });
 }
 
-QString QuarantineService::announceDeletion(const std::string& dir, const std::vector<QUuid>& ids)
+QString QuarantineService::announceDeletion(const std::string& dir, const std::vector<QUuid>& ids, const QuarantineItem& first,
+                                           size_t& announced)
 {
     // Written before anything goes: a stop part-way is finished at the next start, never undone.
+    // On a full disk fewer are announced at a time, and at the last the first record's own files,
+    // chosen for deletion, make the room.
     QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
-    const QString error = journal.appendPurge(ids);
-    if (error.isEmpty()) return {};
+    size_t take = ids.size();
+    QString error;
+    for (int roomMade = 0;;) {
+        error = journal.appendPurge(std::vector<QUuid>(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(take)));
+        if (error.isEmpty()) {
+            announced = take;
+            return {};
+        }
+        if (!journal.lastFailedForRoom()) break;
+        if (take > 1) {
+            take /= 2;
+            continue;
+        }
+        if (roomMade++ >= kRoomAttempts || !makeRoomFromStored(first)) break;
+    }
+    announced = 0;
     Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(kNotAnnouncedText.arg(error)));
     return kNotAnnouncedText.arg(error);
+}
+
+bool QuarantineService::makeRoomFromStored(const QuarantineItem& item)
+{
+    for (const std::string* path : {&item.quarantinePath, item.companion ? &item.companion->quarantinePath : nullptr}) {
+        if (!path) continue;
+        UniqueFd dir(::open(Paths::parentPath(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid() && FileOperations::makeRoomFrom(dir.get(), Paths::lastComponent(*path), nullptr)) return true;
+    }
+    return false;
 }
 
 QuarantineService::Removal QuarantineService::removeStored(const QuarantineFileSystem& files, const QuarantineItem& item)
@@ -584,15 +624,26 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
             if (at >= *announced) {
                 const size_t end = std::min(snapshot->size(), at + kDeletionChunk);
                 for (size_t i = at; i < end; ++i) chunk.push_back((*snapshot)[i].id);
-                *announced = end;
             }
+            struct Step {
+                Removal removal;
+                size_t announced = 0;
+            };
             runOffMain(
                 [files = files_, dir = quarantineDir_, item, trusted, chunk] {
-                    if (!trusted) return Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
-                    if (const QString e = announceDeletion(dir, chunk); !e.isEmpty()) return Removal{e, false};
-                    return removeStored(*files, item);
+                    if (!trusted) return Step{Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false}};
+                    Step step;
+                    if (!chunk.empty()) {
+                        if (const QString e = announceDeletion(dir, chunk, item, step.announced); !e.isEmpty())
+                            return Step{Removal{e, false}};
+                    }
+                    step.removal = removeStored(*files, item);
+                    return step;
                 },
-                [this, id = item.id, report](Removal removal) {
+                [this, id = item.id, report, announced, at](Step step) {
+                    // Only what was announced counts as announced: the next record tries again.
+                    if (step.announced > 0) *announced = at + step.announced;
+                    const Removal& removal = step.removal;
                     if (removal.error.isEmpty()) {
                         removeItemsById(id);
                     } else {

@@ -257,6 +257,8 @@ private:
     static bool takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp,
                               RecoveryRecord& record, QuarantineJournal& journal, MoveOutcome& o, QString& journalError);
     static std::string freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name);
+    // An outcome that stays in place because its record could not be written first (`why`).
+    static void notMoved(MoveOutcome& o, const QString& why);
 
 public:
     // The longest name a file system takes, and the final extension kept when a name is cut to fit.
@@ -276,8 +278,13 @@ private:
                                                          bool companion, QString& journalError);
     // Removes a record's files: the companion first, then the item.
     static Removal removeStored(const QuarantineFileSystem& files, const QuarantineItem& item);
-    // Announces in the journal, flushed, that `ids` are about to be deleted; empty on success.
-    static QString announceDeletion(const std::string& dir, const std::vector<QUuid>& ids);
+    // Announces in the journal, flushed, that the first of `ids` are about to be deleted: as many as
+    // the disk takes (`announced`), at least the first, `first`, whose own files make the room on
+    // a full disk (they are being deleted). Empty on success.
+    static QString announceDeletion(const std::string& dir, const std::vector<QUuid>& ids, const QuarantineItem& first,
+                                    size_t& announced);
+    // Frees room by emptying a file of a record that is being deleted; true when it did.
+    static bool makeRoomFromStored(const QuarantineItem& item);
     // Applies a removal that failed after the companion went: the record stays, without it.
     void dropCompanion(const QUuid& id);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);

@@ -2,6 +2,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "platform/CacheFolder.h"
+#include "support/FileTestSupport.h"
 #include "support/Gate.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
@@ -119,6 +120,26 @@ TEST_F(DevCleanup, LeftoverHomebrewCacheIsFoundMeasuredAndEmptied)
 
     prune(Kind::homebrew);
     EXPECT_EQ(tool(Kind::homebrew).lastOutput, QStringLiteral("Cache already empty"));
+}
+
+TEST_F(DevCleanup, ACacheIsEmptiedOnADiskWithNoByteFree)
+{
+    const std::string disk = TestEnvironment::scratch("full-disk");
+    const int status = FileTest::runFreshWithPrivateMounts("full disk", [&] {
+        if (!FileTest::mountSmallHome(disk, "8m")) return false;
+        const std::string h = disk + "/home";
+        for (int i = 0; i < 50; ++i) writeFile(h + kBrewCache + "/downloads/" + std::to_string(i) + ".tar.gz", std::string(4096, 'a'));
+        detect();
+        EXPECT_TRUE(tool(Kind::homebrew).isInstalled);
+        FileTest::fillDisk(disk + "/filler");
+        prune(Kind::homebrew);
+        EXPECT_FALSE(tool(Kind::homebrew).lastFailed) << tool(Kind::homebrew).lastOutput.value_or(QString()).toStdString();
+        EXPECT_TRUE(Paths::isDirectory(h + kBrewCache));
+        EXPECT_TRUE(std::filesystem::is_empty(h + kBrewCache));
+        return true;
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(DevCleanup, ALinkedCacheFolderIsNotEmptied)

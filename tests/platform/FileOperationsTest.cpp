@@ -674,3 +674,25 @@ TEST(FileOperationsWalked, ItemsDeeperThanAPathCanNameAreSizedOnTheirDevice)
     EXPECT_TRUE(files.onSameDevice(deepFile, root));
     EXPECT_EQ(files.removeWalked(folder).status, Status::moved);
 }
+
+TEST(FileOperations, MakeFolderSetsTheModeOnlyOnAFolderItMade)
+{
+    const std::string dir = TestEnvironment::scratch("folders");
+    const mode_t umask = ::umask(027);
+    EXPECT_EQ(FileOperations::shared().makeFolder(dir + "/new/deeper", 0751), QString());
+    ::umask(umask);
+    EXPECT_EQ(modeOf(dir + "/new/deeper"), 0751u);  // past the umask
+
+    ASSERT_EQ(::mkdir((dir + "/there").c_str(), 0755), 0);
+    EXPECT_EQ(FileOperations::shared().makeFolder(dir + "/there", 0700), QString());
+    EXPECT_EQ(modeOf(dir + "/there"), 0755u);
+
+    // Another user's folder (left by a run as root) is there, as it is, for a user who cannot change it.
+    ::chmod(dir.c_str(), 0755);
+    for (std::string p = Paths::parentPath(dir); p.size() > 1; p = Paths::parentPath(p)) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && (st.st_mode & 0005) != 0005) ::chmod(p.c_str(), st.st_mode | 0005);
+    }
+    const auto makeThere = [&] { return FileOperations::shared().makeFolder(dir + "/there", 0700).isEmpty(); };
+    EXPECT_EQ(TestEnvironment::runUnprivileged(makeThere), 0);
+}

@@ -6,13 +6,18 @@
 #include "platform/LinuxPlaces.h"
 #include "platform/RecoveryRecord.h"
 #include "support/FileTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -238,60 +243,94 @@ TEST(Recovery, ASecondStartLeavesARunningBatchAlone)
 }
 
 namespace {
-// A record as a killed batch leaves it: written and unlocked, with its private names known.
-struct LeftRecord {
-    std::vector<std::string> away;
-    std::vector<std::string> copy;
-};
-LeftRecord leaveRecord(std::vector<RecoveryRecord::Entry> entries)
+// Every file and link below `folder`, by its path there, with its content (a link: its target).
+using Listing = std::vector<std::pair<std::string, std::string>>;
+void listInto(const std::string& folder, const std::string& prefix, Listing& out)
 {
-    LeftRecord left;
-    std::string path;
-    RecoveryRecord::setWrittenHookForTests([&](const std::string& p) { path = p; });
-    {
-        RecoveryRecord record(std::move(entries));
-        EXPECT_TRUE(record.ensureWritten().isEmpty());
-        for (size_t i = 0; i < record.size(); ++i) {
-            left.away.push_back(record.awayName(i));
-            left.copy.push_back(record.copyName(i));
-        }
-        ::link(path.c_str(), (path + ".kept").c_str());
+    for (const std::string& name : entriesOf(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        if (S_ISDIR(st.st_mode)) listInto(path, prefix + name + "/", out);
+        else out.emplace_back(prefix + name, S_ISLNK(st.st_mode) ? linkTarget(path) : readFile(path));
     }
-    RecoveryRecord::setWrittenHookForTests({});
-    ::rename((path + ".kept").c_str(), path.c_str());
-    return left;
+}
+// The row's folder, and the home Trash as "Trash/…".
+Listing listing(const std::string& dir)
+{
+    Listing out;
+    listInto(dir, "", out);
+    if (Paths::exists(trash())) listInto(trash(), "Trash/", out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// `folder` mounted read-only over itself for the life of the process (a private mount namespace).
+bool mountReadOnly(const std::string& folder)
+{
+    return ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 }  // namespace
 
 TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
 {
+    // One start over what the kill left: what changes just before it, and what is there after it.
+    struct Start {
+        std::function<void(const std::string& dir)> before;
+        bool readOnly = false;  // the row's folder is read-only during this start (a fault that goes away)
+        std::function<Listing(const LeftRecord&)> expected;
+        bool recordKept = false;  // and then one line of this start names the item and where it is kept
+    };
     struct Case {
         const char* what;
-        // Sets up the folder `dir` as the kill left it; returns the entry.
-        std::function<RecoveryRecord::Entry(const std::string& dir)> entry;
-        std::function<void(const std::string& dir, const LeftRecord&)> left;
-        std::vector<std::pair<std::string, std::string>> expected;  // name, content, in `dir` and `dir`/to
+        // Sets up the folder `dir` as it was when the batch recorded its entries.
+        std::function<std::vector<RecoveryRecord::Entry>(const std::string& dir)> entries;
+        std::function<void(const std::string& dir, const LeftRecord&)> left;  // what the kill left
+        std::vector<Start> starts;
     };
-    auto removal = [](const std::string& dir) {
-        writeFile(dir + "/item", "chosen");
-        return *RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, dir + "/item");
+    auto removalIn = [](const std::string& sub) {
+        return [sub](const std::string& dir) {
+            writeFile(dir + "/" + sub + "item", "chosen");
+            return std::vector{*RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, dir + "/" + sub + "item")};
+        };
     };
+    const auto removal = removalIn("");
     auto move = [](const std::string& dir) {
         writeFile(dir + "/item", "chosen");
         ::mkdir((dir + "/to").c_str(), 0700);
-        return *RecoveryRecord::entryOf(RecoveryRecord::Kind::move, dir + "/item", dir + "/to/item");
+        return std::vector{*RecoveryRecord::entryOf(RecoveryRecord::Kind::move, dir + "/item", dir + "/to/item")};
+    };
+    // A Trash item and its info file, moved as a pair from the Trash "bin" into the store "store".
+    auto pair = [](const std::string& dir) {
+        writeFile(dir + "/bin/files/x", "chosen");
+        writeFile(dir + "/bin/info/x.trashinfo", "its info");
+        ::mkdir((dir + "/store").c_str(), 0700);
+        using Kind = RecoveryRecord::Kind;
+        std::vector entries{*RecoveryRecord::entryOf(Kind::move, dir + "/bin/files/x", dir + "/store/A_x"),
+                            *RecoveryRecord::entryOf(Kind::move, dir + "/bin/info/x.trashinfo", dir + "/store/B_x.trashinfo")};
+        entries[1].pairedWith = 0;
+        return entries;
+    };
+    auto trashed = [](const std::string& dir) {
+        writeFile(dir + "/item", "chosen");
+        return std::vector{*RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, dir + "/item")};
     };
     auto renameAway = [](const std::string& dir, const LeftRecord& l) {
         ::rename((dir + "/item").c_str(), (dir + "/" + l.away[0]).c_str());
     };
+    auto moveAway = [](const std::string& from, const std::string& to) {
+        return [from, to](const std::string& dir) { ::rename((dir + "/" + from).c_str(), (dir + "/" + to).c_str()); };
+    };
+    auto only = [](Listing listing) { return [listing](const LeftRecord&) { return listing; }; };
     const Case cases[] = {
-        {"a removal renamed away is finished", removal, renameAway, {}},
+        {"a removal renamed away is finished", removal, renameAway, {{{}, false, only({})}}},
         {"an entry that is not the one recorded goes back", removal,
          [](const std::string& dir, const LeftRecord& l) {
              writeFile(dir + "/" + l.away[0], "someone else's");  // made first: not the recorded inode again
              ::unlink((dir + "/item").c_str());
          },
-         {{"item", "someone else's"}}},
+         {{{}, false, only({{"item", "someone else's"}})}}},
         {"and when its name is taken, beside it under a name that keeps it", removal,
          [](const std::string& dir, const LeftRecord& l) {
              writeFile(dir + "/" + l.away[0], "someone else's");
@@ -299,37 +338,124 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
              writeFile(dir + "/item", "new");
              ::unlink((dir + "/kept").c_str());
          },
-         {{"item", "new"}, {"item (recovered)", "someone else's"}}},
+         {{{}, false, only({{"item", "new"}, {"item (recovered)", "someone else's"}})}}},
         {"a move whose copy was not in place is undone", move,
          [&](const std::string& dir, const LeftRecord& l) {
              renameAway(dir, l);
              writeFile(dir + "/to/" + l.copy[0], "cho");
          },
-         {{"item", "chosen"}}},
+         {{{}, false, only({{"item", "chosen"}})}}},
         {"a move whose copy is in place loses its source", move,
          [&](const std::string& dir, const LeftRecord& l) {
              renameAway(dir, l);
              writeFile(dir + "/to/item", "chosen");
          },
-         {{"to/item", "chosen"}}},
+         {{{}, false, only({{"to/item", "chosen"}})}}},
         {"a copy cut short goes", move, [](const std::string& dir, const LeftRecord& l) { writeFile(dir + "/to/" + l.copy[0], "ch"); },
-         {{"item", "chosen"}}},
-        {"a batch that never reached the item leaves it", removal, [](const std::string&, const LeftRecord&) {}, {{"item", "chosen"}}},
+         {{{}, false, only({{"item", "chosen"}})}}},
+        {"a batch that never reached the item leaves it", removal, [](const std::string&, const LeftRecord&) {},
+         {{{}, false, only({{"item", "chosen"}})}}},
+        {"the target's folder missing: nothing is touched until it is back", move,
+         [&](const std::string& dir, const LeftRecord& l) {
+             renameAway(dir, l);
+             writeFile(dir + "/to/" + l.copy[0], "chosen");
+         },
+         {{moveAway("to", "to-away"), false,
+           [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}, {"to-away/" + l.copy[0], "chosen"}}; }, true},
+          {moveAway("to-away", "to"), false, only({{"item", "chosen"}})}}},
+        {"the target's folder missing, its copy in place", move,
+         [&](const std::string& dir, const LeftRecord& l) {
+             renameAway(dir, l);
+             writeFile(dir + "/to/item", "chosen");
+         },
+         {{moveAway("to", "to-away"), false,
+           [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}, {"to-away/item", "chosen"}}; }, true},
+          {moveAway("to-away", "to"), false, only({{"to/item", "chosen"}})}}},
+        {"the source's folder missing, then back at the following start", removalIn("src/"),
+         [](const std::string& dir, const LeftRecord& l) {
+             ::rename((dir + "/src/item").c_str(), (dir + "/src/" + l.away[0]).c_str());
+         },
+         {{moveAway("src", "src-away"), false, [](const LeftRecord& l) { return Listing{{"src-away/" + l.away[0], "chosen"}}; }, true},
+          {moveAway("src-away", "src"), false, only({})}}},
+        {"the original name taken, then freed", move,
+         [&](const std::string& dir, const LeftRecord& l) {
+             renameAway(dir, l);  // and neither its copy nor its target is there
+             writeFile(dir + "/item", "someone else's");
+         },
+         {{{}, false, [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}, {"item", "someone else's"}}; }, true},
+          {[](const std::string& dir) { ::unlink((dir + "/item").c_str()); }, false, only({{"item", "chosen"}})}}},
+        {"putBack failing once", removal,
+         [](const std::string& dir, const LeftRecord& l) {
+             writeFile(dir + "/" + l.away[0], "someone else's");
+             ::unlink((dir + "/item").c_str());
+         },
+         {{{}, true, [](const LeftRecord& l) { return Listing{{l.away[0], "someone else's"}}; }, true},
+          {{}, false, only({{"item", "someone else's"}})}}},
+        {"a companion that is the entry recorded follows its item", pair,
+         [](const std::string& dir, const LeftRecord&) { ::rename((dir + "/bin/files/x").c_str(), (dir + "/store/A_x").c_str()); },
+         {{{}, false, only({{"store/A_x", "chosen"}, {"store/B_x.trashinfo", "its info"}})}}},
+        {"a companion's place taken by a file trashed later", pair,
+         [](const std::string& dir, const LeftRecord&) {
+             ::rename((dir + "/bin/files/x").c_str(), (dir + "/store/A_x").c_str());
+             ::unlink((dir + "/bin/info/x.trashinfo").c_str());  // the Trash emptied, and another x trashed
+             writeFile(dir + "/bin/files/x", "a later x");
+             writeFile(dir + "/bin/info/x.trashinfo", "a later x's info");
+         },
+         {{{}, false, only({{"bin/files/x", "a later x"}, {"bin/info/x.trashinfo", "a later x's info"}, {"store/A_x", "chosen"}})}}},
+        {"a companion rewritten since it was recorded (its inode number given to another file)", pair,
+         [](const std::string& dir, const LeftRecord&) {
+             ::rename((dir + "/bin/files/x").c_str(), (dir + "/store/A_x").c_str());
+             TestEnvironment::writeFile(dir + "/bin/info/x.trashinfo.new", "another x's info");
+             ::truncate((dir + "/bin/info/x.trashinfo").c_str(), 0);  // the same inode, other bytes
+             const std::string text = readFile(dir + "/bin/info/x.trashinfo.new");
+             const int fd = ::open((dir + "/bin/info/x.trashinfo").c_str(), O_WRONLY | O_CLOEXEC);
+             EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+             ::close(fd);
+             ::unlink((dir + "/bin/info/x.trashinfo.new").c_str());
+         },
+         {{{}, false, only({{"bin/files/x", "chosen"}, {"bin/info/x.trashinfo", "another x's info"}})}}},
+        {"an empty info file left by a kill", trashed,
+         [](const std::string&, const LeftRecord&) { writeFile(trash() + "/info/item.trashinfo", ""); },
+         {{{}, false, only({{"item", "chosen"}})}}},
+        {"a cut-short info file left by a kill", trashed,
+         [](const std::string& dir, const LeftRecord&) {
+             writeFile(trash() + "/info/item.trashinfo", "[Trash Info]\nPath=" + Paths::percentEncoded(dir + "/it"));
+         },
+         {{{}, false, only({{"item", "chosen"}})}}},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = TestEnvironment::scratch("case" + std::to_string(n++));
-        const LeftRecord left = leaveRecord({c.entry(dir)});
+        if (Paths::exists(trash())) FileOperations::shared().removeTree(trash());
+        const std::vector<RecoveryRecord::Entry> entries = c.entries(dir);
+        const LeftRecord left = leaveRecord(entries);
         c.left(dir, left);
-        RecoveryRecord::resolveLeftovers();
-        std::vector<std::pair<std::string, std::string>> found;
-        for (const std::string& name : entriesOf(dir))
-            if (name != "to") found.emplace_back(name, readFile(dir + "/" + name));
-        for (const std::string& name : Paths::exists(dir + "/to") ? entriesOf(dir + "/to") : std::vector<std::string>{})
-            found.emplace_back("to/" + name, readFile(dir + "/to/" + name));
-        EXPECT_EQ(found, c.expected);
-        EXPECT_TRUE(unfinishedRecords().empty());
+        for (size_t s = 0; s < c.starts.size(); ++s) {
+            SCOPED_TRACE("start " + std::to_string(s + 1));
+            const Start& start = c.starts[s];
+            if (start.before) start.before(dir);
+            auto run = [&] {
+                LogCapture log;
+                RecoveryRecord::resolveLeftovers();
+                EXPECT_EQ(listing(dir), start.expected(left));
+                EXPECT_EQ(unfinishedRecords().size(), start.recordKept ? 1u : 0u);
+                if (start.recordKept) {
+                    const QStringList named = log.messages(QStringLiteral("com.tarnby.app.delete"))
+                                                  .filter(QString::fromStdString(entries[0].path))
+                                                  .filter(QString::fromStdString(left.away[0]));
+                    EXPECT_EQ(named.size(), 1) << named.join(QStringLiteral("\n")).toStdString();
+                }
+                return !::testing::Test::HasFailure();
+            };
+            if (!start.readOnly) {
+                run();
+                continue;
+            }
+            const int status = TestEnvironment::runWithPrivateMounts([&] { return mountReadOnly(dir) && run(); });
+            if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+            EXPECT_EQ(status, 0);
+        }
     }
 }
 
@@ -347,4 +473,237 @@ TEST(Recovery, AnInfoFileWhoseItemNeverReachedTheTrashGoesAndOnlyIt)
     RecoveryRecord::resolveLeftovers();
     EXPECT_EQ(entriesOf(trash() + "/info"), (std::vector<std::string>{"item.2.trashinfo", "other.trashinfo"}));
     EXPECT_EQ(readFile(dir + "/item"), "chosen");
+}
+
+TEST(Recovery, ARecordsFolderThatCannotBeUsedIsSetAsideAndMadeAnew)
+{
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* what;
+        bool asNobody;  // the removal runs as "nobody", whose home it is
+        // Leaves the folder as a run before left it; `data` is the data folder of the home.
+        std::function<void(const std::string& data)> leave;
+        const char* setAside;  // the folder that is set aside, below the data folder
+    };
+    const Case cases[] = {
+        {"made by a run as root with the user's home", true,
+         [](const std::string& data) {
+             ASSERT_EQ(FileOperations::shared().makeFolder(data + "/MirelsCleaner/Unfinished", 0700), QString());
+         },
+         "MirelsCleaner"},
+        {"another user's", false,
+         [](const std::string& data) {
+             writeFile(data + "/MirelsCleaner/Unfinished/old.record", "someone's");
+             ::chown((data + "/MirelsCleaner/Unfinished").c_str(), 4242, 4242);
+         },
+         "MirelsCleaner/Unfinished"},
+        {"not a folder", false, [](const std::string& data) { writeFile(data + "/MirelsCleaner/Unfinished", "a file"); },
+         "MirelsCleaner/Unfinished"},
+        {"not writable", true,
+         [](const std::string& data) {
+             ASSERT_EQ(FileOperations::shared().makeFolder(data + "/MirelsCleaner/Unfinished"), QString());
+             for (const char* p : {"/MirelsCleaner", "/MirelsCleaner/Unfinished"}) ::chown((data + p).c_str(), kNobody, kNobody);
+             ::chmod((data + "/MirelsCleaner/Unfinished").c_str(), 0500);
+         },
+         "MirelsCleaner/Unfinished"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = TestEnvironment::scratch("home" + std::to_string(n++));
+        const std::string data = home + "/.local/share";
+        ASSERT_EQ(FileOperations::shared().makeFolder(data), QString());
+        if (c.asNobody) {
+            for (std::string p = home; p.size() > 1; p = Paths::parentPath(p)) {
+                struct stat st {};
+                if (::stat(p.c_str(), &st) == 0 && (st.st_mode & 0005) != 0005) ::chmod(p.c_str(), st.st_mode | 0005);
+            }
+            for (const std::string& p : {home, home + "/.local", data}) ::chown(p.c_str(), kNobody, kNobody);
+        }
+        c.leave(data);
+        // A removal with its record, as a cleanup makes it.
+        auto removeOne = [&] {
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            writeFile(home + "/item", "chosen");
+            const WalkedItem item = *WalkedItem::ofPath(home + "/item");
+            RecoveryRecord record({RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item)});
+            const FileOperations::MoveResult r = FileOperations::shared().removeWalked(item, record.slot(0));
+            EXPECT_EQ(r.status, Status::moved) << r.error.toStdString();
+            return r.status == Status::moved && !Paths::exists(home + "/item");
+        };
+        LogCapture log;
+        if (c.asNobody) {
+            EXPECT_EQ(TestEnvironment::runUnprivileged(removeOne), 0);
+        } else {
+            EXPECT_TRUE(removeOne());
+            EXPECT_FALSE(log.messages(QStringLiteral("com.tarnby.app.delete")).filter(QStringLiteral("set aside")).isEmpty());
+        }
+        // Kept beside itself, and made anew as the remover's own.
+        const std::string setAside = data + "/" + c.setAside;
+        const std::vector<std::string> beside = entriesOf(Paths::parentPath(setAside));
+        EXPECT_EQ(std::count_if(beside.begin(), beside.end(),
+                                [&](const std::string& e) { return e.starts_with(Paths::lastComponent(setAside) + ".unreadable-"); }),
+                  1);
+        struct stat st {};
+        ASSERT_EQ(::lstat((data + "/MirelsCleaner/Unfinished").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, c.asNobody ? kNobody : ::geteuid());
+    }
+}
+
+TEST(Recovery, AStopCutsOffARemovalOrACopyAtASafeStep)
+{
+    // A stop (the quit) asked for part-way: a removal leaves the rest under its private name with
+    // its record kept, which the next start finishes; a cross-volume copy is undone, its source whole.
+    constexpr int kFiles = 20;
+    struct Case {
+        const char* what;
+        bool copy;
+    };
+    const Case cases[] = {{"a removal", false}, {"a move across volumes", true}};
+    // Asks for the stop as the sixth file goes (removal) or is copied (move).
+    class Stopping : public FileOperations {
+    public:
+        mutable int copied = 0;
+        QString copyData(int fromFd, int toFd, const std::string& fromPath) const override
+        {
+            if (++copied == 6) requestStop();
+            return FileOperations::copyData(fromFd, toFd, fromPath);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = c.copy ? otherVolumeFolder() : std::string();
+        if (c.copy && other.empty()) continue;  // no second file system here
+        const std::string dir = TestEnvironment::scratch(c.what);
+        for (int i = 0; i < kFiles; ++i) writeFile(dir + "/item/f" + std::to_string(i), "chosen");
+        const WalkedItem item = *WalkedItem::ofPath(dir + "/item");
+        Stopping files;
+        int removing = 0;
+        FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string&) {
+            if (step == FileOperations::Step::removing && ++removing == 6) FileOperations::requestStop();
+        });
+        FileOperations::MoveResult r;
+        {
+            RecoveryRecord record({RecoveryRecord::entryOf(c.copy ? RecoveryRecord::Kind::move : RecoveryRecord::Kind::remove, item,
+                                                           c.copy ? other + "/item" : std::string())});
+            r = c.copy ? files.moveWalked(item, FileOperations::MoveTarget::at(other + "/item"), record.slot(0))
+                       : files.removeWalked(item, record.slot(0));
+        }
+        FileOperations::setStepHookForTests({});
+        EXPECT_EQ(r.status, Status::failed);
+        EXPECT_TRUE(r.error.contains(FileOperations::errnoText(ECANCELED))) << r.error.toStdString();
+        if (c.copy) {
+            // Undone: the source whole at its name, no copy, nothing recorded.
+            EXPECT_EQ(entriesOf(dir + "/item").size(), size_t(kFiles));
+            EXPECT_TRUE(entriesOf(other).empty());
+            EXPECT_TRUE(unfinishedRecords().empty());
+        } else {
+            // Left under its private name, part removed, and recorded for the next start.
+            EXPECT_FALSE(Paths::exists(dir + "/item"));
+            ASSERT_EQ(privateNamesIn(dir).size(), 1u);
+            EXPECT_EQ(entriesOf(dir + "/" + privateNamesIn(dir)[0]).size(), size_t(kFiles - 6));  // the sixth goes, then it stops
+            EXPECT_EQ(unfinishedRecords().size(), 1u);
+        }
+        FileOperations::clearStopRequestForTests();
+        RecoveryRecord::resolveLeftovers();  // the next start
+        EXPECT_TRUE(entriesOf(dir).empty() || entriesOf(dir) == std::vector<std::string>{"item"});
+        EXPECT_TRUE(privateNamesIn(dir).empty());
+        EXPECT_TRUE(unfinishedRecords().empty());
+    }
+}
+
+namespace {
+constexpr int kLongBatch = 3000;
+std::string longName(int i) { return "item " + std::to_string(i) + " " + std::string(100, 'n'); }
+std::vector<WalkedItem> longBatch(const std::string& dir)
+{
+    std::vector<WalkedItem> items;
+    for (int i = 0; i < kLongBatch; ++i) items.push_back(*WalkedItem::ofPath(dir + "/" + longName(i)));
+    return items;
+}
+bool removeAll(const std::vector<WalkedItem>& items)
+{
+    std::vector<RecoveryRecord::Entry> entries;
+    for (const WalkedItem& item : items) entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item));
+    RecoveryRecord record(std::move(entries));
+    bool all = true;
+    for (size_t i = 0; i < items.size(); ++i)
+        all = FileOperations::shared().removeWalked(items[i], record.slot(i)).status == Status::moved && all;
+    return all;
+}
+}  // namespace
+
+TEST(Recovery, ALongBatchIsRecordedInChunksThatFitTheReserveEachBeforeItsNames)
+{
+    const std::string dir = TestEnvironment::scratch("batch");
+    if (const std::string role = TestEnvironment::childRole(); !role.empty()) {
+        if (role == "between two chunks") {
+            auto written = std::make_shared<int>(0);
+            RecoveryRecord::setWrittenHookForTests([written](const std::string&) {
+                if (++*written == 2) ::raise(SIGKILL);
+            });
+        } else {
+            auto renamed = std::make_shared<int>(0);
+            FileOperations::setStepHookForTests([renamed](FileOperations::Step step, const std::string&) {
+                if (step == FileOperations::Step::renamedAway && ++*renamed == kLongBatch / 2) ::raise(SIGKILL);
+            });
+        }
+        removeAll(longBatch(dir));
+        ::_exit(0);
+    }
+    for (int i = 0; i < kLongBatch; ++i) writeFile(dir + "/" + longName(i), "chosen");
+
+    // Each chunk fits the room kept for a full disk, is written before any name of its entries
+    // exists, and the chunk before it is gone by then (its entries all settled).
+    int chunks = 0;
+    RecoveryRecord::setWrittenHookForTests([&](const std::string& path) {
+        ++chunks;
+        EXPECT_LE(readFile(path).size(), 256u * 1024u);
+        EXPECT_EQ(unfinishedRecords(), std::vector<std::string>{Paths::lastComponent(path)});
+        const std::string token = Paths::lastComponent(path).substr(0, Paths::lastComponent(path).find('.'));
+        for (const std::string& name : privateNamesIn(dir)) EXPECT_FALSE(name.starts_with(".tarnby-" + token)) << name;
+    });
+    EXPECT_TRUE(removeAll(longBatch(dir)));
+    RecoveryRecord::setWrittenHookForTests({});
+    EXPECT_GE(chunks, 3);
+    EXPECT_TRUE(entriesOf(dir).empty());
+    EXPECT_TRUE(unfinishedRecords().empty());
+
+    // A kill between two chunks, or inside a later one, is settled by the next start.
+    for (const char* kill : {"between two chunks", "inside a later chunk"}) {
+        SCOPED_TRACE(kill);
+        for (int i = 0; i < kLongBatch; ++i) writeFile(dir + "/" + longName(i), "chosen");
+        const pid_t child = TestEnvironment::spawnChild(kill);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_TRUE(privateNamesIn(dir).empty());
+        EXPECT_TRUE(unfinishedRecords().empty());
+        const std::vector<std::string> left = entriesOf(dir);
+        for (const std::string& name : left) EXPECT_EQ(readFile(dir + "/" + name), "chosen");
+        if (std::string(kill) == "inside a later chunk") {
+            EXPECT_EQ(left.size(), size_t(kLongBatch / 2));
+        }
+        for (const std::string& name : left) ::unlink((dir + "/" + name).c_str());
+    }
+}
+
+TEST(Recovery, ARecordOfTheVersionBeforeIsStillSettled)
+{
+    // Left by the version before this one (no size and time on its lines): its removal is finished.
+    const std::string dir = TestEnvironment::scratch("dir");
+    writeFile(dir + "/item", "chosen");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir + "/item").c_str(), &st), 0);
+    ASSERT_EQ(::rename((dir + "/item").c_str(), (dir + "/.tarnby-abcdefghijklmnop-0").c_str()), 0);
+    ASSERT_EQ(FileOperations::shared().makeFolder(RecoveryRecord::folder()), QString());
+    writeFile(RecoveryRecord::folder() + "/abcdefghijklmnop.record",
+              "tarnby-unfinished 1\nr " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " 100000 -1 " +
+                  Paths::percentEncoded(dir + "/item") + " -\nend\n");
+    RecoveryRecord::resolveLeftovers();
+    EXPECT_TRUE(entriesOf(dir).empty());
+    EXPECT_TRUE(unfinishedRecords().empty());
 }

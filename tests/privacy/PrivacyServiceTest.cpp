@@ -268,6 +268,30 @@ TEST_F(Privacy, RemovalCountsSkipsAndRescans)
     EXPECT_EQ(titles(service().items()), (QStringList{"QuickLook Thumbnails", "Clipboard"}));
 }
 
+TEST_F(Privacy, RemovalWorksOnADiskWithNoByteFree)
+{
+    // Full since before the first start: no room is kept for the records of the removals.
+    const std::string disk = TestEnvironment::scratch("full-disk");
+    const int status = FileTest::runFreshWithPrivateMounts("full disk", [&] {
+        if (!FileTest::mountSmallHome(disk, "8m")) return false;
+        const std::string h = disk + "/home";
+        writeFile(h + kSafari + "History.db", std::string(8192, 'h'));
+        writeFile(h + kSafari + "History.db-wal", "w");
+        writeFile(h + kChromeMac + "History", "c");
+        scan();
+        select({"Safari — Browsing History", "Chrome — Browsing History"});
+        FileTest::fillDisk(disk + "/filler");
+        EXPECT_EQ(clean(), PrivacyService::kCleanedFormat.arg(2));
+        EXPECT_FALSE(service().lastResultFailed());
+        for (const std::string& gone : {kSafari + "History.db", kSafari + "History.db-wal", kChromeMac + "History"})
+            EXPECT_FALSE(Paths::exists(h + gone)) << gone;
+        EXPECT_TRUE(FileTest::unfinishedRecords().empty());
+        return true;
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(Privacy, NothingSelectedCleansNothing)
 {
     writeFile(home() + kChromeMac + "History", "h");

@@ -3,6 +3,7 @@
 #include "QuarantineTestSupport.h"
 
 #include "foundation/Paths.h"
+#include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineJournal.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
@@ -53,32 +54,50 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
 {
     ManualClock clock;
     Clock::setShared(&clock);
-    enum class Where { trash, store, link, nowhere };
+    enum class Where { trash, store, link, nowhere, later };  // later: another entry, trashed since
+    enum class After { whole, inTrash, alone };  // both in the store; both in the Trash; the item alone in the store
     struct Case {
         const char* name;
-        bool journalled;  // false: a record of the manifest
+        bool journalled;   // false: a record of the manifest
+        bool recordLeft;   // the unfinished-work record of the pair's moves, as a kill leaves it
         Where item;
         Where info;
-        bool recorded;  // afterwards: one whole record, both in the store; else both in the Trash
+        After after;
     };
     const Case cases[] = {
-        {"killed between the item and its info file", true, Where::store, Where::trash, true},
-        {"killed before the item moved", true, Where::trash, Where::trash, false},
-        {"killed after both moved", true, Where::store, Where::store, true},
-        {"the info file became a link", true, Where::store, Where::link, false},
-        {"the info file is gone", true, Where::store, Where::nowhere, false},
-        {"killed between restoring the item and its info file", false, Where::trash, Where::store, false},
-        {"whole in the manifest", false, Where::store, Where::store, true},
-        {"the info file went missing from the store", false, Where::store, Where::trash, true},
+        {"killed between the item and its info file", true, true, Where::store, Where::trash, After::whole},
+        {"killed between the two, with no record of the pair", true, false, Where::store, Where::trash, After::inTrash},
+        {"killed before the item moved", true, true, Where::trash, Where::trash, After::inTrash},
+        {"killed after both moved", true, true, Where::store, Where::store, After::whole},
+        {"the info file became a link", true, true, Where::store, Where::link, After::inTrash},
+        {"the info file is gone", true, true, Where::store, Where::nowhere, After::inTrash},
+        {"a companion's place taken by a file trashed later", true, true, Where::store, Where::later, After::alone},
+        {"killed between restoring the item and its info file", false, false, Where::trash, Where::store, After::inTrash},
+        {"whole in the manifest", false, false, Where::store, Where::store, After::whole},
+        {"the info file went back to the Trash alone", false, false, Where::store, Where::trash, After::inTrash},
     };
+    const char kLater[] = "[Trash Info]\nPath=/home/user/a later x\nDeletionDate=2021-01-01T00:00:00\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pair p(c.name);
-        writeFile(c.item == Where::store ? p.storedItem() : p.item(), kItem);
         const std::string outside = writeFile(TestEnvironment::scratch(std::string("outside ") + c.name) + "/info", kInfo);
-        ASSERT_EQ(FileOperations::shared().makeFolder(Paths::parentPath(p.info())), QString());
+        // Both made at their Trash places first, as they were when the batch recorded them.
+        writeFile(p.item(), kItem);
+        writeFile(p.info(), kInfo);
+        std::vector<RecoveryRecord::Entry> entries{
+            *RecoveryRecord::entryOf(RecoveryRecord::Kind::move, p.item(), p.storedItem()),
+            *RecoveryRecord::entryOf(RecoveryRecord::Kind::move, p.info(), p.storedInfo())};
+        entries[1].pairedWith = 0;
+        ASSERT_EQ(FileOperations::shared().makeFolder(p.dir), QString());
+        if (c.item == Where::store) ASSERT_EQ(::rename(p.item().c_str(), p.storedItem().c_str()), 0);
+        if (c.info == Where::store) ASSERT_EQ(::rename(p.info().c_str(), p.storedInfo().c_str()), 0);
+        if (c.info == Where::link || c.info == Where::nowhere || c.info == Where::later) ::unlink(p.info().c_str());
         if (c.info == Where::link) ::symlink(outside.c_str(), p.info().c_str());
-        else if (c.info != Where::nowhere) writeFile(c.info == Where::store ? p.storedInfo() : p.info(), kInfo);
+        if (c.info == Where::later) {
+            writeFile(p.item(), "a later item");
+            writeFile(p.info(), kLater);
+        }
+        if (c.recordLeft) leaveRecord(entries);
         if (c.journalled) {
             writeFile(p.dir + "/" + QuarantineManifest::kFileName, "[]");
             QuarantineJournal journal(p.dir + "/" + QuarantineManifest::kJournalFileName);
@@ -89,14 +108,16 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
 
         QuarantineService store(p.dir);
         waitLoaded(store);
-        if (c.recorded) {
+        switch (c.after) {
+        case After::whole:
             ASSERT_EQ(store.items().size(), 1u);
             EXPECT_EQ(store.items()[0].companion, p.record.companion);
             EXPECT_EQ(readFile(p.storedItem()), kItem);
             EXPECT_EQ(readFile(p.storedInfo()), kInfo);
             EXPECT_FALSE(present(p.item()));
             EXPECT_FALSE(present(p.info()));
-        } else {
+            break;
+        case After::inTrash:
             EXPECT_TRUE(store.items().empty());
             EXPECT_EQ(readFile(p.item()), kItem);
             if (c.info == Where::link) {
@@ -105,8 +126,21 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
                 EXPECT_EQ(readFile(p.info()), kInfo);
             }
             EXPECT_TRUE(storeItems(p.dir).empty());
+            break;
+        case After::alone:
+            // Never the later entry's info file: the item keeps its record, alone, and the later
+            // entry stays whole in the Trash.
+            ASSERT_EQ(store.items().size(), 1u);
+            EXPECT_FALSE(store.items()[0].companion);
+            EXPECT_EQ(readFile(p.storedItem()), kItem);
+            EXPECT_EQ(storeItems(p.dir), std::vector<std::string>{Paths::lastComponent(p.storedItem())});
+            EXPECT_EQ(readFile(p.item()), "a later item");
+            EXPECT_EQ(readFile(p.info()), kLater);
+            break;
         }
         EXPECT_EQ(readFile(outside), kInfo);
+        EXPECT_TRUE(unfinishedRecords().empty());
+        EXPECT_EQ(store.unrecordedItemCount(), 0);
     }
 }
 
@@ -182,4 +216,20 @@ TEST(QuarantineCompanion, TheAutomaticPurgeTakesBothParts)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return store.items().empty(); }));
     await(store.quarantine({}, QString()));  // after its save, on the worker
     EXPECT_TRUE(storeItems(p.dir).empty());
+}
+
+TEST(QuarantineCompanion, AnItemAndItsInfoFileWithoutARecordCountAsOneItem)
+{
+    // What no record names is counted by items: a Trash item with its info file is one, also where
+    // both stored names were cut to fit; an info file alone, or a plain file, is one too.
+    const std::string dir = Paths::join(TestEnvironment::home(), QuarantineService::kFolderName);
+    const std::string longName = std::string(240, 'n') + ".png";
+    const std::pair<const char*, std::string> stored[] = {{"1A2B3C4D", "x"},         {"5E6F7A8B", "x.trashinfo"},
+                                                          {"AAAAAAAA", longName},    {"BBBBBBBB", longName + ".trashinfo"},
+                                                          {"11111111", "lost.txt"}, {"22222222", "xy.trashinfo"}};
+    for (const auto& [prefix, name] : stored) writeFile(dir + "/" + QuarantineService::storedName(prefix, name), "kept");
+    QuarantineService store(dir);
+    waitLoaded(store);
+    EXPECT_EQ(store.unrecordedItemCount(), 4);
+    EXPECT_EQ(storeItems(dir).size(), 6u);  // and none of them is touched
 }

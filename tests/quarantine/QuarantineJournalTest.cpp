@@ -252,24 +252,20 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
     }
 }
 
-TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
+TEST(QuarantineJournal, AFullDiskMovesWhatRoomAllowsOrKeepsTheJournalAndLosesNoFile)
 {
     constexpr int kFiles = 300;
-    int64_t bytes = 0;
-    for (int i = 0; i < kFiles; ++i) bytes += static_cast<int64_t>(("file " + std::to_string(i)).size());
     const QString full = QuarantineService::kListNotSavedFormat.arg(QStringLiteral("No space left on device"));
     struct Case {
         const char* name;
         int fillAfterMoves;  // -1: full before the batch starts
-        size_t moved;
-        QString sentence;
+        size_t fewest;       // moved at least (the first chunk was journalled before the disk filled)
+        size_t most;
     };
     const Case cases[] = {
-        {"at the first journal write", -1, 0, full},
-        {"at a later journal write", 1, 256, full},  // the first chunk was journalled before the disk filled
-        {"at the manifest write", kFiles, kFiles,
-         QuarantineService::kQuarantinedFormat.arg(kFiles).arg(FileStyleByteFormatter::format(bytes)) +
-             QuarantineService::kNotSavedSuffix},
+        {"at the first journal write", -1, 0, 0},
+        {"at a later journal write", 1, 256, kFiles - 1},
+        {"at the manifest write", kFiles, kFiles, kFiles},
     };
     const std::string disk = TestEnvironment::scratch("small-disk");
     const int status = TestEnvironment::runWithPrivateMounts([&] {
@@ -279,6 +275,7 @@ TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
             const std::string dir = disk + "/" + c.name + "/.Tarnby_Quarantine";
             const std::string filler = disk + "/filler";
             const auto paths = makeFiles(disk + "/" + c.name + " files", kFiles);
+            size_t moved = 0;
             {
                 auto files = std::make_shared<SeamFileSystem>();
                 if (c.fillAfterMoves > 0) onMove(*files, c.fillAfterMoves, [&] { fillDisk(filler); });
@@ -286,24 +283,34 @@ TEST(QuarantineJournal, AFullDiskStopsTheBatchOrKeepsTheJournalAndLosesNoFile)
                 waitLoaded(store);
                 if (c.fillAfterMoves < 0) fillDisk(filler);
                 const auto result = await(store.quarantine(paths, QStringLiteral("Duplicates")));
-                EXPECT_EQ(static_cast<size_t>(result.moved), c.moved);
-                EXPECT_EQ(store.items().size(), c.moved);
-                EXPECT_EQ(store.lastResult().value_or(QString()), c.sentence);
+                moved = static_cast<size_t>(result.moved);
+                EXPECT_GE(moved, c.fewest);
+                EXPECT_LE(moved, c.most);
+                EXPECT_EQ(store.items().size(), moved);
+                // What moved is reported as moved, with the rest as failed; only a batch that moved
+                // nothing reads as a failure of all.
+                int64_t bytes = 0;
+                for (const QuarantineItem& item : store.items()) bytes += static_cast<int64_t>(item.size);
+                QString sentence = full;
+                if (moved > 0) sentence = QuarantineService::kQuarantinedFormat.arg(moved).arg(FileStyleByteFormatter::format(bytes));
+                if (moved > 0 && moved < kFiles) sentence += QuarantineService::kFailedSuffixFormat.arg(kFiles - moved);
+                if (moved > 0) sentence += QuarantineService::kNotSavedSuffix;
+                EXPECT_EQ(store.lastResult().value_or(QString()), sentence);
                 EXPECT_TRUE(store.lastResultFailed());
             }
-            if (c.moved > 0) {
+            if (moved > 0) {
                 // A restart on the full disk lists every moved item; its save fails, so both files stay.
                 EXPECT_TRUE(Paths::exists(dir + "/" + kJournal));
                 const std::string journal = readFile(dir + "/" + kJournal);
                 QuarantineService store(dir);
                 waitLoaded(store);
-                EXPECT_EQ(store.items().size(), c.moved);
+                EXPECT_EQ(store.items().size(), moved);
                 EXPECT_EQ(readFile(dir + "/" + kJournal), journal);
             }
             ::unlink(filler.c_str());
             QuarantineService store(dir);
             waitLoaded(store);
-            EXPECT_EQ(expectEveryFileAccountedFor(store, paths), c.moved);
+            EXPECT_EQ(expectEveryFileAccountedFor(store, paths), moved);
         }
         return !::testing::Test::HasFailure();
     });

@@ -4,7 +4,9 @@
 // entry whole in the Trash or whole in the store, and the result counts only whole entries.
 #include "support/CleanerTestSupport.h"
 
+#include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
+#include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
 #include "support/FileTestSupport.h"
 #include "support/JunkHome.h"
@@ -17,6 +19,7 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,14 +45,14 @@ std::string infoContent(const std::string& name)
 }
 
 // A home of its own whose freedesktop Trash (in `dataHome`, by default below the home) holds `count`
-// files "entry-<i>", each with its info file (made unless `make` is false: a child process takes
-// over the home its parent made).
+// files "entry-<i>" (made `nameLength` long when given), each with its info file (made unless
+// `make` is false: a child process takes over the home its parent made).
 struct TrashHome {
     JunkHome home;
     std::string trash;
     std::vector<std::string> names;
 
-    TrashHome(const std::string& root, int count, std::string dataHome = {}, bool make = true) : home(root)
+    TrashHome(const std::string& root, int count, std::string dataHome = {}, bool make = true, size_t nameLength = 0) : home(root)
     {
         if (dataHome.empty()) dataHome = home.path(".local/share");
         ::setenv("HOME", home.root().c_str(), 1);
@@ -58,7 +61,9 @@ struct TrashHome {
         home.folder(".config");
         trash = dataHome + "/Trash";
         for (int i = 0; i < count; ++i) {
-            const std::string name = "entry-" + std::to_string(i);
+            std::string name = "entry-" + std::to_string(i);
+            if (name.size() < nameLength) name += " of a Trash emptied on a full disk" + std::string(nameLength, '.');
+            if (nameLength > 0) name.resize(nameLength);
             if (make) {
                 TestEnvironment::writeFile(item(name), itemContent(name));
                 TestEnvironment::writeFile(info(name), infoContent(name));
@@ -229,11 +234,12 @@ TEST_F(TrashUnit, AKillAnywhereInTheTrashCategoryLeavesEveryEntryWhole)
 
 TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
 {
-    constexpr int kEntries = 300;
+    constexpr int kEntries = 1000;
     const std::string disk = TestEnvironment::scratch("small-disk");
     const int status = TestEnvironment::runWithPrivateMounts([&] {
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) return false;
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16m") != 0) return false;
         TrashHome t(disk + "/home", kEntries);
+        size_t moved = 0;
         {
             auto storeFiles = std::make_shared<StoreFiles>();
             QuarantineService store(t.storeDir(), storeFiles);
@@ -241,21 +247,105 @@ TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
             afterMovesIntoStore(*storeFiles, t.storeDir(), 1, [&] { fillDisk(disk + "/filler"); });
             CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
             const auto r = scanAndClean(engine, false);
-            EXPECT_EQ(r.cleaned, 256);
-            EXPECT_EQ(r.failed.size(), size_t(kEntries - 256));
+            // The first chunk, and then what the room its own records gave back allows; the rest
+            // stays whole in the Trash, failed.
+            EXPECT_GE(r.cleaned, 256);
+            EXPECT_LT(r.cleaned, kEntries);
+            EXPECT_EQ(r.failed.size(), size_t(kEntries - r.cleaned));
             EXPECT_TRUE(store.lastResultFailed());
-            expectEveryEntryWhole(store, t);
+            moved = expectEveryEntryWhole(store, t);
+            EXPECT_EQ(moved, size_t(r.cleaned));
         }
         // And so does the next start on the full disk, and the one after the disk has room again.
         {
             QuarantineService store(t.storeDir());
             EXPECT_TRUE(loaded(store));
-            EXPECT_EQ(expectEveryEntryWhole(store, t), 256u);
+            EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
         }
         ::unlink((disk + "/filler").c_str());
         QuarantineService store(t.storeDir());
         EXPECT_TRUE(loaded(store));
-        EXPECT_EQ(expectEveryEntryWhole(store, t), 256u);
+        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TrashUnit, ALargeTrashIsEmptiedForGoodOnADiskWithNoByteFree)
+{
+    constexpr int kEntries = 5000;
+    for (const bool reserve : {true, false}) {
+        SCOPED_TRACE(reserve ? "with the room kept for a full disk" : "full since before the first start");
+        const std::string disk = TestEnvironment::scratch(reserve ? "full-disk-kept" : "full-disk-none");
+        const int status = TestEnvironment::runWithPrivateMounts([&] {
+            if (!FileTest::mountSmallHome(disk, "48m")) return false;
+            TrashHome t(disk + "/home", kEntries, {}, true, 60);
+            if (reserve) RecoveryRecord::resolveLeftovers();  // a start while there was room keeps it
+            FileTest::fillDisk(disk + "/filler", reserve);
+            struct statvfs fs {};
+            EXPECT_EQ(::statvfs(disk.c_str(), &fs), 0);
+            EXPECT_EQ(fs.f_bavail, 0u);
+
+            QuarantineService store(t.storeDir());
+            CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
+            const auto r = scanAndClean(engine, true, 120000);
+            EXPECT_EQ(r.cleaned, kEntries);
+            EXPECT_TRUE(r.failed.empty()) << r.failed.size() << " failed, for example " << r.failed.front();
+            EXPECT_TRUE(entriesOf(t.trash + "/files").empty());
+            EXPECT_TRUE(entriesOf(t.trash + "/info").empty());
+            EXPECT_TRUE(FileTest::unfinishedRecords().empty());
+            return !::testing::Test::HasFailure();
+        });
+        if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST_F(TrashUnit, AQuarantineCleanupOnAFullDiskMovesWhatRoomAllowsAndListsTheRest)
+{
+    constexpr int kEntries = 1500;
+    const std::string disk = TestEnvironment::scratch("full-disk");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (!FileTest::mountSmallHome(disk, "24m")) return false;
+        TrashHome t(disk + "/home", kEntries);
+        RecoveryRecord::resolveLeftovers();
+        FileTest::fillDisk(disk + "/filler", true);
+        size_t moved = 0;
+        {
+            LogCapture log;
+            QuarantineService store(t.storeDir());
+            CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
+            const auto r = scanAndClean(engine, false, 120000);
+            // Some moved (the room kept for a full disk), and not shown as a failure of all.
+            EXPECT_GT(r.cleaned, 0);
+            EXPECT_LT(r.cleaned, kEntries);
+            EXPECT_EQ(r.failed.size(), size_t(kEntries - r.cleaned));
+            moved = expectEveryEntryWhole(store, t);
+            EXPECT_EQ(moved, size_t(r.cleaned));
+            uint64_t bytes = 0;
+            for (const QuarantineItem& item : store.items()) bytes += item.size;
+            const QString sentence = QuarantineService::kQuarantinedFormat.arg(r.cleaned).arg(FileStyleByteFormatter::format(bytes)) +
+                                     QuarantineService::kFailedSuffixFormat.arg(r.failed.size());
+            EXPECT_TRUE(store.lastResult()->startsWith(sentence)) << store.lastResult()->toStdString();
+            // Each one that stayed is named with the system's reason.
+            const QStringList lines = log.messages(QStringLiteral("com.tarnby.app.delete"));
+            for (const std::string& path : r.failed) {
+                const QStringList named = lines.filter(QString::fromStdString(path)).filter(QStringLiteral("No space left on device"));
+                EXPECT_FALSE(named.isEmpty()) << path;
+                if (named.isEmpty()) break;
+            }
+        }
+        // Every moved item is recorded: at a start on the full disk, and once there is room again.
+        {
+            QuarantineService store(t.storeDir());
+            EXPECT_TRUE(loaded(store));
+            EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+        }
+        ::unlink((disk + "/filler").c_str());
+        QuarantineService store(t.storeDir());
+        EXPECT_TRUE(loaded(store));
+        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
         return !::testing::Test::HasFailure();
     });
     if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";

@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,10 +49,10 @@ void swapForLink(const std::string& folder, const std::string& target)
     exchangeEntries(aside, folder);
 }
 
-void fillDisk(const std::string& path)
+void fillDisk(const std::string& path, bool keepReserve)
 {
-    // The room the unfinished-work records keep for a full disk is taken too.
-    RecoveryRecord::releaseReserve();
+    // The room the unfinished-work records keep for a full disk is taken too, unless it is kept.
+    if (!keepReserve) RecoveryRecord::releaseReserve();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     for (const size_t block : {size_t(1) << 20, size_t(4096), size_t(1)}) {
@@ -178,6 +181,55 @@ std::vector<std::string> unfinishedRecords()
     for (const std::string& n : entriesOf(folder))
         if (n.ends_with(".record")) found.push_back(n);
     return found;
+}
+
+LeftRecord leaveRecord(std::vector<RecoveryRecord::Entry> entries)
+{
+    LeftRecord left;
+    std::vector<std::string> paths;
+    RecoveryRecord::setWrittenHookForTests([&](const std::string& p) { paths.push_back(p); });
+    {
+        RecoveryRecord record(std::move(entries));
+        EXPECT_TRUE(record.ensureWritten().isEmpty());
+        for (size_t i = 0; i < record.size(); ++i) {
+            left.away.push_back(record.awayName(i));
+            left.copy.push_back(record.copyName(i));
+        }
+        for (const std::string& p : paths) ::link(p.c_str(), (p + ".kept").c_str());
+    }
+    RecoveryRecord::setWrittenHookForTests({});
+    for (const std::string& p : paths) ::rename((p + ".kept").c_str(), p.c_str());
+    return left;
+}
+
+bool mountSmallHome(const std::string& folder, const std::string& size)
+{
+    ::mkdir(folder.c_str(), 0700);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
+    const std::string home = folder + "/home";
+    for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
+                                                                                      {"XDG_CONFIG_HOME", home + "/.config"},
+                                                                                      {"XDG_DATA_HOME", home + "/.local/share"},
+                                                                                      {"XDG_CACHE_HOME", home + "/.cache"},
+                                                                                      {"XDG_STATE_HOME", home + "/.local/state"}}) {
+        QDir().mkpath(QString::fromStdString(path));
+        ::setenv(name, path.c_str(), 1);
+    }
+    return true;
+}
+
+int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body)
+{
+    if (TestEnvironment::childRole() == role) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(TestEnvironment::kMountsNotAllowed);
+        const bool ok = body();
+        ::_exit(ok && !::testing::Test::HasFailure() ? 0 : 1);
+    }
+    const pid_t child = TestEnvironment::spawnChild(role);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
 std::vector<std::string> storeItems(const std::string& storeFolder)

@@ -103,8 +103,17 @@ void exchangeEntries(const std::string& a, const std::string& b);
 // Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
 void swapForLink(const std::string& folder, const std::string& target);
 // Writes until the file system holding `path` has no byte left, the room kept for a full disk
-// given back first.
-void fillDisk(const std::string& path);
+// given back first (or kept, with `keepReserve`: a disk that filled after the first start).
+void fillDisk(const std::string& path, bool keepReserve = false);
+// Mounts a tmpfs of `size` (e.g. "24m") at `folder` and points HOME and the XDG folders of the test
+// into it. Only with a private mount table (TestEnvironment::runWithPrivateMounts, or
+// runFreshWithPrivateMounts); false when mounting is refused.
+bool mountSmallHome(const std::string& folder, const std::string& size);
+// Runs `body` in a fresh process of the test binary (TestEnvironment::spawnChild: no pool of this
+// process is inherited half-made) with a private mount table. The test calls it with the same
+// `role` in both processes; the child runs `body` and exits. The child's exit status, or
+// TestEnvironment::kMountsNotAllowed.
+int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body);
 // Opens the folder `levels` deep below `root`, each level named `name`, making what is missing;
 // reached through descriptors, so deeper than a path can name. The caller closes it; -1 on failure.
 int openDeep(const std::string& root, const std::string& name, int levels);
@@ -123,6 +132,12 @@ std::vector<std::string> privateNamesIn(const std::string& folder);
 void killAtStep(int step);
 // The unfinished-work records left in their folder.
 std::vector<std::string> unfinishedRecords();
+// A record as a killed batch leaves it: written and unlocked, with the private names of its entries.
+struct LeftRecord {
+    std::vector<std::string> away;
+    std::vector<std::string> copy;
+};
+LeftRecord leaveRecord(std::vector<RecoveryRecord::Entry> entries);
 // The entries of a quarantine folder that are items: without the store's own files (".manifest…").
 std::vector<std::string> storeItems(const std::string& storeFolder);
 bool isLink(const std::string& path);
