@@ -1,6 +1,7 @@
 #include "quarantine/QuarantineView.h"
 
 #include "foundation/AppSettings.h"
+#include "foundation/Clock.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
@@ -27,7 +28,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -237,15 +237,6 @@ QuarantineView::QuarantineView(QuarantineService& service, QWidget* parent)
         refreshList();
     });
     connect(list_, &QuarantineListView::toggleRequested, this, [this](const QUuid& id) { toggleSelection(id); });
-    refreshThrottle_ = new QTimer(this);
-    refreshThrottle_->setSingleShot(true);
-    refreshThrottle_->setInterval(kRefreshIntervalMs);
-    connect(refreshThrottle_, &QTimer::timeout, this, [this] {
-        if (!refreshDue_) return;
-        refreshDue_ = false;
-        refreshItems(true);
-        refreshThrottle_->start();
-    });
     connect(&service_, &QuarantineService::itemsChanged, this, [this] { itemsChanged(); });
     connect(&service_, &QuarantineService::progressChanged, this, [this] { progress_->setProgress(service_.progress()); });
     connect(&service_, &QuarantineService::lastResultChanged, this, [this] { refreshToast(); });
@@ -301,12 +292,25 @@ bool QuarantineView::hasPendingRefresh() const { return refreshDue_; }
 void QuarantineView::itemsChanged()
 {
     // The first change of a burst is drawn at once, the rest together when the interval ends.
-    if (refreshThrottle_->isActive()) {
+    if (refreshHeld_) {
         refreshDue_ = true;
         return;
     }
     refreshItems(true);
-    refreshThrottle_->start();
+    holdRefreshes();
+}
+
+void QuarantineView::holdRefreshes()
+{
+    refreshHeld_ = true;
+    // On the shared clock, so that a test steps a long batch through the same refreshes every run.
+    Clock::shared().schedule(kRefreshIntervalMs / 1000.0, this, [this] {
+        refreshHeld_ = false;
+        if (!refreshDue_) return;
+        refreshDue_ = false;
+        refreshItems(true);
+        holdRefreshes();
+    });
 }
 
 bool QuarantineView::matchesFilter(size_t index)

@@ -25,7 +25,6 @@
 class AnimatedValue;
 class QGraphicsOpacityEffect;
 class QLabel;
-class QTimer;
 class QuarantineBottomBar;
 class QuarantineConfirmOverlay;
 class QuarantineEmptyState;
@@ -128,6 +127,8 @@ private:
     bool matchesFilter(size_t index);
     // The records appended since the last look, `from` on, placed into the order kept so far.
     void placeAppended(std::vector<size_t>& order, size_t from);
+    // Puts off the refreshes of the next kRefreshIntervalMs into one at its end.
+    void holdRefreshes();
     void refreshList();
     void refreshSelection();
     void refreshPeriod();
@@ -156,7 +157,7 @@ private:
     std::vector<size_t> order_;
     std::vector<std::pair<QString, QString>> matchKeys_;
     std::vector<QCollatorSortKey> nameKeys_;
-    QTimer* refreshThrottle_;
+    bool refreshHeld_ = false;
     bool refreshDue_ = false;
 
     QuarantineEmptyState* emptyState_;
