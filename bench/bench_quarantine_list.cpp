@@ -76,7 +76,7 @@ static void BM_PaintVisibleRows(benchmark::State& state)
     QuarantineListView list(store);
     list.resize(980, 600);
     const QuarantineItemList all(records(state.range(0)));
-    list.setRows(all, QuarantineView::listOrder(all, QuarantineView::SortOrder::dateDesc, [](size_t) { return true; }), false);
+    list.setRows(all, QuarantineView::listOrder(all, QuarantineView::SortOrder::dateDesc, [](size_t) { return true; }));
     QPixmap canvas(list.size());
     for (auto _ : state) list.render(&canvas);
 }

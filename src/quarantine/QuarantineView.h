@@ -125,8 +125,9 @@ private:
     // The list order from scratch: after a new filter or order, or the first records.
     std::vector<size_t> currentOrder();
     bool matchesFilter(size_t index);
-    // The records appended since the last look, `from` on, placed into the order kept so far.
-    void placeAppended(std::vector<size_t>& order, size_t from);
+    // The records appended since the last look, `from` on, placed into the order kept so far;
+    // `placedAt` gets the places in the new order that their rows take.
+    void placeAppended(std::vector<size_t>& order, size_t from, std::vector<int>& placedAt);
     // Puts off the refreshes of the next kRefreshIntervalMs into one at its end.
     void holdRefreshes();
     void refreshList();

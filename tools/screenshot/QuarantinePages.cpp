@@ -192,7 +192,7 @@ SCREENSHOT_PAGE("quarantine-row-leaving", "The third record leaving the list, 0.
             records.push_back(list->row(i));
         }
     AnimatedValue::setAnimationsEnabled(true);
-    list->setRows(records, order, true, {list->row(2).id});
+    list->changeRows(records, order, {.removed = {2}, .added = {}});
     list->seekTransition(0.1);
     return view;
 });
