@@ -367,6 +367,7 @@ set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineServiceTest.cpp" tests_quaran
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineStoreFilesTest.cpp" tests_quarantine-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineManifestTest.cpp" tests_quarantine-2)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineTestSupport.cpp" tests_quarantine-2)
+set("TARNBY_UNITY_GROUP_tests/quarantine_screens/QuarantineListMotionTest.cpp" tests_quarantine_screens-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine_screens/QuarantineListOrderTest.cpp" tests_quarantine_screens-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine_screens/QuarantineRowTest.cpp" tests_quarantine_screens-1)
 set("TARNBY_UNITY_GROUP_tests/safety/AdminHelperScriptTest.cpp" tests_safety-1)

@@ -28,10 +28,15 @@ NumericTextRoll::NumericTextRoll(QString text, QObject* parent)
 void NumericTextRoll::setText(const QString& text, const Motion& motion)
 {
     if (text == text_) return;
-    old_ = text_;
+    // A roll under way turns to the new text and goes on from where it is: restarted at every
+    // change, a count that changes faster than it rolls would show its old and new characters
+    // half-way, over each other, for as long as it changes.
+    if (!isRolling()) {
+        old_ = text_;
+        progress_->jumpTo(0.0);
+        progress_->animateTo(1.0, motion);
+    }
     text_ = text;
-    progress_->jumpTo(0.0);
-    progress_->animateTo(1.0, motion);
     emit changed();
 }
 

@@ -18,11 +18,14 @@ public:
     explicit NumericTextRoll(QString text = {}, QObject* parent = nullptr);
 
     const QString& text() const { return text_; }
-    // Rolls from the current text to `text` along `motion`; an equal text changes nothing.
+    // Rolls from the current text to `text` along `motion`; an equal text changes nothing. While a
+    // roll is under way the characters that arrive become those of `text`, and the roll goes on.
     void setText(const QString& text, const Motion& motion);
     // Replaces the text without a transition.
     void setTextImmediately(const QString& text);
     bool isRolling() const { return progress_->isAnimating(); }
+    // How far the roll has come: 0 at its start, 1 once landed.
+    double progress() const { return progress_->value(); }
 
     // Width the text takes now (between the old and the new width while rolling).
     double width(const QFont& font) const;

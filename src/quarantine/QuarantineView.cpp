@@ -1,6 +1,7 @@
 #include "quarantine/QuarantineView.h"
 
 #include "foundation/AppSettings.h"
+#include "foundation/Clock.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Paths.h"
@@ -27,7 +28,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -237,15 +237,6 @@ QuarantineView::QuarantineView(QuarantineService& service, QWidget* parent)
         refreshList();
     });
     connect(list_, &QuarantineListView::toggleRequested, this, [this](const QUuid& id) { toggleSelection(id); });
-    refreshThrottle_ = new QTimer(this);
-    refreshThrottle_->setSingleShot(true);
-    refreshThrottle_->setInterval(kRefreshIntervalMs);
-    connect(refreshThrottle_, &QTimer::timeout, this, [this] {
-        if (!refreshDue_) return;
-        refreshDue_ = false;
-        refreshItems(true);
-        refreshThrottle_->start();
-    });
     connect(&service_, &QuarantineService::itemsChanged, this, [this] { itemsChanged(); });
     connect(&service_, &QuarantineService::progressChanged, this, [this] { progress_->setProgress(service_.progress()); });
     connect(&service_, &QuarantineService::lastResultChanged, this, [this] { refreshToast(); });
@@ -301,12 +292,25 @@ bool QuarantineView::hasPendingRefresh() const { return refreshDue_; }
 void QuarantineView::itemsChanged()
 {
     // The first change of a burst is drawn at once, the rest together when the interval ends.
-    if (refreshThrottle_->isActive()) {
+    if (refreshHeld_) {
         refreshDue_ = true;
         return;
     }
     refreshItems(true);
-    refreshThrottle_->start();
+    holdRefreshes();
+}
+
+void QuarantineView::holdRefreshes()
+{
+    refreshHeld_ = true;
+    // On the shared clock, so that a test steps a long batch through the same refreshes every run.
+    Clock::shared().schedule(kRefreshIntervalMs / 1000.0, this, [this] {
+        refreshHeld_ = false;
+        if (!refreshDue_) return;
+        refreshDue_ = false;
+        refreshItems(true);
+        holdRefreshes();
+    });
 }
 
 bool QuarantineView::matchesFilter(size_t index)
@@ -328,7 +332,7 @@ std::vector<size_t> QuarantineView::currentOrder()
     return listOrder(records_, sortOrder_, [this](size_t i) { return matchesFilter(i); }, keys);
 }
 
-void QuarantineView::placeAppended(std::vector<size_t>& order, size_t from)
+void QuarantineView::placeAppended(std::vector<size_t>& order, size_t from, std::vector<int>& placedAt)
 {
     if (from >= records_.size()) return;
     if (!matchKeys_.empty()) {
@@ -352,6 +356,7 @@ void QuarantineView::placeAppended(std::vector<size_t>& order, size_t from)
     for (size_t i : added) {
         const auto to = std::upper_bound(at, order.end(), i, [&](size_t a, size_t b) { return keys.before(a, b); });
         merged.insert(merged.end(), at, to);
+        placedAt.push_back(static_cast<int>(merged.size()));
         merged.push_back(i);
         at = to;
     }
@@ -367,12 +372,10 @@ void QuarantineView::refreshItems(bool animated)
     animated = animated && shownLoaded_;
     shownLoaded_ = service_.isLoaded();
 
-    // What changed since the last look: the records that went (in store order) and those added
-    // at the end. The order and the keys follow without sorting again.
-    constexpr qsizetype kMostFollowedRemovals = 200;  // beyond that many at once the rows just land
+    // What changed since the last look: the records that went and those added at the end, and
+    // where their rows were and are in the list. The order and the keys follow without sorting again.
+    constexpr size_t kMostFollowedRows = 200;  // beyond that many rows going or coming at once they just land
     std::vector<long> newIndex(records_.size(), -1);
-    QSet<QUuid> removed;
-    bool tooMany = false;
     size_t kept = 0;
     {
         QuarantineItemList::IdCursor before(records_), after(now);
@@ -380,10 +383,6 @@ void QuarantineView::refreshItems(bool animated)
             if (!after.atEnd() && before.id() == after.id()) {
                 newIndex[i] = static_cast<long>(kept++);
                 after.next();
-            } else if (removed.size() < kMostFollowedRemovals) {
-                removed.insert(before.id());
-            } else {
-                tooMany = true;
             }
         }
     }
@@ -399,18 +398,30 @@ void QuarantineView::refreshItems(bool animated)
     };
     keepSurvivors(matchKeys_);
     keepSurvivors(nameKeys_);
+    QuarantineListView::RowChange change;
+    bool tooMany = false;
     std::vector<size_t> order;
     order.reserve(order_.size());
-    for (size_t i : order_)
-        if (newIndex[i] >= 0) order.push_back(static_cast<size_t>(newIndex[i]));
+    for (size_t at = 0; at < order_.size(); ++at) {
+        if (const long to = newIndex[order_[at]]; to >= 0) order.push_back(static_cast<size_t>(to));
+        else if (change.removed.size() < kMostFollowedRows) change.removed.push_back(static_cast<int>(at));
+        else tooMany = true;
+    }
     records_ = now;
     if (sortOrder_ == SortOrder::nameAsc && nameKeys_.size() != kept) nameKeys_ = nameSortKeys(records_);
-    if (kept == 0) order = currentOrder();  // the first records: sorted whole
-    else placeAppended(order, kept);
+    if (kept == 0) {  // the first records: sorted whole
+        order = currentOrder();
+        if (order.size() > kMostFollowedRows) tooMany = true;
+        else for (size_t at = 0; at < order.size(); ++at) change.added.push_back(static_cast<int>(at));
+    } else {
+        placeAppended(order, kept, change.added);
+    }
     order_ = order;
 
     // Only a change of the store's record count moves rows; a filter or order change does not.
-    list_->setRows(records_, std::move(order), animated && count != shownCount_ && !tooMany, removed);
+    tooMany = tooMany || change.removed.size() + change.added.size() > kMostFollowedRows;
+    if (animated && count != shownCount_ && !tooMany) list_->changeRows(records_, std::move(order), change);
+    else list_->setRows(records_, std::move(order));
     shownCount_ = count;
     statsBar_->setValues(QString::number(count), byteText(service_.totalSize()),
                          periodText(QuarantineService::purgePeriodDays()), animated);
@@ -429,7 +440,7 @@ void QuarantineView::refreshItems(bool animated)
 void QuarantineView::refreshList()
 {
     order_ = currentOrder();
-    list_->setRows(records_, order_, false);
+    list_->setRows(records_, order_);
 }
 
 void QuarantineView::refreshPeriod()

@@ -25,7 +25,6 @@
 class AnimatedValue;
 class QGraphicsOpacityEffect;
 class QLabel;
-class QTimer;
 class QuarantineBottomBar;
 class QuarantineConfirmOverlay;
 class QuarantineEmptyState;
@@ -126,8 +125,11 @@ private:
     // The list order from scratch: after a new filter or order, or the first records.
     std::vector<size_t> currentOrder();
     bool matchesFilter(size_t index);
-    // The records appended since the last look, `from` on, placed into the order kept so far.
-    void placeAppended(std::vector<size_t>& order, size_t from);
+    // The records appended since the last look, `from` on, placed into the order kept so far;
+    // `placedAt` gets the places in the new order that their rows take.
+    void placeAppended(std::vector<size_t>& order, size_t from, std::vector<int>& placedAt);
+    // Puts off the refreshes of the next kRefreshIntervalMs into one at its end.
+    void holdRefreshes();
     void refreshList();
     void refreshSelection();
     void refreshPeriod();
@@ -156,7 +158,7 @@ private:
     std::vector<size_t> order_;
     std::vector<std::pair<QString, QString>> matchKeys_;
     std::vector<QCollatorSortKey> nameKeys_;
-    QTimer* refreshThrottle_;
+    bool refreshHeld_ = false;
     bool refreshDue_ = false;
 
     QuarantineEmptyState* emptyState_;

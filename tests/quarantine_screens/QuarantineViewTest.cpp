@@ -82,8 +82,12 @@ protected:
     // a.txt, b.txt and c.txt in store order, each a day newer than the one before.
     std::array<QuarantineItem, 3> addThree() { return {add("a.txt", 10, {}, 3), add("b.txt", 10, {}, 2), add("c.txt", 10, {}, 1)}; }
 
-    // Lets the screen draw store changes it put off (they come at most every 40 ms).
-    static void settle(QuarantineView& view) { EXPECT_TRUE(waitUntil([&] { return !view.hasPendingRefresh(); })); }
+    // Lets the screen draw store changes it put off (they come at most every 40 ms, on the clock).
+    void settle(QuarantineView& view)
+    {
+        clock.advance(QuarantineView::kRefreshIntervalMs / 1000.0);
+        EXPECT_FALSE(view.hasPendingRefresh());
+    }
 
     static void clickRow(QuarantineView& view, int index)
     {

@@ -18,13 +18,16 @@
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
 
+#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 constexpr double kDay = 86400;
@@ -123,6 +126,109 @@ QuarantineService& sampleStore(size_t count, bool asHome = false, bool slow = fa
     return *f.store;
 }
 
+// Time that moves only when a page says so: the screen's clock (its refreshes, the toast) and
+// Qt's animation clock step together, so a picture of a motion shows the same moment every run.
+class SteppedTime final : public Clock, public QAnimationDriver {
+public:
+    SteppedTime() { install(); }
+    Date now() const override { return start_.addingSeconds(seconds_); }
+    double monotonicSeconds() const override { return seconds_; }
+    ScheduledToken schedule(double seconds, QObject* context, std::function<void()> action) override
+    {
+        ScheduledToken token(std::make_shared<std::atomic<bool>>(false));
+        pending_.push_back({seconds_ + std::max(0.0, seconds), QPointer<QObject>(context), context != nullptr, token, std::move(action)});
+        return token;
+    }
+    qint64 elapsed() const override { return 1'000'000 + static_cast<qint64>(std::lround(seconds_ * 1000.0)); }
+    // Moves both clocks on by `ms`, running what falls due, then gives the motions a frame.
+    void step(int ms)
+    {
+        seconds_ += ms / 1000.0;
+        for (;;) {
+            const auto due = std::find_if(pending_.begin(), pending_.end(), [this](const Pending& p) { return p.due <= seconds_; });
+            if (due == pending_.end()) break;
+            Pending p = std::move(*due);
+            pending_.erase(due);
+            if (!p.token.isCancelled() && (!p.hadContext || p.context)) p.action();
+        }
+        advance();
+    }
+
+private:
+    struct Pending {
+        double due;
+        QPointer<QObject> context;
+        bool hadContext;
+        ScheduledToken token;
+        std::function<void()> action;
+    };
+    Date start_ = Clock::system().now();
+    double seconds_ = 0;
+    std::vector<Pending> pending_;
+};
+
+// `seconds` into a Restore All of a cleanup's 1,518 screenshots (one date, so the list shows them in
+// store order and the batch takes them from its top), a record every 5 ms: the store's own
+// restores, each drawn as the screen draws it, with the batch's progress.
+QuarantineView* restoreAllPage(double seconds)
+{
+    constexpr int kRecords = 1518, kStepMs = 5;
+    Fixture& f = fixture();
+    f.dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", f.dir->filePath(QStringLiteral("config")).toUtf8());
+    const std::string folder = f.dir->filePath(QStringLiteral("store")).toStdString();
+    const std::string originals = f.dir->filePath(QStringLiteral("Pictures")).toStdString();
+    QDir().mkpath(QString::fromStdString(folder));
+    QDir().mkpath(QString::fromStdString(originals));
+    static auto* time = new SteppedTime;  // stays still while the page is painted
+    Clock::setShared(time);
+    std::vector<QuarantineItem> items;
+    for (int i = 0; i < kRecords; ++i) {
+        QuarantineItem item;
+        item.id = QUuid::createUuid();
+        item.fileName = QStringLiteral("Screenshot 2024-03-25 at 10.%1.png").arg(1000 + i);
+        item.originalPath = Paths::join(originals, item.fileName.toStdString());
+        item.quarantinePath = Paths::join(folder, QStringLiteral("%1_").arg(i, 8, 16, QLatin1Char('0')).toUpper().toStdString() +
+                                                      item.fileName.toStdString());
+        item.size = 480'000 + static_cast<uint64_t>(i % 7) * 91'000;
+        item.quarantineDate = time->now().addingSeconds(-2 * kDay);
+        item.categoryName = QStringLiteral("Old Screenshots");
+        item.purgeDays = 7;
+        QFile(QString::fromStdString(item.quarantinePath)).open(QIODevice::WriteOnly);
+        items.push_back(item);
+    }
+    QFile manifest(QString::fromStdString(Paths::join(folder, QuarantineManifest::kFileName)));
+    manifest.open(QIODevice::WriteOnly);
+    manifest.write(QuarantineManifest::encode(items));
+    manifest.close();
+    f.store = std::make_unique<QuarantineService>(folder);
+    QuarantineService& store = *f.store;
+    waitUntilLoaded(store);
+
+    auto* view = new QuarantineView(store);
+    view->resize(kContentSize);
+    AnimatedValue::setAnimationsEnabled(true);
+    // The progress bar's spinner keeps the clock running on screen; here a motion of its own does.
+    static auto* running = new AnimatedValue(0.0);
+    running->repeatForever(0.0, 1.0, Motion::linear(1.0), false);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    time->step(16);  // the clock's first frame catches up with it
+    const QuarantineItemList snapshot = store.items();
+    uint64_t bytes = 0;
+    int64_t done = 0;
+    view->progressSlot()->setProgress(QuarantineService::OperationProgress{QuarantineService::kRestoringLabel, 0, kRecords, 0});
+    for (const QuarantineItem& item : snapshot) {
+        if (done * kStepMs >= std::lround(seconds * 1000.0)) break;
+        QFuture<bool> restored = store.restore(item);
+        while (!restored.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        bytes += item.size;
+        view->progressSlot()->setProgress(
+            QuarantineService::OperationProgress{QuarantineService::kRestoringLabel, ++done, kRecords, bytes});
+        time->step(kStepMs);
+    }
+    return view;
+}
+
 // The list with the third row hovered and the second and fifth ticked.
 QuarantineView* listPage()
 {
@@ -192,7 +298,7 @@ SCREENSHOT_PAGE("quarantine-row-leaving", "The third record leaving the list, 0.
             records.push_back(list->row(i));
         }
     AnimatedValue::setAnimationsEnabled(true);
-    list->setRows(records, order, true, {list->row(2).id});
+    list->changeRows(records, order, {.removed = {2}, .added = {}});
     list->seekTransition(0.1);
     return view;
 });
@@ -231,3 +337,9 @@ SCREENSHOT_PAGE("quarantine-restoring", "A restore-all under way, with a toast",
     return progressPage(QuarantineService::kRestoringLabel, 5, 1'870'512'000, false,
                         QuarantineService::kRestoredPrefix + QStringLiteral("holiday-trip.mov"));
 });
+
+SCREENSHOT_PAGE("quarantine-restore-all-0.3s", "Restore All of 1,518 records of one cleanup, a record every 5 ms, "
+                "0.3 s in: the rows lie one below another from the top, the leaving ones sliding out", kContentSize,
+                [] { return restoreAllPage(0.3); });
+SCREENSHOT_PAGE("quarantine-restore-all-1s", "The same Restore All 1 s in", kContentSize, [] { return restoreAllPage(1.0); });
+SCREENSHOT_PAGE("quarantine-restore-all-2s", "The same Restore All 2 s in", kContentSize, [] { return restoreAllPage(2.0); });
