@@ -97,17 +97,18 @@ void AppLifetime::finish()
 {
     beginQuit();
     State& s = state();
-    // Timers only wake the loop below at the two moments.
+    // Timers only wake the loop below at the two moments. A timer may wake it a little early (the
+    // part of a millisecond is dropped, a coarse timer fires up to 5 % early): each is set again for
+    // what is left, rounded up, until its moment has passed.
     QTimer graceTimer, limitTimer;
     const auto left = [&](std::chrono::milliseconds after) {
-        return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(s.quitAt + after - Clock::now()).count());
+        return static_cast<int>(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(s.quitAt + after - Clock::now()).count()));
     };
-    graceTimer.setSingleShot(true);
-    limitTimer.setSingleShot(true);
-    QObject::connect(&graceTimer, &QTimer::timeout, [] {});
-    QObject::connect(&limitTimer, &QTimer::timeout, [] {});
-    graceTimer.start(static_cast<int>(left(s.grace)));
-    limitTimer.start(static_cast<int>(left(s.limit)));
+    for (QTimer* timer : {&graceTimer, &limitTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [] {});
+    }
     for (;;) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (heldCount() == 0) break;
@@ -118,6 +119,8 @@ void AppLifetime::finish()
             Log::error(Log::deletion(), QStringLiteral("Quit while still running: %1").arg(QStringList(s.held.begin(), s.held.end()).join(u", ")));
             break;
         }
+        if (!stopRequested() && !graceTimer.isActive()) graceTimer.start(left(s.grace));
+        if (!limitTimer.isActive()) limitTimer.start(left(s.limit));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     requestStop();

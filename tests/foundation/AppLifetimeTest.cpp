@@ -139,3 +139,23 @@ TEST(AppLifetime, ABatchThatRunsOnPastTheGraceIsAskedToStop)
     EXPECT_TRUE(stopping);
     QObject::disconnect(&AppLifetime::notifier(), &AppLifetime::stopping, &AppLifetime::notifier(), nullptr);
 }
+
+TEST(AppLifetime, TheStopComesAtTheEndOfTheGraceNotAtTheLimit)
+{
+    // A batch that runs until it is asked to stop, under an end with no practical limit. A timer may
+    // wake the end a little before the grace is over; the stop must still come, not wait for the
+    // limit. The batch gives up after a while only so that a missed stop fails instead of hanging.
+    for (int round = 0; round < 20; ++round) {
+        const QuitStaging staging(std::chrono::milliseconds(20), std::chrono::hours(1));
+        std::atomic<bool> sawStop = false;
+        std::thread batch([work = AppLifetime::hold(QStringLiteral("a long batch")), &sawStop]() mutable {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!AppLifetime::stopRequested() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            sawStop = AppLifetime::stopRequested();
+            work.release();
+        });
+        AppLifetime::finish();
+        batch.join();
+        ASSERT_TRUE(sawStop) << "round " << round << ": the stop never came";
+    }
+}
