@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <list>
@@ -13,6 +14,8 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+// How often the end looks again at the shared pool while it delivers events.
+constexpr int kPoolPollMs = 10;
 
 struct State {
     std::atomic<bool> quitting{false};
@@ -124,6 +127,10 @@ void AppLifetime::finish()
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     requestStop();
+    // Jobs on the shared pool (a check, a walk, the start's settling) may use shared instances:
+    // those go only once the jobs are done, or at the limit.
+    while (!QThreadPool::globalInstance()->waitForDone(kPoolPollMs) && Clock::now() < s.quitAt + s.limit)
+        QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     SharedInstances::resetAll();
 }
