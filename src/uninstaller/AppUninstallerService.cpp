@@ -279,9 +279,9 @@ QFuture<QString> AppUninstallerService::trashApp(const InstalledApp& app)
 {
     if (QString refusal = trashRefusal(app.appPath); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
     if (!app.found || app.found->path != app.appPath) return QtFuture::makeReadyFuture(kTrashRefused);
-    const FileOperations* files = &m_sources.files();
+    // The worker holds the file operations' source itself: the service may go before it ends.
     return QtConcurrent::run(
-        [files, item = *app.found] { return files->moveWalked(item, FileOperations::MoveTarget::trash()).error; });
+        [files = m_sources.files, item = *app.found] { return files().moveWalked(item, FileOperations::MoveTarget::trash()).error; });
 }
 
 QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall(const InstalledApp& app, bool includeApp,
