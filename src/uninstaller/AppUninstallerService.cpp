@@ -1,5 +1,6 @@
 #include "uninstaller/AppUninstallerService.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
@@ -293,7 +294,8 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
     auto result = std::make_shared<UninstallResult>();
     const std::shared_ptr<AppUninstallerService> self = shared_from_this();
 
-    auto finish = [self, promise, result, id = app.id] {
+    // The end of the process waits while any step still holds this.
+    auto finish = [self, promise, result, id = app.id, work = AppLifetime::hold(kUninstallWorkName)] {
         self->removeApp(id);
         promise->addResult(*result);
         promise->finish();
@@ -301,6 +303,11 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
     // Only what can come back from the Trash goes there; a package stays with its package manager.
     auto afterLeftovers = [self, app, trash = includeApp && app.canTrashBundle(), result, finish] {
         if (!trash) return finish();
+        if (AppLifetime::stopRequested()) {
+            // The process ends after the leftovers: the application stays where it is.
+            result->failed << Paths::display(Paths::lastComponent(app.appPath));
+            return finish();
+        }
         self->trashApp(app).then(self.get(), [self, app, result, finish](const QString& error) {
             if (error.isEmpty()) {
                 result->deleted += 1;
