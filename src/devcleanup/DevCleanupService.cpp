@@ -1,5 +1,6 @@
 #include "devcleanup/DevCleanupService.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
 #include "foundation/DiskHealthService.h"
@@ -206,9 +207,14 @@ void DevCleanupService::runBounded(const std::string& executable, const std::vec
         timedOut->store(true);
         stopper->stop();
     });
+    // The process ends: the tool is stopped as a timeout would stop it.
+    const QMetaObject::Connection quitting =
+        connect(&AppLifetime::notifier(), &AppLifetime::stopping, this, [stopper] { stopper->stop(); });
+    if (AppLifetime::stopRequested()) stopper->stop();
     ShellRunner::runAsync(executable, arguments, this,
-                          [executable, deadline, timedOut, done = std::move(done)](const ShellRunner::Result& result) {
+                          [executable, deadline, timedOut, quitting, done = std::move(done)](const ShellRunner::Result& result) {
                               deadline.cancel();
+                              QObject::disconnect(quitting);
                               if (!result.ok() && timedOut->load())
                                   done(ShellRunner::Result::failure(
                                       std::make_shared<ShellRunner::CommandError>(executable, kTimedOut.toStdString())));
@@ -306,7 +312,8 @@ void DevCleanupService::prune(Kind kind, std::function<void()> done)
         if (done) done();
         return;
     }
-    auto finished = [this, kind, done = std::move(done)](const ShellRunner::Result& result, uint64_t removed = 0) mutable {
+    auto finished = [this, kind, done = std::move(done), work = AppLifetime::hold(kCleanWorkName)](
+                        const ShellRunner::Result& result, uint64_t removed = 0) mutable {
         finishClean(kind, result, std::move(done), removed);
     };
     if (program && kind == Kind::npm) {
@@ -346,9 +353,12 @@ void DevCleanupService::finishClean(Kind kind, const ShellRunner::Result& result
         t.lastOutput = commandError ? QString::fromStdString(commandError->output) : result.error()->description();
     }
     emit changed();
-    detect([this, kind, done = std::move(done)] {
+    auto end = [this, kind, done = std::move(done)] {
         mutableTool(kind).isRunning = false;
         emit changed();
         if (done) done();
-    });
+    };
+    // A quitting app shows no list again: no new detection.
+    if (AppLifetime::isQuitting()) end();
+    else detect(std::move(end));
 }

@@ -46,6 +46,8 @@ public:
         QStringLiteral("Removed %1 of cached downloads — a linked cache folder was not cleaned");
     static inline const QString kNotMeasuredLinked = QStringLiteral("Not measured — the cache folder is a symbolic link");
     static inline const QString kTimedOut = QStringLiteral("Timed out");
+    // What the end of the process names when a clean holds it past its limit.
+    static inline const QString kCleanWorkName = QStringLiteral("Developer Cleanup");
 
     // How long a command may run before it is stopped.
     static constexpr double kProbeTimeout = 30;

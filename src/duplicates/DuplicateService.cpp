@@ -2,6 +2,7 @@
 
 #include "duplicates/ContentHasher.h"
 #include "foundation/ActivityTracker.h"
+#include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Clock.h"
 #include "foundation/Paths.h"
@@ -29,6 +30,8 @@ struct DuplicateService::Removal {
     int64_t keptAsLast = 0;
     int64_t changed = 0;
     int64_t noLongerDuplicates = 0;
+    // From the request to its end: the end of the process waits for it.
+    AppLifetime::Work work;
 };
 
 bool DuplicateService::isProtectedBundle(std::string_view folderName)
@@ -132,6 +135,7 @@ QFuture<void> DuplicateService::deleteDuplicates(std::set<std::string> paths)
 {
     auto removal = std::make_shared<Removal>();
     removal->requested = std::move(paths);
+    removal->work = AppLifetime::hold(kRemovalWorkName);
     removal->promise.start();
     QFuture<void> future = removal->promise.future();
     QMetaObject::invokeMethod(this, [this, removal] {
@@ -242,6 +246,7 @@ void DuplicateService::finishRemoval(const std::shared_ptr<Removal>& removal, co
     removing_ = false;
     emit changed();
     removal->promise.finish();
+    removal->work.release();
     startNextRemoval();
 }
 

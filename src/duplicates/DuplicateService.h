@@ -40,6 +40,8 @@ public:
 
     static inline const QString kActivityTitle = QStringLiteral("Duplicates");
     static inline const QString kQuarantineCategory = QStringLiteral("Duplicates");
+    // What the end of the process names when a removal holds it past its limit.
+    static inline const QString kRemovalWorkName = QStringLiteral("Duplicates removal");
     static inline const QString kIndexingText = QStringLiteral("Indexing files...");
     static inline const QString kIndexedFormat = QStringLiteral("Indexed %1 files...");
     static inline const QString kComparingFormat = QStringLiteral("Comparing %1 size groups...");

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <list>
@@ -13,6 +14,8 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+// How often the end looks again at the shared pool while it delivers events.
+constexpr int kPoolPollMs = 10;
 
 struct State {
     std::atomic<bool> quitting{false};
@@ -97,17 +100,18 @@ void AppLifetime::finish()
 {
     beginQuit();
     State& s = state();
-    // Timers only wake the loop below at the two moments.
+    // Timers only wake the loop below at the two moments. A timer may wake it a little early (the
+    // part of a millisecond is dropped, a coarse timer fires up to 5 % early): each is set again for
+    // what is left, rounded up, until its moment has passed.
     QTimer graceTimer, limitTimer;
     const auto left = [&](std::chrono::milliseconds after) {
-        return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(s.quitAt + after - Clock::now()).count());
+        return static_cast<int>(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(s.quitAt + after - Clock::now()).count()));
     };
-    graceTimer.setSingleShot(true);
-    limitTimer.setSingleShot(true);
-    QObject::connect(&graceTimer, &QTimer::timeout, [] {});
-    QObject::connect(&limitTimer, &QTimer::timeout, [] {});
-    graceTimer.start(static_cast<int>(left(s.grace)));
-    limitTimer.start(static_cast<int>(left(s.limit)));
+    for (QTimer* timer : {&graceTimer, &limitTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [] {});
+    }
     for (;;) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (heldCount() == 0) break;
@@ -118,9 +122,15 @@ void AppLifetime::finish()
             Log::error(Log::deletion(), QStringLiteral("Quit while still running: %1").arg(QStringList(s.held.begin(), s.held.end()).join(u", ")));
             break;
         }
+        if (!stopRequested() && !graceTimer.isActive()) graceTimer.start(left(s.grace));
+        if (!limitTimer.isActive()) limitTimer.start(left(s.limit));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     requestStop();
+    // Jobs on the shared pool (a check, a walk, the start's settling) may use shared instances:
+    // those go only once the jobs are done, or at the limit.
+    while (!QThreadPool::globalInstance()->waitForDone(kPoolPollMs) && Clock::now() < s.quitAt + s.limit)
+        QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     SharedInstances::resetAll();
 }

@@ -48,8 +48,9 @@ public:
     static int heldCount();
 
     // After the event loop: events are still delivered (results reach the main thread) until no
-    // Work is held, asking for a stop once kGrace has passed and giving up at kLimit; then every
-    // shared instance is destroyed, newest first. Main thread only.
+    // Work is held, asking for a stop once kGrace has passed and giving up at kLimit; then, once
+    // the jobs of Qt's shared thread pool are done (or at kLimit), every shared instance is
+    // destroyed, newest first. Main thread only.
     static void finish();
 
     // Tests: a process that never quit; other limits for a quit staged in a test.

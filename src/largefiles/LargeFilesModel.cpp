@@ -1,5 +1,6 @@
 #include "largefiles/LargeFilesModel.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
@@ -360,7 +361,7 @@ QFuture<void> LargeFilesModel::trashFile(const LargeFileInfo& file)
     if (isDeleting_) return QtFuture::makeReadyFuture();
     setDeleting(true);
     return offMainThenApply(
-        this, [fs = fileSystem_, item = file.walked()] { return fs->trashWalked(item); },
+        this, [fs = fileSystem_, item = file.walked(), work = AppLifetime::hold(kTrashWorkName)] { return fs->trashWalked(item); },
         [this, file](const FileOperations::MoveResult& r) {
             if (r.status != FileOperations::MoveStatus::moved) {
                 setDeleteError(kTrashFileFailedFormat.arg(file.name, r.status == FileOperations::MoveStatus::changed ? kChangedReason : r.error));
@@ -388,13 +389,18 @@ QFuture<void> LargeFilesModel::trashSelected()
 
     return offMainThenApply(
         this,
-        [fs = fileSystem_, items] {
+        [fs = fileSystem_, items, work = AppLifetime::hold(kTrashWorkName)] {
             // One record of the batch's moves, written once before the first info file.
             std::vector<RecoveryRecord::Entry> entries;
             for (const WalkedItem& item : items) entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, item));
             RecoveryRecord record(std::move(entries));
             std::set<std::string> failed;
             for (size_t i = 0; i < items.size(); ++i) {
+                // Cut off between two files when the process ends: the rest stay, and stay listed.
+                if (AppLifetime::stopRequested()) {
+                    failed.insert(items[i].path);
+                    continue;
+                }
                 const FileOperations::MoveResult r = fs->trashWalked(items[i], record.slot(i));
                 if (r.status == FileOperations::MoveStatus::moved) continue;
                 failed.insert(items[i].path);

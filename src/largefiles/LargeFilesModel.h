@@ -41,6 +41,8 @@ public:
     static inline const QString kChangedReason = QStringLiteral("it changed since the scan");
     // "%1" the failed count, "%2" the count handed to the move.
     static inline const QString kTrashSelectedFailedFormat = QStringLiteral("Couldn't move %1 of %2 items to Trash");
+    // What the end of the process names when a move to the Trash holds it past its limit.
+    static inline const QString kTrashWorkName = QStringLiteral("Large Files move to the Trash");
 
     struct SizeThreshold {
         QString label;

@@ -1,5 +1,6 @@
 #include "platform/CacheFolder.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
 #include "platform/OpenBeneath.h"
@@ -61,6 +62,8 @@ QString emptyOpen(int fd, const std::string& folder, bool keepSubfolders)
     if (const CacheFolder::ListedHook& hook = listedHook()) hook(folder);
 
     for (const Entry& entry : entries) {
+        // Cut off between two entries when the process ends: the rest stay.
+        if (AppLifetime::stopRequested()) return failure(folder, ECANCELED);
         const std::string path = Paths::join(folder, entry.name);
         if (!keepSubfolders || !entry.realFolder) {
             if (QString error = FileOperations::removeEntryAt(fd, entry.name, path); !error.isEmpty()) return error;

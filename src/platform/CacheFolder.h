@@ -18,7 +18,7 @@ State stateOf(const std::string& path);
 // the folder that was listed; with `keepSubfolders` real sub-folders are entered below it (no link,
 // still the folder listed) and emptied the same way and kept, and a folder of another file system
 // or a mount point is left alone. Stops at the first failure and returns its text; empty when
-// everything went.
+// everything went. Stops before the next entry once the process ends (AppLifetime::stopRequested).
 QString empty(const std::string& folder, bool keepSubfolders);
 
 // For tests: called with a folder's path once it is listed and before any of its entries goes

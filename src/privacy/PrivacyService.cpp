@@ -1,5 +1,6 @@
 #include "privacy/PrivacyService.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
@@ -162,8 +163,9 @@ bool removeOffMain(const Item& item)
         for (const WalkedItem& walked : item.walked) entries.push_back(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, walked));
         RecoveryRecord record(std::move(entries));
         // Only the entries discovery found, each through its folder reached below the trace's root;
-        // one exchanged or moved since is not removed and does not count.
-        for (size_t i = 0; i < item.walked.size(); ++i)
+        // one exchanged or moved since is not removed and does not count. When the process ends,
+        // the entries not reached stay.
+        for (size_t i = 0; i < item.walked.size() && !AppLifetime::stopRequested(); ++i)
             if (files.removeWalked(item.walked[i], record.slot(i)).status == FileOperations::MoveStatus::moved) ++removed;
         return removed > 0;
     }
@@ -197,6 +199,8 @@ struct PrivacyService::CleanRun {
     int failed = 0;
     QStringList skipped;
     std::function<void()> done;
+    // The end of the process waits for the removals.
+    AppLifetime::Work work = AppLifetime::hold(PrivacyService::kRemovalWorkName);
 };
 
 PrivacyService& PrivacyService::shared()
@@ -430,7 +434,8 @@ void PrivacyService::cleanSelected(std::function<void()> done)
 
 void PrivacyService::cleanNext(const std::shared_ptr<CleanRun>& run, size_t index)
 {
-    for (; index < run->items.size(); ++index) {
+    // Cut off between two traces when the process ends: the rest stay.
+    for (; index < run->items.size() && !AppLifetime::stopRequested(); ++index) {
         const PrivacyItem& item = run->items[index];
         if (!item.isSelected) continue;
         if (item.runningApp) {
@@ -459,11 +464,15 @@ void PrivacyService::finishClean(const std::shared_ptr<CleanRun>& run)
 {
     const QString sentence = resultSentence(run->cleaned, run->skipped, run->failed);
     if (run->cleaned >= 1) NotificationCenter::shared().post(Notifications::diskSpaceChanged);
-    scan(this, [this, run, sentence] {
+    auto publish = [this, run, sentence] {
         lastResult_ = sentence;
         lastResultFailed_ = run->failed >= 1;
         isCleaning_ = false;
         emit changed();
         if (run->done) run->done();
-    });
+    };
+    run->work.release();
+    // A quitting app shows no list again: no new scan.
+    if (AppLifetime::isQuitting()) publish();
+    else scan(this, std::move(publish));
 }

@@ -25,6 +25,8 @@ public:
     static inline const QString kCleanedFormat = QStringLiteral("Cleaned %1 items");
     static inline const QString kSkippedFormat = QStringLiteral(" · skipped %1 (still running — quit first)");
     static inline const QString kFailedFormat = QStringLiteral(" · %1 failed");
+    // What the end of the process names when a removal holds it past its limit.
+    static inline const QString kRemovalWorkName = QStringLiteral("Privacy removal");
 
     struct PrivacyItem {
         // One of the platform's named colours; the screen maps it.

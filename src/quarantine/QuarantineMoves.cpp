@@ -3,6 +3,7 @@
 // goes to the Trash, and a Trash item's info file follows its item or the item goes back.
 #include "quarantine/QuarantineService.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/Clock.h"
 #include "foundation/FileStyleByteFormatter.h"
 #include "foundation/Log.h"
@@ -56,6 +57,7 @@ struct QuarantineService::BatchOutcome {
 
 void QuarantineService::quarantineNow(std::vector<Source> paths, QString categoryName, std::function<void(QuarantineResult)> done)
 {
+    done = heldUntilDone(kQuarantineWorkName, std::move(done));
     QuarantineItem stamp;
     stamp.quarantineDate = Clock::shared().now();
     stamp.categoryName = categoryName;
@@ -124,8 +126,18 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
     QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
     std::deque<MoveOutcome> pending;
     size_t next = 0;
+    // Cut off between two items when the process ends: each item not reached stays where it is
+    // and is not handled. A journal entry it has names a move that never happened, which the next
+    // load drops.
+    bool stopped = false;
+    auto notReached = [](MoveOutcome& o) {
+        o.kind = MoveOutcome::Kind::failed;
+        o.item.quarantinePath.clear();
+        o.item.companion.reset();
+    };
     size_t chunkSize = kFirstJournalChunk;
     while (batch.journalError.isEmpty() && (next < paths.size() || !pending.empty())) {
+        if ((stopped = AppLifetime::stopRequested())) break;
         // Everything but the moves first, so one flush of the journal covers the whole chunk.
         while (pending.size() < chunkSize && next < paths.size())
             if (std::optional<MoveOutcome> o = prepareMove(files, dir, paths[next++], stamp)) pending.push_back(std::move(*o));
@@ -176,6 +188,12 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
         for (size_t i = 0; i < take; ++i) {
             MoveOutcome o = std::move(pending.front());
             pending.pop_front();
+            if (o.kind == MoveOutcome::Kind::pending && AppLifetime::stopRequested()) {
+                stopped = true;
+                notReached(o);
+                batch.outcomes.push_back(std::move(o));
+                continue;
+            }
             if (o.trashRoad && !takeTrashRoad(files, dir, stamp, record, journal, o, batch.journalError)) {
                 notMoved(o, batch.journalError);
                 batch.outcomes.push_back(std::move(o));
@@ -201,6 +219,16 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
             MoveOutcome o;
             o.item.originalPath = paths[next].path;
             notMoved(o, batch.journalError);
+            batch.outcomes.push_back(std::move(o));
+        }
+    } else if (stopped) {
+        for (MoveOutcome& o : pending) {
+            if (o.kind == MoveOutcome::Kind::pending) notReached(o);
+            batch.outcomes.push_back(std::move(o));
+        }
+        for (; next < paths.size(); ++next) {
+            MoveOutcome o;
+            o.item.originalPath = paths[next].path;
             batch.outcomes.push_back(std::move(o));
         }
     }

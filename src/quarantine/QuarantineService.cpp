@@ -46,7 +46,8 @@ std::vector<std::string> originalPathsOf(const std::vector<QuarantineItem>& item
 }
 
 // Calls `step(i, next)` for each index in turn, the next one only once `next` has been called,
-// then `finish`. Lives as long as a pending step holds its continuation.
+// then `finish`; when the process ends, the indexes not reached are skipped. Lives as long as a
+// pending step holds its continuation.
 struct Walk : std::enable_shared_from_this<Walk> {
     size_t count = 0;
     size_t next = 0;
@@ -63,7 +64,7 @@ struct Walk : std::enable_shared_from_this<Walk> {
     }
     void advance()
     {
-        if (next == count) {
+        if (next == count || AppLifetime::stopRequested()) {
             finish();
             return;
         }
@@ -360,7 +361,8 @@ void QuarantineService::autoPurge()
         [files = files_, dir = quarantineDir_, expired] {
             Purged purged;
             size_t announced = 0;
-            for (size_t i = 0; i < expired.size(); ++i) {
+            // Cut off between two records when the process ends: the rest wait for the next start.
+            for (size_t i = 0; i < expired.size() && !AppLifetime::stopRequested(); ++i) {
                 const QuarantineItem& item = expired[i];
                 if (i >= announced) {
                     std::vector<QUuid> chunk;
@@ -379,7 +381,7 @@ void QuarantineService::autoPurge()
             }
             return purged;
         },
-        [this](Purged purged) {
+        [this, work = AppLifetime::hold(kAutoPurgeWorkName)](Purged purged) {
             --journalPins_;
             const QSet<QUuid>& removed = purged.removed;
             for (const QUuid& id : purged.companionsGone)
@@ -438,6 +440,7 @@ QFuture<bool> QuarantineService::restore(QuarantineItem item)
 
 void QuarantineService::restoreNow(QuarantineItem item, std::function<void(bool)> done)
 {
+    done = heldUntilDone(kRestoreWorkName, std::move(done));
     beginProcessing();
     const bool trusted = isTrustedRecord(item);
     runOffMain(
@@ -490,6 +493,7 @@ QFuture<bool> QuarantineService::permanentlyDelete(QuarantineItem item)
 
 void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)> done)
 {
+    done = heldUntilDone(kDeleteWorkName, std::move(done));
     beginProcessing();
     const bool trusted = isTrustedRecord(item);
     ++journalPins_;
@@ -610,6 +614,7 @@ void QuarantineService::walkWithProgress(const QString& label, std::shared_ptr<c
 
 void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
 {
+    done = heldUntilDone(kPurgeAllWorkName, std::move(done));
     beginProcessing();
     ++journalPins_;
     // The records are announced a chunk at a time, each chunk with one flush before its first removal.
@@ -677,6 +682,7 @@ QFuture<void> QuarantineService::restoreAll()
 
 void QuarantineService::restoreAllNow(std::function<void()> done)
 {
+    done = heldUntilDone(kRestoreAllWorkName, std::move(done));
     beginBatch();
     const auto snapshot = std::make_shared<const QuarantineItemList>(items_);
     walkWithProgress(
@@ -705,6 +711,7 @@ QFuture<void> QuarantineService::permanentlyDeleteEach(std::vector<QuarantineIte
 
 void QuarantineService::eachNow(std::vector<QuarantineItem> items, bool restoring, std::function<void()> done)
 {
+    done = heldUntilDone(restoring ? kRestoreEachWorkName : kDeleteEachWorkName, std::move(done));
     const auto list = std::make_shared<const std::vector<QuarantineItem>>(std::move(items));
     beginBatch();
     Walk::start(

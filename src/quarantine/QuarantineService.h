@@ -58,6 +58,15 @@ public:
     // reader takes ("%1" that size).
     static inline const QString kListFullFormat =
         QStringLiteral("Failed to quarantine: the quarantine list would grow past its limit of %1");
+    // What the end of the process names when an operation holds it past its limit.
+    static inline const QString kQuarantineWorkName = QStringLiteral("Quarantine: moving items in");
+    static inline const QString kRestoreWorkName = QStringLiteral("Quarantine: restore");
+    static inline const QString kDeleteWorkName = QStringLiteral("Quarantine: delete");
+    static inline const QString kPurgeAllWorkName = QStringLiteral("Quarantine: Purge All");
+    static inline const QString kRestoreAllWorkName = QStringLiteral("Quarantine: Restore All");
+    static inline const QString kRestoreEachWorkName = QStringLiteral("Quarantine: restoring the selection");
+    static inline const QString kDeleteEachWorkName = QStringLiteral("Quarantine: deleting the selection");
+    static inline const QString kAutoPurgeWorkName = QStringLiteral("Quarantine: automatic purge");
     static constexpr int64_t kMinPurgeDays = 1;
     static constexpr int64_t kMaxPurgeDays = 365;
 

@@ -3,12 +3,14 @@
 // of its totals. Stateless; any thread.
 #pragma once
 
+#include "foundation/AppLifetime.h"
 #include "quarantine/QuarantineFileSystem.h"
 #include "quarantine/QuarantineItem.h"
 #include "quarantine/QuarantineItemList.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,4 +36,12 @@ QString writeManifest(const std::string& dir, const QuarantineItemList& items, u
 bool isStoreFile(const std::string& name);
 uint64_t addSaturating(uint64_t total, uint64_t size);
 int64_t byteCountForText(uint64_t bytes);
+
+// `done`, with the end of the process waiting (AppLifetime) while any copy of it lives: until the
+// operation that calls it has run out.
+template <class... Args>
+std::function<void(Args...)> heldUntilDone(const QString& what, std::function<void(Args...)> done)
+{
+    return [done = std::move(done), work = AppLifetime::hold(what)](Args... args) { done(std::move(args)...); };
+}
 }  // namespace QuarantineStoreSupport

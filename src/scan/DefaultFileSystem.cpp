@@ -1,6 +1,5 @@
 #include "scan/DefaultFileSystem.h"
 
-#include "foundation/SharedInstances.h"
 #include "platform/FileOperations.h"
 
 namespace {
@@ -13,7 +12,9 @@ std::optional<QString> errorOf(QString error)
 
 DefaultFileSystem& DefaultFileSystem::shared()
 {
-    return SharedHolder<DefaultFileSystem>::get([] { return new DefaultFileSystem; });
+    // Stateless, and used by workers that may run until the process ends: never destroyed.
+    static DefaultFileSystem* const files = new DefaultFileSystem;
+    return *files;
 }
 
 std::optional<QString> DefaultFileSystem::trashItem(const std::string& path)

@@ -1,6 +1,7 @@
 #include "similarphotos/SimilarPhotosService.h"
 
 #include "foundation/ActivityTracker.h"
+#include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
@@ -363,7 +364,9 @@ QFuture<void> SimilarPhotosService::deleteSelected(std::set<std::string> paths)
         for (size_t i = 1; i < g.photos.size(); ++i)
             if (paths.count(g.photos[i].path)) handed.push_back(g.photos[i].walked());
     if (handed.empty()) return QtFuture::makeReadyFuture();
-    return quarantine_.quarantineWalked(handed, kTitle).then(this, [this, handed](const QuarantineService::QuarantineResult& result) {
+    // The end of the process waits until the groups have taken the result.
+    return quarantine_.quarantineWalked(handed, kTitle).then(this, [this, handed, work = AppLifetime::hold(kRemovalWorkName)](
+                                                                       const QuarantineService::QuarantineResult& result) {
         std::vector<SimilarPhotoGroup> kept;
         for (SimilarPhotoGroup& g : groups_) {
             std::erase_if(g.photos, [&](const SimilarPhoto& p) { return result.movedPaths.count(p.path) > 0; });

@@ -38,6 +38,8 @@ public:
     static inline const QString kAnalyzingFormat = QStringLiteral("Analyzing %1 images with Vision…");
     static inline const QString kProgressFormat = QStringLiteral("Analyzing images… %1/%2");
     static inline const QString kNotMovedFormat = QStringLiteral("%1 photos could not be moved to Quarantine");
+    // What the end of the process names when a removal holds it past its limit.
+    static inline const QString kRemovalWorkName = QStringLiteral("Similar Photos removal");
     static constexpr uint64_t kMinFileSize = 51200;
     static constexpr int64_t kProgressStep = 25;
     // The ten extensions that count as pictures, lower-case.

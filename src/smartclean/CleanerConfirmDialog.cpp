@@ -1,5 +1,6 @@
 #include "smartclean/CleanerConfirmDialog.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
@@ -182,8 +183,10 @@ void CleanerConfirmDialog::confirm(Road road)
     const Snapshot snapshot = capturePreCleanSnapshot();
     QFuture<CleanerService::CleanResult> cleanup =
         road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently();
-    // Tied to the engine, not to the screen: the record is saved also when the user has moved on.
-    cleanup.then(&engine, [bindings, snapshot, road](const CleanerService::CleanResult& result) {
+    // Tied to the engine, not to the screen: the record is saved also when the user has moved on,
+    // and the end of the process waits for it when the app quits meanwhile.
+    cleanup.then(&engine, [bindings, snapshot, road, saving = AppLifetime::hold(kRecordWorkName)](
+                              const CleanerService::CleanResult& result) {
         bindings.setCleanResult(Outcome{result, road});
         bindings.setShowResult(true);
         CleanupRecord record;

@@ -30,6 +30,8 @@ public:
     static inline const QString kDeleteLabel = QStringLiteral("Delete Permanently");
     static inline const QString kCancelLabel = QStringLiteral("Cancel");
     static inline const QString kDockerIdentifier = QStringLiteral("com.docker.docker");
+    // What the end of the process names when a cleanup's record holds it past its limit.
+    static inline const QString kRecordWorkName = QStringLiteral("Smart Clean cleanup record");
     static constexpr double kCardWidth = 320;
 
     enum class Road { quarantine, permanent };

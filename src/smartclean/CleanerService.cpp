@@ -3,6 +3,7 @@
 #include "platform/RecoveryRecord.h"
 
 #include "foundation/ActivityTracker.h"
+#include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
@@ -61,6 +62,8 @@ struct CleanerService::CleanupRun {
     std::unordered_set<std::string> judged;
     std::shared_ptr<const CleanerPlaces> places;
     QPromise<CleanResult> promise;
+    // The end of the process waits for the cleanup to return.
+    AppLifetime::Work work;
 
     CleanerCategoryPtr category;
     std::vector<Chosen> passed;
@@ -71,7 +74,7 @@ struct CleanerService::CleanupRun {
 
 // What the removal thread did with one item.
 struct CleanerService::Removal {
-    enum class Outcome { covered, changed, removed, failed, infoStayed };
+    enum class Outcome { covered, changed, removed, failed, infoStayed, notReached };
     Outcome outcome = Outcome::failed;
     QString error;
 };
@@ -206,12 +209,11 @@ CleanerService::CleanerService(std::string home, QuarantineService& store, FileS
 {
     link_->target = this;
     removalPool_.setMaxThreadCount(1);
-    // Quitting never waits for a walk: the workers are cut off and left to end on their own.
+    // Quitting never waits for a walk: no further scanner starts and nothing more is published.
+    // A cleanup runs on; its result still arrives while the end of the process waits for it.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             if (scanRun_) *scanRun_->cancelled = true;
-            std::lock_guard lock(link_->mutex);
-            link_->target = nullptr;
         });
 }
 
@@ -358,11 +360,15 @@ void CleanerService::beginScan(const std::shared_ptr<ScanRun>& run)
     const CleanerScanInputs inputs = takeInputs();
     places_ = std::make_shared<const CleanerPlaces>(inputs.places);
     runningScans_[run->generation] = run;
+    // The worker thread is nobody's to wait for, so the end of the process waits for it: a stopped
+    // scan ends with the scanner in hand, and never makes items while the process goes.
     scanWorker_.post([link = link_, generation = run->generation, cancelled = run->cancelled, types, inputs,
-                      scanner = scanner_, home = thread()] {
+                      scanner = scanner_, home = thread(), work = AppLifetime::hold(kScanWorkName)] {
         for (Type t : types) {
             if (*cancelled) break;  // a stopped scan starts no more scanners
-            MadeItems made = makeItems(t, scanner(t, inputs), home);
+            std::vector<CleanerItem::Found> found = scanner(t, inputs);
+            if (*cancelled) break;  // nothing of a stopped scan is published
+            MadeItems made = makeItems(t, std::move(found), home);
             postToMain(link, [generation, t, made = std::move(made)](CleanerService& s) mutable {
                 s.completeCategory(generation, t, std::move(made.items), made.totalSize);
             });
@@ -449,6 +455,7 @@ QFuture<CleanerService::CleanResult> CleanerService::startCleanup(bool permanent
 
     cleanup_ = std::make_shared<CleanupRun>();
     cleanup_->permanent = permanent;
+    cleanup_->work = AppLifetime::hold(permanent ? kPermanentWorkName : kQuarantineWorkName);
     for (const CleanerCategoryPtr& category : categories_) {
         CleanupRun::Choice choice{category, {}};
         for (const CleanerItemPtr& item : category->items())
@@ -465,6 +472,17 @@ QFuture<CleanerService::CleanResult> CleanerService::startCleanup(bool permanent
 void CleanerService::cleanNextCategory()
 {
     CleanupRun& run = *cleanup_;
+    if (AppLifetime::stopRequested()) {
+        // The process ends: the categories not reached stay as they are.
+        size_t left = 0;
+        for (; run.next < run.chosen.size(); ++run.next)
+            for (const CleanupRun::Chosen& chosen : run.chosen[run.next].items)
+                if (run.judged.insert(chosen.path).second && !run.handled.covers(chosen.path)) {
+                    run.result.failed.push_back(chosen.path);
+                    ++left;
+                }
+        if (left > 0) Log::notice(Log::cleaner(), kStoppedText.arg(left));
+    }
     while (run.next < run.chosen.size()) {
         CleanupRun::Choice& choice = run.chosen[run.next++];
         const CleanerCategoryPtr category = choice.category;
@@ -582,6 +600,11 @@ void CleanerService::removalStep()
                 done[i].outcome = Removal::Outcome::covered;
                 continue;
             }
+            // Cut off between two items when the process ends: the rest stay where they are.
+            if (AppLifetime::stopRequested()) {
+                done[i].outcome = Removal::Outcome::notReached;
+                continue;
+            }
             // Without what the scan saw there is nothing to hold the entry against.
             const FileOperations::MoveResult r =
                 job.walked ? files->removeWalked(*job.walked, record.slot(static_cast<size_t>(entryOf[i].first)))
@@ -610,6 +633,7 @@ void CleanerService::removalStep()
 void CleanerService::settleRemoval(const std::vector<Removal>& done)
 {
     CleanupRun& run = *cleanup_;
+    size_t notReached = 0;
     for (size_t i = 0; i < run.passed.size(); ++i) {
         const CleanerItemPtr& item = run.passed[i].item;
         switch (done[i].outcome) {
@@ -637,8 +661,13 @@ void CleanerService::settleRemoval(const std::vector<Removal>& done)
             run.handled.add(item->path(), 0);
             run.outcomes[i] = CleanupRun::Outcome::stayed;
             break;
+        case Removal::Outcome::notReached:
+            ++notReached;
+            run.outcomes[i] = CleanupRun::Outcome::stayed;
+            break;
         }
     }
+    if (notReached > 0) Log::notice(Log::cleaner(), kStoppedText.arg(notReached));
     finishStep();
 }
 
@@ -680,4 +709,5 @@ void CleanerService::finishCleanup()
     emit changed();
     run->promise.addResult(r);
     run->promise.finish();
+    run->work.release();
 }

@@ -60,6 +60,11 @@ public:
     static inline const QString kRejectedText = QStringLiteral("Safety gate rejected: %1");
     static inline const QString kChangedText = QStringLiteral("Changed since scan, left in place: %1");
     static inline const QString kDeleteFailedText = QStringLiteral("Failed to delete %1: %2");
+    static inline const QString kStoppedText = QStringLiteral("Cleanup stopped as the app quits: %1 items left in place");
+    // What the end of the process names when a cleanup holds it past its limit.
+    static inline const QString kQuarantineWorkName = QStringLiteral("Smart Clean cleanup into the quarantine");
+    static inline const QString kPermanentWorkName = QStringLiteral("Smart Clean permanent cleanup");
+    static inline const QString kScanWorkName = QStringLiteral("Smart Clean scan");
 
     // The kinds every scan lists, in their order; the developer kinds follow when detected.
     static const std::array<CategoryType, 14>& baseCategories();

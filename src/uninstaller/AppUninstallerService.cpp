@@ -1,5 +1,6 @@
 #include "uninstaller/AppUninstallerService.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
@@ -279,9 +280,9 @@ QFuture<QString> AppUninstallerService::trashApp(const InstalledApp& app)
 {
     if (QString refusal = trashRefusal(app.appPath); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
     if (!app.found || app.found->path != app.appPath) return QtFuture::makeReadyFuture(kTrashRefused);
-    const FileOperations* files = &m_sources.files();
+    // The worker holds the file operations' source itself: the service may go before it ends.
     return QtConcurrent::run(
-        [files, item = *app.found] { return files->moveWalked(item, FileOperations::MoveTarget::trash()).error; });
+        [files = m_sources.files, item = *app.found] { return files().moveWalked(item, FileOperations::MoveTarget::trash()).error; });
 }
 
 QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall(const InstalledApp& app, bool includeApp,
@@ -293,7 +294,8 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
     auto result = std::make_shared<UninstallResult>();
     const std::shared_ptr<AppUninstallerService> self = shared_from_this();
 
-    auto finish = [self, promise, result, id = app.id] {
+    // The end of the process waits while any step still holds this.
+    auto finish = [self, promise, result, id = app.id, work = AppLifetime::hold(kUninstallWorkName)] {
         self->removeApp(id);
         promise->addResult(*result);
         promise->finish();
@@ -301,6 +303,11 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
     // Only what can come back from the Trash goes there; a package stays with its package manager.
     auto afterLeftovers = [self, app, trash = includeApp && app.canTrashBundle(), result, finish] {
         if (!trash) return finish();
+        if (AppLifetime::stopRequested()) {
+            // The process ends after the leftovers: the application stays where it is.
+            result->failed << Paths::display(Paths::lastComponent(app.appPath));
+            return finish();
+        }
         self->trashApp(app).then(self.get(), [self, app, result, finish](const QString& error) {
             if (error.isEmpty()) {
                 result->deleted += 1;

@@ -31,6 +31,8 @@ public:
     static inline const QString kScanningApplications = QStringLiteral("Scanning /Applications...");
     static inline const QString kScanningEntryFormat = QStringLiteral("Scanning %1 (%2/%3)");
     static inline const QString kCategoryPrefix = QStringLiteral("Uninstaller: ");
+    // What the end of the process names when an uninstall holds it past its limit.
+    static inline const QString kUninstallWorkName = QStringLiteral("Uninstaller");
     static inline const QString kTrashFailedFormat = QStringLiteral("Failed to trash %1: %2");
     static inline const QString kTrashRefused =
         QStringLiteral("Only apps in an Applications folder or AppImages in your home folder can be moved to the Trash");

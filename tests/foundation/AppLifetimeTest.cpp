@@ -1,6 +1,7 @@
 // Results of work off the main thread come back once, and never to a receiver that went; the end
 // of the process waits for the batches it holds, still delivering their results, asks them to stop
-// once the grace period is over, and then destroys the shared instances newest first.
+// once the grace period is over, and then, once the jobs of the shared pool are done, destroys the
+// shared instances newest first.
 #include "foundation/AppLifetime.h"
 #include "foundation/MainThread.h"
 #include "foundation/SharedInstances.h"
@@ -9,9 +10,12 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -138,4 +142,58 @@ TEST(AppLifetime, ABatchThatRunsOnPastTheGraceIsAskedToStop)
     EXPECT_TRUE(sawStop);
     EXPECT_TRUE(stopping);
     QObject::disconnect(&AppLifetime::notifier(), &AppLifetime::stopping, &AppLifetime::notifier(), nullptr);
+}
+
+TEST(AppLifetime, TheStopComesAtTheEndOfTheGraceNotAtTheLimit)
+{
+    // A batch that runs until it is asked to stop, under an end with no practical limit. A timer may
+    // wake the end a little before the grace is over; the stop must still come, not wait for the
+    // limit. The batch gives up after a while only so that a missed stop fails instead of hanging.
+    for (int round = 0; round < 20; ++round) {
+        const QuitStaging staging(std::chrono::milliseconds(20), std::chrono::hours(1));
+        std::atomic<bool> sawStop = false;
+        std::thread batch([work = AppLifetime::hold(QStringLiteral("a long batch")), &sawStop]() mutable {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!AppLifetime::stopRequested() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            sawStop = AppLifetime::stopRequested();
+            work.release();
+        });
+        AppLifetime::finish();
+        batch.join();
+        ASSERT_TRUE(sawStop) << "round " << round << ": the stop never came";
+    }
+}
+
+TEST(AppLifetime, TheSharedInstancesGoOnlyOnceTheJobsOfTheSharedPoolAreDone)
+{
+    // A job of the shared pool uses a shared instance after the end has begun: the instance must
+    // still be there, and go only after the job.
+    struct Order {
+        std::mutex mutex;
+        std::vector<std::string> events;
+        void add(std::string e)
+        {
+            const std::lock_guard lock(mutex);
+            events.push_back(std::move(e));
+        }
+    };
+    static auto order = std::make_shared<Order>();
+    order->events.clear();
+    struct Service {
+        ~Service() { order->add("service gone"); }
+        static Service& shared() { return SharedHolder<Service>::get([] { return new Service; }); }
+        void use() { order->add("service used"); }
+    };
+    const QuitStaging staging(std::chrono::milliseconds(0), std::chrono::hours(1));
+    Service& service = Service::shared();
+    auto stopping = std::make_shared<Gate>();
+    QObject context;
+    QObject::connect(&AppLifetime::notifier(), &AppLifetime::stopping, &context, [stopping] { stopping->open(); });
+    QThreadPool::globalInstance()->start([stopping, &service] {
+        stopping->pass();
+        service.use();
+    });
+    AppLifetime::finish();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(order->events, (std::vector<std::string>{"service used", "service gone"}));
 }
