@@ -359,8 +359,9 @@ void FileOperations::clearStopRequestForTests() { stopRequest.store(false, std::
 
 const FileOperations& FileOperations::shared()
 {
-    static const FileOperations operations;
-    return operations;
+    // Never destroyed: a job cut off at the quit's limit may still be using it during static destruction.
+    static const FileOperations* const operations = new FileOperations;
+    return *operations;
 }
 
 QString FileOperations::errnoText(int err)

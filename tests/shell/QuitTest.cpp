@@ -563,10 +563,12 @@ void checkRow(const Row& row)
         } else {
             // Returned after the quit began: recorded once, as the card records a cleanup.
             ASSERT_EQ(saved.size(), 1u);
-            EXPECT_EQ(saved[0].filesRemoved, handled);
+            // An item cut off in hand is not the cleanup's: the next start finished it.
+            if (row.moment == Moment::whole) EXPECT_EQ(saved[0].filesRemoved, handled);
+            else EXPECT_TRUE(saved[0].filesRemoved == handled || saved[0].filesRemoved == handled - 1) << saved[0].filesRemoved;
             EXPECT_EQ(saved[0].categories.size(), 1u);
             EXPECT_EQ(saved[0].categories.count("applicationCaches"), 1u);
-            EXPECT_EQ(saved[0].bytesFreed > 0, handled > 0);
+            EXPECT_EQ(saved[0].bytesFreed > 0, saved[0].filesRemoved > 0);
         }
     }
 }
