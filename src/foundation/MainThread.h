@@ -5,14 +5,27 @@
 //
 //   MainThread::Handoff<Result> back(this, [this](Result r) { publish(std::move(r)); });  // on the main thread
 //   pool.start([back, work] { back(work()); });                                           // any thread
+//
+// Which form where:
+// - a job's one result: offMain(pool, receiver, work, apply), or a Handoff the job calls;
+// - a stream from a worker (progress, one category after another): post() of a closure that checks
+//   a QPointer made on the main thread; everything one thread posts arrives in the order posted;
+// - the end of a QFuture one of our services returns (they finish on the main thread):
+//   whenFinished(future, receiver, apply).
+// QFuture::then is not used: a continuation attached while its QtConcurrent task was finishing
+// crashed inside Qt 6.4 (QFutureInterfaceBase::reportStarted) under load.
 #pragma once
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace MainThread {
@@ -56,4 +69,38 @@ private:
     };
     std::shared_ptr<State> state_;
 };
+
+// Runs `work` on `pool`, then `apply` with what it returned (nothing for void) on the main thread
+// through a Handoff to `receiver`: always in a later turn of the event loop, never when the
+// receiver is gone by then. `work` must not throw. Made on the main thread.
+template <class Work, class Apply>
+void offMain(QThreadPool& pool, QObject* receiver, Work work, Apply apply)
+{
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<Result>) {
+        pool.start([work = std::move(work), back = Handoff<>(receiver, std::move(apply))]() mutable {
+            work();
+            back();
+        });
+    } else {
+        pool.start([work = std::move(work), back = Handoff<Result>(receiver, std::move(apply))]() mutable { back(work()); });
+    }
+}
+
+// Runs `apply` with `future`'s result (nothing for QFuture<void>) on the main thread once the
+// future has finished: at most once, always in a later turn of the event loop, and not at all when
+// `receiver` goes first or the future ends cancelled (a promise dropped unfinished). The watcher is
+// the receiver's child, so it goes with it. Called on the main thread, where the receiver lives.
+template <class T, class Apply>
+void whenFinished(const QFuture<T>& future, QObject* receiver, Apply apply)
+{
+    auto* watcher = new QFutureWatcher<T>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, apply = std::move(apply)]() mutable {
+        watcher->deleteLater();
+        if (watcher->isCanceled()) return;
+        if constexpr (std::is_void_v<T>) apply();
+        else apply(watcher->result());
+    });
+    watcher->setFuture(future);
+}
 }  // namespace MainThread
