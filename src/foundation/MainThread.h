@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -70,20 +71,36 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Logs the exception in flight of a job whose result is dropped for it.
+void jobThrew() noexcept;
+
 // Runs `work` on `pool`, then `apply` with what it returned (nothing for void) on the main thread
 // through a Handoff to `receiver`: always in a later turn of the event loop, never when the
-// receiver is gone by then. `work` must not throw. Made on the main thread.
+// receiver is gone by then. Work that throws hands nothing back (and is logged), as its future
+// would have kept the exception from a continuation; a pool would end the process instead.
 template <class Work, class Apply>
 void offMain(QThreadPool& pool, QObject* receiver, Work work, Apply apply)
 {
     using Result = std::invoke_result_t<Work&>;
     if constexpr (std::is_void_v<Result>) {
         pool.start([work = std::move(work), back = Handoff<>(receiver, std::move(apply))]() mutable {
-            work();
+            try {
+                work();
+            } catch (...) {
+                return jobThrew();
+            }
             back();
         });
     } else {
-        pool.start([work = std::move(work), back = Handoff<Result>(receiver, std::move(apply))]() mutable { back(work()); });
+        pool.start([work = std::move(work), back = Handoff<Result>(receiver, std::move(apply))]() mutable {
+            std::optional<Result> result;
+            try {
+                result.emplace(work());
+            } catch (...) {
+                return jobThrew();
+            }
+            back(std::move(*result));
+        });
     }
 }
 

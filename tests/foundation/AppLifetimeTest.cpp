@@ -14,6 +14,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,13 @@ TEST(MainThread, OffMainDropsTheResultOfAReceiverThatWentWhileItsWorkRan)
     deliverPosted();
     EXPECT_FALSE(ran);
     EXPECT_TRUE(watch.expired());
+
+    // Work that throws hands nothing back, and the process goes on.
+    QObject other;
+    MainThread::offMain(pool, &other, []() -> int { throw std::runtime_error("unreadable"); }, [&ran](int) { ran = true; });
+    pool.waitForDone();
+    deliverPosted();
+    EXPECT_FALSE(ran);
 }
 
 TEST(MainThread, WhenFinishedRunsOnceAfterTheFutureInTheOrderTheyEnd)
