@@ -3,6 +3,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
@@ -183,7 +184,7 @@ void CleanerConfirmDialog::confirm(Road road)
     QFuture<CleanerService::CleanResult> cleanup =
         road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently();
     // Tied to the engine, not to the screen: the record is saved also when the user has moved on.
-    cleanup.then(&engine, [bindings, snapshot, road](const CleanerService::CleanResult& result) {
+    MainThread::whenFinished(cleanup, &engine, [bindings, snapshot, road](const CleanerService::CleanResult& result) {
         bindings.setCleanResult(Outcome{result, road});
         bindings.setShowResult(true);
         CleanupRecord record;

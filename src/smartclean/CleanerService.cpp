@@ -7,6 +7,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/InstalledAppSource.h"
@@ -85,9 +86,15 @@ struct CleanerService::Link {
 template <class F>
 void CleanerService::postToMain(const std::shared_ptr<Link>& link, F f)
 {
-    std::lock_guard lock(link->mutex);
-    if (CleanerService* target = link->target)
-        QMetaObject::invokeMethod(target, [target, f = std::move(f)]() mutable { f(*target); }, Qt::QueuedConnection);
+    // Read when the job's turn comes on the main thread: an engine cut off or gone by then is not reached.
+    MainThread::post([link, f = std::move(f)]() mutable {
+        CleanerService* target = nullptr;
+        {
+            std::lock_guard lock(link->mutex);
+            target = link->target;
+        }
+        if (target) f(*target);
+    });
 }
 
 namespace {
@@ -520,8 +527,8 @@ void CleanerService::quarantineStep()
         settleQuarantine({});
         return;
     }
-    store_.quarantineWalked(std::move(items), run.category->name())
-        .then(this, [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r); });
+    MainThread::whenFinished(store_.quarantineWalked(std::move(items), run.category->name()), this,
+                             [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r); });
 }
 
 void CleanerService::settleQuarantine(const QuarantineService::QuarantineResult& r)
