@@ -17,7 +17,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QThreadPool>
 #include <algorithm>
 #include <set>
 
@@ -123,11 +123,6 @@ CleanerConfirmDialog::CleanerConfirmDialog(CleanerService& engine, Bindings bind
 {
     setOnAlternate([this] { confirm(Road::permanent); });
     connect(&engine_, &CleanerService::changed, this, qOverload<>(&QWidget::update));
-    connect(&check_, &QFutureWatcher<QStringList>::finished, this, [this] {
-        runningAffectedApps_ = check_.result();
-        update();
-        emit runningAppsChecked();
-    });
     startRunningAppsCheck();
 }
 
@@ -162,9 +157,16 @@ void CleanerConfirmDialog::startRunningAppsCheck()
         QMetaObject::invokeMethod(this, &CleanerConfirmDialog::runningAppsChecked, Qt::QueuedConnection);
         return;
     }
-    check_.setFuture(QtConcurrent::run([paths = std::move(paths), caches = browserCachesOfScan(), own = ownIdentifier()] {
-        return affectedApps(paths, caches, RunningApps::shared().entries(), own);
-    }));
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [paths = std::move(paths), caches = browserCachesOfScan(), own = ownIdentifier()] {
+            return affectedApps(paths, caches, RunningApps::shared().entries(), own);
+        },
+        [this](QStringList apps) {
+            runningAffectedApps_ = std::move(apps);
+            update();
+            emit runningAppsChecked();
+        });
 }
 
 CleanerConfirmDialog::Snapshot CleanerConfirmDialog::capturePreCleanSnapshot()
