@@ -20,6 +20,7 @@
 #include "smartclean/CleanerOverlap.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 #include <QThread>
@@ -86,15 +87,9 @@ struct CleanerService::Link {
 template <class F>
 void CleanerService::postToMain(const std::shared_ptr<Link>& link, F f)
 {
-    // Read when the job's turn comes on the main thread: an engine cut off or gone by then is not reached.
-    MainThread::post([link, f = std::move(f)]() mutable {
-        CleanerService* target = nullptr;
-        {
-            std::lock_guard lock(link->mutex);
-            target = link->target;
-        }
-        if (target) f(*target);
-    });
+    std::lock_guard lock(link->mutex);
+    if (CleanerService* target = link->target)
+        MainThread::post([guard = QPointer<CleanerService>(target), f = std::move(f)]() mutable { if (guard) f(*guard); });
 }
 
 namespace {
