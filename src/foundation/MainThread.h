@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -40,7 +41,8 @@ bool isMainThread();
 // A result's way back to `receiver`, made on the main thread where the receiver lives and then
 // copied to any thread. The first call queues `apply` on the main thread; later calls (of any copy)
 // do nothing. `apply` does not run when the receiver is gone by then, and it is released on the main
-// thread once it has run.
+// thread once it has run. What was handed over goes with the receiver, as a call queued to it
+// would: a result that carries a lock or a large list does not outlive it until the next turn.
 template <class... Args>
 class Handoff {
 public:
@@ -49,6 +51,10 @@ public:
     {
         state_->receiver = receiver;
         state_->apply = std::move(apply);
+        if (receiver)
+            state_->watch = QObject::connect(receiver, &QObject::destroyed, [weak = std::weak_ptr<State>(state_)] {
+                if (const std::shared_ptr<State> state = weak.lock()) state->drop();
+            });
     }
 
     explicit operator bool() const { return state_ != nullptr; }
@@ -56,16 +62,49 @@ public:
     void operator()(Args... args) const
     {
         if (!state_ || state_->sent.exchange(true)) return;
-        post([state = state_, values = std::make_tuple(std::move(args)...)]() mutable {
-            std::function<void(Args...)> apply = std::move(state->apply);
-            if (state->receiver && apply) std::apply(apply, std::move(values));
-        });
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (state_->dropped) return;
+            state_->values.emplace(std::move(args)...);
+        }
+        post([state = state_] { state->deliver(); });
     }
 
 private:
     struct State {
+        ~State() { QObject::disconnect(watch); }
+
+        // On the main thread, as the receiver goes.
+        void drop()
+        {
+            std::function<void(Args...)> gone;
+            std::optional<std::tuple<Args...>> handed;
+            const std::lock_guard lock(mutex);
+            dropped = true;
+            gone = std::move(apply);
+            handed = std::move(values);
+        }
+        // On the main thread, in the turn the call was queued for.
+        void deliver()
+        {
+            QObject::disconnect(watch);
+            std::function<void(Args...)> run;
+            std::optional<std::tuple<Args...>> handed;
+            {
+                const std::lock_guard lock(mutex);
+                dropped = true;
+                run = std::move(apply);
+                handed = std::move(values);
+            }
+            if (receiver && run && handed) std::apply(run, std::move(*handed));
+        }
+
         QPointer<QObject> receiver;  // read on the main thread only
+        QMetaObject::Connection watch;
+        std::mutex mutex;
         std::function<void(Args...)> apply;
+        std::optional<std::tuple<Args...>> values;
+        bool dropped = false;
         std::atomic<bool> sent{false};
     };
     std::shared_ptr<State> state_;

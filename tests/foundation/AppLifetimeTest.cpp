@@ -84,12 +84,20 @@ TEST(MainThread, AHandoffRunsOnceOnTheMainThreadAndNeverAfterItsReceiverWent)
         EXPECT_FALSE(ran);
         EXPECT_TRUE(watch.expired());
     }
-    // Handed over first, receiver gone before the main thread gets to it: dropped as well.
+    // Handed over first, receiver gone before the main thread gets to it: dropped as well, and what
+    // was handed over goes with the receiver (a lock it carries is free at once), as a call queued
+    // to the receiver would.
     {
         auto receiver = std::make_unique<QObject>();
+        auto carried = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = carried;
         bool ran = false;
-        std::thread([back = MainThread::Handoff<>(receiver.get(), [&ran] { ran = true; })] { back(); }).join();
+        std::thread([back = MainThread::Handoff<std::shared_ptr<int>>(receiver.get(), [&ran](std::shared_ptr<int>) { ran = true; }),
+                     carried = std::move(carried)]() mutable { back(std::move(carried)); })
+            .join();
+        EXPECT_FALSE(watch.expired());
         receiver.reset();
+        EXPECT_TRUE(watch.expired());
         deliverPosted();
         EXPECT_FALSE(ran);
     }
