@@ -4,6 +4,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
 #include "foundation/DiskHealthService.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
@@ -11,8 +12,7 @@
 #include "platform/LinuxPlaces.h"
 #include "platform/SystemTools.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 
@@ -187,10 +187,13 @@ QString DevCleanupService::clearCacheDirectory(const std::vector<std::string>& f
 
 void DevCleanupService::measureCache(Kind kind, std::function<void(uint64_t, bool)> then)
 {
-    QtConcurrent::run([size = sources_.cacheSize, folders = cacheFolders(kind)] {
-        const CacheFolders sorted = sortCacheFolders(folders);
-        return std::pair<uint64_t, bool>(size(sorted.real), sorted.allLinked());
-    }).then(this, [then = std::move(then)](std::pair<uint64_t, bool> measured) { then(measured.first, measured.second); });
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [size = sources_.cacheSize, folders = cacheFolders(kind)] {
+            const CacheFolders sorted = sortCacheFolders(folders);
+            return std::pair<uint64_t, bool>(size(sorted.real), sorted.allLinked());
+        },
+        [then = std::move(then)](std::pair<uint64_t, bool> measured) { then(measured.first, measured.second); });
 }
 
 uint64_t DevCleanupService::quickReclaimableEstimate()
@@ -278,12 +281,13 @@ void DevCleanupService::detectStep(const std::shared_ptr<Pass>& pass, size_t ind
         if (!firstExisting(sources_.programCandidates(kind)) || !Paths::exists(home + kSimulatorFolder)) return next();
         mutableTool(kind).isInstalled = true;
         emit changed();
-        QtConcurrent::run([devices = home + kSimulatorDevices] { return DiskHealthService::calculateFolderSize(devices); })
-            .then(this, [this, kind, next](uint64_t size) {
-                mutableTool(kind).detail = kSimulatorsPrefix + ByteFormatter::format(size);
-                emit changed();
-                next();
-            });
+        MainThread::offMain(*QThreadPool::globalInstance(), this,
+                            [devices = home + kSimulatorDevices] { return DiskHealthService::calculateFolderSize(devices); },
+                            [this, kind, next](uint64_t size) {
+                                mutableTool(kind).detail = kSimulatorsPrefix + ByteFormatter::format(size);
+                                emit changed();
+                                next();
+                            });
         return;
     }
     }
@@ -329,13 +333,16 @@ void DevCleanupService::prune(Kind kind, std::function<void()> done)
         });
     }
     if (program) return runBounded(*program, cleanArguments(kind), kCleanTimeout, std::move(finished));
-    QtConcurrent::run([folders = cacheFolders(kind)] {
-        try {
-            return ShellRunner::Result::success(clearCacheDirectory(folders).toStdString());
-        } catch (const CacheError& e) {
-            return ShellRunner::Result::failure(std::make_shared<CacheError>(e));
-        }
-    }).then(this, std::move(finished));
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [folders = cacheFolders(kind)] {
+            try {
+                return ShellRunner::Result::success(clearCacheDirectory(folders).toStdString());
+            } catch (const CacheError& e) {
+                return ShellRunner::Result::failure(std::make_shared<CacheError>(e));
+            }
+        },
+        [finished = std::move(finished)](ShellRunner::Result result) mutable { finished(result); });
 }
 
 void DevCleanupService::finishClean(Kind kind, const ShellRunner::Result& result, std::function<void()> done,

@@ -5,15 +5,17 @@
 #include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
 #include "quarantine/QuarantineService.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <algorithm>
 
 namespace {
@@ -96,8 +98,9 @@ void DuplicateService::scanForDuplicates(std::optional<std::vector<std::string>>
         if (std::string standard = Paths::standardizePath(Paths::fromDisplay(entry)); !standard.empty())
             options.excluded.push_back(std::move(standard));
     options.cancel = &cancel_;
-    options.progress = [this](const QString& text) {
-        QMetaObject::invokeMethod(this, [this, text] { setScanProgress(text); }, Qt::QueuedConnection);
+    const QPointer<DuplicateService> guard(this);
+    options.progress = [guard](const QString& text) {
+        MainThread::post([guard, text] { if (guard) guard->setScanProgress(text); });
     };
 
     isScanning_ = true;
@@ -109,13 +112,16 @@ void DuplicateService::scanForDuplicates(std::optional<std::vector<std::string>>
 
     const double startedAt = Clock::shared().monotonicSeconds();
     if (scanThread_.joinable()) scanThread_.join();  // the previous scan, long finished
-    scanThread_ = std::thread([this, options = std::move(options), startedAt] {
+    // Posted like the progress before it, so the texts and the result arrive in this order.
+    const MainThread::Handoff<std::vector<DuplicateGroup>, DuplicateFinder::Figures> publish(
+        this, [this, startedAt](std::vector<DuplicateGroup> groups, DuplicateFinder::Figures figures) {
+            publishScan(std::move(groups), figures, startedAt);
+        });
+    scanThread_ = std::thread([this, options = std::move(options), publish] {
         DuplicateFinder::Figures figures;
         std::vector<DuplicateGroup> groups = finder_(options, &figures);
         if (cancel_) return;
-        QMetaObject::invokeMethod(
-            this, [this, groups = std::move(groups), figures, startedAt]() mutable { publishScan(std::move(groups), figures, startedAt); },
-            Qt::QueuedConnection);
+        publish(std::move(groups), figures);
     });
 }
 
@@ -164,7 +170,7 @@ void DuplicateService::startNextRemoval()
     }
     removal->noLongerDuplicates = static_cast<int64_t>(removal->requested.size() - members);
 
-    QtConcurrent::run([touched] {
+    MainThread::offMain(*QThreadPool::globalInstance(), this, [touched] {
         // Reached as the walk reached them: a member whose folder became a link is changed too.
         const FileOperations& files = FileOperations::shared();
         std::vector<std::vector<char>> unchanged;
@@ -173,7 +179,7 @@ void DuplicateService::startNextRemoval()
             for (const DuplicateFile& f : group) marks.push_back(files.isUnchanged(f.walked()));
         }
         return unchanged;
-    }).then(this, [this, removal, touched](const std::vector<std::vector<char>>& unchanged) {
+    }, [this, removal, touched](const std::vector<std::vector<char>>& unchanged) {
         for (size_t g = 0; g < touched.size(); ++g) {
             std::vector<DuplicateFile> movable;
             bool copyStays = false;
@@ -199,10 +205,10 @@ void DuplicateService::startNextRemoval()
         std::vector<WalkedItem> items;
         items.reserve(removal->toMove.size());
         for (const DuplicateFile& f : removal->toMove) items.push_back(f.walked());
-        quarantine_.quarantineWalked(std::move(items), kQuarantineCategory)
-            .then(this, [this, removal](const QuarantineService::QuarantineResult& result) {
-                finishRemoval(removal, result.movedPaths, result.changedPaths);
-            });
+        MainThread::whenFinished(quarantine_.quarantineWalked(std::move(items), kQuarantineCategory), this,
+                                 [this, removal](const QuarantineService::QuarantineResult& result) {
+                                     finishRemoval(removal, result.movedPaths, result.changedPaths);
+                                 });
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -44,6 +45,17 @@ void post(std::function<void()> work)
     Gate& g = gate();
     const std::lock_guard lock(g.mutex);
     if (g.app) QMetaObject::invokeMethod(g.app, std::move(work), Qt::QueuedConnection);
+}
+
+void jobThrew() noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qCritical("A job off the main thread threw; its result is dropped: %s", e.what());
+    } catch (...) {
+        qCritical("A job off the main thread threw; its result is dropped");
+    }
 }
 
 bool isMainThread()

@@ -1,5 +1,6 @@
 #include "foundation/ShellRunner.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/SharedInstances.h"
 #include "foundation/Utf8.h"
 #include "platform/AdminRunner.h"
@@ -7,7 +8,6 @@
 
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -305,9 +305,7 @@ std::string ShellRunner::run(const std::string& executable, const std::vector<st
 
 void ShellRunner::dispatch(std::function<Result()> work, QObject* context, Callback done)
 {
-    QtConcurrent::run(&commandPool(), std::move(work)).then(context, [done = std::move(done)](const Result& r) {
-        done(r);
-    });
+    MainThread::offMain(commandPool(), context, std::move(work), std::move(done));
 }
 
 void ShellRunner::runAsync(const std::string& executable, const std::vector<std::string>& arguments,

@@ -1,7 +1,7 @@
 // The one place that runs programs of the system: run() starts a program directly (no shell) and
 // returns its standard output; runAsAdmin() runs one shell line with administrator rights through
 // the shared AdminRunner. Blocking forms are for worker threads; the Async forms run on the
-// runner's own thread pool and answer on the thread of a context object (usually the main thread).
+// runner's own thread pool and answer on the main thread, where their context object lives.
 #pragma once
 
 #include <QObject>
@@ -142,7 +142,7 @@ public:
     using Fake = std::function<Result(const std::string& executable, const std::vector<std::string>& arguments)>;
     static void setFake(Fake fake);
 
-    // Runs `work` on the runner's thread pool and hands its Result to `done` on `context`'s thread,
-    // unless `context` is gone by then.
+    // Runs `work` on the runner's thread pool and hands its Result to `done` on the main thread, in a
+    // later turn of the event loop (never inside this call), unless `context` is gone by then.
     static void dispatch(std::function<Result()> work, QObject* context, Callback done);
 };

@@ -9,6 +9,7 @@
 #include "foundation/ContextCallback.h"
 #include "foundation/DiskHealthService.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/NumberText.h"
 #include "foundation/SerialFileWriter.h"
 #include "foundation/SharedInstances.h"
@@ -20,7 +21,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -305,7 +306,7 @@ void HealthScoreService::measure(const std::shared_ptr<Check>& check, int index,
         return;
     case 2:
         // Two folder walks: off the main thread.
-        QtConcurrent::run(sources_.junkBytes).then(this, [this, check, next](uint64_t bytes) {
+        MainThread::offMain(*QThreadPool::globalInstance(), this, sources_.junkBytes, [this, check, next](uint64_t bytes) {
             const int points = junkPoints(bytes);
             addComponent(check, kJunkFiles, points,
                          bytes == 0 ? QStringLiteral("Nothing to clean")

@@ -4,6 +4,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "platform/LinuxPlaces.h"
 #include "platform/RecoveryRecord.h"
@@ -13,13 +14,12 @@
 
 #include <QCollator>
 #include <QHash>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <algorithm>
 #include <numeric>
 #include <set>
+#include <type_traits>
 #include <unordered_set>
 
 namespace {
@@ -27,22 +27,19 @@ constexpr int64_t kMegabyteLimit = int64_t(1) << 44;
 
 // Runs `work` on the shared pool, then `apply` with its result on the main thread: always in a later
 // turn of the event loop (never inside the call that started it), and not at all once `self` is gone.
+// The future finishes once `apply` has run, and ends cancelled when it was dropped.
 template <class Work, class Apply>
 QFuture<void> offMainThenApply(QObject* self, Work work, Apply apply)
 {
+    using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    QThreadPool::globalInstance()->start([guard = QPointer<QObject>(self), work = std::move(work), apply = std::move(apply), promise]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard = std::move(guard), apply = std::move(apply), result = std::move(result), promise]() mutable {
-                if (guard) apply(std::move(result));
-                promise->finish();
-            },
-            Qt::QueuedConnection);
-    });
+    MainThread::offMain(*QThreadPool::globalInstance(), self, std::move(work),
+                        [apply = std::move(apply), promise](Result result) mutable {
+                            apply(std::move(result));
+                            promise->finish();
+                        });
     return future;
 }
 

@@ -1,6 +1,7 @@
 #include "menubar/MenuBarWidgetView.h"
 
 #include "foundation/ByteFormatter.h"
+#include "foundation/MainThread.h"
 #include "kit/AppFonts.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QtConcurrent>
 #include <algorithm>
@@ -170,27 +172,25 @@ void MenuBarWidgetView::findQuittable()
     if (wanted.empty()) return;
     lookingUp_.insert(wanted.begin(), wanted.end());
     // The lookups read /proc, the desktop entries and the window list: off the main thread.
-    const QPointer<MenuBarWidgetView> guard(this);
     const uint64_t round = lookupRound_;
     const AppQuitter quitter = quitter_;
-    (void)QtConcurrent::run([guard, round, quitter, wanted] {
-        std::vector<pid_t> pids;
-        for (const auto& [pid, name] : wanted) pids.push_back(pid);
-        const std::vector<bool> answers = quitter.canQuit(pids);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, round, wanted, answers] {
-                if (!guard || guard->lookupRound_ != round) return;
-                bool any = false;
-                for (size_t i = 0; i < wanted.size(); ++i) {
-                    guard->lookingUp_.erase(wanted[i]);
-                    guard->quittable_[wanted[i]] = answers[i];
-                    any = any || answers[i];
-                }
-                if (any) guard->update();
-            },
-            Qt::QueuedConnection);
-    });
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [quitter, wanted] {
+            std::vector<pid_t> pids;
+            for (const auto& [pid, name] : wanted) pids.push_back(pid);
+            return quitter.canQuit(pids);
+        },
+        [this, round, wanted](const std::vector<bool>& answers) {
+            if (lookupRound_ != round) return;
+            bool any = false;
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                lookingUp_.erase(wanted[i]);
+                quittable_[wanted[i]] = answers[i];
+                any = any || answers[i];
+            }
+            if (any) update();
+        });
 }
 
 // --- layout -------------------------------------------------------------------------------------

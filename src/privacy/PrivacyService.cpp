@@ -1,6 +1,7 @@
 #include "privacy/PrivacyService.h"
 
 #include "foundation/AppLifetime.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
@@ -12,9 +13,8 @@
 #include "platform/RunningApps.h"
 
 #include <QClipboard>
-#include <QFuture>
 #include <QGuiApplication>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -388,9 +388,11 @@ void PrivacyService::scan(QObject* context, std::function<void()> done)
     lastResultFailed_ = false;
     emit changed();
     // Reading the running applications takes file reads: they go with the discovery.
-    QtConcurrent::run([sources = sources_] { return sources.discover(lowerCased(sources.runningBundleIds())); })
-        .then(this, [this, guard = QPointer<QObject>(context), hadContext = context != nullptr,
-                     done = std::move(done)](std::vector<PrivacyItem> found) {
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [sources = sources_] { return sources.discover(lowerCased(sources.runningBundleIds())); },
+        [this, guard = QPointer<QObject>(context), hadContext = context != nullptr,
+         done = std::move(done)](std::vector<PrivacyItem> found) {
             items_ = std::move(found);
             isScanning_ = false;
             emit changed();
@@ -425,11 +427,11 @@ void PrivacyService::cleanSelected(std::function<void()> done)
     run->items = items_;
     run->done = std::move(done);
     // A browser started since the scan keeps its files too: asked once, now.
-    QtConcurrent::run([ask = sources_.runningBundleIds] { return lowerCased(ask()); })
-        .then(this, [this, run](QSet<QString> running) {
-            run->runningNow = std::move(running);
-            cleanNext(run, 0);
-        });
+    MainThread::offMain(*QThreadPool::globalInstance(), this, [ask = sources_.runningBundleIds] { return lowerCased(ask()); },
+                        [this, run](QSet<QString> running) {
+                            run->runningNow = std::move(running);
+                            cleanNext(run, 0);
+                        });
 }
 
 void PrivacyService::cleanNext(const std::shared_ptr<CleanRun>& run, size_t index)
@@ -451,10 +453,11 @@ void PrivacyService::cleanNext(const std::shared_ptr<CleanRun>& run, size_t inde
             ++run->cleaned;
             continue;
         }
-        QtConcurrent::run([item] { return removeOffMain(item); }).then(this, [this, run, index](bool cleaned) {
-            ++(cleaned ? run->cleaned : run->failed);
-            cleanNext(run, index + 1);
-        });
+        MainThread::offMain(*QThreadPool::globalInstance(), this, [item] { return removeOffMain(item); },
+                            [this, run, index](bool cleaned) {
+                                ++(cleaned ? run->cleaned : run->failed);
+                                cleanNext(run, index + 1);
+                            });
         return;
     }
     finishClean(run);

@@ -12,6 +12,7 @@
 // Loading (QuarantineLoading.cpp) and the moves in (QuarantineMoves.cpp) have files of their own.
 #pragma once
 
+#include "foundation/MainThread.h"
 #include "platform/UniqueFd.h"
 #include "quarantine/QuarantineFileSystem.h"
 #include "quarantine/QuarantineItem.h"
@@ -373,9 +374,5 @@ private:
 template <class Work, class Apply>
 void QuarantineService::runOffMain(Work work, Apply apply)
 {
-    worker_.start([this, work, apply]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            this, [apply, result = std::move(result)]() mutable { apply(std::move(result)); }, Qt::QueuedConnection);
-    });
+    MainThread::offMain(worker_, this, std::move(work), std::move(apply));
 }

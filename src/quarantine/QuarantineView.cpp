@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ColorPalette.h"
 #include "foundation/FileStyleByteFormatter.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
@@ -544,7 +545,7 @@ void QuarantineView::setShowPurgeConfirm(bool show)
             [this] {
                 setShowPurgeConfirm(false);
                 // Clears the whole selection when the purge ends, if the screen is still there.
-                service_.purgeAll().then(this, [this](QuarantineService::PurgeResult) { clearSelection(); });
+                MainThread::whenFinished(service_.purgeAll(), this, [this](QuarantineService::PurgeResult) { clearSelection(); });
             },
             [this] { setShowPurgeConfirm(false); }, this);
         // The restore-all confirmation stays on top when both are open.
@@ -561,7 +562,7 @@ void QuarantineView::setShowRestoreAllConfirm(bool show)
             QuarantineStatsBar::kRestoreAllTitle, SystemColors::blue(),
             [this] {
                 setShowRestoreAllConfirm(false);
-                service_.restoreAll().then(this, [this] { clearSelection(); });
+                MainThread::whenFinished(service_.restoreAll(), this, [this] { clearSelection(); });
             },
             [this] { setShowRestoreAllConfirm(false); }, this);
     });

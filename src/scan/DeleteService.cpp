@@ -2,11 +2,11 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 
-#include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <algorithm>
 #include <unordered_set>
 
@@ -69,13 +69,9 @@ void DeleteService::executeDeletion(CompletionHandler done)
     for (const FileNode& node : pendingItems_) paths.push_back(node.path());
 
     FileSystemProviding* fileSystem = &fileSystem_;
-    QtConcurrent::run([paths, fileSystem] { return deleteFiles(paths, *fileSystem); })
-        .then(this, [this, done = std::move(done)](Outcome outcome) {
-            // Work that ended before the continuation was attached answers inside this call; the
-            // event loop keeps the end after executeDeletion() has returned.
-            QMetaObject::invokeMethod(this, [this, done, outcome] { finishDeletion(outcome, done); },
-                                      Qt::QueuedConnection);
-        });
+    // Answered in a later turn of the event loop: the end always comes after executeDeletion() returned.
+    MainThread::offMain(*QThreadPool::globalInstance(), this, [paths, fileSystem] { return deleteFiles(paths, *fileSystem); },
+                        [this, done = std::move(done)](Outcome outcome) { finishDeletion(std::move(outcome), done); });
 }
 
 void DeleteService::finishDeletion(Outcome outcome, const CompletionHandler& done)

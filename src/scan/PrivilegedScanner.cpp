@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/NumberText.h"
 #include "foundation/Paths.h"
 #include "foundation/ShellRunner.h"
@@ -9,7 +10,7 @@
 #include "scan/AdminHelperScript.h"
 
 #include <QMetaObject>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <algorithm>
 #include <unordered_map>
 
@@ -175,11 +176,8 @@ void PrivilegedScanner::scanAsAdmin(const std::string& path, std::optional<FileN
         [runner, helperPath = *helper, path, stopper = run->stopper] {
             return ShellRunner::Result::capture([&] { return runner->run(helperPath, {path}, stopper.get()); });
         },
-        this, [this, run](const ShellRunner::Result& result) {
-            // A helper that ended before the continuation was attached answers inside this call;
-            // going through the event loop keeps every run's end after scanAsAdmin() has returned.
-            QMetaObject::invokeMethod(this, [this, run, result] { helperEnded(run, result); }, Qt::QueuedConnection);
-        });
+        // Answered in a later turn of the event loop: every run's end comes after scanAsAdmin() returned.
+        this, [this, run](const ShellRunner::Result& result) { helperEnded(run, result); });
 }
 
 void PrivilegedScanner::helperEnded(const std::shared_ptr<Run>& run, const ShellRunner::Result& result)
@@ -210,9 +208,12 @@ void PrivilegedScanner::helperEnded(const std::shared_ptr<Run>& run, const Shell
         target = run->existingRoot;
     // A whole volume's output takes seconds to turn into a tree; the window stays responsive. The
     // tree is changed under its own lock, as a walk changes it, so the screens may read it meanwhile.
-    QtConcurrent::run([output = result.output(), path = run->path, target, cancelled = run->cancelled] {
-        return parseOutput(output, path, target, [cancelled] { return cancelled->load(); });
-    }).then(this, [this, run](std::optional<Parsed> parsed) { parseEnded(run, std::move(parsed)); });
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [output = result.output(), path = run->path, target, cancelled = run->cancelled] {
+            return parseOutput(output, path, target, [cancelled] { return cancelled->load(); });
+        },
+        [this, run](std::optional<Parsed> parsed) { parseEnded(run, std::move(parsed)); });
 }
 
 void PrivilegedScanner::parseEnded(const std::shared_ptr<Run>& run, std::optional<Parsed> parsed)

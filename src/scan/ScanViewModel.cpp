@@ -1,13 +1,14 @@
 #include "scan/ScanViewModel.h"
 
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "platform/HeapTrim.h"
 #include "scan/DefaultFileSystem.h"
 #include "scan/VolumeEnumerator.h"
 
-#include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -145,23 +146,22 @@ void ScanViewModel::startScan(const std::string& path)
     const uint64_t generation = generation_;
     const double startSeconds = Clock::shared().monotonicSeconds();
     DiskScanner* scanner = scanner_.get();
+    // Reports and the end are posted in turn from the walk's thread, so they arrive in that order.
+    const QPointer<ScanViewModel> guard(this);
+    const MainThread::Handoff<DiskScanner::Outcome> finished(
+        this, [this, generation, path, startSeconds](DiskScanner::Outcome outcome) { finishScan(generation, path, startSeconds, outcome); });
     scanner_->scan(
         path,
-        [this, scanner, generation](const ScanProgress& report) {
+        [this, guard, scanner, generation](const ScanProgress& report) {
             // A walk that was stopped before it began (queued behind another) ends here at its
             // first report instead of running to its end unseen.
             if (generation != generation_.load()) {
                 scanner->cancel();
                 return;
             }
-            QMetaObject::invokeMethod(this, [this, generation, report] { applyReport(generation, report); },
-                                      Qt::QueuedConnection);
+            MainThread::post([guard, generation, report] { if (guard) guard->applyReport(generation, report); });
         },
-        [this, generation, path, startSeconds](const DiskScanner::Outcome& outcome) {
-            QMetaObject::invokeMethod(
-                this, [this, generation, path, startSeconds, outcome] { finishScan(generation, path, startSeconds, outcome); },
-                Qt::QueuedConnection);
-        });
+        [finished](const DiskScanner::Outcome& outcome) { finished(outcome); });
     publish(changes);
 }
 

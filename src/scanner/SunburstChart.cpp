@@ -2,6 +2,7 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "kit/AnimatedValue.h"
 #include "kit/AppFonts.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,25 +69,13 @@ SunburstChart::SunburstChart(ScanViewModel& viewModel, SunburstLayout::Parameter
         hover_->setHovered(hovered ? std::optional<uint64_t>(hovered->id()) : std::nullopt);
     });
     if (const auto& hovered = viewModel_.hoveredNode()) hover_->setHovered(hovered->id());
-    watcher_ = new QFutureWatcher<Pictures>(this);
-    connect(watcher_, &QFutureWatcherBase::finished, this, [this] {
-        // A newer picture than the one shown, even when a newer one still is on its way.
-        Pictures done = watcher_->result();
-        if (done.key == requestedKey_) requestedKey_.reset();
-        install(std::move(done));
-        startNextJob();
-        update();
-    });
     const auto& focused = viewModel_.focusedNode();
     if (focused) focusedId_ = focused->id();
     relayout();
 }
 
-SunburstChart::~SunburstChart()
-{
-    // A picture still being painted is dropped with the chart (its job holds no part of it).
-    watcher_->disconnect(this);
-}
+// A picture still being painted is dropped with the chart (its job holds no part of it).
+SunburstChart::~SunburstChart() = default;
 
 double SunburstChart::revealProgress() const { return revealProgress_->value(); }
 
@@ -250,7 +238,7 @@ bool SunburstChart::pictureIsCurrent() const
 
 void SunburstChart::startNextJob()
 {
-    if (!pendingJob_ || watcher_->isRunning()) return;
+    if (!pendingJob_ || painting_) return;
     PictureJob job = std::move(*pendingJob_);
     pendingJob_.reset();
     // Its own thread, so the renderer's bands can fill the shared pool without waiting on it.
@@ -259,7 +247,15 @@ void SunburstChart::startNextJob()
         p->setMaxThreadCount(1);
         return p;
     }();
-    watcher_->setFuture(QtConcurrent::run(pool, [job = std::move(job)] { return paintPictures(job, {}); }));
+    painting_ = true;
+    MainThread::offMain(*pool, this, [job = std::move(job)] { return paintPictures(job, {}); }, [this](Pictures done) {
+        painting_ = false;
+        // A newer picture than the one shown, even when a newer one still is on its way.
+        if (done.key == requestedKey_) requestedKey_.reset();
+        install(std::move(done));
+        startNextJob();
+        update();
+    });
 }
 
 void SunburstChart::paintEvent(QPaintEvent*)

@@ -12,7 +12,6 @@
 #include "scanner/SunburstLayout.h"
 #include "scanner/SunburstRenderer.h"
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QWidget>
 #include <optional>
@@ -130,7 +129,7 @@ private:
     QImage overlay_;
     std::optional<PictureKey> requestedKey_;
     std::optional<PictureJob> pendingJob_;
-    QFutureWatcher<Pictures>* watcher_ = nullptr;
+    bool painting_ = false;  // a job is on the painting thread
     bool pressedOnButton_ = false;
     PaintFigures lastPaint_;
 };

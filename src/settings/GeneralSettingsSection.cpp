@@ -3,6 +3,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/ByteFormatter.h"
 #include "foundation/ColorPalette.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "kit/AppFonts.h"
 #include "kit/PaintedButton.h"
@@ -16,15 +17,14 @@
 #include "settings/SettingsComponents.h"
 #include "similarphotos/FeaturePrintCache.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace SettingsComponents;
 using SystemColors::opacity;
@@ -218,20 +218,20 @@ void GeneralSettingsSection::readCacheSize(bool clearFirst)
     cacheSize_ = 0;
     reading_ = true;
     showCacheSize();
-    // The watcher belongs to the tab: when the tab goes first, its answer goes nowhere.
-    auto* watcher = new QFutureWatcher<uint64_t>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != generation_) return;
-        cacheSize_ = watcher->result();
-        reading_ = false;
-        showCacheSize();
-        emit cacheSizeRead();
-    });
-    watcher->setFuture(QtConcurrent::run([clearFirst] {
-        if (clearFirst) FeaturePrintCache::clear();
-        return FeaturePrintCache::currentSize();
-    }));
+    // Handed to the tab: when the tab goes first, its answer goes nowhere.
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [clearFirst] {
+            if (clearFirst) FeaturePrintCache::clear();
+            return FeaturePrintCache::currentSize();
+        },
+        [this, generation](uint64_t size) {
+            if (generation != generation_) return;
+            cacheSize_ = size;
+            reading_ = false;
+            showCacheSize();
+            emit cacheSizeRead();
+        });
 }
 
 void GeneralSettingsSection::showCacheSize()

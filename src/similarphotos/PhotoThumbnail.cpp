@@ -1,16 +1,15 @@
 #include "similarphotos/PhotoThumbnail.h"
 
 #include "foundation/ColorPalette.h"
+#include "foundation/MainThread.h"
 #include "kit/Shapes.h"
 #include "kit/Symbols.h"
 #include "kit/SystemColors.h"
 #include "platform/ImageSource.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QThreadPool>
-#include <QtConcurrent>
 #include <cmath>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -77,20 +76,20 @@ void PhotoThumbnail::load()
     const std::string requested = path_;
     const std::optional<FileIdentity> identity = identity_;
     const int maxPixel = this->maxPixel();
-    // The watcher is a child: when the thumbnail goes, its answer goes with it.
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, requested] {
-        watcher->deleteLater();
-        if (requested != path_) return;  // an older path's late answer
-        image_ = watcher->result();
-        loading_ = false;
-        update();
-        emit loaded();
-    });
-    watcher->setFuture(QtConcurrent::run(&decodePool(), [requested, identity, maxPixel] {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kDecodeNiceness);
-        return ImageSource::decode(requested, maxPixel, identity ? &*identity : nullptr);
-    }));
+    // Handed to the thumbnail: when it goes, its answer goes with it.
+    MainThread::offMain(
+        decodePool(), this,
+        [requested, identity, maxPixel] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kDecodeNiceness);
+            return ImageSource::decode(requested, maxPixel, identity ? &*identity : nullptr);
+        },
+        [this, requested](QImage image) {
+            if (requested != path_) return;  // an older path's late answer
+            image_ = std::move(image);
+            loading_ = false;
+            update();
+            emit loaded();
+        });
 }
 
 void PhotoThumbnail::paintEvent(QPaintEvent*)

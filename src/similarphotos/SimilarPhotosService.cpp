@@ -3,6 +3,7 @@
 #include "foundation/ActivityTracker.h"
 #include "foundation/AppLifetime.h"
 #include "foundation/AppSettings.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "duplicates/DuplicateService.h"
@@ -14,6 +15,8 @@
 #include "similarphotos/FeaturePrintCache.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -296,28 +299,28 @@ void SimilarPhotosService::scan(float threshold, std::optional<std::vector<std::
     const std::vector<std::string> paths = roots ? std::move(*roots) : defaultScanPaths();
     const QStringList excluded = AppSettings::shared().excludedPaths();
     const auto start = std::chrono::steady_clock::now();
-    scanThread_ = std::thread([this, paths, excluded, threshold, start] {
+    // The texts and the result are posted in turn from the scan's thread, so they arrive in this order.
+    const QPointer<SimilarPhotosService> guard(this);
+    const auto progress = [guard](QString text) {
+        MainThread::post([guard, text = std::move(text)] { if (guard) guard->setProgress(text); });
+    };
+    const MainThread::Handoff<std::vector<SimilarPhotoGroup>, double, int64_t, int64_t> published(
+        this, [this](std::vector<SimilarPhotoGroup> groups, double elapsed, int64_t reused, int64_t analyzed) {
+            publish(std::move(groups), elapsed, reused, analyzed);
+        });
+    scanThread_ = std::thread([this, paths, excluded, threshold, start, progress, published] {
         runNicer();
         std::vector<SimilarPhoto> images = enumerateImages(paths, excluded, kMinFileSize, &stop_);
         const int64_t analyzed = static_cast<int64_t>(images.size());
-        // Queued like the progress that follows, so the texts arrive in this order.
-        QMetaObject::invokeMethod(this, [this, analyzed] { setProgress(kAnalyzingFormat.arg(analyzed)); }, Qt::QueuedConnection);
+        progress(kAnalyzingFormat.arg(analyzed));
         Grouping grouping = groupBySimilarity(
             std::move(images), threshold, *printer_,
-            [this](int64_t done, int64_t total) {
-                QMetaObject::invokeMethod(this, [this, done, total] { setProgress(kProgressFormat.arg(done).arg(total)); },
-                                          Qt::QueuedConnection);
-            },
-            printThreads_, &stop_);
+            [&progress](int64_t done, int64_t total) { progress(kProgressFormat.arg(done).arg(total)); }, printThreads_,
+            &stop_);
         if (stop_) return;
         FeaturePrintCache::prune(FeaturePrintCache::kPruneLimit);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        QMetaObject::invokeMethod(
-            this,
-            [this, groups = std::move(grouping.groups), elapsed, reused = grouping.reused, analyzed]() mutable {
-                publish(std::move(groups), elapsed, reused, analyzed);
-            },
-            Qt::QueuedConnection);
+        published(std::move(grouping.groups), elapsed, grouping.reused, analyzed);
     });
 }
 
@@ -364,9 +367,12 @@ QFuture<void> SimilarPhotosService::deleteSelected(std::set<std::string> paths)
         for (size_t i = 1; i < g.photos.size(); ++i)
             if (paths.count(g.photos[i].path)) handed.push_back(g.photos[i].walked());
     if (handed.empty()) return QtFuture::makeReadyFuture();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> settled = promise->future();
     // The end of the process waits until the groups have taken the result.
-    return quarantine_.quarantineWalked(handed, kTitle).then(this, [this, handed, work = AppLifetime::hold(kRemovalWorkName)](
-                                                                       const QuarantineService::QuarantineResult& result) {
+    const auto settle = [this, handed, promise, work = AppLifetime::hold(kRemovalWorkName)](
+                            const QuarantineService::QuarantineResult& result) {
         std::vector<SimilarPhotoGroup> kept;
         for (SimilarPhotoGroup& g : groups_) {
             std::erase_if(g.photos, [&](const SimilarPhoto& p) { return result.movedPaths.count(p.path) > 0; });
@@ -379,5 +385,8 @@ QFuture<void> SimilarPhotosService::deleteSelected(std::set<std::string> paths)
         if (stayed > 0) removalNotice_ = kNotMovedFormat.arg(stayed);
         emit changed();
         emit groupsPublished();
-    });
+        promise->finish();
+    };
+    MainThread::whenFinished(quarantine_.quarantineWalked(handed, kTitle), this, settle);
+    return settled;
 }

@@ -4,6 +4,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/ColorPalette.h"
 #include "kit/AppFonts.h"
@@ -17,7 +18,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QtConcurrent>
+#include <QThreadPool>
 #include <algorithm>
 #include <set>
 
@@ -123,11 +124,6 @@ CleanerConfirmDialog::CleanerConfirmDialog(CleanerService& engine, Bindings bind
 {
     setOnAlternate([this] { confirm(Road::permanent); });
     connect(&engine_, &CleanerService::changed, this, qOverload<>(&QWidget::update));
-    connect(&check_, &QFutureWatcher<QStringList>::finished, this, [this] {
-        runningAffectedApps_ = check_.result();
-        update();
-        emit runningAppsChecked();
-    });
     startRunningAppsCheck();
 }
 
@@ -162,9 +158,16 @@ void CleanerConfirmDialog::startRunningAppsCheck()
         QMetaObject::invokeMethod(this, &CleanerConfirmDialog::runningAppsChecked, Qt::QueuedConnection);
         return;
     }
-    check_.setFuture(QtConcurrent::run([paths = std::move(paths), caches = browserCachesOfScan(), own = ownIdentifier()] {
-        return affectedApps(paths, caches, RunningApps::shared().entries(), own);
-    }));
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [paths = std::move(paths), caches = browserCachesOfScan(), own = ownIdentifier()] {
+            return affectedApps(paths, caches, RunningApps::shared().entries(), own);
+        },
+        [this](QStringList apps) {
+            runningAffectedApps_ = std::move(apps);
+            update();
+            emit runningAppsChecked();
+        });
 }
 
 CleanerConfirmDialog::Snapshot CleanerConfirmDialog::capturePreCleanSnapshot()
@@ -185,8 +188,8 @@ void CleanerConfirmDialog::confirm(Road road)
         road == Road::quarantine ? engine.cleanSelected() : engine.cleanSelectedPermanently();
     // Tied to the engine, not to the screen: the record is saved also when the user has moved on,
     // and the end of the process waits for it when the app quits meanwhile.
-    cleanup.then(&engine, [bindings, snapshot, road, saving = AppLifetime::hold(kRecordWorkName)](
-                              const CleanerService::CleanResult& result) {
+    MainThread::whenFinished(cleanup, &engine, [bindings, snapshot, road, saving = AppLifetime::hold(kRecordWorkName)](
+                                                   const CleanerService::CleanResult& result) {
         bindings.setCleanResult(Outcome{result, road});
         bindings.setShowResult(true);
         CleanupRecord record;

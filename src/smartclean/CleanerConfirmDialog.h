@@ -9,7 +9,6 @@
 #include "platform/RunningApps.h"
 #include "smartclean/CleanerService.h"
 
-#include <QFutureWatcher>
 #include <QStringList>
 #include <map>
 #include <optional>
@@ -109,5 +108,4 @@ private:
     CleanerService& engine_;
     Bindings bindings_;
     QStringList runningAffectedApps_;
-    QFutureWatcher<QStringList> check_;
 };

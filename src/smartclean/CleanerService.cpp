@@ -8,6 +8,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "foundation/SharedInstances.h"
 #include "platform/InstalledAppSource.h"
@@ -20,6 +21,7 @@
 #include "smartclean/CleanerOverlap.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 #include <QThread>
@@ -90,7 +92,7 @@ void CleanerService::postToMain(const std::shared_ptr<Link>& link, F f)
 {
     std::lock_guard lock(link->mutex);
     if (CleanerService* target = link->target)
-        QMetaObject::invokeMethod(target, [target, f = std::move(f)]() mutable { f(*target); }, Qt::QueuedConnection);
+        MainThread::post([guard = QPointer<CleanerService>(target), f = std::move(f)]() mutable { if (guard) f(*guard); });
 }
 
 namespace {
@@ -538,8 +540,8 @@ void CleanerService::quarantineStep()
         settleQuarantine({});
         return;
     }
-    store_.quarantineWalked(std::move(items), run.category->name())
-        .then(this, [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r); });
+    MainThread::whenFinished(store_.quarantineWalked(std::move(items), run.category->name()), this,
+                             [this](const QuarantineService::QuarantineResult& r) { settleQuarantine(r); });
 }
 
 void CleanerService::settleQuarantine(const QuarantineService::QuarantineResult& r)

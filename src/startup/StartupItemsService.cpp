@@ -344,13 +344,7 @@ StartupItemsService::~StartupItemsService() = default;
 template <class Work, class Apply>
 void StartupItemsService::offMain(Work work, Apply apply)
 {
-    const QPointer<StartupItemsService> guard(this);
-    workPool().start([guard, work = std::move(work), apply = std::move(apply)]() mutable {
-        auto result = work();
-        MainThread::post([guard, apply = std::move(apply), result = std::move(result)]() mutable {
-            if (guard) apply(std::move(result));
-        });
-    });
+    MainThread::offMain(workPool(), this, std::move(work), std::move(apply));
 }
 
 int StartupItemsService::totalCount() const { return static_cast<int>(items_.size() + backgroundItems_.size()); }
@@ -555,7 +549,7 @@ void StartupItemsService::quarantineJob(const StartupItem& item, std::function<v
     QFuture<QuarantineService::QuarantineResult> moved =
         item.file ? sources_.quarantine().quarantineWalked({*item.file}, kQuarantineCategory)
                   : QtFuture::makeReadyFuture(QuarantineService::QuarantineResult{});
-    moved.then(this, [this, item, path, done = std::move(done)](const QuarantineService::QuarantineResult& result) {
+    MainThread::whenFinished(moved, this, [this, item, path, done = std::move(done)](const QuarantineService::QuarantineResult& result) {
         if (result.movedPaths.count(path)) {
             std::erase_if(items_, [&](const StartupItem& i) { return i.id == item.id; });
         } else {

@@ -2,6 +2,7 @@
 
 #include "foundation/AppLifetime.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
 #include "platform/FileReading.h"
@@ -11,7 +12,9 @@
 
 #include <QAbstractFileIconProvider>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,22 +99,20 @@ void AppUninstallerService::scanInstalledApps()
     m_scanProgress = kScanningApplications;
     emit changed();
 
-    // The worker holds the service only once it runs, and gives it back on the main thread.
-    (void)QtConcurrent::run([weak = weak_from_this(), sources = m_sources, generation] {
+    // The worker holds the service only once it runs, and gives it back on the main thread: released
+    // there, so the service never ends on the worker. Its texts and its result arrive in turn.
+    const QPointer<AppUninstallerService> guard(this);
+    const MainThread::Handoff<std::shared_ptr<AppUninstallerService>, std::optional<std::vector<Found>>> published(
+        this, [generation](std::shared_ptr<AppUninstallerService> self, std::optional<std::vector<Found>> found) {
+            self->publish(generation, std::move(found));
+        });
+    (void)QtConcurrent::run([weak = weak_from_this(), sources = m_sources, generation, guard, published] {
         std::shared_ptr<AppUninstallerService> self = weak.lock();
         if (!self) return;
-        AppUninstallerService* service = self.get();
-        auto found = std::make_shared<std::optional<std::vector<Found>>>(discover(sources, [service, generation](QString text) {
-            QMetaObject::invokeMethod(
-                service, [service, generation, text] { service->setScanProgress(generation, text); }, Qt::QueuedConnection);
-        }));
-        QMetaObject::invokeMethod(
-            service, [self = std::move(self), generation, found]() mutable {
-                self->publish(generation, std::move(*found));
-                // Released here, so the service never ends on the worker.
-                self.reset();
-            },
-            Qt::QueuedConnection);
+        std::optional<std::vector<Found>> found = discover(sources, [guard, generation](QString text) {
+            MainThread::post([guard, generation, text] { if (guard) guard->setScanProgress(generation, text); });
+        });
+        published(std::move(self), std::move(found));
     });
 }
 
@@ -281,8 +282,17 @@ QFuture<QString> AppUninstallerService::trashApp(const InstalledApp& app)
     if (QString refusal = trashRefusal(app.appPath); !refusal.isEmpty()) return QtFuture::makeReadyFuture(refusal);
     if (!app.found || app.found->path != app.appPath) return QtFuture::makeReadyFuture(kTrashRefused);
     // The worker holds the file operations' source itself: the service may go before it ends.
-    return QtConcurrent::run(
-        [files = m_sources.files, item = *app.found] { return files().moveWalked(item, FileOperations::MoveTarget::trash()).error; });
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    QFuture<QString> moved = promise->future();
+    MainThread::offMain(
+        *QThreadPool::globalInstance(), this,
+        [files = m_sources.files, item = *app.found] { return files().moveWalked(item, FileOperations::MoveTarget::trash()).error; },
+        [promise](QString error) {
+            promise->addResult(std::move(error));
+            promise->finish();
+        });
+    return moved;
 }
 
 QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall(const InstalledApp& app, bool includeApp,
@@ -308,7 +318,7 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
             result->failed << Paths::display(Paths::lastComponent(app.appPath));
             return finish();
         }
-        self->trashApp(app).then(self.get(), [self, app, result, finish](const QString& error) {
+        MainThread::whenFinished(self->trashApp(app), self.get(), [self, app, result, finish](const QString& error) {
             if (error.isEmpty()) {
                 result->deleted += 1;
                 result->freedBytes += app.appSize;
@@ -337,6 +347,7 @@ QFuture<AppUninstallerService::UninstallResult> AppUninstallerService::uninstall
         settleLeftovers({});
         return future;
     }
-    m_sources.quarantine().quarantineWalked(std::move(picked), kCategoryPrefix + app.name).then(this, settleLeftovers);
+    MainThread::whenFinished(m_sources.quarantine().quarantineWalked(std::move(picked), kCategoryPrefix + app.name), this,
+                             settleLeftovers);
     return future;
 }

@@ -78,7 +78,7 @@ public:
     // as discovery found it (`app.found`): one changed since stays where it is. Only a bundle
     // directly in one of the bundle roots or an AppImage of the user's below home goes; any other
     // path, and an app discovery did not record, is refused. The future holds the error text,
-    // empty on success.
+    // empty on success, and finishes on the main thread. Call on the main thread.
     QFuture<QString> trashApp(const InstalledApp& app);
     // Why `path` may not go to the Trash; empty when it may.
     QString trashRefusal(const std::string& path) const;

@@ -3,6 +3,7 @@
 #include "foundation/ByteFormatter.h"
 #include "foundation/Clock.h"
 #include "foundation/ColorPalette.h"
+#include "foundation/MainThread.h"
 #include "kit/AppFonts.h"
 #include "kit/Painting.h"
 #include "kit/ShadowPainter.h"
@@ -116,7 +117,7 @@ void UninstallConfirmation::confirm()
     auto future = m_service->uninstall(m_app, m_includeAppBundle, m_selectedFiles);
     state->showUninstallConfirm = false;
     changed();
-    future.then(screen, [state, changed, screen](const AppUninstallerService::UninstallResult& result) {
+    MainThread::whenFinished(future, screen, [state, changed, screen](const AppUninstallerService::UninstallResult& result) {
         state->selectedApp.reset();
         const uint64_t serial = ++state->resultSerial;
         state->resultMessage = kResultFormat.arg(result.deleted).arg(ByteFormatter::format(result.freedBytes));

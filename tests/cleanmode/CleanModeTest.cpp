@@ -19,6 +19,7 @@
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/RepaintWatch.h"
+#include "support/SteppedAnimationClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -360,10 +361,13 @@ TEST_F(CleanModeSession, ScreenCleaningEntersAndLeavesFullScreenOnlyWhenItsOwn)
 
 TEST_F(CleanModeSession, TheSidebarLeavesAlongTheSessionsMotion)
 {
+    SteppedAnimationClock motions;
     MainView& v = *view;
     activate();
     // The spring is under way, not done at once.
+    for (int frame = 0; frame < 6; ++frame) motions.step(16);
     EXPECT_GT(v.sidebarPresence()->value(), 0.0);
+    EXPECT_LT(v.sidebarPresence()->value(), 1.0);
     EXPECT_EQ(v.sidebarPresence()->target(), 0.0);
     ASSERT_TRUE(CleaningSessionState::shared().motion());
     EXPECT_EQ(CleaningSessionState::shared().motion()->response(), 0.45);
@@ -563,11 +567,12 @@ TEST(CleaningActiveView, SecondsAndTheHoldBar)
 
 // A frame repaints where bubbles were and are and the icon, a small part of the screen; the box
 // only when the hold moves it. After many frames the window shows what a full repaint draws: no
-// bubble leaves a trace.
+// bubble leaves a trace. The seconds roll runs on the animation clock, stepped here with the frames.
 TEST(CleaningActiveView, AFrameRepaintsWhatMovedAndLeavesNoTrace)
 {
     ManualClock clock;
     Clock::setShared(&clock);
+    SteppedAnimationClock motions;
     QRandomGenerator random(7);
     std::vector<CleanBubble> bubbles;
     const double now = clock.now().secondsSinceReferenceDate();
@@ -605,6 +610,12 @@ TEST(CleaningActiveView, AFrameRepaintsWhatMovedAndLeavesNoTrace)
         EXPECT_FALSE(frame().intersects(box));
         view.setHoldProgress(0.3, Motion::linear(0));
         EXPECT_TRUE(frame().contains(box));
+        EXPECT_FALSE(frame().intersects(box)) << "the roll moves only with its clock";
+        // Each step of the roll repaints the box with the next frame; its end leaves no trace.
+        for (int step = 0; step < 3; ++step) {
+            motions.step(60);
+            EXPECT_TRUE(frame().contains(box)) << step;
+        }
         EXPECT_FALSE(frame().intersects(box));
         EXPECT_EQ(watch.differingPixels(), 0);
     }

@@ -9,12 +9,14 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,14 +87,158 @@ TEST(MainThread, AHandoffRunsOnceOnTheMainThreadAndNeverAfterItsReceiverWent)
         EXPECT_FALSE(ran);
         EXPECT_TRUE(watch.expired());
     }
-    // Handed over first, receiver gone before the main thread gets to it: dropped as well.
+    // Handed over first, receiver gone before the main thread gets to it: dropped as well, and what
+    // was handed over goes with the receiver (a lock it carries is free at once), as a call queued
+    // to the receiver would.
     {
         auto receiver = std::make_unique<QObject>();
+        auto carried = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = carried;
         bool ran = false;
-        std::thread([back = MainThread::Handoff<>(receiver.get(), [&ran] { ran = true; })] { back(); }).join();
+        std::thread([back = MainThread::Handoff<std::shared_ptr<int>>(receiver.get(), [&ran](std::shared_ptr<int>) { ran = true; }),
+                     carried = std::move(carried)]() mutable { back(std::move(carried)); })
+            .join();
+        EXPECT_FALSE(watch.expired());
+        receiver.reset();
+        EXPECT_TRUE(watch.expired());
+        deliverPosted();
+        EXPECT_FALSE(ran);
+    }
+}
+
+TEST(MainThread, OffMainHandsEachResultBackInALaterTurnInTheWorkersOrder)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QObject receiver;
+    std::vector<std::string> got;
+    bool onMain = true;
+    const auto note = [&](std::string what) {
+        onMain = onMain && MainThread::isMainThread();
+        got.push_back(std::move(what));
+    };
+
+    // Three jobs queue behind a held first one; a fourth streams progress before its result.
+    Gate held;
+    MainThread::offMain(pool, &receiver, [&held] { held.pass(); return 1; }, [&](int v) { note(std::to_string(v)); });
+    MainThread::offMain(pool, &receiver, [] { return 2; }, [&](int v) { note(std::to_string(v)); });
+    MainThread::offMain(pool, &receiver, [] {}, [&] { note("void"); });
+    const QPointer<QObject> guard(&receiver);
+    MainThread::offMain(pool, &receiver, [guard, &note] {
+        for (const char* step : {"p1", "p2"})
+            MainThread::post([guard, &note, step] { if (guard) note(step); });
+        return 3;
+    }, [&](int v) { note(std::to_string(v)); });
+    held.open();
+    pool.waitForDone();
+    EXPECT_TRUE(got.empty()) << "a result waits for the event loop, even when the work is done";
+    deliverPosted();
+    EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "void", "p1", "p2", "3"}));
+    EXPECT_TRUE(onMain);
+}
+
+TEST(MainThread, OffMainDropsTheResultOfAReceiverThatWentWhileItsWorkRan)
+{
+    QThreadPool pool;
+    auto receiver = std::make_unique<QObject>();
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    bool ran = false;
+    Gate working, receiverGone;
+    MainThread::offMain(pool, receiver.get(), [&] {
+        working.open();
+        receiverGone.pass();
+        return 1;
+    }, [&ran, held](int) { ran = true; });
+    held.reset();
+    working.pass();
+    receiver.reset();
+    receiverGone.open();
+    pool.waitForDone();
+    deliverPosted();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(watch.expired());
+
+    // Work that throws hands nothing back, and the process goes on.
+    QObject other;
+    MainThread::offMain(pool, &other, []() -> int { throw std::runtime_error("unreadable"); }, [&ran](int) { ran = true; });
+    pool.waitForDone();
+    deliverPosted();
+    EXPECT_FALSE(ran);
+}
+
+TEST(MainThread, WhenFinishedRunsOnceAfterTheFutureInTheOrderTheyEnd)
+{
+    QObject receiver;
+    std::vector<int> got;
+    QPromise<int> first, second;
+    QPromise<void> third;
+    for (QPromise<int>* p : {&first, &second}) p->start();
+    third.start();
+    MainThread::whenFinished(first.future(), &receiver, [&](int v) { got.push_back(v); });
+    MainThread::whenFinished(second.future(), &receiver, [&](const int& v) { got.push_back(v); });
+    MainThread::whenFinished(third.future(), &receiver, [&] { got.push_back(0); });
+    deliverPosted();
+    EXPECT_TRUE(got.empty());
+
+    second.addResult(2);
+    second.finish();
+    third.finish();
+    EXPECT_TRUE(got.empty()) << "never inside the call that finishes the future";
+    first.addResult(1);
+    first.finish();
+    deliverPosted();
+    EXPECT_EQ(got, (std::vector<int>{2, 0, 1}));
+
+    // A future that has already ended answers in a later turn too; each answer comes once.
+    MainThread::whenFinished(QtFuture::makeReadyFuture(7), &receiver, [&](int v) { got.push_back(v); });
+    EXPECT_EQ(got.size(), 3u);
+    for (int i = 0; i < 3; ++i) deliverPosted();
+    EXPECT_EQ(got, (std::vector<int>{2, 0, 1, 7}));
+}
+
+TEST(MainThread, WhenFinishedNeverRunsForAReceiverThatWentOrAFutureLeftUnfinished)
+{
+    const auto watched = [](std::weak_ptr<int>& watch) {
+        auto held = std::make_shared<int>(0);
+        watch = held;
+        return held;
+    };
+    bool ran = false;
+    std::weak_ptr<int> watch;
+
+    // The receiver goes before the future ends: nothing runs, and what `apply` held is let go.
+    {
+        QPromise<int> promise;
+        promise.start();
+        auto receiver = std::make_unique<QObject>();
+        MainThread::whenFinished(promise.future(), receiver.get(), [&ran, held = watched(watch)](int) { ran = true; });
+        receiver.reset();
+        EXPECT_TRUE(watch.expired());
+        promise.addResult(1);
+        promise.finish();
+        deliverPosted();
+        EXPECT_FALSE(ran);
+    }
+    // The receiver goes after the future ended, before the answer was delivered.
+    {
+        auto receiver = std::make_unique<QObject>();
+        MainThread::whenFinished(QtFuture::makeReadyFuture(1), receiver.get(), [&ran](int) { ran = true; });
         receiver.reset();
         deliverPosted();
         EXPECT_FALSE(ran);
+    }
+    // A promise dropped unfinished (its service went first) cancels its future: no result to hand.
+    {
+        QObject receiver;
+        auto promise = std::make_unique<QPromise<int>>();
+        promise->start();
+        MainThread::whenFinished(promise->future(), &receiver, [&ran, held = watched(watch)](int) { ran = true; });
+        promise.reset();
+        deliverPosted();
+        EXPECT_FALSE(ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watch.expired()) << "the watcher goes once it has answered";
     }
 }
 

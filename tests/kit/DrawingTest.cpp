@@ -82,7 +82,7 @@ TEST(AnimatedValue, AFrameIntervalCapsHowOftenAMotionChanges)
         pulse.repeatForever(0.0, 1.0, Motion::easeInOut(1.4), true);
         // The animation timer takes the motion up two turns of the event loop later.
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        clock.step(16);  // its first tick catches up with this clock
+        clock.step(16);  // its first frame, not counted
         changes = 0;
         for (int tick = 1; tick <= 60; ++tick) clock.step(tick % 3 == 0 ? 17 : 16);  // one second
         EXPECT_NEAR(changes, interval > 0 ? 20 : 60, 1);

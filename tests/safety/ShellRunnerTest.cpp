@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -125,6 +126,31 @@ TEST(ShellRunner, AsyncFormAnswersOnTheContextThread)
     ASSERT_TRUE(TestEnvironment::waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(result->ok());
     EXPECT_EQ(result->value(), "hi\n");
+}
+
+// Commands that end while their answer is being set up: each is answered once, on the main thread,
+// never inside the call that started it. With a continuation attached to each command's future, a
+// fan-out like this one crashed inside Qt.
+TEST(ShellRunner, ManyCommandsStartedAtOnceAreEachAnsweredOnceOnTheMainThread)
+{
+    ShellRunner::setFake([](const std::string&, const std::vector<std::string>&) { return ShellRunner::Result::success("ok"); });
+    QObject context;
+    constexpr int kCommands = 5000;
+    std::vector<int> answers(kCommands, 0);
+    int answered = 0;
+    bool onMain = true;
+    for (int i = 0; i < kCommands; ++i)
+        ShellRunner::runAsync("/bin/true", {}, &context, [&, i](const ShellRunner::Result& r) {
+            onMain = onMain && QThread::currentThread() == QCoreApplication::instance()->thread() && r.ok();
+            ++answers[i];
+            ++answered;
+        });
+    EXPECT_EQ(answered, 0) << "an answer came inside the call that started its command";
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return answered >= kCommands; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answered, kCommands);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 1), kCommands);
+    EXPECT_TRUE(onMain);
 }
 
 TEST(ShellRunner, AStoppedRunEndsEvenWhenTheChildIgnoresSignals)

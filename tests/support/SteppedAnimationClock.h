@@ -1,15 +1,20 @@
 // Qt's animation clock moved by the test: pass() lets time go by, step() lets it go by and ticks
 // every running motion as a frame of Qt's own clock would. What a test sees of a motion then
-// depends only on the moments it chose, never on how fast the machine runs.
+// depends only on the moments it chose, never on how fast the machine runs. Like Qt's own clock it
+// counts from its start, so a motion that starts it moves by the steps' time, never by a jump.
 #pragma once
 
 #include <QAnimationDriver>
 
 class SteppedAnimationClock final : public QAnimationDriver {
 public:
-    SteppedAnimationClock() { install(); }
+    SteppedAnimationClock()
+    {
+        connect(this, &QAnimationDriver::started, this, [this] { startedAt_ = ms_; });
+        install();
+    }
     ~SteppedAnimationClock() override { uninstall(); }
-    qint64 elapsed() const override { return ms_; }
+    qint64 elapsed() const override { return ms_ - startedAt_; }
     void pass(qint64 ms) { ms_ += ms; }
     void step(qint64 ms)
     {
@@ -18,6 +23,6 @@ public:
     }
 
 private:
-    // Ahead of whatever time the animation timer has already counted in this process.
-    qint64 ms_ = 1'000'000;
+    qint64 ms_ = 0;
+    qint64 startedAt_ = 0;
 };
