@@ -114,6 +114,19 @@ size_t expectEveryEntryWhole(const QuarantineService& store, const TrashHome& t)
     return quarantined;
 }
 
+// What a cleanup on a full disk moved is all there at the next start on that disk, and at the one
+// after `filler` is gone.
+void expectRecordedAtTheNextStarts(const TrashHome& t, size_t moved, const std::string& filler)
+{
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the next start on the full disk" : "a start with room again");
+        if (!full) ::unlink(filler.c_str());
+        QuarantineService store(t.storeDir());
+        EXPECT_TRUE(loaded(store));
+        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+    }
+}
+
 // After `after` renames into the store folder, `then` runs on the store's worker.
 void afterMovesIntoStore(StoreFiles& files, const std::string& storeDir, int after, std::function<void()> then)
 {
@@ -257,15 +270,7 @@ TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
             EXPECT_EQ(moved, size_t(r.cleaned));
         }
         // And so does the next start on the full disk, and the one after the disk has room again.
-        {
-            QuarantineService store(t.storeDir());
-            EXPECT_TRUE(loaded(store));
-            EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
-        }
-        ::unlink((disk + "/filler").c_str());
-        QuarantineService store(t.storeDir());
-        EXPECT_TRUE(loaded(store));
-        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+        expectRecordedAtTheNextStarts(t, moved, disk + "/filler");
         return !::testing::Test::HasFailure();
     });
     if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
@@ -337,15 +342,7 @@ TEST_F(TrashUnit, AQuarantineCleanupOnAFullDiskMovesWhatRoomAllowsAndListsTheRes
             }
         }
         // Every moved item is recorded: at a start on the full disk, and once there is room again.
-        {
-            QuarantineService store(t.storeDir());
-            EXPECT_TRUE(loaded(store));
-            EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
-        }
-        ::unlink((disk + "/filler").c_str());
-        QuarantineService store(t.storeDir());
-        EXPECT_TRUE(loaded(store));
-        EXPECT_EQ(expectEveryEntryWhole(store, t), moved);
+        expectRecordedAtTheNextStarts(t, moved, disk + "/filler");
         return !::testing::Test::HasFailure();
     });
     if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
