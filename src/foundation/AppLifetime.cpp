@@ -3,7 +3,6 @@
 #include "foundation/Log.h"
 #include "foundation/MainThread.h"
 #include "foundation/SharedInstances.h"
-#include "platform/FileOperations.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -78,8 +77,6 @@ bool AppLifetime::stopRequested() { return state().stop; }
 void AppLifetime::requestStop()
 {
     if (state().stop.exchange(true)) return;
-    // The item in hand stops between two files too, left recorded for the next start.
-    FileOperations::requestStop();
     if (MainThread::isMainThread()) emit notifier().stopping();
     else MainThread::post([] { emit notifier().stopping(); });
 }
@@ -143,7 +140,6 @@ void AppLifetime::resetForTests(std::chrono::milliseconds grace, std::chrono::mi
     State& s = state();
     s.quitting = false;
     s.stop = false;
-    FileOperations::clearStopRequestForTests();
     s.grace = grace;
     s.limit = limit;
 }

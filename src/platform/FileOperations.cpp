@@ -1,5 +1,6 @@
 #include "platform/FileOperations.h"
 
+#include "foundation/AppLifetime.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "platform/FreedesktopTrash.h"
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-// The quit's request that removals and copies stop at their next safe step.
-std::atomic<bool> stopRequest{false};
-
 const QString kExistsText = QStringLiteral("An item named “%1” already exists in %2.");
 const QString kMoveFailedText = QStringLiteral("“%1” could not be moved to %2: %3.");
 const QString kSourceLeftText =
@@ -108,7 +106,7 @@ QString stoppedText(const std::string& path) { return failure("cannot remove", p
 QString removeAt(int parentFd, const std::string& entry, const std::string& path, const struct stat* expect = nullptr,
                  bool stoppable = true)
 {
-    if (stoppable && stopRequest.load(std::memory_order_acquire)) return stoppedText(path);
+    if (stoppable && AppLifetime::stopRequested()) return stoppedText(path);
     struct stat st;
     if (::fstatat(parentFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failure("cannot remove", path, errno);
     if (expect && (st.st_dev != expect->st_dev || st.st_ino != expect->st_ino)) return failure("cannot remove", path, ESTALE);
@@ -132,7 +130,7 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
         for (const std::string& n : names) {
             const QString e = removeAt(dir.get(), n, path + "/" + n, nullptr, stoppable);
             if (first.isEmpty()) first = e;
-            if (stoppable && stopRequest.load(std::memory_order_acquire)) return first.isEmpty() ? stoppedText(path) : first;
+            if (stoppable && AppLifetime::stopRequested()) return first.isEmpty() ? stoppedText(path) : first;
         }
     }
     if (::unlinkat(parentFd, entry.c_str(), AT_REMOVEDIR) != 0 && first.isEmpty()) first = failure("cannot remove", path, errno);
@@ -351,12 +349,6 @@ void FileOperations::setStepHookForTests(StepHook hook)
 
 void FileOperations::reached(Step step, const std::string& path) { reachStep(step, path); }
 
-void FileOperations::requestStop() { stopRequest.store(true, std::memory_order_release); }
-
-bool FileOperations::stopRequested() { return stopRequest.load(std::memory_order_acquire); }
-
-void FileOperations::clearStopRequestForTests() { stopRequest.store(false, std::memory_order_release); }
-
 const FileOperations& FileOperations::shared()
 {
     // Never destroyed: a job cut off at the quit's limit may still be using it during static destruction.
@@ -418,7 +410,7 @@ QString FileOperations::copyData(int fromFd, int toFd, const std::string& fromPa
     std::vector<char> buffer;
     for (;;) {
         // A stop comes between two chunks; the caller undoes the copy.
-        if (stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
+        if (AppLifetime::stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
         ssize_t n = -1;
         if (kernelCopy) {
             n = ::copy_file_range(fromFd, nullptr, toFd, nullptr, size_t{64} << 20, 0);
@@ -651,7 +643,7 @@ FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::st
     if (QString e = removeMovedSource(fromDir, away, fromPath); !e.isEmpty()) {
         // Partly removed: the copy is the whole item now; what is left goes back under its name, or,
         // cut off by a stop, stays recorded for the next start to finish.
-        if (!stopRequested() && entryPresent(fromDir, away)) putSourceBack();
+        if (!AppLifetime::stopRequested() && entryPresent(fromDir, away)) putSourceBack();
         return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(fromPath), Paths::display(folder), e)};
     }
     if (const int err = flush(fromDir); err != 0)
@@ -691,7 +683,7 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
         std::vector<std::string> names;
         if (!listNames(in.get(), names)) return failure("cannot list", fromPath, errno);
         for (const std::string& n : names) {
-            if (stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
+            if (AppLifetime::stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
             if (QString e = copyAt(in.get(), n, out.get(), n, fromPath + "/" + n, nullptr); !e.isEmpty())
                 return e == kNotTheEntry ? failure("cannot copy", fromPath + "/" + n, ESTALE) : e;
         }
@@ -812,7 +804,7 @@ FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std
     if (QString e = removeAt(parentFd, away, path, &st); !e.isEmpty()) {
         // Cut off by a stop: what is left stays under its private name, recorded, and the next start
         // finishes the removal.
-        if (!stopRequested() && entryPresent(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
+        if (!AppLifetime::stopRequested() && entryPresent(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
         return {MoveStatus::failed, e};
     }
     ::fsync(parentFd);
@@ -867,7 +859,7 @@ FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entr
         if (sameEntry(st, e.identity, e.type)) {
             if (const QString err = removeAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
-                if (!stopRequested() && entryPresent(dir.get(), away)) putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
+                if (!AppLifetime::stopRequested() && entryPresent(dir.get(), away)) putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
             } else {
                 Log::notice(Log::deletion(), QStringLiteral("Finished removing %1").arg(Paths::display(e.path)));
             }
@@ -923,7 +915,7 @@ FileOperations::Settled FileOperations::settleMove(const RecoveryRecord::Entry& 
             // The copy is in place: the source goes, as the move would have done.
             if (const QString err = removeAt(fromDir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
-                if (!stopRequested() && entryPresent(fromDir.get(), away))
+                if (!AppLifetime::stopRequested() && entryPresent(fromDir.get(), away))
                     putBackQuietly(fromDir.get(), away, fromDir.get(), entry, e.path);
             } else {
                 Log::notice(Log::deletion(), QStringLiteral("Finished moving %1 to %2").arg(Paths::display(e.path), Paths::display(e.target)));

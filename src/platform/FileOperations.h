@@ -36,7 +36,7 @@
 //   under "<name> (recovered)") whatever it cannot identify. What it cannot reach stays recorded.
 // - On a full disk a record's chunk is written in the room kept for it, then smaller; with no room
 //   at all, a removal for good first empties a file it was chosen to remove (makeRoomFrom).
-// - A stop request (requestStop: the quit) ends a removal between two files, its item left under
+// - The quit's request to stop (AppLifetime::stopRequested) ends a removal between two files, its item left under
 //   its private name and recorded, and undoes a cross-volume copy between two chunks.
 // - The quarantine store journals its records before its moves (QuarantineJournal) and its purges
 //   before their removals, and settles both when it loads.
@@ -198,13 +198,6 @@ public:
     // link nor into another mount. Only where the item can then be renamed away and removed. True
     // when some room was freed.
     static bool makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected);
-
-    // A process-wide request to stop (the quit): removals stop between two files, leaving the item
-    // under its private name with its record kept for the next start; a cross-volume copy stops
-    // between two chunks and is undone. Cleared only by tests.
-    static void requestStop();
-    static bool stopRequested();
-    static void clearStopRequestForTests();
 
     // For tests: called in every walked move, rename and removal of the process (until cleared with
     // an empty function) with the item's path at each step: once the item is checked and before it

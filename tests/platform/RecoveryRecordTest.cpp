@@ -1,6 +1,7 @@
 // A kill at any step of a removal or a move, then the next start: every item is once, at its place,
 // at its target, or gone as the user chose; no private name is left; no Trash item or info file is
 // left without the other; a batch that is still running is left alone.
+#include "foundation/AppLifetime.h"
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
@@ -568,7 +569,7 @@ TEST(Recovery, AStopCutsOffARemovalOrACopyAtASafeStep)
         mutable int copied = 0;
         QString copyData(int fromFd, int toFd, const std::string& fromPath) const override
         {
-            if (++copied == 6) requestStop();
+            if (++copied == 6) AppLifetime::requestStop();
             return FileOperations::copyData(fromFd, toFd, fromPath);
         }
     };
@@ -582,7 +583,7 @@ TEST(Recovery, AStopCutsOffARemovalOrACopyAtASafeStep)
         Stopping files;
         int removing = 0;
         FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string&) {
-            if (step == FileOperations::Step::removing && ++removing == 6) FileOperations::requestStop();
+            if (step == FileOperations::Step::removing && ++removing == 6) AppLifetime::requestStop();
         });
         FileOperations::MoveResult r;
         {
@@ -606,7 +607,7 @@ TEST(Recovery, AStopCutsOffARemovalOrACopyAtASafeStep)
             EXPECT_EQ(entriesOf(dir + "/" + privateNamesIn(dir)[0]).size(), size_t(kFiles - 6));  // the sixth goes, then it stops
             EXPECT_EQ(unfinishedRecords().size(), 1u);
         }
-        FileOperations::clearStopRequestForTests();
+        AppLifetime::resetForTests();
         RecoveryRecord::resolveLeftovers();  // the next start
         EXPECT_TRUE(entriesOf(dir).empty() || entriesOf(dir) == std::vector<std::string>{"item"});
         EXPECT_TRUE(privateNamesIn(dir).empty());
