@@ -89,8 +89,12 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
             *RecoveryRecord::entryOf(RecoveryRecord::Kind::move, p.info(), p.storedInfo())};
         entries[1].pairedWith = 0;
         ASSERT_EQ(FileOperations::shared().makeFolder(p.dir), QString());
-        if (c.item == Where::store) ASSERT_EQ(::rename(p.item().c_str(), p.storedItem().c_str()), 0);
-        if (c.info == Where::store) ASSERT_EQ(::rename(p.info().c_str(), p.storedInfo().c_str()), 0);
+        if (c.item == Where::store) {
+            ASSERT_EQ(::rename(p.item().c_str(), p.storedItem().c_str()), 0);
+        }
+        if (c.info == Where::store) {
+            ASSERT_EQ(::rename(p.info().c_str(), p.storedInfo().c_str()), 0);
+        }
         if (c.info == Where::link || c.info == Where::nowhere || c.info == Where::later) ::unlink(p.info().c_str());
         if (c.info == Where::link) ::symlink(outside.c_str(), p.info().c_str());
         if (c.info == Where::later) {
