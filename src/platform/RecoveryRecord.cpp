@@ -305,15 +305,13 @@ RecoveryRecord::~RecoveryRecord()
     if (chunks_.empty()) return;
     dropSettledChunks();
     for (Chunk& c : chunks_) {
-        if (c.fd < 0) continue;
+        if (!c.fd.valid()) continue;
         // Let go unfinished: the next start settles what it names.
         Log::notice(Log::deletion(), QStringLiteral("Not every item of a record could be settled; it is kept for the next start: %1")
                                          .arg(Paths::display(c.path)));
-        ::close(c.fd);
-        c.fd = -1;
+        c.fd.reset();
     }
-    if (UniqueFd dirFd(::open(Paths::parentPath(chunks_.front().path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dirFd.valid())
-        growReserve(dirFd.get());
+    growReserve(folder_.get());
 }
 
 RecoveryRecord::Entry RecoveryRecord::entryOf(Kind kind, const WalkedItem& item, std::string target)
@@ -369,12 +367,11 @@ void RecoveryRecord::dropSettledChunks()
 {
     for (size_t c = 0; c < chunks_.size(); ++c) {
         Chunk& chunk = chunks_[c];
-        if (chunk.fd < 0 || !isSettled(chunk)) continue;
+        if (!chunk.fd.valid() || !isSettled(chunk)) continue;
         // Gone before the lock is let go: a start that finds the file can take the lock only once
         // its entries are settled, and then finds it named no more.
-        ::unlink(chunk.path.c_str());
-        ::close(chunk.fd);
-        chunk.fd = -1;
+        ::unlinkat(folder_.get(), (chunk.token + kSuffix).c_str(), 0);
+        chunk.fd.reset();
         for (size_t i = chunk.begin; i < chunk.end; ++i)
             if (chunkOf_[i] == static_cast<long>(c)) chunkOf_[i] = -1;
     }
@@ -400,8 +397,8 @@ QString RecoveryRecord::ensureWritten()
 QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& makeRoom)
 {
     auto fail = [](int err) { return kNotRecordedText.arg(FileOperations::errnoText(err)); };
-    UniqueFd dirFd = openRecordsFolder();
-    if (!dirFd.valid()) return fail(errno);
+    if (!folder_.valid()) folder_ = openRecordsFolder();
+    if (!folder_.valid()) return fail(errno);
 
     // An entry that goes with the one before it is written with it.
     size_t begin = index;
@@ -433,19 +430,19 @@ QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& ma
 
         UniqueFd fd;
         std::string token, name;
-        const int err = writeRecordFile(dirFd.get(), text, fd, token, name);
+        const int err = writeRecordFile(folder_.get(), text, fd, token, name);
         if (err == 0) {
             const std::string path = Paths::join(folder(), name);
-            chunks_.push_back({begin, end, token, path, fd.release()});
+            chunks_.push_back({begin, end, token, path, std::move(fd)});
             chunkBytes_ = std::max(kFirstChunkBytes, bytes);
             for (size_t i = begin; i < end; ++i) chunkOf_[i] = static_cast<long>(chunks_.size() - 1);
             // Between chunks: the room for a full disk comes back once removals have made room.
-            growReserve(dirFd.get());
+            growReserve(folder_.get());
             if (writtenHook()) writtenHook()(path);
             return {};
         }
         if (!noRoom(err)) return fail(err);
-        if (giveBackReserve(dirFd.get())) continue;
+        if (giveBackReserve(folder_.get())) continue;
         // Less at a time: the smallest chunk is the entry and what goes with it.
         size_t smallest = begin + 1;
         while (smallest < end && pairedInside(smallest, begin)) ++smallest;

@@ -19,6 +19,7 @@
 // own folder, and the same followed by "-copy" for a cross-volume copy in the target's folder.
 #pragma once
 
+#include "platform/UniqueFd.h"
 #include "platform/WalkedItem.h"
 
 #include <QString>
@@ -107,7 +108,7 @@ private:
         size_t end = 0;
         std::string token;
         std::string path;
-        int fd = -1;  // holds the lock while the batch runs; -1 once the chunk is given up
+        UniqueFd fd;  // holds the lock while the batch runs; closed once the chunk is given up
     };
     QString writeChunk(size_t index, const std::function<bool()>& makeRoom);
     bool isSettled(const Chunk& chunk) const;
@@ -119,4 +120,5 @@ private:
     std::vector<long> chunkOf_;  // per entry: its chunk in chunks_, or -1
     std::vector<Chunk> chunks_;
     size_t chunkBytes_ = 0;  // of the last chunk written
+    UniqueFd folder_;        // the records' folder, open from the first chunk on: every chunk goes there
 };
