@@ -107,6 +107,12 @@ UniqueFd volumeTrash(const std::string& top)
     return openOwnFolder(topFd.get(), ".Trash-" + uid);
 }
 
+// An info file up to its date: what a kill while writing it leaves is a start of this.
+std::string infoHead(const std::string& originalPath)
+{
+    return "[Trash Info]\nPath=" + Paths::percentEncoded(originalPath) + "\nDeletionDate=";
+}
+
 std::string infoText(const std::string& originalPath)
 {
     const std::time_t now = std::time(nullptr);
@@ -114,7 +120,7 @@ std::string infoText(const std::string& originalPath)
     ::localtime_r(&now, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + Paths::percentEncoded(originalPath) + "\nDeletionDate=" + date + "\n";
+    return infoHead(originalPath) + date + "\n";
 }
 
 // Renames without replacing; on a file system that cannot promise that, only after a look.
@@ -296,8 +302,7 @@ bool removeOrphanedInfo(const std::string& path)
             settled = false;
             continue;
         }
-        // What the move writes, up to the date: a file a kill cut short holds the start of it.
-        const std::string written = "[Trash Info]\nPath=" + Paths::percentEncoded(place.named) + "\nDeletionDate=";
+        const std::string written = infoHead(place.named);
         for (const std::string& infoName : *names) {
             if (!isInfoNameOf(infoName, stem)) continue;
             const std::string trashedName = infoName.substr(0, infoName.size() - std::string(".trashinfo").size());
