@@ -1006,27 +1006,26 @@ bool truncateEntry(int dirFd, const std::string& name, const struct stat& expect
     return ::ftruncate(fd.get(), 0) == 0;
 }
 
-// The first regular file below the open folder that frees room when truncated, reached through
-// descriptors only: no link is followed and no other mount entered.
-bool truncateBelow(int dirFd, int depth)
+// Empties the entry `name` (of stat `st`) of the open folder `dirFd` (of stat `dirSt`) when it is a
+// regular file with no other name, or the first such file below it when it is a folder: reached
+// through descriptors only, no link followed and no other mount entered.
+bool emptyFirstFile(int dirFd, const struct stat& dirSt, const std::string& name, const struct stat& st, int depth)
 {
-    struct stat dirSt;
-    if (depth > 64 || ::fstat(dirFd, &dirSt) != 0) return false;
+    if (S_ISREG(st.st_mode))
+        return st.st_nlink == 1 && st.st_blocks > 0 && mayRemoveFrom(dirFd, dirSt, st) && truncateEntry(dirFd, name, st);
+    if (!S_ISDIR(st.st_mode) || depth > 64) return false;
+    UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+        isMountRoot(dir.get(), dirFd))
+        return false;
     std::vector<std::string> names;
-    if (!listNames(dirFd, names)) return false;
+    if (!listNames(dir.get(), names)) return false;
     for (const std::string& n : names) {
-        struct stat st;
-        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dirSt.st_dev) continue;
-        if (S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_blocks > 0) {
-            if (mayRemoveFrom(dirFd, dirSt, st) && truncateEntry(dirFd, n, st)) return true;
-        } else if (S_ISDIR(st.st_mode)) {
-            UniqueFd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat opened;
-            if (!sub.valid() || ::fstat(sub.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
-                isMountRoot(sub.get(), dirFd))
-                continue;
-            if (truncateBelow(sub.get(), depth + 1)) return true;
-        }
+        struct stat child;
+        if (::fstatat(dir.get(), n.c_str(), &child, AT_SYMLINK_NOFOLLOW) == 0 && child.st_dev == opened.st_dev &&
+            emptyFirstFile(dir.get(), opened, n, child, depth + 1))
+            return true;
     }
     return false;
 }
@@ -1037,15 +1036,7 @@ bool FileOperations::makeRoomFrom(int dirFd, const std::string& name, const Walk
     struct stat dirSt, st;
     if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if ((expected && !isWalkedEntry(*expected, st)) || !mayRemoveFrom(dirFd, dirSt, st)) return false;
-    bool freed = false;
-    if (S_ISREG(st.st_mode)) {
-        freed = truncateEntry(dirFd, name, st);
-    } else if (S_ISDIR(st.st_mode)) {
-        UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened;
-        freed = dir.valid() && ::fstat(dir.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
-                !isMountRoot(dir.get(), dirFd) && truncateBelow(dir.get(), 0);
-    }
+    const bool freed = emptyFirstFile(dirFd, dirSt, name, st, 0);
     if (freed)
         Log::notice(Log::deletion(), QStringLiteral("The disk is full: %1, chosen for removal, was emptied first to make room for the "
                                                     "record of its removal")
