@@ -47,6 +47,14 @@ struct QuarantineService::MoveOutcome {
     // Its entries in the chunk's record, -1 where it has none.
     long slot = -1;
     long companionSlot = -1;
+
+    // Not moved: the item and its companion stay where they are.
+    void stayInPlace()
+    {
+        kind = Kind::failed;
+        item.quarantinePath.clear();
+        item.companion.reset();
+    }
 };
 
 // What a quarantine batch did on the worker.
@@ -130,11 +138,6 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
     // and is not handled. A journal entry it has names a move that never happened, which the next
     // load drops.
     bool stopped = false;
-    auto notReached = [](MoveOutcome& o) {
-        o.kind = MoveOutcome::Kind::failed;
-        o.item.quarantinePath.clear();
-        o.item.companion.reset();
-    };
     size_t chunkSize = kFirstJournalChunk;
     while (batch.journalError.isEmpty() && (next < paths.size() || !pending.empty())) {
         if ((stopped = AppLifetime::stopRequested())) break;
@@ -190,7 +193,7 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
             pending.pop_front();
             if (o.kind == MoveOutcome::Kind::pending && AppLifetime::stopRequested()) {
                 stopped = true;
-                notReached(o);
+                o.stayInPlace();
                 batch.outcomes.push_back(std::move(o));
                 continue;
             }
@@ -208,28 +211,25 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
         }
         chunkSize = std::min(chunkSize * 2, kLargestJournalChunk);
     }
-    if (!batch.journalError.isEmpty()) {
-        // What is not journalled does not move: each stays in place, failed, with the reason.
-        Log::error(Log::deletion(), QStringLiteral("Quarantine stopped: the journal could not be written (%1)").arg(batch.journalError));
-        for (MoveOutcome& o : pending) {
-            if (o.kind == MoveOutcome::Kind::pending) notMoved(o, batch.journalError);
+    if (!batch.journalError.isEmpty() || stopped) {
+        // What is not journalled, or not reached before the stop, does not move: each stays in place,
+        // failed (with the journal's reason, when it is why).
+        const QString& why = batch.journalError;
+        if (!why.isEmpty())
+            Log::error(Log::deletion(), QStringLiteral("Quarantine stopped: the journal could not be written (%1)").arg(why));
+        auto leave = [&](MoveOutcome&& o) {
+            if (why.isEmpty()) o.stayInPlace();
+            else notMoved(o, why);
             batch.outcomes.push_back(std::move(o));
+        };
+        for (MoveOutcome& o : pending) {
+            if (o.kind == MoveOutcome::Kind::pending) leave(std::move(o));
+            else batch.outcomes.push_back(std::move(o));
         }
         for (; next < paths.size(); ++next) {
             MoveOutcome o;
             o.item.originalPath = paths[next].path;
-            notMoved(o, batch.journalError);
-            batch.outcomes.push_back(std::move(o));
-        }
-    } else if (stopped) {
-        for (MoveOutcome& o : pending) {
-            if (o.kind == MoveOutcome::Kind::pending) notReached(o);
-            batch.outcomes.push_back(std::move(o));
-        }
-        for (; next < paths.size(); ++next) {
-            MoveOutcome o;
-            o.item.originalPath = paths[next].path;
-            batch.outcomes.push_back(std::move(o));
+            leave(std::move(o));
         }
     }
     return batch;
@@ -237,9 +237,7 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
 
 void QuarantineService::notMoved(MoveOutcome& o, const QString& why)
 {
-    o.kind = MoveOutcome::Kind::failed;
-    o.item.quarantinePath.clear();
-    o.item.companion.reset();
+    o.stayInPlace();
     Log::error(Log::deletion(), kNotJournalledText.arg(Paths::display(o.item.originalPath), why));
 }
 
@@ -397,9 +395,7 @@ void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const 
         record.hold(static_cast<size_t>(hold.companion), true);
         if (const QString e = record.ensureWritten(static_cast<size_t>(hold.item)); !e.isEmpty()) {
             Log::error(Log::deletion(), QStringLiteral("Quarantine: %1: %2").arg(Paths::display(o.item.originalPath), e));
-            o.kind = MoveOutcome::Kind::failed;
-            o.item.quarantinePath.clear();
-            o.item.companion.reset();
+            o.stayInPlace();
             return;
         }
     }
