@@ -74,28 +74,20 @@ private:
     struct State {
         ~State() { QObject::disconnect(watch); }
 
-        // On the main thread, as the receiver goes.
-        void drop()
+        // What was handed over, taken once: a later call finds it dropped.
+        std::pair<std::function<void(Args...)>, std::optional<std::tuple<Args...>>> take()
         {
-            std::function<void(Args...)> gone;
-            std::optional<std::tuple<Args...>> handed;
             const std::lock_guard lock(mutex);
             dropped = true;
-            gone = std::move(apply);
-            handed = std::move(values);
+            return {std::move(apply), std::move(values)};
         }
+        // On the main thread, as the receiver goes: what it took goes here, outside the lock.
+        void drop() { take(); }
         // On the main thread, in the turn the call was queued for.
         void deliver()
         {
             QObject::disconnect(watch);
-            std::function<void(Args...)> run;
-            std::optional<std::tuple<Args...>> handed;
-            {
-                const std::lock_guard lock(mutex);
-                dropped = true;
-                run = std::move(apply);
-                handed = std::move(values);
-            }
+            auto [run, handed] = take();
             if (receiver && run && handed) std::apply(run, std::move(*handed));
         }
 
