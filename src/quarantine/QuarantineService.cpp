@@ -140,20 +140,17 @@ QFuture<T> QuarantineService::startOnMain(Asked asked, Start start)
     promise->start();
     QFuture<T> future = promise->future();
     onMain([this, start, promise, asked = std::move(asked)]() mutable {
-        // Held from the wait until the operation is done, or dropped with it.
-        auto held = std::make_shared<AppLifetime::Work>();
-        if (!loaded_) *held = AppLifetime::hold(QStringLiteral("quarantine: %1, waiting for the store").arg(asked.action));
-        whenLoaded(std::move(asked), [start, promise, held]() mutable {
+        // Held while it waits for the store, and dropped with it; once started, the operation
+        // holds up the end of the process itself.
+        AppLifetime::Work waiting;
+        if (!loaded_) waiting = AppLifetime::hold(QStringLiteral("quarantine: %1, waiting for the store").arg(asked.action));
+        whenLoaded(std::move(asked), [start, promise, waiting]() mutable {
             if constexpr (std::is_void_v<T>) {
-                start([promise, held] {
-                    promise->finish();
-                    held->release();
-                });
+                start([promise] { promise->finish(); });
             } else {
-                start([promise, held](T value) {
+                start([promise](T value) {
                     promise->addResult(std::move(value));
                     promise->finish();
-                    held->release();
                 });
             }
         });
