@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -140,9 +139,14 @@ std::string RunningInstance::socketName(Road road) const
     return (road == Road::runtimeSocket ? "reradaz-" : "instance-") + key_ + ".socket";
 }
 
+const std::string& RunningInstance::roadFolder(Road road) const
+{
+    return road == Road::runtimeSocket ? config_.runtimeFolder : config_.dataFolder;
+}
+
 std::string RunningInstance::socketPath(Road road) const
 {
-    const std::string& folder = road == Road::runtimeSocket ? config_.runtimeFolder : config_.dataFolder;
+    const std::string& folder = roadFolder(road);
     return folder.empty() ? std::string() : Paths::join(folder, socketName(road));
 }
 
@@ -152,10 +156,8 @@ bool RunningInstance::openDataFolder(QString& reason)
         reason = QStringLiteral("there is no data folder");
         return false;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(Paths::parentPath(config_.dataFolder), ignored);
-    if (::mkdir(config_.dataFolder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-        reason = QStringLiteral("%1: %2").arg(Paths::display(config_.dataFolder), why(errno));
+    if (const QString e = FileOperations::shared().makeFolder(config_.dataFolder, kFolderMode); !e.isEmpty()) {
+        reason = e;
         return false;
     }
     dataFolder_ = openOwnFolder(config_.dataFolder, reason);
@@ -315,7 +317,7 @@ bool RunningInstance::listenOnSocket(Road road, QString& reason)
 {
     UniqueFd folder = openRoadFolder(road, reason);
     if (!folder.valid()) return false;
-    const std::string dir = road == Road::runtimeSocket ? config_.runtimeFolder : config_.dataFolder;
+    const std::string& dir = roadFolder(road);
     const std::string name = socketName(road);
     auto fail = [&](const QString& what) {
         reason = QStringLiteral("%1: %2").arg(Paths::display(Paths::join(dir, name)), what);
@@ -410,7 +412,7 @@ RunningInstance::Reach RunningInstance::reachOverSocket(Road road, QString& reas
 {
     UniqueFd folder = openRoadFolder(road, reason);
     if (!folder.valid()) return Reach::notThere;
-    const std::string dir = road == Road::runtimeSocket ? config_.runtimeFolder : config_.dataFolder;
+    const std::string& dir = roadFolder(road);
     const std::string name = socketName(road);
     sockaddr_un address {};
     socklen_t length = 0;

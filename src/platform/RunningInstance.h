@@ -88,7 +88,9 @@ private:
     bool listenOnSocket(Road road, QString& why);
     Reach reachOverBus(QString& why) const;
     Reach reachOverSocket(Road road, QString& why) const;
-    // The folder of a socket road, open (checked to be this user's own), or invalid with the reason.
+    // Where a socket road's socket lies (empty: nowhere), and that folder, open (checked to be this
+    // user's own), or invalid with the reason.
+    const std::string& roadFolder(Road road) const;
     UniqueFd openRoadFolder(Road road, QString& why) const;
     std::string socketName(Road road) const;
     void acceptPeers();
