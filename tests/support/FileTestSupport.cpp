@@ -20,12 +20,17 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <pwd.h>
+#include <grp.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace FileTest {
 
@@ -202,10 +207,48 @@ LeftRecord leaveRecord(std::vector<RecoveryRecord::Entry> entries)
     return left;
 }
 
-bool mountSmallHome(const std::string& folder, const std::string& size)
+const char* nameOf(Disk disk) { return disk == Disk::ext4 ? "ext4" : "tmpfs"; }
+
+namespace {
+// Runs a system tool and waits for it: true when it exited 0. Its output goes nowhere.
+bool runTool(std::vector<std::string> argv)
 {
-    ::mkdir(folder.c_str(), 0700);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int err = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return err == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const passwd* nobody() { return ::getpwnam("nobody"); }
+}  // namespace
+
+uid_t nobodyUid() { return nobody() ? nobody()->pw_uid : 65534; }
+gid_t nobodyGid() { return nobody() ? nobody()->pw_gid : 65534; }
+
+bool becomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0; }
+
+bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk, uid_t owner)
+{
+    ::mkdir(folder.c_str(), 0755);
+    if (disk == Disk::tmpfs) {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
+    } else {
+        // Sparse until written; it goes with the test's temporary area.
+        const std::string image = folder + ".img";
+        if (!runTool({"truncate", "-s", size, image}) || !runTool({"mkfs.ext4", "-q", "-F", image}) ||
+            !runTool({"mount", "-o", "loop", image, folder}))
+            return false;
+    }
+    const gid_t group = owner == 0 ? 0 : nobodyGid();
+    ::chmod(folder.c_str(), 0755);
     const std::string home = folder + "/home";
     for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
                                                                                       {"XDG_CONFIG_HOME", home + "/.config"},
@@ -215,6 +258,14 @@ bool mountSmallHome(const std::string& folder, const std::string& size)
         QDir().mkpath(QString::fromStdString(path));
         ::setenv(name, path.c_str(), 1);
     }
+    // The user's runtime folder lies on a file system of its own, as a session's does.
+    const std::string runtime = folder + "-runtime";
+    if (::mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // Every folder of the home is its owner's, as a real home's are.
+    for (const std::string& path : {home, home + "/.config", home + "/.local", home + "/.local/share", home + "/.cache",
+                                    home + "/.local/state", runtime})
+        if (::chown(path.c_str(), owner, group) != 0) return false;
     return true;
 }
 

@@ -105,10 +105,23 @@ void swapForLink(const std::string& folder, const std::string& target);
 // Writes until the file system holding `path` has no byte left, the room kept for a full disk
 // given back first (or kept, with `keepReserve`: a disk that filled after the first start).
 void fillDisk(const std::string& path, bool keepReserve = false);
-// Mounts a tmpfs of `size` (e.g. "24m") at `folder` and points HOME and the XDG folders of the test
-// into it. Only with a private mount table (TestEnvironment::runWithPrivateMounts, or
-// runFreshWithPrivateMounts); false when mounting is refused.
-bool mountSmallHome(const std::string& folder, const std::string& size);
+// The file systems a small home is tried on: tmpfs, where a folder takes no block, and ext4 (most
+// Linux homes), where a new folder, or a name its folder's blocks cannot hold, needs room.
+enum class Disk { tmpfs, ext4 };
+const char* nameOf(Disk disk);
+// Mounts a file system of `size` (e.g. "24m") at `folder` (a tmpfs, or ext4 made in an image file
+// beside `folder` and mounted through a loop device) and points HOME and the XDG folders of the test
+// into it, made and owned by `owner`, with a runtime folder of the owner's beside it (on the
+// test's own file system, as a session's is on a tmpfs of its own). Only with a private mount table
+// (TestEnvironment::runWithPrivateMounts, or runFreshWithPrivateMounts); false when mounting, or
+// making the file system, is refused.
+bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk = Disk::tmpfs, uid_t owner = 0);
+// The user "nobody", who owns a home it fills: ext4 keeps blocks that only root may take.
+uid_t nobodyUid();
+gid_t nobodyGid();
+// Drops this process to "nobody" for good (a child that fills its disk and cleans as the home's
+// owner). False when refused.
+bool becomeNobody();
 // Runs `body` in a fresh process of the test binary (TestEnvironment::spawnChild: no pool of this
 // process is inherited half-made) with a private mount table. The test calls it with the same
 // `role` in both processes; the child runs `body` and exits. The child's exit status, or

@@ -55,6 +55,10 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         ::setenv("HOME", (root + QStringLiteral("/home")).toLocal8Bit().constData(), 1);
         ::setenv("XDG_CONFIG_HOME", (root + QStringLiteral("/home/.config")).toLocal8Bit().constData(), 1);
         ::setenv("XDG_DATA_HOME", (root + QStringLiteral("/home/.local/share")).toLocal8Bit().constData(), 1);
+        // A runtime folder of the test's own, as a desktop session has one; the real one is never used.
+        QDir().mkpath(root + QStringLiteral("/runtime"));
+        ::chmod((root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit().constData(), 1);
         // The other XDG folders take their defaults below this home unless a test sets them.
         for (const char* variable : {"XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
             ::unsetenv(variable);

@@ -1,5 +1,6 @@
-// Gives every test its own temporary HOME, XDG_CONFIG_HOME and XDG_DATA_HOME, and drops the shared
-// service instances and any installed clock afterwards, so no test sees another's state.
+// Gives every test its own temporary HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR, and
+// drops the shared service instances and any installed clock afterwards, so no test sees another's
+// state.
 #pragma once
 
 #include <QString>
