@@ -1,7 +1,8 @@
-// One running app per home: a second start hands over to the running one on every road and exits,
-// homes of their own never meet, a run that begins to quit lets go at once, a socket a killed run
-// left is taken over, a start that can neither lock nor reach goes on as before, and nothing but the
-// one request from this user is ever acted on.
+// One running app per home: the running one listens on every road it can make and a second start
+// hands over on any road it can take, also from outside the session; homes of their own never meet,
+// a run that begins to quit lets go at once, a socket a killed run left is taken over, a start that
+// can neither lock nor reach goes on as before, and nothing but the one request from this user is
+// ever acted on.
 #include "platform/RunningInstance.h"
 
 #include "foundation/AppLifetime.h"
@@ -29,6 +30,7 @@
 using namespace std::chrono_literals;
 using Config = RunningInstance::Config;
 using Road = RunningInstance::Road;
+using Roads = std::vector<Road>;
 using Start = RunningInstance::Start;
 
 namespace {
@@ -131,15 +133,18 @@ private:
 }  // namespace
 
 namespace {
-// The running app over `config` answers a second start over `other`, and lets go as its quit begins.
-void expectHandOverUntilTheQuit(const Config& config, const Config& other, Road road)
+// The running app over `config` listens on `roads` and answers a second start over `other`, and
+// lets go of every road as its quit begins.
+void expectHandOverUntilTheQuit(const Config& config, const Config& other, const Roads& roads)
 {
     const QuitStaging staging;
     RunningInstance running(config);
     ASSERT_EQ(running.start(), Start::running);
-    EXPECT_EQ(running.road(), road);
-    if (road != Road::bus) {
-        EXPECT_TRUE(isSocket(running.socketPath(road)));
+    EXPECT_EQ(running.roads(), roads);
+    for (const Road road : roads) {
+        if (road != Road::bus) {
+            EXPECT_TRUE(isSocket(running.socketPath(road)));
+        }
     }
     Shows shows(running);
 
@@ -155,15 +160,18 @@ void expectHandOverUntilTheQuit(const Config& config, const Config& other, Road 
         EXPECT_NE(own.key(), running.key());
     }
 
-    // The quit begins: the run lets go of its channel and its lock, and a start opens as usual.
+    // The quit begins: the run lets go of every channel and its lock, and a start opens as usual.
     AppLifetime::beginQuit();
     EXPECT_FALSE(running.isRunningApp());
-    if (road != Road::bus) {
-        EXPECT_FALSE(Paths::exists(running.socketPath(road)));
+    EXPECT_TRUE(running.roads().empty());
+    for (const Road road : roads) {
+        if (road != Road::bus) {
+            EXPECT_FALSE(Paths::exists(running.socketPath(road)));
+        }
     }
     RunningInstance next(other);
     EXPECT_EQ(next.start(), Start::running);
-    EXPECT_EQ(next.road(), road);
+    EXPECT_EQ(next.roads(), roads);
     EXPECT_EQ(shows.count, 1);
 }
 }  // namespace
@@ -176,19 +184,20 @@ TEST(RunningInstance, ASecondStartHandsOverOverASocketUntilTheQuitBegins)
     struct Case {
         const char* name;
         Config config;
-        Road road;
+        Roads roads;
     };
     const Case cases[] = {
-        {"a socket in the runtime folder", configOver(data, ownFolder("runtime")), Road::runtimeSocket},
-        {"no runtime folder: a socket in the data folder", configOver(data), Road::dataSocket},
-        {"a runtime folder others may write to is passed by", configOver(data, ownFolder("shared runtime", 0777)), Road::dataSocket},
-        {"a socket path past 107 bytes", configOver(deep), Road::dataSocket},
+        {"sockets in the runtime folder and the data folder", configOver(data, ownFolder("runtime")),
+         {Road::runtimeSocket, Road::dataSocket}},
+        {"no runtime folder: a socket in the data folder", configOver(data), {Road::dataSocket}},
+        {"a runtime folder others may write to is passed by", configOver(data, ownFolder("shared runtime", 0777)), {Road::dataSocket}},
+        {"a socket path past 107 bytes", configOver(deep), {Road::dataSocket}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectHandOverUntilTheQuit(c.config, c.config, c.road);
+        expectHandOverUntilTheQuit(c.config, c.config, c.roads);
         if (c.config.dataFolder == deep) {
-            EXPECT_GT(RunningInstance(c.config).socketPath(c.road).size(), 107u);
+            EXPECT_GT(RunningInstance(c.config).socketPath(Road::dataSocket).size(), 107u);
         }
     }
 }
@@ -203,8 +212,63 @@ TEST(RunningInstance, ASecondStartHandsOverOverTheSessionBusUntilTheQuitBegins)
     config.bus = bus.connect(QStringLiteral("running"));
     other.bus = bus.connect(QStringLiteral("second"));
     ASSERT_TRUE(config.bus->isConnected() && other.bus->isConnected());
-    expectHandOverUntilTheQuit(config, other, Road::bus);
+    expectHandOverUntilTheQuit(config, other, {Road::bus, Road::runtimeSocket, Road::dataSocket});
     EXPECT_FALSE(Paths::exists(RunningInstance(config).socketPath(Road::runtimeSocket)));
+}
+
+// A start from a terminal outside the desktop session (su -, ssh, an old tmux) has no session bus
+// or no runtime folder, or neither; a running app started there has as few. Every such start still
+// hands over, through the data folder when nothing else is shared.
+TEST(RunningInstance, AStartFromOutsideTheSessionHandsOverOnAnyRoadBothShare)
+{
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon here to run a session bus of the test's own";
+    const QDBusConnection runningBus = bus.connect(QStringLiteral("running"));
+    const QDBusConnection startBus = bus.connect(QStringLiteral("second"));
+    ASSERT_TRUE(runningBus.isConnected() && startBus.isConnected());
+    const std::string data = TestEnvironment::home() + "/.local/share/MirelsCleaner";
+    const std::string runtime = ownFolder("runtime");
+    struct Side {
+        bool bus;
+        bool runtime;
+    };
+    auto over = [&](Side side, const QDBusConnection& connection) {
+        Config c = configOver(data, side.runtime ? runtime : std::string());
+        if (side.bus) c.bus = connection;
+        return c;
+    };
+    const Roads all = {Road::bus, Road::runtimeSocket, Road::dataSocket};
+    const QString viaBus = QStringLiteral("the session bus"), viaRuntime = QStringLiteral("a socket in the runtime folder"),
+                  viaData = QStringLiteral("a socket in the data folder");
+    struct Case {
+        const char* name;
+        Side running;
+        Side start;
+        Roads roads;
+        QString handedOverOn;
+    };
+    const Case cases[] = {
+        {"the same session", {true, true}, {true, true}, all, viaBus},
+        {"a start with neither bus nor runtime folder", {true, true}, {false, false}, all, viaData},
+        {"a start without the bus", {true, true}, {false, true}, all, viaRuntime},
+        {"a start without a runtime folder", {true, true}, {true, false}, all, viaBus},
+        {"a running app with neither, a start with both", {false, false}, {true, true}, {Road::dataSocket}, viaData},
+        {"a running app with only the runtime folder, a start with only the bus", {false, true}, {true, false},
+         {Road::runtimeSocket, Road::dataSocket}, viaData},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningInstance running(over(c.running, runningBus));
+        ASSERT_EQ(running.start(), Start::running);
+        EXPECT_EQ(running.roads(), c.roads);
+        Shows shows(running);
+        EXPECT_EQ(secondStart(over(c.start, startBus)), Start::handedOver);
+        EXPECT_EQ(shows.count, 1);
+        const QStringList handedOver = log.messages(kLaunch).filter(QStringLiteral("Handed over to the running app over"));
+        ASSERT_FALSE(handedOver.isEmpty());
+        EXPECT_TRUE(handedOver.last().endsWith(c.handedOverOn)) << handedOver.last().toStdString();
+    }
 }
 
 TEST(RunningInstance, ASocketAKilledRunLeftIsRemovedAndTaken)
@@ -226,7 +290,7 @@ TEST(RunningInstance, ASocketAKilledRunLeftIsRemovedAndTaken)
     // The lock went with the killed run: the socket is nobody's, and the next start takes its name.
     RunningInstance running(usual());
     ASSERT_EQ(running.start(), Start::running);
-    EXPECT_EQ(running.road(), Road::dataSocket);
+    EXPECT_EQ(running.roads(), Roads{Road::dataSocket});
     EXPECT_TRUE(connects(socket));
     Shows shows(running);
     EXPECT_EQ(secondStart(usual()), Start::handedOver);
@@ -257,7 +321,7 @@ TEST(RunningInstance, AStartThatCanNeitherLockNorReachGoesOnAsBefore)
         ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(running.socketPath(Road::dataSocket).c_str(), 0700), 0);
         EXPECT_EQ(running.start(), Start::running);
-        EXPECT_EQ(running.road(), Road::none);
+        EXPECT_TRUE(running.roads().empty());
         EXPECT_TRUE(log.contains(kLaunch, QStringLiteral("No channel for a second start to reach this run")));
         EXPECT_EQ(secondStart(config), Start::alone);
         EXPECT_TRUE(log.contains(kLaunch, QStringLiteral("cannot be reached")));
@@ -281,7 +345,7 @@ TEST(RunningInstance, OnlyTheOneRequestOfThisUserIsActedOn)
     const Config config = configOver(usual().dataFolder, runtime);
     RunningInstance running(config);
     ASSERT_EQ(running.start(), Start::running);
-    ASSERT_EQ(running.road(), Road::runtimeSocket);
+    ASSERT_EQ(running.roads(), (Roads{Road::runtimeSocket, Road::dataSocket}));
     const std::string socket = running.socketPath(Road::runtimeSocket);
     ::chmod(socket.c_str(), 0666);
     Shows shows(running);
