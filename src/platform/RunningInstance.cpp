@@ -41,8 +41,13 @@ const QString kIgnoredText = QStringLiteral("Ignored a hand-over that was not th
 
 QString why(int err) { return FileOperations::errnoText(err); }
 
-// A folder a socket or the lock may live in: a real folder of this user that nobody else can write.
-UniqueFd openOwnFolder(const std::string& path, QString& reason)
+bool isOwn(const struct stat& st) { return st.st_uid == ::geteuid(); }
+bool othersMayWrite(const struct stat& st) { return (st.st_mode & 022) != 0; }
+
+QString notOwnFolder(const std::string& path) { return QStringLiteral("%1 is not this user's own folder").arg(Paths::display(path)); }
+
+// The runtime folder, where a socket may live: a real folder of this user that nobody else can write.
+UniqueFd openRuntimeFolder(const std::string& path, QString& reason)
 {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
@@ -50,8 +55,8 @@ UniqueFd openOwnFolder(const std::string& path, QString& reason)
         return fd;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
-        reason = QStringLiteral("%1 is not this user's own folder").arg(Paths::display(path));
+    if (::fstat(fd.get(), &st) != 0 || !isOwn(st) || othersMayWrite(st)) {
+        reason = notOwnFolder(path);
         return UniqueFd();
     }
     return fd;
@@ -177,8 +182,50 @@ bool RunningInstance::openDataFolder(QString& reason)
         reason = e;
         return false;
     }
-    dataFolder_ = openOwnFolder(config_.dataFolder, reason);
-    return dataFolder_.valid();
+    // Only the user can change the data folder's parent, so a link there is the user's own choice
+    // and is followed; the folder reached must still be this user's.
+    const std::string& path = config_.dataFolder;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        reason = QStringLiteral("%1: %2").arg(Paths::display(path), why(errno));
+        return false;
+    }
+    if (!isOwn(st)) {
+        reason = notOwnFolder(path);
+        return false;
+    }
+    // One that others can write (an earlier build made it under the user's umask) is made private.
+    if (othersMayWrite(st)) {
+        if (::fchmod(fd.get(), kFolderMode) != 0) {
+            reason = QStringLiteral("%1 is open to other users and cannot be made private: %2").arg(Paths::display(path), why(errno));
+            return false;
+        }
+        Log::notice(Log::launch(), QStringLiteral("The data folder %1 was open to other users (mode %2); made private (0700)")
+                                       .arg(Paths::display(path))
+                                       .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    }
+    dataFolder_ = std::move(fd);
+    return true;
+}
+
+UniqueFd RunningInstance::openLock(const std::string& name, QString& reason)
+{
+    auto isOwnFile = [](const struct stat& st) { return S_ISREG(st.st_mode) && isOwn(st); };
+    for (int attempt = 0;; ++attempt) {
+        UniqueFd fd(::openat(dataFolder_.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        const int err = fd.valid() ? 0 : errno;
+        struct stat st {};
+        if (fd.valid() && ::fstat(fd.get(), &st) == 0 && isOwnFile(st)) return fd;
+        // Another user could have left something under its name while the folder was open to them:
+        // it is not trusted, and the lock is made anew. Only what is not this user's own file goes.
+        if (attempt == 0 && ::fstatat(dataFolder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+            !isOwnFile(st) && ::unlinkat(dataFolder_.get(), name.c_str(), 0) == 0)
+            continue;
+        reason = QStringLiteral("%1: %2").arg(Paths::display(Paths::join(config_.dataFolder, name)),
+                                              err ? why(err) : QStringLiteral("not a file of this user's"));
+        return UniqueFd();
+    }
 }
 
 RunningInstance::Start RunningInstance::start()
@@ -190,10 +237,8 @@ RunningInstance::Start RunningInstance::start()
     };
     QString reason;
     if (!openDataFolder(reason)) return alone(reason);
-    const std::string lockName = "instance-" + key_ + ".lock";
-    UniqueFd lock(::openat(dataFolder_.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!lock.valid()) return alone(QStringLiteral("%1: %2").arg(Paths::display(Paths::join(config_.dataFolder, lockName)), why(errno)));
-
+    UniqueFd lock = openLock("instance-" + key_ + ".lock", reason);
+    if (!lock.valid()) return alone(reason);
 
     const Steady::time_point until = Steady::now() + config_.reachFor;
     for (;;) {
@@ -331,7 +376,7 @@ UniqueFd RunningInstance::openRoadFolder(Road road, QString& reason) const
         return fd;
     }
     if (config_.runtimeFolder.empty()) return UniqueFd();
-    return openOwnFolder(config_.runtimeFolder, reason);
+    return openRuntimeFolder(config_.runtimeFolder, reason);
 }
 
 bool RunningInstance::listenOnSocket(Road road, QString& reason)

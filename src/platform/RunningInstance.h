@@ -86,6 +86,7 @@ private:
     enum class Reach { notThere, answered, unanswered };
 
     bool openDataFolder(QString& why);
+    UniqueFd openLock(const std::string& name, QString& why);
     void becomeRunning();
     bool listenOnBus(QString& why);
     bool listenOnSocket(Road road, QString& why);
