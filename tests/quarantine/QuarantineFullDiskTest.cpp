@@ -3,7 +3,7 @@
 // the first start, and after a move in on the full disk took it. Delete, Purge All and the automatic
 // purge remove every chosen record; the room for their journal line comes only from a chosen
 // record's files removed whole, so whatever stays keeps every byte, also beside another writer that
-// takes the room or a reader that has a stored file mapped.
+// takes the room or a reader that has a stored file mapped, and a kill at any step loses nothing.
 #include "QuarantineTestSupport.h"
 
 #include "foundation/FileStyleByteFormatter.h"
@@ -15,8 +15,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -181,10 +183,11 @@ private:
     int go_ = -1;
 };
 
-// A store as an earlier run left it: the Trash item kChosenName with its info file first, then
-// `plain` small records dated `date`, then three dated 5 days later (for the automatic purge,
-// never expired). Written by hand, so a disk full before the first start can hold it.
-std::vector<QuarantineItem> makeStore(const std::string& home, const std::string& dir, int plain, Date date)
+// A store as an earlier run left it: a folder of `folderFiles` files when there are any, the Trash
+// item kChosenName with its info file, then `plain` small records dated `date`, then three dated 5
+// days later (for the automatic purge, never expired). Written by hand, so a disk full before the
+// first start can hold it.
+std::vector<QuarantineItem> makeStore(const std::string& home, const std::string& dir, int plain, Date date, int folderFiles = 0)
 {
     EXPECT_EQ(FileOperations::shared().makeFolder(dir, 0700), QString());
     const std::string trash = home + "/.local/share/Trash";
@@ -196,12 +199,16 @@ std::vector<QuarantineItem> makeStore(const std::string& home, const std::string
         item.id = QUuid::createUuid();
         item.originalPath = inTrash ? trash + "/files/" + name : home + "/files/" + name;
         item.quarantinePath = dir + "/" + item.id.toString(QUuid::WithoutBraces).left(8).toUpper().toStdString() + "_" + name;
-        item.size = bytes.size();
+        item.size = bytes.empty() ? folderFiles * 3000 : bytes.size();
         item.quarantineDate = when;
         item.categoryName = QStringLiteral("Large Files");
         item.fileName = QString::fromStdString(name);
         item.purgeDays = 7;
-        writeFile(item.quarantinePath, bytes);
+        if (bytes.empty()) {
+            for (int i = 0; i < folderFiles; ++i) writeFile(item.quarantinePath + "/p" + std::to_string(i), std::string(3000, 'p'));
+        } else {
+            writeFile(item.quarantinePath, bytes);
+        }
         if (inTrash) {
             const std::string info = "[Trash Info]\nPath=" + home + "/report-100.odt\nDeletionDate=2026-01-01T00:00:00\n";
             item.companion = QuarantineItem::Companion{trash + "/info/" + name + ".trashinfo", item.quarantinePath + ".trashinfo"};
@@ -209,6 +216,7 @@ std::vector<QuarantineItem> makeStore(const std::string& home, const std::string
         }
         items.push_back(item);
     };
+    if (folderFiles > 0) add("photos", {}, date, false);
     add(kChosenName, std::string(kChosenBytes, kChosenByte), date, true);
     for (int i = 0; i < plain; ++i) {
         char name[16];
@@ -408,6 +416,130 @@ TEST(QuarantineFullDisk, ADeleteBesideAnotherWriterOrAMappingRemovesTheItemOrLea
             for (const State state : {State::reserveKept, State::fullBeforeFirstStart, State::reserveGivenBack})
                 rows.push_back({Road::deleteOne, disk, state, beside});
     runRows(rows);
+}
+
+namespace {
+// Points HOME and the XDG folders at the small home mountSmallHome made at `disk`, in a process
+// started inside its mount table (whose start pointed them at the test's own).
+void useSmallHome(const std::string& disk)
+{
+    const std::string home = disk + "/home";
+    for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
+                                                                                      {"XDG_CONFIG_HOME", home + "/.config"},
+                                                                                      {"XDG_DATA_HOME", home + "/.local/share"},
+                                                                                      {"XDG_CACHE_HOME", home + "/.cache"},
+                                                                                      {"XDG_STATE_HOME", home + "/.local/state"},
+                                                                                      {"XDG_RUNTIME_DIR", disk + "-runtime"}})
+        ::setenv(name, path.c_str(), 1);
+}
+}  // namespace
+
+TEST(QuarantineFullDisk, AKillAtAnyStepOfARemovalOnAFullDiskLosesNothing)
+{
+    // With no room kept (full before the first start), so the first record of each announcement
+    // makes the room; killed at each step the file layer reports (each file removed, each step of
+    // the list's save). The next start lists each record with what is left of its files, or not at
+    // all with none left; nothing else changed, nothing came back into the Trash.
+    struct KillRow {
+        Road road;
+        Disk disk;
+    };
+    const KillRow rows[] = {{Road::deleteOne, Disk::tmpfs}, {Road::deleteOne, Disk::ext4}, {Road::purgeAll, Disk::tmpfs},
+                            {Road::purgeAll, Disk::ext4}};
+    constexpr int kFolderFiles = 6;
+    auto diskOf = [](size_t r, int step) { return TestEnvironment::scratch("kill " + std::to_string(r) + "-" + std::to_string(step)); };
+    auto storeOf = [](const std::string& disk) { return disk + "/home/" + QuarantineService::kFolderName; };
+    auto chosenOf = [](const std::vector<QuarantineItem>& records) {
+        return *std::find_if(records.begin(), records.end(), [](const QuarantineItem& r) { return r.fileName == kChosenName; });
+    };
+
+    // The road, killed: "<row>/<step>/road", inside the mount table of the process that set it up.
+    auto roleOf = [](size_t r, int step) { return std::to_string(r) + "/" + std::to_string(step); };
+    const std::string role = TestEnvironment::childRole();
+    if (role.ends_with("/road")) {
+        const size_t r = std::stoul(role);
+        const int step = std::stoi(role.substr(role.find('/') + 1));
+        useSmallHome(diskOf(r, step));
+        QuarantineService store(storeOf(diskOf(r, step)));
+        waitLoaded(store);
+        const std::vector<QuarantineItem> records = store.items().toVector();
+        killAtStep(step);
+        if (rows[r].road == Road::deleteOne) waitUntilFinished([f = store.permanentlyDelete(chosenOf(records))] { return f.isFinished(); });
+        else waitUntilFinished([f = store.purgeAll()] { return f.isFinished(); });
+        ::_exit(0);
+    }
+
+    // One kill point: the store on a full disk, the road killed, the next start checked. 3 when the
+    // road ran to its end before the step came.
+    auto killPoint = [&](size_t r, int step) {
+        const KillRow& row = rows[r];
+        const std::string disk = diskOf(r, step);
+        if (!mountSmallHome(disk, "8m", row.disk, nobodyUid())) ::_exit(TestEnvironment::kMountsNotAllowed);
+        letNobodyThrough(disk);
+        if (!becomeNobody()) return false;
+        const std::string home = disk + "/home";
+        const std::string dir = storeOf(disk);
+        const bool purge = row.road == Road::purgeAll;
+        const std::vector<QuarantineItem> records = makeStore(home, dir, 3, Clock::shared().now(), purge ? kFolderFiles : 0);
+        fillDisk(home + "/filler", true);
+        std::set<std::string> chosenFiles;
+        for (const QuarantineItem& record : records) {
+            if (!purge && record.fileName != kChosenName) continue;
+            chosenFiles.insert(record.quarantinePath);
+            chosenFiles.insert(record.quarantinePath + "/");  // what is below it
+            if (record.companion) chosenFiles.insert(record.companion->quarantinePath);
+        }
+        std::map<std::string, std::string> before;
+        collectFiles(home, before);
+
+        const pid_t child = TestEnvironment::spawnChild(roleOf(r, step) + "/road");
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ::_exit(3);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        QuarantineService next(dir);
+        EXPECT_TRUE(waitLoaded(next));
+        const QSet<QUuid> listed = idsOf(next.items());
+        std::map<std::string, std::string> after;
+        collectFiles(home, after);
+        for (const auto& [path, bytes] : before) {
+            const auto now = after.find(path);
+            const bool ofChosen = chosenFiles.count(path) || chosenFiles.count(Paths::parentPath(path) + "/");
+            if (now == after.end()) EXPECT_TRUE(ofChosen) << path << " went, unchosen";
+            else EXPECT_EQ(now->second, bytes) << path << " changed";
+        }
+        for (const auto& [path, bytes] : after) EXPECT_TRUE(before.count(path)) << path << " is new";
+        for (const QuarantineItem& record : records)
+            EXPECT_EQ(listed.contains(record.id), Paths::exists(record.quarantinePath)) << record.fileName.toStdString();
+        EXPECT_EQ(next.unrecordedItemCount(), 0);
+        // With room again, a start lists the same: no journal line brings a deleted record back.
+        ::unlink((home + "/filler").c_str());
+        QuarantineService later(dir);
+        EXPECT_TRUE(waitLoaded(later));
+        EXPECT_EQ(idsOf(later.items()), listed);
+        EXPECT_TRUE(unfinishedRecords().empty());
+        return !::testing::Test::HasFailure();
+    };
+    if (!role.empty()) {
+        const size_t r = std::stoul(role);
+        runFreshWithPrivateMounts(role, [&] { return killPoint(r, std::stoi(role.substr(role.find('/') + 1))); });
+        return;
+    }
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        SCOPED_TRACE(std::string(nameOf(rows[r].road)) + " on " + FileTest::nameOf(rows[r].disk));
+        int step = 1;
+        for (;; ++step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            const int status = runFreshWithPrivateMounts(roleOf(r, step), [&] { return killPoint(r, step); });
+            if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+            if (status == 3 || status != 0 || step > 60) {
+                EXPECT_TRUE(status == 3 || status == 0) << status;
+                break;
+            }
+        }
+        EXPECT_GT(step, 3) << "too few steps were killed";
+    }
 }
 
 }  // namespace quarantineFullDisk
