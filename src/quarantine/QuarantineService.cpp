@@ -553,7 +553,7 @@ bool QuarantineService::makeRoomFromStored(const QuarantineItem& item)
     for (const std::string* path : {&item.quarantinePath, item.companion ? &item.companion->quarantinePath : nullptr}) {
         if (!path) continue;
         UniqueFd dir(::open(Paths::parentPath(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.valid() && FileOperations::makeRoomFrom(dir.get(), Paths::lastComponent(*path), nullptr)) return true;
+        (void)dir;
     }
     return false;
 }
