@@ -249,6 +249,13 @@ bool mountSmallHome(const std::string& folder, const std::string& size, Disk dis
     }
     const gid_t group = owner == 0 ? 0 : nobodyGid();
     ::chmod(folder.c_str(), 0755);
+    // The owner must reach it: the test's temporary area is made private to root.
+    const std::string temporary = QDir::tempPath().toStdString();
+    for (std::string above = Paths::parentPath(folder); owner != 0 && Paths::isSameOrBelow(above, temporary) && above != temporary;
+         above = Paths::parentPath(above)) {
+        struct stat st;
+        if (::stat(above.c_str(), &st) == 0 && st.st_uid == 0 && (st.st_mode & 0001) == 0) ::chmod(above.c_str(), (st.st_mode & 07777) | 0011);
+    }
     const std::string home = folder + "/home";
     for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
                                                                                       {"XDG_CONFIG_HOME", home + "/.config"},
