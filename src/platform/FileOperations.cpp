@@ -483,8 +483,15 @@ bool FileOperations::onSameDevice(const WalkedItem& item, const std::string& fol
     return ::stat(folder.c_str(), &st) == 0 && st.st_dev == item.identity.device;
 }
 
-QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode) const
+QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode, int* err) const
 {
+    int ignored = 0;
+    int& error = err ? *err : ignored;
+    error = 0;
+    auto failed = [&](const char* what, const std::string& path, int e) {
+        error = e;
+        return failure(what, path, e);
+    };
     if (folder.size() >= PATH_MAX && !folder.empty() && folder[0] == '/') {
         // Deeper than a path can name: a component at a time through descriptors.
         UniqueFd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -497,12 +504,12 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
             done += "/" + part;
             const bool last = start >= folder.size();
             const bool made = ::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) == 0;
-            if (!made && errno != EEXIST) return failure("cannot create", done, errno);
+            if (!made && errno != EEXIST) return failed("cannot create", done, errno);
             // The mode past the umask, on a folder made here only: one that was there is not ours to change.
             if (last && mode && made && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
-                return failure("cannot set the mode of", folder, errno);
+                return failed("cannot set the mode of", folder, errno);
             dir = UniqueFd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!dir.valid()) return failure("cannot create", done, errno);
+            if (!dir.valid()) return failed("cannot create", done, errno);
         }
         return {};
     }
@@ -516,11 +523,11 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
         if (done.empty() || done == "/") continue;
         const bool last = pos >= folder.size();
         made = ::mkdir(done.c_str(), last && mode ? *mode : 0777) == 0;
-        if (!made && errno != EEXIST) return failure("cannot create", done, errno);
+        if (!made && errno != EEXIST) return failed("cannot create", done, errno);
     }
-    if (!Paths::isDirectory(folder)) return failure("cannot create", folder, ENOTDIR);
+    if (!Paths::isDirectory(folder)) return failed("cannot create", folder, ENOTDIR);
     // The mode past the umask, on a folder made here only: one that was there is not ours to change.
-    if (mode && made && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
+    if (mode && made && ::chmod(folder.c_str(), *mode) != 0) return failed("cannot set the mode of", folder, errno);
     return {};
 }
 
@@ -778,7 +785,12 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
     reachStep(Step::checked, item.path);
     const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item)); });
     // On a disk with no room for the record, only what the user chose to remove makes room for it.
-    const QString e = names.ready([&] { return makeRoomFrom(at.parent.get(), at.name, &item); });
+    Room room = Room::none;
+    const QString e = names.ready([&] { return (room = makeRoomFrom(at.parent.get(), at.name, item)) == Room::freed; });
+    if (room == Room::removed) {
+        ::fsync(at.parent.get());
+        return {MoveStatus::moved, {}};
+    }
     if (!e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
     const MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
     names.finish(entryPresent(at.parent.get(), names.away()));
@@ -994,54 +1006,69 @@ bool mayRemoveFrom(int dirFd, const struct stat& dirSt, const struct stat& st)
     return me == 0 || !(dirSt.st_mode & S_ISVTX) || st.st_uid == me || dirSt.st_uid == me;
 }
 
-// Truncates the regular file `name` of `dirFd` when it is still the entry `expected` (device and
-// inode, compared on the opened descriptor) and has no other name.
-bool truncateEntry(int dirFd, const std::string& name, const struct stat& expected)
+// Whether the entry `name` of `dirFd` is the root of a mount: a bind-mounted file or folder lives
+// elsewhere, and is never removed for room.
+bool isMountedEntry(int dirFd, const std::string& name)
 {
-    UniqueFd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != expected.st_dev ||
-        st.st_ino != expected.st_ino || st.st_nlink != 1 || st.st_blocks == 0)
-        return false;
-    return ::ftruncate(fd.get(), 0) == 0;
+    struct statx sx;
+    return ::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0 ||
+           ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT));
 }
 
-// Empties the entry `name` (of stat `st`) of the open folder `dirFd` (of stat `dirSt`) when it is a
-// regular file with no other name, or the first such file below it when it is a folder: reached
-// through descriptors only, no link followed and no other mount entered.
-bool emptyFirstFile(int dirFd, const struct stat& dirSt, const std::string& name, const struct stat& st, int depth)
+// Unlinks the first regular file below the open, checked folder `dirFd` (of stat `dirSt`) that frees
+// room on `device`: one name, some blocks, no mount; reached through descriptors only, no link
+// followed and no other mount entered.
+bool unlinkFirstFileBelow(int dirFd, const struct stat& dirSt, dev_t device, int depth)
 {
-    if (S_ISREG(st.st_mode))
-        return st.st_nlink == 1 && st.st_blocks > 0 && mayRemoveFrom(dirFd, dirSt, st) && truncateEntry(dirFd, name, st);
-    if (!S_ISDIR(st.st_mode) || depth > 64) return false;
-    UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened;
-    if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
-        isMountRoot(dir.get(), dirFd))
-        return false;
+    if (depth > 64) return false;
     std::vector<std::string> names;
-    if (!listNames(dir.get(), names)) return false;
+    if (!listNames(dirFd, names)) return false;
     for (const std::string& n : names) {
-        struct stat child;
-        if (::fstatat(dir.get(), n.c_str(), &child, AT_SYMLINK_NOFOLLOW) == 0 && child.st_dev == opened.st_dev &&
-            emptyFirstFile(dir.get(), opened, n, child, depth + 1))
+        struct stat st;
+        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device || isMountedEntry(dirFd, n)) continue;
+        if (S_ISREG(st.st_mode)) {
+            if (st.st_nlink == 1 && st.st_blocks > 0 && mayRemoveFrom(dirFd, dirSt, st) && ::unlinkat(dirFd, n.c_str(), 0) == 0)
+                return true;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) continue;
+        UniqueFd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (sub.valid() && ::fstat(sub.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+            unlinkFirstFileBelow(sub.get(), opened, device, depth + 1))
             return true;
     }
     return false;
 }
 }  // namespace
 
-bool FileOperations::makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected)
+FileOperations::Room FileOperations::makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected)
 {
     struct stat dirSt, st;
-    if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if ((expected && !isWalkedEntry(*expected, st)) || !mayRemoveFrom(dirFd, dirSt, st)) return false;
-    const bool freed = emptyFirstFile(dirFd, dirSt, name, st, 0);
-    if (freed)
-        Log::notice(Log::deletion(), QStringLiteral("The disk is full: %1, chosen for removal, was emptied first to make room for the "
-                                                    "record of its removal")
-                                         .arg(Paths::display(expected ? expected->path : name)));
-    return freed;
+    if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Room::none;
+    // Room elsewhere writes no record: an item on another file system stays whole, and fails.
+    if (!isWalkedEntry(expected, st) || st.st_dev != RecoveryRecord::recordsDevice() || !mayRemoveFrom(dirFd, dirSt, st) ||
+        isMountedEntry(dirFd, name))
+        return Room::none;
+    if (S_ISDIR(st.st_mode)) {
+        UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+            !unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0))
+            return Room::none;
+        Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
+                                                    "for the record of its removal")
+                                         .arg(Paths::display(expected.path)));
+        return Room::freed;
+    }
+    // A file of one name or a link goes at once, right after its check: with no private name there is
+    // nothing to record.
+    if ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) || (S_ISREG(st.st_mode) && st.st_nlink != 1)) return Room::none;
+    reachStep(Step::removing, expected.path);
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0) return Room::none;
+    Log::notice(Log::deletion(), QStringLiteral("The disk is full and no record of the removal could be written: %1 was removed at once")
+                                     .arg(Paths::display(expected.path)));
+    return Room::removed;
 }
 
 FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, const std::string& newName) const

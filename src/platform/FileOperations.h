@@ -34,8 +34,9 @@
 //   whose copy is not, mends a Trash item and its info file moved as a pair, removes an info file
 //   whose Trash item never arrived or whose paired item went, and puts back (never replacing, else
 //   under "<name> (recovered)") whatever it cannot identify. What it cannot reach stays recorded.
-// - On a full disk a record's chunk is written in the room kept for it, then smaller; with no room
-//   at all, a removal for good first empties a file it was chosen to remove (makeRoomFrom).
+// - On a full disk a record's chunk is written in the room kept for it, else in the user's runtime
+//   folder, then smaller; with no room anywhere, a removal for good makes room by unlinking what it
+//   was chosen to remove (makeRoomFrom), never by emptying a file.
 // - The quit's request to stop (AppLifetime::stopRequested) ends a removal between two files, its item left under
 //   its private name and recorded, and undoes a cross-volume copy between two chunks.
 // - The quarantine store journals its records before its moves (QuarantineJournal) and its purges
@@ -152,8 +153,9 @@ public:
     bool exists(const std::string& path) const;
 
     // Creates `folder` with any missing parents; when `mode` is given and the folder itself is made
-    // here, it gets that mode (a folder that was there keeps its own). Empty on success.
-    QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt) const;
+    // here, it gets that mode (a folder that was there keeps its own). Empty on success; `err`, when
+    // given, gets the errno of a failure (0 on success).
+    QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt, int* err = nullptr) const;
 
     // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.
     virtual bool onSameDevice(const std::string& path, const std::string& folder) const;
@@ -192,12 +194,22 @@ public:
     // item follows it back.
     static Settled settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion);
 
-    // Makes room on a full disk from an item chosen for removal for good, before its record can be
-    // written: truncates a regular file with no other name, the entry `name` of the checked folder
-    // `dirFd` when it is `expected`, or one found below it when it is a folder, never through a
-    // link nor into another mount. Only where the item can then be renamed away and removed. True
-    // when some room was freed.
-    static bool makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected);
+    // What making room from a chosen item came to.
+    enum class Room {
+        none,     // nothing could be freed
+        freed,    // a whole file below the chosen folder went; the folder is still to be removed
+        removed,  // the chosen file or link itself went: its removal is done
+    };
+    // Frees room for the record of a removal for good where no place could take it (the records'
+    // folder is full and there is no runtime folder with room), from the item chosen, the entry
+    // `name` of the checked folder `dirFd` that must still be `expected`: by unlinking only, never by
+    // emptying a file, so whatever stays is unchanged and a program holding the file keeps its data.
+    // A regular file of one name, or a link, is unlinked at once right after its check: with no
+    // private name there is nothing to record (the one exception to renaming first: for one system
+    // call, an entry exchanged in under its name would go instead). A folder gives up one whole
+    // regular file below it, through its checked descriptor. Only on the records' file system (room
+    // elsewhere writes no record: such an item stays whole and fails), and never a mount point.
+    static Room makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected);
 
     // For tests: called in every walked move, rename and removal of the process (until cleared with
     // an empty function) with the item's path at each step: once the item is checked and before it

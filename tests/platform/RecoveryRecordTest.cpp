@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -201,6 +202,171 @@ TEST(Recovery, AKillAtEveryStepOfEveryRoadIsSettledByTheNextStart)
         EXPECT_TRUE(finished) << "the road never ran to its end";
         EXPECT_GT(step, 4) << "too few steps were killed";
     }
+}
+
+// A removal for good on a disk with no byte free, full since before the first start: the record goes
+// to the runtime folder, or, without one, the chosen item itself makes the first room. A kill at
+// any step leaves nothing that the next start does not settle, and no record in either place.
+TEST(Recovery, AKillAtEveryStepOfARemovalOnAFullDiskIsSettledByTheNextStart)
+{
+    struct Row {
+        Disk disk;
+        bool runtime;
+    };
+    const Row rows[] = {{Disk::tmpfs, true}, {Disk::tmpfs, false}, {Disk::ext4, true}, {Disk::ext4, false}};
+    // The removal roads: a file, a folder, and a Trash item with its info file (paired: either both go, or neither).
+    const size_t roadIndex[] = {0, 1, 2};
+    auto disk = [](size_t row) { return TestEnvironment::scratch("disks") + "/" + std::to_string(row); };
+    auto base = [&](size_t row, size_t road, int step) {
+        return disk(row) + "/home/" + std::to_string(road) + "-" + std::to_string(step);
+    };
+    auto setRuntime = [&](size_t row) {
+        if (!rows[row].runtime) ::unsetenv("XDG_RUNTIME_DIR");
+    };
+    if (const std::string role = TestEnvironment::childRole(); role.starts_with("kill/")) {
+        size_t row = 0, road = 0;
+        int step = 0;
+        std::sscanf(role.c_str(), "kill/%zu/%zu/%d", &row, &road, &step);
+        useSmallHome(disk(row));
+        setRuntime(row);
+        killAtStep(step);
+        roads()[road].run(base(row, road, step), {});
+        ::_exit(0);
+    }
+    // Where no place had room, a folder gave up whole files first, with nothing to record: a kill then
+    // leaves it in place with fewer files, each as it was.
+    auto partOfTree = [](const std::string& root) {
+        const std::vector<std::string> top = entriesOf(root);
+        for (const std::string& n : top) {
+            const std::string path = root + "/" + n;
+            const bool same = n == "a"      ? readFile(path) == "alpha"
+                              : n == "b"    ? readFile(path) == "beta"
+                              : n == "link" ? linkTarget(path) == "a"
+                              : n == "sub"  ? entriesOf(path).empty() || (entriesOf(path) == std::vector<std::string>{"c"} &&
+                                                                          readFile(path + "/c") == "gamma")
+                                            : false;
+            if (!same) return false;
+        }
+        return true;
+    };
+    const std::string role = TestEnvironment::childRole();
+    for (size_t row = 0; row < std::size(rows); ++row) {
+        if (!role.empty() && role != "disk/" + std::to_string(row)) continue;
+        SCOPED_TRACE(std::string(nameOf(rows[row].disk)) + (rows[row].runtime ? ", a runtime folder" : ", no runtime folder"));
+        const std::string folder = disk(row);
+        const int status = runFreshWithPrivateMounts("disk/" + std::to_string(row), [&] {
+            if (!mountSmallHome(folder, "24m", rows[row].disk, nobodyUid())) ::_exit(TestEnvironment::kMountsNotAllowed);
+            if (!becomeNobody()) {
+                ADD_FAILURE() << "cannot become nobody";
+                return false;
+            }
+            setRuntime(row);
+            const std::string filler = folder + "/home/filler";
+            int leftInRuntime = 0;  // kills that left a record in the runtime folder
+            for (const size_t road : roadIndex) {
+                SCOPED_TRACE(roads()[road].name);
+                bool finished = false;
+                int step = 1;
+                for (; !finished && step < 60; ++step) {
+                    SCOPED_TRACE("killed at step " + std::to_string(step));
+                    // Full before the first start: no records' folder, no room kept.
+                    ::unlink(filler.c_str());
+                    FileOperations::shared().removeTree(Paths::parentPath(RecoveryRecord::folder()));
+                    if (Paths::exists(trash())) FileOperations::shared().removeTree(trash());
+                    roads()[road].make(base(row, road, step), {});
+                    fillDisk(filler);
+                    const pid_t child = TestEnvironment::spawnChild("kill/" + std::to_string(row) + "/" + std::to_string(road) + "/" +
+                                                                    std::to_string(step));
+                    int childStatus = 0;
+                    ::waitpid(child, &childStatus, 0);
+                    finished = WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0;
+                    if (!finished) {
+                        EXPECT_TRUE(WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGKILL) << childStatus;
+                    }
+                    const std::string runtime = RecoveryRecord::runtimeFolder();
+                    if (!runtime.empty() && !entriesOf(runtime).empty()) ++leftInRuntime;
+                    RecoveryRecord::resolveLeftovers();  // the next start, on the full disk still
+                    const std::string item = road == 2 ? trash() + "/files/item" : base(row, road, step) + "/dir/item";
+                    if (road != 0 && !rows[row].runtime && Paths::exists(item) && !isWholeTree(item)) {
+                        EXPECT_TRUE(privateNamesIn(Paths::parentPath(item)).empty());
+                        EXPECT_TRUE(partOfTree(item));
+                        if (road == 2) {
+                            EXPECT_TRUE(Paths::exists(trash() + "/info/item.trashinfo")) << "an item in the Trash without its info file";
+                        }
+                    } else {
+                        roads()[road].check(base(row, road, step), {});
+                    }
+                    EXPECT_TRUE(unfinishedRecords().empty());
+                    if (!runtime.empty()) {
+                        EXPECT_TRUE(entriesOf(runtime).empty());
+                    }
+                    if (::testing::Test::HasFailure()) return false;
+                }
+                EXPECT_TRUE(finished) << "the road never ran to its end";
+                EXPECT_GT(step, 2) << "too few steps were killed";
+            }
+            EXPECT_EQ(leftInRuntime > 0, rows[row].runtime) << leftInRuntime;
+            return !::testing::Test::HasFailure();
+        });
+        if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// The runtime folder is emptied at logout: a record there moves to the records' folder as soon as
+// that has room, at the end of its batch or at a start that cannot settle it yet.
+TEST(Recovery, ARecordInTheRuntimeFolderMovesToTheRecordsFolderOnceThatHasRoom)
+{
+    const std::string disk = TestEnvironment::scratch("small-disk");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (!mountSmallHome(disk, "8m")) return false;
+        const std::string runtime = RecoveryRecord::runtimeFolder();
+        auto recordsIn = [](const std::string& folder) {
+            std::vector<std::string> found = entriesOf(folder);
+            std::erase_if(found, [](const std::string& n) { return !n.ends_with(".record"); });
+            return found.size();
+        };
+        const std::string dir = disk + "/home/dir";
+        for (const char* name : {"a", "b"}) writeFile(dir + "/" + name, "chosen");
+        const WalkedItem a = *WalkedItem::ofPath(dir + "/a");
+        const WalkedItem b = *WalkedItem::ofPath(dir + "/b");
+        fillDisk(disk + "/filler");
+        {
+            RecoveryRecord record({RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, a),
+                                   RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, b)});
+            EXPECT_EQ(FileOperations::shared().removeWalked(a, record.slot(0)).status, Status::moved);
+            EXPECT_EQ(recordsIn(runtime), 1u);
+            EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 0u);
+            record.hold(1, true);  // a step of the batch still under way when it ends
+            ::unlink((disk + "/filler").c_str());
+        }
+        EXPECT_EQ(recordsIn(runtime), 0u);
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 1u);
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 0u);
+        EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"b"});
+
+        // A record left in the runtime folder that a start cannot settle yet (its folder is away).
+        const std::string away = disk + "/home/away";
+        writeFile(away + "/item", "chosen");
+        const RecoveryRecord::Entry entry = *RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, away + "/item");
+        fillDisk(disk + "/filler");
+        const LeftRecord left = leaveRecord({entry});
+        EXPECT_EQ(recordsIn(runtime), 1u);
+        ::rename(away.c_str(), (away + "-elsewhere").c_str());
+        ::unlink((disk + "/filler").c_str());
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(recordsIn(runtime), 0u);
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 1u);
+        // Back, it is settled from there.
+        ::rename((away + "-elsewhere").c_str(), away.c_str());
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 0u);
+        EXPECT_EQ(readFile(away + "/item"), "chosen");
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(Recovery, ASecondStartLeavesARunningBatchAlone)

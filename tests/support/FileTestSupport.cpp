@@ -235,6 +235,18 @@ gid_t nobodyGid() { return nobody() ? nobody()->pw_gid : 65534; }
 
 bool becomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0; }
 
+void useSmallHome(const std::string& folder)
+{
+    const std::string home = folder + "/home";
+    for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
+                                                                                      {"XDG_CONFIG_HOME", home + "/.config"},
+                                                                                      {"XDG_DATA_HOME", home + "/.local/share"},
+                                                                                      {"XDG_CACHE_HOME", home + "/.cache"},
+                                                                                      {"XDG_STATE_HOME", home + "/.local/state"},
+                                                                                      {"XDG_RUNTIME_DIR", folder + "-runtime"}})
+        ::setenv(name, path.c_str(), 1);
+}
+
 bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk, uid_t owner)
 {
     ::mkdir(folder.c_str(), 0755);
@@ -249,19 +261,20 @@ bool mountSmallHome(const std::string& folder, const std::string& size, Disk dis
     }
     const gid_t group = owner == 0 ? 0 : nobodyGid();
     ::chmod(folder.c_str(), 0755);
-    const std::string home = folder + "/home";
-    for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
-                                                                                      {"XDG_CONFIG_HOME", home + "/.config"},
-                                                                                      {"XDG_DATA_HOME", home + "/.local/share"},
-                                                                                      {"XDG_CACHE_HOME", home + "/.cache"},
-                                                                                      {"XDG_STATE_HOME", home + "/.local/state"}}) {
-        QDir().mkpath(QString::fromStdString(path));
-        ::setenv(name, path.c_str(), 1);
+    // The owner must reach it: the test's temporary area is made private to root.
+    const std::string temporary = QDir::tempPath().toStdString();
+    for (std::string above = Paths::parentPath(folder); owner != 0 && Paths::isSameOrBelow(above, temporary) && above != temporary;
+         above = Paths::parentPath(above)) {
+        struct stat st;
+        if (::stat(above.c_str(), &st) == 0 && st.st_uid == 0 && (st.st_mode & 0001) == 0) ::chmod(above.c_str(), (st.st_mode & 07777) | 0011);
     }
-    // The user's runtime folder lies on a file system of its own, as a session's does.
+    const std::string home = folder + "/home";
     const std::string runtime = folder + "-runtime";
+    for (const std::string& path : {home + "/.config", home + "/.local/share", home + "/.cache", home + "/.local/state"})
+        QDir().mkpath(QString::fromStdString(path));
+    // The user's runtime folder lies on a file system of its own, as a session's does.
     if (::mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    useSmallHome(folder);
     // Every folder of the home is its owner's, as a real home's are.
     for (const std::string& path : {home, home + "/.config", home + "/.local", home + "/.local/share", home + "/.cache",
                                     home + "/.local/state", runtime})

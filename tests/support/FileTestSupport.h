@@ -116,6 +116,9 @@ const char* nameOf(Disk disk);
 // (TestEnvironment::runWithPrivateMounts, or runFreshWithPrivateMounts); false when mounting, or
 // making the file system, is refused.
 bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk = Disk::tmpfs, uid_t owner = 0);
+// Points HOME, the XDG folders and XDG_RUNTIME_DIR at the small home mountSmallHome made at `folder`
+// again: in a child started after the mount, whose test start pointed them at the test's own.
+void useSmallHome(const std::string& folder);
 // The user "nobody", who owns a home it fills: ext4 keeps blocks that only root may take.
 uid_t nobodyUid();
 gid_t nobodyGid();
