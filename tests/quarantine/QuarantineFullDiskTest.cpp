@@ -72,15 +72,6 @@ const char kChosenName[] = "report-100.odt";
 constexpr size_t kChosenBytes = 20000;
 constexpr char kChosenByte = 'r';
 
-// The test's temporary area is root's alone: the home's owner needs a way through to it.
-void letNobodyThrough(const std::string& path)
-{
-    for (std::string p = Paths::parentPath(path); !p.empty() && p != "/"; p = Paths::parentPath(p)) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH)) ::chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH);
-    }
-}
-
 // Every regular file below `root` with its bytes, but the fillers, the store's own files, the
 // records folder and the settings (they change as they should).
 void collectFiles(const std::string& root, std::map<std::string, std::string>& out)
@@ -232,7 +223,6 @@ std::vector<QuarantineItem> makeStore(const std::string& home, const std::string
 bool runRow(const Row& row, const std::string& disk)
 {
     if (!mountSmallHome(disk, "24m", row.disk, nobodyUid())) ::_exit(TestEnvironment::kMountsNotAllowed);
-    letNobodyThrough(disk);
     if (!becomeNobody()) {
         ADD_FAILURE() << "cannot become nobody";
         return false;
@@ -418,22 +408,6 @@ TEST(QuarantineFullDisk, ADeleteBesideAnotherWriterOrAMappingRemovesTheItemOrLea
     runRows(rows);
 }
 
-namespace {
-// Points HOME and the XDG folders at the small home mountSmallHome made at `disk`, in a process
-// started inside its mount table (whose start pointed them at the test's own).
-void useSmallHome(const std::string& disk)
-{
-    const std::string home = disk + "/home";
-    for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
-                                                                                      {"XDG_CONFIG_HOME", home + "/.config"},
-                                                                                      {"XDG_DATA_HOME", home + "/.local/share"},
-                                                                                      {"XDG_CACHE_HOME", home + "/.cache"},
-                                                                                      {"XDG_STATE_HOME", home + "/.local/state"},
-                                                                                      {"XDG_RUNTIME_DIR", disk + "-runtime"}})
-        ::setenv(name, path.c_str(), 1);
-}
-}  // namespace
-
 TEST(QuarantineFullDisk, AKillAtAnyStepOfARemovalOnAFullDiskLosesNothing)
 {
     // With no room kept (full before the first start), so the first record of each announcement
@@ -475,8 +449,7 @@ TEST(QuarantineFullDisk, AKillAtAnyStepOfARemovalOnAFullDiskLosesNothing)
         const KillRow& row = rows[r];
         const std::string disk = diskOf(r, step);
         if (!mountSmallHome(disk, "8m", row.disk, nobodyUid())) ::_exit(TestEnvironment::kMountsNotAllowed);
-        letNobodyThrough(disk);
-        if (!becomeNobody()) return false;
+            if (!becomeNobody()) return false;
         const std::string home = disk + "/home";
         const std::string dir = storeOf(disk);
         const bool purge = row.road == Road::purgeAll;
