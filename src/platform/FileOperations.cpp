@@ -827,12 +827,11 @@ namespace {
 const QString kMoveUndoneText = QStringLiteral("%1 stays in its place: its move did not finish");
 
 // Whether the entry is the one a record names: device, inode and type, and for a regular file also
-// its size and time when they were recorded.
-bool isRecordedEntry(const struct stat& st, const RecoveryRecord::Entry& e, bool content)
+// its size and time when the record holds them.
+bool isRecordedEntry(const struct stat& st, const RecoveryRecord::Entry& e)
 {
     if (!sameEntry(st, e.identity, e.type)) return false;
-    if (!content || !S_ISREG(st.st_mode) || (e.identity.size == 0 && e.identity.mtimeNs == 0)) return true;
-    return FileIdentity::of(st) == e.identity;
+    return !e.contentRecorded || !S_ISREG(st.st_mode) || FileIdentity::of(st) == e.identity;
 }
 
 // Settled unless a private name is left in `dir` (or the folder cannot be looked at).
@@ -856,7 +855,7 @@ FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entr
     struct stat st;
     if (::fstatat(dir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // Chosen for removal and renamed away: finished while it is that entry; anything else goes back.
-        if (sameEntry(st, e.identity, e.type)) {
+        if (isRecordedEntry(st, e)) {
             if (const QString err = removeAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
                 if (!AppLifetime::stopRequested() && entryPresent(dir.get(), away)) putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
@@ -871,7 +870,7 @@ FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entr
     // An info file goes once the Trash item it describes went: never while the item is anywhere,
     // and never another one that took its name (and perhaps its inode number) since.
     struct stat itemSt;
-    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isRecordedEntry(st, e, true)) return {};
+    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isRecordedEntry(st, e)) return {};
     UniqueFd itemDir(openFolder(Paths::parentPath(item->path)));
     if (!itemDir.valid()) return {false, e.path};
     if (::fstatat(itemDir.get(), Paths::lastComponent(item->path).c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0 ||
@@ -911,7 +910,7 @@ FileOperations::Settled FileOperations::settleMove(const RecoveryRecord::Entry& 
     struct stat st;
     if (::fstatat(fromDir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         const bool targetThere = entryPresent(toDir.get(), Paths::lastComponent(e.target));
-        if (!copyLeft && targetThere && sameEntry(st, e.identity, e.type)) {
+        if (!copyLeft && targetThere && isRecordedEntry(st, e)) {
             // The copy is in place: the source goes, as the move would have done.
             if (const QString err = removeAt(fromDir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
@@ -958,7 +957,7 @@ FileOperations::Settled FileOperations::settlePair(const RecoveryRecord::Entry& 
     // the record names, never another one put at its place since (a file trashed later).
     struct stat st, folder;
     const std::string companionName = Paths::lastComponent(companion.path);
-    if (::fstatat(companionFrom.get(), companionName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRecordedEntry(st, companion, true) &&
+    if (::fstatat(companionFrom.get(), companionName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRecordedEntry(st, companion) &&
         ::fstat(companionFrom.get(), &folder) == 0) {
         WalkedItem recorded;
         recorded.path = companion.path;

@@ -30,10 +30,11 @@
 //   the first name exists, under a lock held until the batch ends. The private names are derived
 //   from the record (".tarnby-<token>-<index>", and "…-copy" for a copy), so the next start finds
 //   each one again: RecoveryRecord::resolveLeftovers() finishes a removal only while the entry is
-//   still the one that was renamed, finishes a move only once its target is in place and undoes one
-//   whose copy is not, mends a Trash item and its info file moved as a pair, removes an info file
-//   whose Trash item never arrived or whose paired item went, and puts back (never replacing, else
-//   under "<name> (recovered)") whatever it cannot identify. What it cannot reach stays recorded.
+//   still the one that was renamed (all that its record holds matches), finishes a move only once
+//   its target is in place and undoes one whose copy is not, mends a Trash item and its info file
+//   moved as a pair, removes an info file whose Trash item never arrived or whose paired item went,
+//   and puts back (never replacing, else under "<name> (recovered)") whatever it cannot identify.
+//   What it cannot reach stays recorded.
 // - On a full disk a record's chunk is written in the room kept for it, then smaller; with no room
 //   at all, a removal for good first empties a file it was chosen to remove (makeRoomFrom).
 // - The quit's request to stop (AppLifetime::stopRequested) ends a removal between two files, its item left under

@@ -99,7 +99,8 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool ver
     if (!path || !target || path->empty() || (*path)[0] != '/') return std::nullopt;
     e.path = std::move(*path);
     e.target = std::move(*target);
-    if (!version1 && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
+    e.contentRecorded = !version1;
+    if (e.contentRecorded && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
     return e;
 }
 

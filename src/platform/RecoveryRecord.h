@@ -46,6 +46,8 @@ public:
         // An earlier entry this one goes with: a removed info file's Trash item, or a moved Trash
         // item whose info file (this entry) moves with it. Kept in the same chunk.
         long pairedWith = -1;
+        // Whether a regular file's size and time are recorded (not by the first record version).
+        bool contentRecorded = true;
     };
     // An entry of a record, handed to the file operations.
     struct Slot {

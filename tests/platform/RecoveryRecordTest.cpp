@@ -324,6 +324,9 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
         return [from, to](const std::string& dir) { ::rename((dir + "/" + from).c_str(), (dir + "/" + to).c_str()); };
     };
     auto only = [](Listing listing) { return [listing](const LeftRecord&) { return listing; }; };
+    // The same inode with other bytes (written in place): to a record, a later file that got the
+    // recorded inode number.
+    auto rewrite = [](const std::string& path) { writeFile(path, "a later file"); };
     const Case cases[] = {
         {"a removal renamed away is finished", removal, renameAway, {{{}, false, only({})}}},
         {"an entry that is not the one recorded goes back", removal,
@@ -423,6 +426,19 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
              writeFile(trash() + "/info/item.trashinfo", "[Trash Info]\nPath=" + Paths::percentEncoded(dir + "/it"));
          },
          {{{}, false, only({{"item", "chosen"}})}}},
+        {"a private name held by a later file that got the recorded inode number", removal,
+         [&](const std::string& dir, const LeftRecord& l) {
+             rewrite(dir + "/item");
+             renameAway(dir, l);
+         },
+         {{{}, false, only({{"item", "a later file"}})}}},
+        {"a moved source's private name held by a later file with its inode number", move,
+         [&](const std::string& dir, const LeftRecord& l) {
+             rewrite(dir + "/item");
+             renameAway(dir, l);
+             writeFile(dir + "/to/item", "chosen");
+         },
+         {{{}, false, only({{"item", "a later file"}, {"to/item", "chosen"}})}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -692,19 +708,47 @@ TEST(Recovery, ALongBatchIsRecordedInChunksThatFitTheReserveEachBeforeItsNames)
     }
 }
 
-TEST(Recovery, ARecordOfTheVersionBeforeIsStillSettled)
+TEST(Recovery, RecordsOfTheVersionsBeforeAreStillSettled)
 {
-    // Left by the version before this one (no size and time on its lines): its removal is finished.
-    const std::string dir = TestEnvironment::scratch("dir");
-    writeFile(dir + "/item", "chosen");
-    struct stat st {};
-    ASSERT_EQ(::lstat((dir + "/item").c_str(), &st), 0);
-    ASSERT_EQ(::rename((dir + "/item").c_str(), (dir + "/.tarnby-abcdefghijklmnop-0").c_str()), 0);
-    ASSERT_EQ(FileOperations::shared().makeFolder(RecoveryRecord::folder()), QString());
-    writeFile(RecoveryRecord::folder() + "/abcdefghijklmnop.record",
-              "tarnby-unfinished 1\nr " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " 100000 -1 " +
-                  Paths::percentEncoded(dir + "/item") + " -\nend\n");
-    RecoveryRecord::resolveLeftovers();
-    EXPECT_TRUE(entriesOf(dir).empty());
-    EXPECT_TRUE(unfinishedRecords().empty());
+    // Left by earlier versions: version 1 without size and time.
+    struct Case {
+        const char* what;
+        int version;
+        bool renamedAway;
+        bool rewritten;        // the file got other bytes after its line was written (its inode number reused)
+        const char* expected;  // the folder's only file afterwards, or nothing
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"a removal of version 1", 1, true, false, nullptr, false},
+        {"a removal of version 2", 2, true, false, nullptr, false},
+        {"version 1 knows no size nor time", 1, true, true, nullptr, false},
+        {"version 2 tells a later file by its size and time", 2, true, true, "a later file", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = TestEnvironment::scratch("dir" + std::to_string(n++));
+        writeFile(dir + "/item", "chosen");
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir + "/item").c_str(), &st), 0);
+        if (c.rewritten) writeFile(dir + "/item", "a later file");
+        const std::string token = std::string("abcdefghijklmno") + char('p' + n);
+        if (c.renamedAway) {
+            ASSERT_EQ(::rename((dir + "/item").c_str(), (dir + "/.tarnby-" + token + "-0").c_str()), 0);
+        }
+        std::string line = "r " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " 100000 -1 " +
+                           Paths::percentEncoded(dir + "/item") + " -";
+        if (c.version > 1) line += " " + std::to_string(st.st_size) + " " + std::to_string(FileIdentity::of(st).mtimeNs);
+        ASSERT_EQ(FileOperations::shared().makeFolder(RecoveryRecord::folder()), QString());
+        writeFile(RecoveryRecord::folder() + "/" + token + ".record",
+                  "tarnby-unfinished " + std::to_string(c.version) + "\n" + line + "\nend\n");
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(entriesOf(dir), c.expected ? std::vector<std::string>{"item"} : std::vector<std::string>{});
+        if (c.expected) {
+            EXPECT_EQ(readFile(dir + "/item"), c.expected);
+        }
+        EXPECT_EQ(unfinishedRecords().size(), c.recordKept ? 1u : 0u);
+        for (const std::string& kept : unfinishedRecords()) ::unlink((RecoveryRecord::folder() + "/" + kept).c_str());
+    }
 }
