@@ -24,9 +24,12 @@
 
 namespace {
 // Version 2 adds a regular file's size and time to each line, so an entry found again is known by
-// more than an inode number that the file system may give to another file; version 1 is still read.
-constexpr char kHeader[] = "tarnby-unfinished 2";
-constexpr char kHeaderVersion1[] = "tarnby-unfinished 1";
+// more than an inode number that the file system may give to another file. Version 3 adds the file
+// systems of the item's folder and of a move's target folder, so a folder at that path on another
+// disk (a mount point whose volume is away) is not taken for it. Versions 1 and 2 are still read.
+constexpr char kHeader[] = "tarnby-unfinished 3";
+constexpr char kHeaderPrefix[] = "tarnby-unfinished ";
+constexpr int kVersion = 3;
 constexpr char kEnd[] = "end";
 constexpr char kSuffix[] = ".record";
 // Lets a batch on a full disk still write its first chunk: given back when a chunk cannot be
@@ -72,11 +75,12 @@ std::string lineOf(const RecoveryRecord::Entry& e)
     line.push_back(' ');
     appendEscaped(line, e.target);
     line += " " + std::to_string(e.identity.size) + " " + std::to_string(e.identity.mtimeNs);
+    line += " " + std::to_string(e.folderDevice) + " " + std::to_string(e.targetFolderDevice);
     line.push_back('\n');
     return line;
 }
 
-std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool version1)
+std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, int version)
 {
     std::vector<std::string_view> fields;
     for (size_t start = 0; start <= line.size();) {
@@ -84,7 +88,7 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool ver
         fields.push_back(line.substr(start, end - start));
         start = end + 1;
     }
-    if (fields.size() != (version1 ? 7u : 9u) || fields[0].size() != 1) return std::nullopt;
+    if (fields.size() != (version == 1 ? 7u : version == 2 ? 9u : 11u) || fields[0].size() != 1) return std::nullopt;
     RecoveryRecord::Entry e;
     const char kind = fields[0][0];
     if (kind != 'r' && kind != 'm' && kind != 't') return std::nullopt;
@@ -101,7 +105,13 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool ver
     if (!path || !target || path->empty() || (*path)[0] != '/') return std::nullopt;
     e.path = std::move(*path);
     e.target = std::move(*target);
-    if (!version1 && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
+    e.contentRecorded = version > 1;
+    if (e.contentRecorded && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
+    // Before version 3 the item's folder is taken to be on the item's own file system.
+    unsigned long long folderDevice = device, targetFolderDevice = 0;
+    if (version > 2 && (!number(fields[9], folderDevice) || !number(fields[10], targetFolderDevice))) return std::nullopt;
+    e.folderDevice = static_cast<dev_t>(folderDevice);
+    e.targetFolderDevice = static_cast<dev_t>(targetFolderDevice);
     return e;
 }
 
@@ -310,7 +320,7 @@ std::vector<Settled> settle(const std::string& token, const std::vector<Recovery
                 settled[i] = FileOperations::settlePair(*item, e);
             break;
         case RecoveryRecord::Kind::trash:
-            if (!FreedesktopTrash::removeOrphanedInfo(e.path)) settled[i] = {false, e.path};
+            if (!FreedesktopTrash::removeOrphanedInfo(e.path, e.folderDevice)) settled[i] = {false, e.path};
             break;
         }
     }
@@ -336,17 +346,18 @@ Read readRecord(int fd, std::vector<RecoveryRecord::Entry>& entries)
     if (!text.ends_with(ending)) return Read::incomplete;
     text.resize(text.size() - ending.size() + 1);
     size_t start = 0;
-    bool version1 = false;
+    int version = 0;
     for (bool header = true; start < text.size(); header = false) {
         const size_t end = text.find('\n', start);
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
         if (header) {
-            version1 = line == kHeaderVersion1;
-            if (line != kHeader && !version1) return Read::unreadable;
+            if (!line.starts_with(kHeaderPrefix) || !number(line.substr(std::strlen(kHeaderPrefix)), version) || version < 1 ||
+                version > kVersion)
+                return Read::unreadable;
             continue;
         }
-        std::optional<RecoveryRecord::Entry> e = entryOfLine(line, version1);
+        std::optional<RecoveryRecord::Entry> e = entryOfLine(line, version);
         if (!e) return Read::unreadable;
         entries.push_back(std::move(*e));
     }
@@ -375,16 +386,31 @@ RecoveryRecord::~RecoveryRecord()
     growReserve(folder_.get());
 }
 
+namespace {
+// The file system of the folder at `path` as a later start opens it (a link followed); 0 when none is there.
+dev_t folderDeviceOf(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+}  // namespace
+
 RecoveryRecord::Entry RecoveryRecord::entryOf(Kind kind, const WalkedItem& item, std::string target)
 {
-    return {kind, item.path, item.identity, item.type, std::move(target), -1};
+    // The item's folder is on its root's file system: the walk does not cross into another mount,
+    // and FileOperations reaches the folder below the root refusing one. The item's own device
+    // would name the mounted file system for an item that is a mount point.
+    const dev_t targetFolder = target.empty() ? 0 : folderDeviceOf(Paths::parentPath(target));
+    return {kind, item.path, item.identity, item.type, std::move(target), -1, item.rootDevice, targetFolder};
 }
 
 std::optional<RecoveryRecord::Entry> RecoveryRecord::entryOf(Kind kind, const std::string& path, std::string target)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Entry{kind, path, FileIdentity::of(st), static_cast<mode_t>(st.st_mode & S_IFMT), std::move(target), -1};
+    const dev_t targetFolder = target.empty() ? 0 : folderDeviceOf(Paths::parentPath(target));
+    return Entry{kind, path, FileIdentity::of(st), static_cast<mode_t>(st.st_mode & S_IFMT), std::move(target), -1,
+                 folderDeviceOf(Paths::parentPath(path)), targetFolder};
 }
 
 std::string RecoveryRecord::folder()

@@ -12,8 +12,9 @@
 // private names is left, and nothing the batch holds open); a chunk whose entries are not all settled
 // stays when the batch ends, unlocked, like the chunks a kill or a crash leaves, and a later start's
 // resolveLeftovers() settles what it names: each item ends up once, at its place, at its target, or
-// gone as the user chose. What cannot be settled yet (a folder that cannot be reached, a name that
-// is taken) stays recorded and is named in the log at each start until it can be.
+// gone as the user chose. A folder counts as the item's only on the file system the record names
+// for it; what cannot be settled yet (a folder that cannot be reached, or is on another file system,
+// a name that is taken) stays recorded and is named in the log at each start until it can be.
 //
 // The private names come from the chunk: ".tarnby-<token>-<index>" for an item renamed away in its
 // own folder, and the same followed by "-copy" for a cross-volume copy in the target's folder.
@@ -58,6 +59,13 @@ public:
         // An earlier entry this one goes with: a removed info file's Trash item, or a moved Trash
         // item whose info file (this entry) moves with it. Kept in the same chunk.
         long pairedWith = -1;
+        // The file systems of the item's folder and of a move's target folder: a folder found at
+        // that path on another one (a volume that is away, its mount point left) is not the item's.
+        // 0: not recorded (a target folder missing when the entry was made).
+        dev_t folderDevice = 0;
+        dev_t targetFolderDevice = 0;
+        // Whether a regular file's size and time are recorded (not by the first record version).
+        bool contentRecorded = true;
     };
     // An entry of a record, handed to the file operations.
     struct Slot {

@@ -26,6 +26,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -252,12 +253,8 @@ bool mountSmallHome(const std::string& folder, const std::string& size, Disk dis
     ::mkdir(folder.c_str(), 0755);
     if (disk == Disk::tmpfs) {
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
-    } else {
-        // Sparse until written; it goes with the test's temporary area.
-        const std::string image = folder + ".img";
-        if (!runTool({"truncate", "-s", size, image}) || !runTool({"mkfs.ext4", "-q", "-F", image}) ||
-            !runTool({"mount", "-o", "loop", image, folder}))
-            return false;
+    } else if (!mountExt4Image(folder + ".img", folder, size)) {
+        return false;
     }
     const gid_t group = owner == 0 ? 0 : nobodyGid();
     ::chmod(folder.c_str(), 0755);
@@ -280,6 +277,33 @@ bool mountSmallHome(const std::string& folder, const std::string& size, Disk dis
                                     home + "/.local/state", runtime})
         if (::chown(path.c_str(), owner, group) != 0) return false;
     return true;
+}
+
+bool mountExt4Image(const std::string& image, const std::string& folder, const std::string& size)
+{
+    ::mkdir(folder.c_str(), 0755);
+    // Sparse until written; it goes with the test's temporary area.
+    return runTool({"truncate", "-s", size, image}) && runTool({"mkfs.ext4", "-q", "-F", image}) &&
+           runTool({"mount", "-o", "loop", image, folder});
+}
+
+bool unmountKeepingLoopDevice(const std::string& folder)
+{
+    constexpr unsigned kLoopMajor = 7;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || major(st.st_dev) != kLoopMajor) return false;
+    // Held open, the device is not let go at the unmount; a mount of its image finds it again.
+    // Closed when the process ends.
+    const int held = ::open(("/dev/loop" + std::to_string(minor(st.st_dev))).c_str(), O_RDONLY | O_CLOEXEC);
+    return held >= 0 && ::umount2(folder.c_str(), 0) == 0;
+}
+
+bool mountAgain(const std::string& image, const std::string& folder, bool anotherDevice)
+{
+    if (!anotherDevice) return runTool({"mount", "-o", "loop", image, folder});
+    // The same file system from another image file: a loop device of its own.
+    const std::string copy = image + ".again";
+    return runTool({"cp", "--sparse=always", image, copy}) && runTool({"mount", "-o", "loop", copy, folder});
 }
 
 int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body)
