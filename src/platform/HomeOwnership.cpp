@@ -1,7 +1,11 @@
 #include "platform/HomeOwnership.h"
 
+#include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/ShellRunner.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -15,6 +19,11 @@ const QString HomeOwnership::kRefusal = QStringLiteral(
     "Start it as yourself: it asks for administrator rights itself when an action needs them. What "
     "needs the whole app as administrator (the Snapshots list on btrfs) runs with root's own home, "
     "as sudo gives it without -E.");
+
+const QString HomeOwnership::kLeftByRoot = QStringLiteral(
+    "Files of Reradaz in your home belong to root, left by an earlier run as root: %1. Until they are "
+    "yours again, what they hold (settings, quarantined items) cannot be read or changed; nothing in "
+    "them was changed or set aside. To give them back to you, run: %2");
 
 namespace {
 struct XdgFolder {
@@ -53,6 +62,19 @@ QString nameOf(uid_t uid)
     if (const passwd* pw = ::getpwuid(uid); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
     return QStringLiteral("user %1").arg(uid);
 }
+
+// Who `chown` gives the files back to: this user and its login group.
+std::string backTo()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && pw->pw_name[0] != '\0') {
+        const std::string name = pw->pw_name;
+        const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        });
+        if (plain) return name + ":";
+    }
+    return std::to_string(::geteuid()) + ":" + std::to_string(::getegid());
+}
 }  // namespace
 
 std::optional<HomeOwnership::Foreign> HomeOwnership::rootOverAnotherHome()
@@ -84,4 +106,36 @@ bool HomeOwnership::useRootsOwnHome()
     ::setenv("HOME", root->pw_dir, 1);
     for (const XdgFolder& folder : kXdgFolders) ::unsetenv(folder.variable);
     return true;
+}
+
+std::vector<std::string> HomeOwnership::leftByRoot(const std::vector<Place>& places)
+{
+    std::vector<std::string> folders;
+    if (::geteuid() == 0) return folders;
+    auto roots = [](const std::string& path, bool follow) {
+        struct stat st {};
+        return (follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0 && st.st_uid == 0;
+    };
+    for (const Place& place : places) {
+        const bool any = roots(place.folder, true) || std::any_of(place.files.begin(), place.files.end(), [&](const std::string& name) {
+                             return roots(Paths::join(place.folder, name), false);
+                         });
+        if (any) folders.push_back(place.folder);
+    }
+    return folders;
+}
+
+QString HomeOwnership::reportLeftByRoot(const std::vector<Place>& places)
+{
+    const std::vector<std::string> folders = leftByRoot(places);
+    if (folders.empty()) return {};
+    QStringList shown;
+    std::string command = "sudo chown -R " + backTo();
+    for (const std::string& folder : folders) {
+        shown << Paths::display(folder);
+        command += " " + ShellRunner::shellQuote(folder);
+    }
+    const QString text = kLeftByRoot.arg(shown.join(QStringLiteral(", ")), Paths::display(command));
+    Log::notice(Log::launch(), text);
+    return text;
 }

@@ -1,5 +1,6 @@
 // A start as root finds every folder of another user's that it would write in before it writes
-// anything.
+// anything; a user's start names the program's stores that a run as root left as root's, with a
+// command that really gives them back.
 #include "foundation/Paths.h"
 #include "platform/HomeOwnership.h"
 #include "support/FileTestSupport.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using namespace FileTest;
+using TestEnvironment::writeFile;
 
 namespace {
 const char* const kXdgVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
@@ -67,4 +69,45 @@ TEST(HomeOwnership, AStartAsRootIsFoundOverEveryFolderOfAnotherUserItWouldWriteI
     letOthersThrough(rootHome);
     ::setenv("HOME", rootHome.c_str(), 1);
     EXPECT_EQ(TestEnvironment::runUnprivileged([] { return !HomeOwnership::rootOverAnotherHome(); }), 0);
+}
+
+TEST(HomeOwnership, AUsersStartNamesTheStoresARunAsRootLeftAsRootsAndHowToGiveThemBack)
+{
+    const uid_t nobody = nobodyUid();
+    const std::string home = TestEnvironment::scratch("user");
+    letOthersThrough(home);
+    makeOwned(home, nobody);
+    // The settings folder is the user's, the file in it root's; the quarantine folder is root's.
+    const std::string settings = home + "/.config/tarnby";
+    const std::string quarantine = home + "/.Tarnby_Quarantine";
+    const std::string own = home + "/.local/share/own";
+    for (const std::string& p : {home + "/.config", settings, home + "/.local", home + "/.local/share", own}) makeOwned(p, nobody);
+    ::chmod(writeFile(settings + "/com.tarnby.app.plist", "root's settings").c_str(), 0600);
+    makeOwned(quarantine, 0, 0700);
+    writeFile(quarantine + "/.manifest.json", "[]");
+    ::chown(writeFile(own + "/f", "the user's").c_str(), nobody, nobody);
+    const std::vector<HomeOwnership::Place> places = {
+        {settings, {"com.tarnby.app.plist"}},
+        {quarantine, {".manifest.json"}},
+        {own, {"f"}},
+        {home + "/missing", {"g"}},
+    };
+
+    const std::string command = "sudo chown -R nobody: '" + settings + "' '" + quarantine + "'";
+    EXPECT_EQ(TestEnvironment::runUnprivileged([&] {
+                  const bool named = HomeOwnership::leftByRoot(places) == std::vector<std::string>{settings, quarantine};
+                  const QString text = HomeOwnership::reportLeftByRoot(places);
+                  return named && text == HomeOwnership::kLeftByRoot.arg(Paths::display(settings + ", " + quarantine),
+                                                                         Paths::display(command));
+              }),
+              0);
+    // Root's own files are no fault of a start as root.
+    EXPECT_TRUE(HomeOwnership::leftByRoot(places).empty());
+
+    // The command named gives them back (run here as root already).
+    EXPECT_EQ(std::system(command.substr(std::string("sudo ").size()).c_str()), 0);
+    EXPECT_EQ(TestEnvironment::runUnprivileged([&] {
+                  return HomeOwnership::leftByRoot(places).empty() && readFile(settings + "/com.tarnby.app.plist") == "root's settings";
+              }),
+              0);
 }

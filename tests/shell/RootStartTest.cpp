@@ -1,6 +1,7 @@
 // Starts of the built app over homes of the wrong owner. As root over another user's home it says
 // why on the terminal and ends, that home byte for byte as before; as root over root's own home it
-// opens as before.
+// opens as before; a user's start over stores a run as root left as root's says once how to give
+// them back, and keeps them as they are.
 #include "foundation/Paths.h"
 #include "platform/HomeOwnership.h"
 #include "shell/RootStartRefusal.h"
@@ -211,4 +212,46 @@ TEST(RootStart, AStartAsRootOverRootsOwnHomeOpensAsBefore)
     EXPECT_TRUE(run.waitUntilItSays("Running app of this home")) << run.output();
     EXPECT_FALSE(run.ended());
     EXPECT_FALSE(run.says(HomeOwnership::kRefusal.left(20).toStdString()));
+}
+
+TEST(RootStart, AUsersStartOverStoresARunAsRootLeftSaysHowToMendThemAndKeepsThem)
+{
+    const std::string area = TestEnvironment::scratch("homes");
+    const std::string home = usersHome(area + "/user");
+    // What a run as root left: the settings file rewritten as root's, the quarantine made as root's.
+    const std::string settings = home + "/.config/tarnby";
+    ::chown((settings + "/com.tarnby.app.plist").c_str(), 0, 0);
+    ::chmod((settings + "/com.tarnby.app.plist").c_str(), 0600);
+    const std::string quarantine = home + "/.Tarnby_Quarantine";
+    writeFile(quarantine + "/item", "quarantined");
+    giveTo(quarantine, 0);
+    ::chmod(quarantine.c_str(), 0700);
+    const std::vector<std::string> settingsBefore = everything(settings);
+    const std::vector<std::string> quarantineBefore = everything(quarantine);
+
+    const std::map<std::string, std::string> environment =
+        homeAt(home, runtimeFolderOf(TestEnvironment::scratch("runtime") + "/user", nobodyUid()));
+    const std::string logs = TestEnvironment::scratch("logs");
+    AppRun first(environment, nobodyUid(), logs + "/first");
+    ASSERT_TRUE(first.waitUntilItSays("Running app of this home")) << first.output();
+    // A second start answered by the first: the first is past its start, stores and window made.
+    bool answered = false;
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+        AppRun second(environment, nobodyUid(), logs + "/second");
+        ASSERT_TRUE(second.endsByItself());
+        EXPECT_EQ(second.status(), 0) << second.output();
+        answered = second.says("Handed over to the running app over");
+    }
+    EXPECT_TRUE(answered);
+    first.stop();
+
+    const std::string text = first.output();
+    const std::string mend = HomeOwnership::kLeftByRoot
+                                 .arg(Paths::display(settings + ", " + quarantine),
+                                      Paths::display("sudo chown -R nobody: '" + settings + "' '" + quarantine + "'"))
+                                 .toStdString();
+    EXPECT_NE(text.find(mend), std::string::npos) << text;
+    EXPECT_EQ(text.find(mend), text.rfind(mend)) << "said more than once";
+    EXPECT_EQ(everything(settings), settingsBefore);
+    EXPECT_EQ(everything(quarantine), quarantineBefore);
 }
