@@ -157,9 +157,11 @@ bool giveBackReserve(int dirFd)
 std::string nameFor(const std::string& token, size_t index) { return ".tarnby-" + token + "-" + std::to_string(index); }
 
 // The folder `name` of `parentFd` (`parentPath` names it), made private when missing. One that
-// cannot be used (not a folder, another user's, not writable: left by a run as another user) is
-// set aside and made anew, so no stale folder stops every removal. Only the user can change the
-// data folder, so a link there is the user's own choice and is followed.
+// cannot be used is set aside and made anew, so no stale folder stops every removal: not a folder,
+// or one this process cannot read, write and search (left by a run as another user). Whose it is
+// does not count (a home on a network file system can show another owner), only that no other user
+// can write it: one of this user's that others can write is made private again. Only the user can
+// change the data folder, so a link there is the user's own choice and is followed.
 UniqueFd usableFolder(int parentFd, const std::string& parentPath, const std::string& name)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -167,7 +169,10 @@ UniqueFd usableFolder(int parentFd, const std::string& parentPath, const std::st
         UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
         const int err = !fd.valid() ? errno : ::fstat(fd.get(), &st) != 0 ? errno : 0;
-        if (err == 0 && st.st_uid == ::geteuid() && ::faccessat(fd.get(), ".", R_OK | W_OK | X_OK, AT_EACCESS) == 0) return fd;
+        if (err == 0 && ::faccessat(fd.get(), ".", R_OK | W_OK | X_OK, AT_EACCESS) == 0) {
+            const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+            if (!othersWrite || (st.st_uid == ::geteuid() && ::fchmod(fd.get(), st.st_mode & 0700) == 0)) return fd;
+        }
         if (err != 0 && err != ENOTDIR && err != EACCES && err != ENOENT) return UniqueFd();
         const std::string path = Paths::join(parentPath, name);
         const std::string aside = AtomicFile::setAside(path);
@@ -176,8 +181,8 @@ UniqueFd usableFolder(int parentFd, const std::string& parentPath, const std::st
                                             .arg(Paths::display(path), FileOperations::errnoText(errno)));
             return UniqueFd();
         }
-        Log::error(Log::deletion(), QStringLiteral("The unfinished-work folder %1 cannot be used (not a folder of this user's "
-                                                   "that it can write); set aside as %2")
+        Log::error(Log::deletion(), QStringLiteral("The unfinished-work folder %1 cannot be used (not a folder this run can "
+                                                   "read and write, or one that other users can write); set aside as %2")
                                         .arg(Paths::display(path), Paths::display(aside)));
     }
     errno = EACCES;

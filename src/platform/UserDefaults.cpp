@@ -65,6 +65,12 @@ void UserDefaults::load()
                                            .arg(QString::fromStdString(path_), QString::fromStdString(FileReading::errorText(error))));
     }
     if (readOnly_) return;
+    // A file this user may not read (left as root's by a run as root) is whole: kept where it is,
+    // and never replaced by what this run changes.
+    if (!bytes && (error == EACCES || error == EPERM)) {
+        kept_ = true;
+        return;
+    }
     // Keep what cannot be read rather than overwrite it with the next change.
     const std::string aside = AtomicFile::setAside(path_);
     qCCritical(lcStorage).noquote() << (QStringLiteral("Settings file %1 is unreadable; kept as %2")
@@ -85,6 +91,10 @@ QString keyList(const QStringList& keys)
 void UserDefaults::save()
 {
     if (readOnly_) return;
+    if (kept_) {
+        lastWriteError_ = QStringLiteral("the settings file cannot be read and is kept as it is");
+        return;
+    }
     QDir().mkpath(QString::fromStdString(Paths::parentPath(path_)));
     // A file the reader would refuse loses every setting at the next start (and shows onboarding
     // again): what does not fit is left out instead, the largest values first.

@@ -1,7 +1,9 @@
 // A per-user key-value preference store for one domain, kept as an XML property list
 // ($XDG_CONFIG_HOME/tarnby/<domain>.plist) whose values keep their kinds. Every change is written
 // to disk at once, atomically, and never past what the reader takes: values that would take the
-// file past kMaxFileSize are left out of it, and of the store, largest first. Thread-safe.
+// file past kMaxFileSize are left out of it, and of the store, largest first. A file that cannot be
+// read is set aside, except one this user may not read (another user's), which stays as it is and
+// is never written over: changes then last only for the run. Thread-safe.
 #pragma once
 
 #include <QByteArray>
@@ -62,6 +64,7 @@ private:
 
     std::string path_;
     bool readOnly_;
+    bool kept_ = false;  // the file could not be read for want of rights: nothing is written over it
     mutable std::mutex mutex_;
     QVariantMap values_;
     // The keys this process has asked for or set: the program's own settings among them.

@@ -105,8 +105,14 @@ std::vector<QuarantineItem> QuarantineService::readManifest(const QuarantineFile
         if (decoded) loaded.manifestBytes = bytes.size();
         return decoded;
     };
-    // Kept for the user instead of being replaced by the next save.
-    auto setAside = [&](const std::string& path, const QString& why) {
+    // Kept for the user instead of being replaced by the next save: set aside, except a file this
+    // user may not read (left as root's by a run as root), which is whole and stays as it is.
+    auto setAside = [&](const std::string& path, int err, const QString& why) {
+        if (err == EACCES || err == EPERM) {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine manifest %1 cannot be read (%2); kept as it is, and not "
+                                                       "written over").arg(Paths::display(path), why));
+            return false;
+        }
         const std::string aside = AtomicFile::setAside(path);
         if (aside.empty()) {
             Log::error(Log::deletion(), QStringLiteral("Quarantine manifest unreadable (%1) and cannot be set aside; "
@@ -124,7 +130,7 @@ std::vector<QuarantineItem> QuarantineService::readManifest(const QuarantineFile
         ::chmod(manifestPath.c_str(), kStoreFileMode);
         return std::move(*decoded);
     }
-    if (err != ENOENT && !setAside(manifestPath, why)) loaded.saveBlocked = true;
+    if (err != ENOENT && !setAside(manifestPath, err, why)) loaded.saveBlocked = true;
 
     // Refused, or missing (a save cut short between its two renames): the list as the save before
     // left it, with the journal merged over it, loses only what that last save alone held.
@@ -133,7 +139,7 @@ std::vector<QuarantineItem> QuarantineService::readManifest(const QuarantineFile
         Log::notice(Log::deletion(), QStringLiteral("Quarantine list read from the manifest before the last save"));
         return std::move(*previous);
     }
-    if (err != ENOENT && !setAside(previousPath, why)) loaded.saveBlocked = true;
+    if (err != ENOENT && !setAside(previousPath, err, why)) loaded.saveBlocked = true;
     loaded.manifestBytes = 0;
     return {};
 }

@@ -7,9 +7,12 @@
 #include "menubar/MenuBarExtra.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/FullDiskAccess.h"
+#include "platform/HomeOwnership.h"
 #include "platform/RecoveryRecord.h"
 #include "platform/RunningInstance.h"
 #include "platform/UserDefaults.h"
+#include "quarantine/QuarantineManifest.h"
+#include "quarantine/QuarantineService.h"
 #include "shell/AppStyle.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
@@ -23,8 +26,24 @@
 #include <QThreadPool>
 #include <clocale>
 
+namespace {
+// The program's stores in the home that a run as root would leave as root's: the settings and the
+// quarantine.
+std::vector<HomeOwnership::Place> ownStores()
+{
+    const std::string settings = UserDefaults::pathForDomain(UserDefaults::kAppDomain);
+    return {
+        {Paths::parentPath(settings), {Paths::lastComponent(settings)}},
+        {Paths::join(Paths::homeDirectory(), QuarantineService::kFolderName),
+         {QuarantineManifest::kFileName, QuarantineManifest::kPreviousFileName, QuarantineManifest::kJournalFileName}},
+    };
+}
+}  // namespace
+
 TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
+    // Said once, before the stores find they cannot read what is root's (and keep it as it is).
+    HomeOwnership::reportLeftByRoot(ownStores());
     placeToolkitSettings();
     // What a killed run left under private names is finished or put back first thing, off the
     // window's thread; the quarantine waits for it before it loads.

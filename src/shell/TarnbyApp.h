@@ -2,7 +2,8 @@
 // view in the one main window, and keeps the tray icon present while "showMenuBarWidget" is on.
 // While the tray shows the icon, closing the main window only hides it (the panel brings it back);
 // without one, closing it quits. It also points the toolkit's own user settings (the folder
-// dialog's history) at the program's settings folder.
+// dialog's history) at the program's settings folder. At its start it names the stores an earlier
+// run as root left as root's, and how to give them back.
 #pragma once
 
 #include <QObject>

@@ -1,5 +1,5 @@
-// A settings file that exists but cannot be opened (left by a session of another user) is set
-// aside like a damaged one, never replaced by the next change.
+// A settings file that exists but cannot be opened (left as root's by a run as root) is whole: it
+// stays where it is and is never replaced by the next change.
 #include "foundation/Paths.h"
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TEST(UserDefaults, AFileThatCannotBeOpenedIsSetAsideNotOverwritten)
+TEST(UserDefaults, AFileThatCannotBeOpenedIsKeptAndNeverOverwritten)
 {
     const std::string folder = TestEnvironment::scratch("config");
     for (std::string p = Paths::parentPath(folder); p.size() > 1; p = Paths::parentPath(p)) {
@@ -24,13 +24,16 @@ TEST(UserDefaults, AFileThatCannotBeOpenedIsSetAsideNotOverwritten)
     const int status = TestEnvironment::runUnprivileged([&] {
         UserDefaults defaults(path);
         defaults.set("x", QVariant(true));
-        return defaults.lastWriteError().isEmpty() && UserDefaults(path).boolean("x") == true;
+        // The change lasts for the run; nothing is stored over the file.
+        return !defaults.lastWriteError().isEmpty() && defaults.boolean("x") == true;
     });
     EXPECT_EQ(status, 0);
-    const QStringList kept =
-        QDir(QString::fromStdString(folder)).entryList({"com.tarnby.app.plist.unreadable-*"}, QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    QFile aside(QString::fromStdString(folder) + "/" + kept[0]);
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("root's settings"));
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"com.tarnby.app.plist"});
+    QFile kept(QString::fromStdString(path));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("root's settings"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
 }

@@ -756,12 +756,21 @@ TEST(Recovery, AnInfoFileWhoseItemNeverReachedTheTrashGoesAndOnlyIt)
 TEST(Recovery, ARecordsFolderThatCannotBeUsedIsSetAsideAndMadeAnew)
 {
     constexpr uid_t kNobody = 65534;
+    constexpr uid_t kSomeone = 4242;
     struct Case {
         const char* what;
         bool asNobody;  // the removal runs as "nobody", whose home it is
         // Leaves the folder as a run before left it; `data` is the data folder of the home.
         std::function<void(const std::string& data)> leave;
-        const char* setAside;  // the folder that is set aside, below the data folder
+        const char* setAside;  // the folder that is set aside, below the data folder; none when it is kept
+    };
+    // Whose it is does not count, only whether this run can use it and nobody else can write it.
+    auto someones = [](mode_t mode) {
+        return [mode](const std::string& data) {
+            writeFile(data + "/MirelsCleaner/Unfinished/old.record", "someone's");
+            ::chown((data + "/MirelsCleaner/Unfinished").c_str(), kSomeone, kSomeone);
+            ::chmod((data + "/MirelsCleaner/Unfinished").c_str(), mode);
+        };
     };
     const Case cases[] = {
         {"made by a run as root with the user's home", true,
@@ -769,12 +778,14 @@ TEST(Recovery, ARecordsFolderThatCannotBeUsedIsSetAsideAndMadeAnew)
              ASSERT_EQ(FileOperations::shared().makeFolder(data + "/MirelsCleaner/Unfinished", 0700), QString());
          },
          "MirelsCleaner"},
-        {"another user's", false,
+        {"another user's", false, someones(0700), nullptr},
+        {"another user's that others can write", false, someones(0777), "MirelsCleaner/Unfinished"},
+        {"this user's that others can write", false,
          [](const std::string& data) {
-             writeFile(data + "/MirelsCleaner/Unfinished/old.record", "someone's");
-             ::chown((data + "/MirelsCleaner/Unfinished").c_str(), 4242, 4242);
+             ASSERT_EQ(FileOperations::shared().makeFolder(data + "/MirelsCleaner/Unfinished", 0700), QString());
+             for (const char* p : {"/MirelsCleaner", "/MirelsCleaner/Unfinished"}) ::chmod((data + p).c_str(), 0777);
          },
-         "MirelsCleaner/Unfinished"},
+         nullptr},
         {"not a folder", false, [](const std::string& data) { writeFile(data + "/MirelsCleaner/Unfinished", "a file"); },
          "MirelsCleaner/Unfinished"},
         {"not writable", true,
@@ -799,6 +810,8 @@ TEST(Recovery, ARecordsFolderThatCannotBeUsedIsSetAsideAndMadeAnew)
             for (const std::string& p : {home, home + "/.local", data}) ::chown(p.c_str(), kNobody, kNobody);
         }
         c.leave(data);
+        struct stat left {};
+        ::lstat((data + "/MirelsCleaner/Unfinished").c_str(), &left);
         // A removal with its record, as a cleanup makes it.
         auto removeOne = [&] {
             ::setenv("HOME", home.c_str(), 1);
@@ -815,7 +828,23 @@ TEST(Recovery, ARecordsFolderThatCannotBeUsedIsSetAsideAndMadeAnew)
             EXPECT_EQ(TestEnvironment::runUnprivileged(removeOne), 0);
         } else {
             EXPECT_TRUE(removeOne());
-            EXPECT_FALSE(log.messages(QStringLiteral("com.tarnby.app.delete")).filter(QStringLiteral("set aside")).isEmpty());
+            EXPECT_EQ(log.messages(QStringLiteral("com.tarnby.app.delete")).filter(QStringLiteral("set aside")).isEmpty(), !c.setAside);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat((data + "/MirelsCleaner/Unfinished").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        if (!c.setAside) {
+            // Kept as it was, with what it held; only the write others had is taken away.
+            EXPECT_EQ(entriesOf(data), std::vector<std::string>{"MirelsCleaner"});
+            EXPECT_EQ(entriesOf(data + "/MirelsCleaner"), std::vector<std::string>{"Unfinished"});
+            EXPECT_EQ(st.st_ino, left.st_ino);
+            EXPECT_EQ(st.st_uid, left.st_uid);
+            EXPECT_EQ(st.st_mode & 07777, st.st_uid == ::geteuid() ? 0700u : left.st_mode & 07777);
+            EXPECT_EQ(modeOf(data + "/MirelsCleaner") & 022, 0u);
+            if (st.st_uid == kSomeone) {
+                EXPECT_EQ(readFile(data + "/MirelsCleaner/Unfinished/old.record"), "someone's");
+            }
+            continue;
         }
         // Kept beside itself, and made anew as the remover's own.
         const std::string setAside = data + "/" + c.setAside;
@@ -823,9 +852,6 @@ TEST(Recovery, ARecordsFolderThatCannotBeUsedIsSetAsideAndMadeAnew)
         EXPECT_EQ(std::count_if(beside.begin(), beside.end(),
                                 [&](const std::string& e) { return e.starts_with(Paths::lastComponent(setAside) + ".unreadable-"); }),
                   1);
-        struct stat st {};
-        ASSERT_EQ(::lstat((data + "/MirelsCleaner/Unfinished").c_str(), &st), 0);
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_uid, c.asNobody ? kNobody : ::geteuid());
     }
 }

@@ -1,8 +1,10 @@
-// Store files the quarantine did not write: a FIFO in place of the manifest or the journal, and
-// sizes that add up past 2^64. None may stop the store from starting or give a wrong total.
+// Store files the quarantine did not write: a FIFO in place of the manifest or the journal, a
+// manifest left as root's by a run as root, and sizes that add up past 2^64. None may stop the
+// store from starting or give a wrong total.
 #include "QuarantineTestSupport.h"
 
 #include "foundation/Clock.h"
+#include "foundation/Paths.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
 #include "support/LogCapture.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace QuarantineTest;
 
@@ -52,6 +56,39 @@ TEST(QuarantineStoreFiles, AFifoForTheManifestOrJournalIsUnreadableAndKept)
     }));
     EXPECT_TRUE(log.contains(QStringLiteral("com.tarnby.app.delete"), QStringLiteral("Quarantine journal unreadable (not a regular file)")));
     EXPECT_TRUE(isFifo(journal));
+}
+
+TEST(QuarantineStoreFiles, AManifestThisUserMayNotReadIsKeptAndNeverWrittenOver)
+{
+    // The user's own store, whose manifest a run as root rewrote as root's: whole, only not this
+    // user's to read.
+    const std::string store = TestEnvironment::scratch("store");
+    const std::string manifest = store + "/" + QuarantineManifest::kFileName;
+    const std::string chosen = TestEnvironment::scratch("work") + "/f";
+    if (TestEnvironment::childRole() == "nobody") {
+        if (!becomeNobody()) ::_exit(99);
+        LogCapture log;
+        QuarantineService service(store);
+        waitLoaded(service);
+        EXPECT_TRUE(service.items().empty());
+        await(service.quarantine({chosen}, "Duplicates"));
+        EXPECT_TRUE(log.contains(QStringLiteral("com.tarnby.app.delete"), QStringLiteral("kept as it is")));
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    writeFile(manifest, "[]");
+    ::chmod(manifest.c_str(), 0600);
+    writeFile(chosen, "chosen");
+    for (const std::string& p : {store, Paths::parentPath(chosen), chosen}) ::chown(p.c_str(), nobodyUid(), nobodyGid());
+    ::chmod(store.c_str(), 0700);
+    letOthersThrough(store);
+    int status = 0;
+    ::waitpid(TestEnvironment::spawnChild("nobody"), &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const std::string& entry : entriesOf(store)) EXPECT_FALSE(entry.starts_with(QuarantineManifest::kFileName + ".")) << entry;
+    EXPECT_EQ(readFile(manifest), "[]");
+    struct stat st {};
+    ASSERT_EQ(::stat(manifest.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
 TEST(QuarantineStoreFiles, SizesAddingUpPast2To64Saturate)

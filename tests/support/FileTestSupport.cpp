@@ -234,6 +234,14 @@ const passwd* nobody() { return ::getpwnam("nobody"); }
 uid_t nobodyUid() { return nobody() ? nobody()->pw_uid : 65534; }
 gid_t nobodyGid() { return nobody() ? nobody()->pw_gid : 65534; }
 
+void letOthersThrough(const std::string& path)
+{
+    for (std::string p = Paths::parentPath(path); p.size() > 1; p = Paths::parentPath(p)) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && (st.st_mode & 0005) != 0005) ::chmod(p.c_str(), st.st_mode | 0005);
+    }
+}
+
 bool becomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0; }
 
 void useSmallHome(const std::string& folder)

@@ -134,6 +134,9 @@ bool mountAgain(const std::string& image, const std::string& folder, bool anothe
 // The user "nobody", who owns a home it fills: ext4 keeps blocks that only root may take.
 uid_t nobodyUid();
 gid_t nobodyGid();
+// Lets every user pass through the folders above `path` (the test's temporary area is private), so
+// a process of "nobody" reaches a home of its own there.
+void letOthersThrough(const std::string& path);
 // Drops this process to "nobody" for good (a child that fills its disk and cleans as the home's
 // owner). False when refused.
 bool becomeNobody();
