@@ -1053,13 +1053,21 @@ FileOperations::Room FileOperations::makeRoomFrom(int dirFd, const std::string& 
     if (S_ISDIR(st.st_mode)) {
         UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened;
-        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
-            !unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0))
+        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
             return Room::none;
-        Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
-                                                    "for the record of its removal")
+        if (unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0)) {
+            Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
+                                                        "for the record of its removal")
+                                             .arg(Paths::display(expected.path)));
+            return Room::freed;
+        }
+        // Nothing below gives room (what held data went already but is still open or mapped, or
+        // none ever held any): the rest goes at once, as a file does, through the checked folder.
+        dir.reset();
+        if (!removeAt(dirFd, name, expected.path, &st).isEmpty()) return Room::none;
+        Log::notice(Log::deletion(), QStringLiteral("The disk is full and no record of the removal could be written: %1 was removed at once")
                                          .arg(Paths::display(expected.path)));
-        return Room::freed;
+        return Room::removed;
     }
     // A file of one name or a link goes at once, right after its check: with no private name there is
     // nothing to record.

@@ -198,7 +198,7 @@ public:
     enum class Room {
         none,     // nothing could be freed
         freed,    // a whole file below the chosen folder went; the folder is still to be removed
-        removed,  // the chosen file or link itself went: its removal is done
+        removed,  // the chosen item itself went: its removal is done
     };
     // Frees room for the record of a removal for good where no place could take it (the records'
     // folder is full and there is no runtime folder with room), from the item chosen, the entry
@@ -207,8 +207,10 @@ public:
     // A regular file of one name, or a link, is unlinked at once right after its check: with no
     // private name there is nothing to record (the one exception to renaming first: for one system
     // call, an entry exchanged in under its name would go instead). A folder gives up one whole
-    // regular file below it, through its checked descriptor. Only on the records' file system (room
-    // elsewhere writes no record: such an item stays whole and fails), and never a mount point.
+    // regular file below it, through its checked descriptor; one with nothing left to give (a file
+    // still open or mapped frees nothing) goes at once, as a file does. Only on the records' file
+    // system (room elsewhere writes no record: such an item stays whole and fails), and never a
+    // mount point.
     static Room makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected);
 
     // For tests: called in every walked move, rename and removal of the process (until cleared with
