@@ -792,21 +792,37 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
         return {MoveStatus::moved, {}};
     }
     if (!e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
-    const MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
+    int renameError = 0;
+    MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
+    // On ext4 the private name itself can need a block of its folder that the full disk does not
+    // have: what was chosen makes that room too, as for its record.
+    for (int attempt = 0; r.status == MoveStatus::failed && (renameError == ENOSPC || renameError == EDQUOT) && attempt < 16; ++attempt) {
+        room = makeRoomFrom(at.parent.get(), at.name, item);
+        if (room == Room::removed) {
+            ::fsync(at.parent.get());
+            r = {MoveStatus::moved, {}};
+        } else if (room == Room::freed) {
+            r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
+        } else {
+            break;
+        }
+    }
     names.finish(entryPresent(at.parent.get(), names.away()));
     return r;
 }
 
 FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std::string& entry, const std::string& path,
-                                                         const WalkedItem* expected, const std::string& away) const
+                                                         const WalkedItem* expected, const std::string& away, int* renameError) const
 {
     // Renamed first and checked after: whatever is exchanged in under the name between a check and
     // an unlink would be removed instead. The private name keeps the item whole on a kill, and
     // the next start finishes the removal from the record.
     if (const int err = renameAtSafely(parentFd, entry, parentFd, away); err != 0) {
+        if (renameError) *renameError = err;
         if (err == ENOENT && expected) return {MoveStatus::changed, kChangedText.arg(name(path))};
         return {MoveStatus::failed, failure("cannot remove", path, err)};
     }
+    if (renameError) *renameError = 0;
     reachStep(Step::renamedAway, path);
     struct stat st;
     if (::fstatat(parentFd, away.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, st))) {

@@ -257,8 +257,9 @@ private:
                           const WalkedItem& expected, const std::string& temp, const std::string& away) const;
     // Removes `entry` of `parentFd` (already checked) through the private name `away`, putting back
     // what a failure leaves. `expected`: re-checked after the rename; `changed` otherwise.
+    // `renameError`, when given, gets the errno of the rename away (0 once it is renamed).
     MoveResult removeChecked(int parentFd, const std::string& entry, const std::string& path, const WalkedItem* expected,
-                             const std::string& away) const;
+                             const std::string& away, int* renameError = nullptr) const;
     // Copies `fromName` of `fromDir` to `toName` of `toDir`, each entry created exclusively. With
     // `expected`, the entry opened must have that identity (else ESTALE); below it, each entry
     // opened must be the one listed.
