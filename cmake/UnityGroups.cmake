@@ -404,6 +404,8 @@ set("TARNBY_UNITY_GROUP_tests/similarphotos/ImageLayerTest.cpp" tests_similarpho
 set("TARNBY_UNITY_GROUP_tests/similarphotos/SimilarPhotosServiceTest.cpp" tests_similarphotos-1)
 set("TARNBY_UNITY_GROUP_tests/smartclean/CleanerServiceTest.cpp" tests_smartclean-4)
 set("TARNBY_UNITY_GROUP_tests/smartclean/CleanerTrashTest.cpp" tests_smartclean-4)
+set("TARNBY_UNITY_GROUP_tests/smartclean/CleanerCleanupTest.cpp" tests_smartclean-5)
+set("TARNBY_UNITY_GROUP_tests/smartclean/CleanerFullDiskTest.cpp" tests_smartclean-5)
 set("TARNBY_UNITY_GROUP_tests/smartclean_screens/CleanerDetailViewTest.cpp" tests_smartclean_screens-1)
 set("TARNBY_UNITY_GROUP_tests/smartclean_screens/CleanerDialogsTest.cpp" tests_smartclean_screens-1)
 set("TARNBY_UNITY_GROUP_tests/smartclean_screens/CleanerRowsTest.cpp" tests_smartclean_screens-1)

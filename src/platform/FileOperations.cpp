@@ -794,21 +794,37 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
         return {MoveStatus::moved, {}};
     }
     if (!e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
-    const MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
+    int renameError = 0;
+    MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
+    // On ext4 the private name itself can need a block of its folder that the full disk does not
+    // have: what was chosen makes that room too, as for its record.
+    for (int attempt = 0; r.status == MoveStatus::failed && (renameError == ENOSPC || renameError == EDQUOT) && attempt < 16; ++attempt) {
+        room = makeRoomFrom(at.parent.get(), at.name, item);
+        if (room == Room::removed) {
+            ::fsync(at.parent.get());
+            r = {MoveStatus::moved, {}};
+        } else if (room == Room::freed) {
+            r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
+        } else {
+            break;
+        }
+    }
     names.finish(entryPresent(at.parent.get(), names.away()));
     return r;
 }
 
 FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std::string& entry, const std::string& path,
-                                                         const WalkedItem* expected, const std::string& away) const
+                                                         const WalkedItem* expected, const std::string& away, int* renameError) const
 {
     // Renamed first and checked after: whatever is exchanged in under the name between a check and
     // an unlink would be removed instead. The private name keeps the item whole on a kill, and
     // the next start finishes the removal from the record.
     if (const int err = renameAtSafely(parentFd, entry, parentFd, away); err != 0) {
+        if (renameError) *renameError = err;
         if (err == ENOENT && expected) return {MoveStatus::changed, kChangedText.arg(name(path))};
         return {MoveStatus::failed, failure("cannot remove", path, err)};
     }
+    if (renameError) *renameError = 0;
     reachStep(Step::renamedAway, path);
     struct stat st;
     if (::fstatat(parentFd, away.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, st))) {
@@ -1107,13 +1123,21 @@ FileOperations::Room FileOperations::makeRoomFrom(int dirFd, const std::string& 
     if (S_ISDIR(st.st_mode)) {
         UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened;
-        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
-            !unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0))
+        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
             return Room::none;
-        Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
-                                                    "for the record of its removal")
+        if (unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0)) {
+            Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
+                                                        "for the record of its removal")
+                                             .arg(Paths::display(expected.path)));
+            return Room::freed;
+        }
+        // Nothing below gives room (what held data went already but is still open or mapped, or
+        // none ever held any): the rest goes at once, as a file does, through the checked folder.
+        dir.reset();
+        if (!removeAt(dirFd, name, expected.path, &st).isEmpty()) return Room::none;
+        Log::notice(Log::deletion(), QStringLiteral("The disk is full and no record of the removal could be written: %1 was removed at once")
                                          .arg(Paths::display(expected.path)));
-        return Room::freed;
+        return Room::removed;
     }
     // A file of one name or a link goes at once, right after its check: with no private name there is
     // nothing to record.

@@ -207,7 +207,7 @@ public:
     enum class Room {
         none,     // nothing could be freed
         freed,    // a whole file below the chosen folder went; the folder is still to be removed
-        removed,  // the chosen file or link itself went: its removal is done
+        removed,  // the chosen item itself went: its removal is done
     };
     // Frees room for the record of a removal for good where no place could take it (the records'
     // folder is full and there is no runtime folder with room), from the item chosen, the entry
@@ -216,8 +216,10 @@ public:
     // A regular file of one name, or a link, is unlinked at once right after its check: with no
     // private name there is nothing to record (the one exception to renaming first: for one system
     // call, an entry exchanged in under its name would go instead). A folder gives up one whole
-    // regular file below it, through its checked descriptor. Only on the records' file system (room
-    // elsewhere writes no record: such an item stays whole and fails), and never a mount point.
+    // regular file below it, through its checked descriptor; one with nothing left to give (a file
+    // still open or mapped frees nothing) goes at once, as a file does. Only on the records' file
+    // system (room elsewhere writes no record: such an item stays whole and fails), and never a
+    // mount point.
     static Room makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected);
 
     // For tests: called in every walked move, rename and removal of the process (until cleared with
@@ -264,8 +266,9 @@ private:
                           const WalkedItem& expected, const std::string& temp, const std::string& away) const;
     // Removes `entry` of `parentFd` (already checked) through the private name `away`, putting back
     // what a failure leaves. `expected`: re-checked after the rename; `changed` otherwise.
+    // `renameError`, when given, gets the errno of the rename away (0 once it is renamed).
     MoveResult removeChecked(int parentFd, const std::string& entry, const std::string& path, const WalkedItem* expected,
-                             const std::string& away) const;
+                             const std::string& away, int* renameError = nullptr) const;
     // Copies `fromName` of `fromDir` to `toName` of `toDir`, each entry created exclusively. With
     // `expected`, the entry opened must have that identity (else ESTALE); below it, each entry
     // opened must be the one listed.

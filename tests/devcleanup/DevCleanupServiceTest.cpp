@@ -3,6 +3,7 @@
 #include "foundation/Paths.h"
 #include "platform/CacheFolder.h"
 #include "support/FileTestSupport.h"
+#include "support/FullHome.h"
 #include "support/Gate.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,22 +126,26 @@ TEST_F(DevCleanup, LeftoverHomebrewCacheIsFoundMeasuredAndEmptied)
 
 TEST_F(DevCleanup, ACacheIsEmptiedOnADiskWithNoByteFree)
 {
-    const std::string disk = TestEnvironment::scratch("full-disk");
-    const int status = FileTest::runFreshWithPrivateMounts("full disk", [&] {
-        if (!FileTest::mountSmallHome(disk, "8m")) return false;
-        const std::string h = disk + "/home";
+    // In each state of the records, on tmpfs and ext4; the home's owner filled it and cleans it.
+    const bool mounted = FullHome::eachRow(FullHome::rowsOf(FullHome::everyState()), [&](const FullHome::Case&, FullHome::Row& row) {
+        row.mount();
+        const std::string h = row.home();
         for (int i = 0; i < 50; ++i) writeFile(h + kBrewCache + "/downloads/" + std::to_string(i) + ".tar.gz", std::string(4096, 'a'));
+        writeFile(h + kNpmCache + "/index", std::string(1000, 'n'));  // another tool's: not chosen
+        if (!row.fill()) return false;
         detect();
         EXPECT_TRUE(tool(Kind::homebrew).isInstalled);
-        FileTest::fillDisk(disk + "/filler");
         prune(Kind::homebrew);
         EXPECT_FALSE(tool(Kind::homebrew).lastFailed) << tool(Kind::homebrew).lastOutput.value_or(QString()).toStdString();
+        // The cache folder itself stays, empty.
         EXPECT_TRUE(Paths::isDirectory(h + kBrewCache));
         EXPECT_TRUE(std::filesystem::is_empty(h + kBrewCache));
+        const std::set<std::string> chosen = {h + kBrewCache + "/downloads"};
+        EXPECT_TRUE(row.expectOnlyChosenGone(chosen).empty());
+        row.expectNextStartLeavesNothing(chosen);
         return true;
     });
-    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-    EXPECT_EQ(status, 0);
+    if (!mounted) GTEST_SKIP() << "mounting is not allowed here";
 }
 
 TEST_F(DevCleanup, ALinkedCacheFolderIsNotEmptied)

@@ -7,6 +7,7 @@
 #include "platform/ThumbnailCache.h"
 #include "privacy/PrivacyService.h"
 #include "support/FileTestSupport.h"
+#include "support/FullHome.h"
 #include "support/Gate.h"
 #include "support/TestEnvironment.h"
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,26 +272,26 @@ TEST_F(Privacy, RemovalCountsSkipsAndRescans)
 
 TEST_F(Privacy, RemovalWorksOnADiskWithNoByteFree)
 {
-    // Full since before the first start: no room is kept for the records of the removals.
-    const std::string disk = TestEnvironment::scratch("full-disk");
-    const int status = FileTest::runFreshWithPrivateMounts("full disk", [&] {
-        if (!FileTest::mountSmallHome(disk, "8m")) return false;
-        const std::string h = disk + "/home";
+    // In each state of the records, on tmpfs and ext4; the home's owner filled it and cleans it.
+    const bool mounted = FullHome::eachRow(FullHome::rowsOf(FullHome::everyState()), [&](const FullHome::Case&, FullHome::Row& row) {
+        row.mount();
+        const std::string h = row.home();
         writeFile(h + kSafari + "History.db", std::string(8192, 'h'));
         writeFile(h + kSafari + "History.db-wal", "w");
         writeFile(h + kChromeMac + "History", "c");
+        writeFile(h + kChromeMac + "Cookies", std::string(4096, 'k'));  // listed, not chosen
+        writeFile(h + "/Documents/precious.txt", std::string(10000, 'p'));
+        if (!row.fill()) return false;
         scan();
         select({"Safari — Browsing History", "Chrome — Browsing History"});
-        FileTest::fillDisk(disk + "/filler");
         EXPECT_EQ(clean(), PrivacyService::kCleanedFormat.arg(2));
         EXPECT_FALSE(service().lastResultFailed());
-        for (const std::string& gone : {kSafari + "History.db", kSafari + "History.db-wal", kChromeMac + "History"})
-            EXPECT_FALSE(Paths::exists(h + gone)) << gone;
-        EXPECT_TRUE(FileTest::unfinishedRecords().empty());
+        const std::set<std::string> chosen = {h + kSafari + "History.db", h + kSafari + "History.db-wal", h + kChromeMac + "History"};
+        EXPECT_TRUE(row.expectOnlyChosenGone(chosen).empty());
+        row.expectNextStartLeavesNothing(chosen);
         return true;
     });
-    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-    EXPECT_EQ(status, 0);
+    if (!mounted) GTEST_SKIP() << "mounting is not allowed here";
 }
 
 TEST_F(Privacy, NothingSelectedCleansNothing)

@@ -9,6 +9,7 @@
 #include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
 #include "support/FileTestSupport.h"
+#include "support/FullHome.h"
 #include "support/JunkHome.h"
 #include "support/LogCapture.h"
 
@@ -19,7 +20,6 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,31 +280,27 @@ TEST_F(TrashUnit, AFullDiskLeavesNoInfoFileWithoutItsItem)
 TEST_F(TrashUnit, ALargeTrashIsEmptiedForGoodOnADiskWithNoByteFree)
 {
     constexpr int kEntries = 5000;
-    for (const bool reserve : {true, false}) {
-        SCOPED_TRACE(reserve ? "with the room kept for a full disk" : "full since before the first start");
-        const std::string disk = TestEnvironment::scratch(reserve ? "full-disk-kept" : "full-disk-none");
-        const int status = TestEnvironment::runWithPrivateMounts([&] {
-            if (!FileTest::mountSmallHome(disk, "48m")) return false;
-            TrashHome t(disk + "/home", kEntries, {}, true, 60);
-            if (reserve) RecoveryRecord::resolveLeftovers();  // a start while there was room keeps it
-            FileTest::fillDisk(disk + "/filler", reserve);
-            struct statvfs fs {};
-            EXPECT_EQ(::statvfs(disk.c_str(), &fs), 0);
-            EXPECT_EQ(fs.f_bavail, 0u);
+    const std::vector<FullHome::State> states = {{FileTest::Disk::tmpfs, FullHome::Reserve::kept, true},
+                                                 {FileTest::Disk::tmpfs, FullHome::Reserve::none, true}};
+    const bool mounted = FullHome::eachRow(FullHome::rowsOf(states), [&](const FullHome::Case&, FullHome::Row& row) {
+        row.mount("48m");
+        TrashHome t(row.home(), kEntries, {}, true, 60);
+        std::set<std::string> chosen;
+        for (const std::string& name : t.names) chosen.insert({t.item(name), t.info(name)});
+        if (!row.fill()) return false;
 
-            QuarantineService store(t.storeDir());
-            CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
-            const auto r = scanAndClean(engine, true, 120000);
-            EXPECT_EQ(r.cleaned, kEntries);
-            EXPECT_TRUE(r.failed.empty()) << r.failed.size() << " failed, for example " << r.failed.front();
-            EXPECT_TRUE(entriesOf(t.trash + "/files").empty());
-            EXPECT_TRUE(entriesOf(t.trash + "/info").empty());
-            EXPECT_TRUE(FileTest::unfinishedRecords().empty());
-            return !::testing::Test::HasFailure();
-        });
-        if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-        EXPECT_EQ(status, 0);
-    }
+        QuarantineService store(t.storeDir());
+        CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
+        const auto r = scanAndClean(engine, true, 120000);
+        EXPECT_EQ(r.cleaned, kEntries);
+        EXPECT_TRUE(r.failed.empty()) << r.failed.size() << " failed, for example " << r.failed.front();
+        EXPECT_TRUE(entriesOf(t.trash + "/files").empty());
+        EXPECT_TRUE(entriesOf(t.trash + "/info").empty());
+        EXPECT_TRUE(row.expectOnlyChosenGone(chosen).empty());
+        row.expectNextStartLeavesNothing(chosen);
+        return true;
+    });
+    if (!mounted) GTEST_SKIP() << "mounting is not allowed here";
 }
 
 TEST_F(TrashUnit, AQuarantineCleanupOnAFullDiskMovesWhatRoomAllowsAndListsTheRest)

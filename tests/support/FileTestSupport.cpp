@@ -66,6 +66,18 @@ void fillDisk(const std::string& path, bool keepReserve)
         while (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {}
     }
     ::close(fd);
+    // On ext4 a file that grows needs blocks for its extents too: the last free blocks go to small
+    // files of their own ("<path>.<n>"), which need none.
+    for (int n = 1;; ++n) {
+        const std::string more = path + "." + std::to_string(n);
+        const int small = ::open(more.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written = small >= 0 && ::write(small, "z", 1) == 1 && ::fsync(small) == 0;
+        if (small >= 0) ::close(small);
+        if (!written) {
+            ::unlink(more.c_str());
+            break;
+        }
+    }
 }
 
 int openDeep(const std::string& root, const std::string& name, int levels)
@@ -316,6 +328,8 @@ bool mountAgain(const std::string& image, const std::string& folder, bool anothe
 
 int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body)
 {
+    // A child started for another row of the same test plays only its own.
+    if (const std::string own = TestEnvironment::childRole(); !own.empty() && own != role) return 0;
     if (TestEnvironment::childRole() == role) {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(TestEnvironment::kMountsNotAllowed);

@@ -102,8 +102,9 @@ bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>&
 void exchangeEntries(const std::string& a, const std::string& b);
 // Puts a link to `target` where `folder` is, in one step; the folder stays whole as `folder`.real.
 void swapForLink(const std::string& folder, const std::string& target);
-// Writes until the file system holding `path` has no byte left, the room kept for a full disk
-// given back first (or kept, with `keepReserve`: a disk that filled after the first start).
+// Writes until the file system holding `path` has no byte left (the last blocks in small files
+// beside it, "<path>.<n>"), the room kept for a full disk given back first (or kept, with
+// `keepReserve`: a disk that filled after the first start).
 void fillDisk(const std::string& path, bool keepReserve = false);
 // The file systems a small home is tried on: tmpfs, where a folder takes no block, and ext4 (most
 // Linux homes), where a new folder, or a name its folder's blocks cannot hold, needs room.
@@ -143,7 +144,8 @@ bool becomeNobody();
 // Runs `body` in a fresh process of the test binary (TestEnvironment::spawnChild: no pool of this
 // process is inherited half-made) with a private mount table. The test calls it with the same
 // `role` in both processes; the child runs `body` and exits. The child's exit status, or
-// TestEnvironment::kMountsNotAllowed.
+// TestEnvironment::kMountsNotAllowed. A test may run several roles: a child started for one of
+// them passes over the others (0).
 int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body);
 // Opens the folder `levels` deep below `root`, each level named `name`, making what is missing;
 // reached through descriptors, so deeper than a path can name. The caller closes it; -1 on failure.
