@@ -45,7 +45,7 @@ TEST(QuarantineFullDisk, EveryRemovalForGoodWorksWithNoByteFree)
          [](QuarantineService&, ManualClock& clock, const std::string& dir) {
              clock.advance(30 * 86400.0);
              QuarantineService later(dir);  // the next start purges what has expired
-             EXPECT_TRUE(TestEnvironment::waitUntil([&] { return later.isLoaded() && later.items().empty(); }, 60000));
+             EXPECT_TRUE(TestEnvironment::waitUntil([&] { return later.isLoaded() && later.items().empty(); }));
              await(later.quarantine({}, QString()));  // after its save, on the worker
              return size_t(0);
          },
