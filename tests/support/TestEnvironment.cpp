@@ -7,6 +7,7 @@
 #include "platform/FullDiskAccess.h"
 #include "platform/SystemSettingsOpener.h"
 #include "platform/VolumeSource.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -153,6 +155,25 @@ bool waitForFile(const std::string& path)
     return true;
 }
 
+bool stepUntil(ManualClock& clock, double step, double clockSeconds, const std::function<bool()>& done)
+{
+    // Counted in steps, not summed seconds, so that rounding never costs the last one.
+    const auto steps = static_cast<int64_t>(std::ceil(clockSeconds / step));
+    int64_t stepped = 0;
+    QElapsedTimer idle;
+    idle.start();
+    while (!done()) {
+        if (clock.pendingCount() > 0) {
+            if (stepped++ == steps) return false;
+            clock.advance(step);
+            idle.restart();
+        } else if (idle.elapsed() > kHangMs) {
+            return false;
+        }
+        turnEventLoop();
+    }
+    return true;
+}
 
 pid_t spawnChild(const std::string& role)
 {

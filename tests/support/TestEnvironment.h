@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/types.h>
 
+class ManualClock;
+
 namespace TestEnvironment {
 // The current test's temporary home folder.
 std::string home();
@@ -30,6 +32,11 @@ bool waitWhileMoving(const std::function<bool()>& done, const std::function<int6
 // Sleeps, without the event loop (as a hook on a worker thread may), until `path` exists; false after
 // kHangMs. A child that another process holds mid-work waits so for its signal to go on.
 bool waitForFile(const std::string& path);
+// For work paced by a test clock: runs the event loop and steps `clock` by `step` while something is
+// scheduled on it, until `done` is true. Returns false once `clockSeconds` of such steps have passed
+// without it, or after kHangMs of real work with nothing scheduled: the bound is the steps the work
+// needs, however slowly the machine takes them.
+bool stepUntil(ManualClock& clock, double step, double clockSeconds, const std::function<bool()>& done);
 // Runs `body` in a child process that has dropped root to the user "nobody"; returns the child's
 // exit status (0 when `body` returned true). Tests that rely on permissions use it: tests run as root.
 int runUnprivileged(const std::function<bool()>& body);
