@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -59,7 +61,11 @@ protected:
         for (int i = 0; i < count; ++i)
             paths.push_back(TestEnvironment::writeFile(Paths::join(folder, "Screenshot " + std::to_string(i) + ".png"), "x"));
         auto future = store_->quarantine(paths, QStringLiteral("Old Screenshots"));
-        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
+        // The originals leave their folder one by one: only a move that never comes fails the wait.
+        const auto left = [&] {
+            return int64_t{std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator())};
+        };
+        EXPECT_TRUE(TestEnvironment::waitWhileMoving([&] { return future.isFinished(); }, left));
         EXPECT_EQ(store_->items().size(), static_cast<size_t>(count));
         return *store_;
     }
