@@ -13,7 +13,7 @@ app=${1:?the reradaz program}
 fail() { echo "FAIL ($road): $*"; exit 1; }
 
 # Until "$@" succeeds. A busy machine slows every step by any factor: only a hang runs out the bound.
-hang=300
+hang=600
 waitFor() { local until=$((SECONDS + hang)); while ((SECONDS < until)); do "$@" && return 0; sleep 0.1; done; return 1; }
 
 # The visible window of process $1 that has the main window's size (the tray icon is small).

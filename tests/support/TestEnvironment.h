@@ -21,7 +21,7 @@ std::string writeFile(const std::string& path, const std::string& contents);
 // The bound of a wait for real work (threads, child processes, the disk): a busy machine slows
 // such work by any factor, so only a stall far beyond anything seen at several times the core
 // count is taken for a hang. Within CTest's limit for an area.
-constexpr int kHangMs = 300000;
+constexpr int kHangMs = 600000;
 // Runs the event loop until `done` is true or `timeoutMs` passes; returns `done()`. A shorter bound
 // than the default belongs only to a wait that expects to run out.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kHangMs);
