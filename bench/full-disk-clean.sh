@@ -1,28 +1,50 @@
 #!/usr/bin/env bash
 # full-disk-clean.sh [COUNT...]: bench/smartclean's permanent road (`--clean permanent`) over a home
 # Trash of COUNT items (default 1500 and 5000), each a small file with a 60-character name and its
-# info file, on a tmpfs home filled to 0 bytes: once with the room the unfinished-work records keep
-# for a full disk ("kept"), once without it ("none": the disk was already full at the first start).
-# For the cost of the records' syncs, MODES may add "room" (the tmpfs not filled) and "disk" (a home
-# under /var/tmp, on the machine's own disk, not filled). Needs root: it mounts the tmpfs in a
-# private mount namespace. Prints key=value lines per run: what was cleaned and failed, the seconds
-# the cleanup took (its scan excluded), and the Trash entries left.
-# BUILD_DIR (default build) holds the built bench programs; MODES (default "kept none") the runs.
+# info file, on a small home filled to 0 bytes by its owner (the user "nobody", who runs the cleanup:
+# ext4 keeps blocks only root may take). Each run is one row of:
+# - DISKS (default "tmpfs ext4"): the home's file system; ext4 is made in an image file and mounted
+#   through a loop device (a new folder there needs a block).
+# - MODES (default "kept none given"): "kept", a first start while there was room kept the room the
+#   unfinished-work records keep for a full disk; "none", the disk was full before any start (no
+#   records folder yet); "given", the records folder is there but its room was given back (as after a
+#   Move to Quarantine on the full disk). For the cost of the records' syncs, MODES may add "room"
+#   (the home not filled) and "disk" (a home under /var/tmp, on the machine's own disk, not filled).
+# - RUNTIME (default "yes no"): the session's runtime folder (XDG_RUNTIME_DIR, beside the home), or none.
+# Needs root: it mounts in a private mount namespace. Prints key=value lines per run: what was
+# cleaned and failed, the seconds the cleanup took (its scan excluded), and the Trash entries left.
+# BUILD_DIR (default build) holds the built bench programs.
 set -euo pipefail
 BUILD_DIR=$(realpath "${BUILD_DIR:-build}")
 COUNTS=("$@")
 [ ${#COUNTS[@]} -gt 0 ] || COUNTS=(1500 5000)
-[ "$(id -u)" -eq 0 ] || { echo "full-disk-clean: run as root (it mounts a tmpfs)" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "full-disk-clean: run as root (it mounts file systems)" >&2; exit 1; }
 
-MODES=${MODES:-kept none}
-export BUILD_DIR MODES
+DISKS=${DISKS:-tmpfs ext4}
+MODES=${MODES:-kept none given}
+RUNTIME=${RUNTIME:-yes no}
+export BUILD_DIR DISKS MODES RUNTIME
 exec unshare -m --propagation private bash -s "${COUNTS[@]}" <<'INNER'
 set -euo pipefail
+as_owner() { setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; }
 for count in "$@"; do
-  for reserve in $MODES; do
+for fs in $DISKS; do
+for reserve in $MODES; do
+for runtime in $RUNTIME; do
+    [ "$reserve" = disk ] && [ "$fs" != tmpfs ] && continue
     disk=$(mktemp -d /var/tmp/tarnby-full-disk-XXXXXX)
-    # Room for the items (a page each on tmpfs, item and info file) and a little more.
-    [ "$reserve" = disk ] || mount -t tmpfs -o size=$(( count * 10 + 4096 ))k tmpfs "$disk"
+    chmod 755 "$disk"
+    if [ "$reserve" != disk ]; then
+      if [ "$fs" = ext4 ]; then
+        # A block for each item and each info file, the folders, and the journal of a small disk.
+        truncate -s $(( count * 9 + 24576 ))k "$disk.img"
+        mkfs.ext4 -q -F "$disk.img"
+        mount -o loop "$disk.img" "$disk"
+      else
+        # Room for the items (a page each on tmpfs, item and info file) and a little more.
+        mount -t tmpfs -o size=$(( count * 10 + 4096 ))k tmpfs "$disk"
+      fi
+    fi
     home=$disk/home
     mkdir -p "$home/.local/share/Trash/files" "$home/.local/share/Trash/info"
     python3 - "$home/.local/share/Trash" "$count" <<'PY'
@@ -36,22 +58,31 @@ for i in range(count):
     with open(f"{trash}/info/{name}.trashinfo", "w") as f:
         f.write(f"[Trash Info]\nPath=/home/user/Pictures/{name.replace(' ', '%20')}\nDeletionDate=2024-03-25T10:15:00\n")
 PY
+    chown -R nobody:nogroup "$home"
+    run=$disk-runtime
+    mkdir -m 0700 "$run" && chown nobody:nogroup "$run"
+    if [ "$runtime" = yes ]; then export XDG_RUNTIME_DIR=$run; else unset XDG_RUNTIME_DIR; fi
     # A first start keeps the room for a full disk; without it, the disk fills before any start.
-    if [ "$reserve" = kept ]; then "$BUILD_DIR/bench/smartclean" "$home" > /dev/null 2>&1; fi
+    if [ "$reserve" = kept ] || [ "$reserve" = given ]; then as_owner "$BUILD_DIR/bench/smartclean" "$home" > /dev/null 2>&1; fi
+    [ "$reserve" = given ] && rm -f "$home/.local/share/MirelsCleaner/Unfinished/.reserve"
     reserve_bytes=$(stat -c %s "$home/.local/share/MirelsCleaner/Unfinished/.reserve" 2>/dev/null || echo 0)
-    if [ "$reserve" = kept ] || [ "$reserve" = none ]; then
-      dd if=/dev/zero of="$disk/filler" bs=1M status=none 2>/dev/null || true
-      dd if=/dev/zero of="$disk/filler" bs=4k oflag=append conv=notrunc status=none 2>/dev/null || true
+    if [ "$reserve" != room ] && [ "$reserve" != disk ]; then
+      as_owner dd if=/dev/zero of="$disk/home/filler" bs=1M status=none 2>/dev/null || true
+      as_owner dd if=/dev/zero of="$disk/home/filler" bs=4k oflag=append conv=notrunc status=none 2>/dev/null || true
+      as_owner dd if=/dev/zero of="$disk/home/filler" bs=1 oflag=append conv=notrunc status=none 2>/dev/null || true
     fi
-    free_before=$(df -B1 --output=avail "$disk" | tail -1 | tr -d ' ')
+    free_before=$(as_owner df -B1 --output=avail "$disk" | tail -1 | tr -d ' ')
     [ "$reserve" = disk ] && sync
-    out=$("$BUILD_DIR/bench/smartclean" "$home" --clean permanent 2>/dev/null)
+    out=$(as_owner "$BUILD_DIR/bench/smartclean" "$home" --clean permanent 2>/dev/null)
     start_scan=$(grep '^seconds=' <<<"$out" | cut -d= -f2)
     left=$(find "$home/.local/share/Trash/files" -mindepth 1 -maxdepth 1 | wc -l)
     info_left=$(find "$home/.local/share/Trash/info" -mindepth 1 -maxdepth 1 | wc -l)
-    echo "items=$count reserve=$reserve reserve_bytes=$reserve_bytes free_before=$free_before" \
+    echo "items=$count disk=$fs reserve=$reserve runtime=$runtime reserve_bytes=$reserve_bytes free_before=$free_before" \
          "$(grep -E '^(cleaned|failed|clean_seconds)=' <<<"$out" | tr '\n' ' ')trash_left=$left info_left=$info_left scan_seconds=$start_scan"
-    if [ "$reserve" = disk ]; then rm -rf "$disk"; else umount "$disk"; rmdir "$disk"; fi
-  done
+    if [ "$reserve" = disk ]; then rm -rf "$disk"; else umount "$disk"; rm -rf "$disk" "$disk.img"; fi
+    rm -rf "$run"
+done
+done
+done
 done
 INNER

@@ -1,6 +1,6 @@
 // smartclean HOME [--clean quarantine|permanent]: the Smart Clean engine over a home folder (one
-// built by make-junk-home), as the app runs it: HOME set to it and the XDG variables unset, so
-// their defaults under that home apply. Prints key=value lines: per category its items and bytes,
+// built by make-junk-home), as the app runs it: HOME set to it and the XDG folder variables unset, so
+// their defaults under that home apply (XDG_RUNTIME_DIR is kept: the session's, not the home's). Prints key=value lines: per category its items and bytes,
 // the total, the best of three scan times beside `du -s` over the same folders (best of five, after
 // a warm-up), the longest stall of the main thread (a 2 ms watchdog timer) and the machine's load
 // average (the figures mean little on a busy machine). With --clean it then selects everything,
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     }
     ::setenv("HOME", argv[1], 1);
     for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_DIRS",
-                             "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"})
+                             "XDG_CONFIG_DIRS"})
         ::unsetenv(name);
     QCoreApplication app(argc, argv);
     CleanerService& engine = CleanerService::shared();

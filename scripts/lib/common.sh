@@ -15,6 +15,8 @@ PACKAGES=(
   libxcb1-dev
   # scripts/unity-groups, which scripts/test runs to check the groups file
   python3
+  # full-disk tests and the bench: an ext4 home made in an image file and loop-mounted
+  e2fsprogs mount
 )
 
 missing_packages() {

@@ -483,8 +483,15 @@ bool FileOperations::onSameDevice(const WalkedItem& item, const std::string& fol
     return ::stat(folder.c_str(), &st) == 0 && st.st_dev == item.identity.device;
 }
 
-QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode) const
+QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode, int* err) const
 {
+    int ignored = 0;
+    int& error = err ? *err : ignored;
+    error = 0;
+    auto failed = [&](const char* what, const std::string& path, int e) {
+        error = e;
+        return failure(what, path, e);
+    };
     if (folder.size() >= PATH_MAX && !folder.empty() && folder[0] == '/') {
         // Deeper than a path can name: a component at a time through descriptors.
         UniqueFd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -497,12 +504,12 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
             done += "/" + part;
             const bool last = start >= folder.size();
             const bool made = ::mkdirat(dir.get(), part.c_str(), last && mode ? *mode : 0777) == 0;
-            if (!made && errno != EEXIST) return failure("cannot create", done, errno);
+            if (!made && errno != EEXIST) return failed("cannot create", done, errno);
             // The mode past the umask, on a folder made here only: one that was there is not ours to change.
             if (last && mode && made && ::fchmodat(dir.get(), part.c_str(), *mode, 0) != 0)
-                return failure("cannot set the mode of", folder, errno);
+                return failed("cannot set the mode of", folder, errno);
             dir = UniqueFd(::openat(dir.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!dir.valid()) return failure("cannot create", done, errno);
+            if (!dir.valid()) return failed("cannot create", done, errno);
         }
         return {};
     }
@@ -516,11 +523,11 @@ QString FileOperations::makeFolder(const std::string& folder, std::optional<mode
         if (done.empty() || done == "/") continue;
         const bool last = pos >= folder.size();
         made = ::mkdir(done.c_str(), last && mode ? *mode : 0777) == 0;
-        if (!made && errno != EEXIST) return failure("cannot create", done, errno);
+        if (!made && errno != EEXIST) return failed("cannot create", done, errno);
     }
-    if (!Paths::isDirectory(folder)) return failure("cannot create", folder, ENOTDIR);
+    if (!Paths::isDirectory(folder)) return failed("cannot create", folder, ENOTDIR);
     // The mode past the umask, on a folder made here only: one that was there is not ours to change.
-    if (mode && made && ::chmod(folder.c_str(), *mode) != 0) return failure("cannot set the mode of", folder, errno);
+    if (mode && made && ::chmod(folder.c_str(), *mode) != 0) return failed("cannot set the mode of", folder, errno);
     return {};
 }
 
@@ -576,9 +583,11 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     struct stat now;
     if (::fstatat(fromDir.get(), entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return failed(errnoText(errno));
     reachStep(Step::checked, from);
-    const Names names(slot, [&] {
-        return std::optional(RecoveryRecord::Entry{RecoveryRecord::Kind::move, from, FileIdentity::of(now),
-                                                   static_cast<mode_t>(now.st_mode & S_IFMT), to, -1});
+    const Names names(slot, [&]() -> std::optional<RecoveryRecord::Entry> {
+        struct stat fromFolder, toFolder;
+        if (::fstat(fromDir.get(), &fromFolder) != 0 || ::fstat(toDir.get(), &toFolder) != 0) return std::nullopt;
+        return RecoveryRecord::Entry{RecoveryRecord::Kind::move, from, FileIdentity::of(now), static_cast<mode_t>(now.st_mode & S_IFMT),
+                                     to, -1, fromFolder.st_dev, toFolder.st_dev};
     });
     if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
     const MoveResult r = moveByCopy(fromDir.get(), entry, from, toDir.get(), to, expectedEntry(now, names.recorded()), names.copy(),
@@ -778,7 +787,12 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
     reachStep(Step::checked, item.path);
     const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item)); });
     // On a disk with no room for the record, only what the user chose to remove makes room for it.
-    const QString e = names.ready([&] { return makeRoomFrom(at.parent.get(), at.name, &item); });
+    Room room = Room::none;
+    const QString e = names.ready([&] { return (room = makeRoomFrom(at.parent.get(), at.name, item)) == Room::freed; });
+    if (room == Room::removed) {
+        ::fsync(at.parent.get());
+        return {MoveStatus::moved, {}};
+    }
     if (!e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
     const MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away());
     names.finish(entryPresent(at.parent.get(), names.away()));
@@ -824,39 +838,69 @@ std::string FileOperations::putBack(int fromDir, const std::string& fromName, in
 // --- What a stopped batch left -------------------------------------------------------------
 
 namespace {
+using Settled = FileOperations::Settled;
 const QString kMoveUndoneText = QStringLiteral("%1 stays in its place: its move did not finish");
 
 // Whether the entry is the one a record names: device, inode and type, and for a regular file also
-// its size and time when they were recorded.
-bool isRecordedEntry(const struct stat& st, const RecoveryRecord::Entry& e, bool content)
+// its size and time when the record holds them.
+bool isRecordedEntry(const struct stat& st, const RecoveryRecord::Entry& e)
 {
     if (!sameEntry(st, e.identity, e.type)) return false;
-    if (!content || !S_ISREG(st.st_mode) || (e.identity.size == 0 && e.identity.mtimeNs == 0)) return true;
-    return FileIdentity::of(st) == e.identity;
+    return !e.contentRecorded || !S_ISREG(st.st_mode) || FileIdentity::of(st) == e.identity;
 }
 
-// Settled unless a private name is left in `dir` (or the folder cannot be looked at).
-FileOperations::Settled settledUnless(int dir, const std::string& folder, const std::string& name)
-{
-    struct stat st;
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return {};
-    return {false, Paths::join(folder, name)};
-}
+// A folder of a left record's entry, opened by its path. `here` when it is on the file system the
+// record names for it (or the record names none); otherwise another file system is at that path (a
+// volume that is away with its mount point left, or another disk mounted there): the absence of a
+// private name there says nothing, and nothing there is removed.
+struct RecordedFolder {
+    std::string path;
+    UniqueFd fd;
+    bool here = false;
+
+    RecordedFolder(std::string folder, dev_t device) : path(std::move(folder)), fd(openFolder(path))
+    {
+        struct stat st {};
+        if (fd.valid() && ::fstat(fd.get(), &st) != 0) fd.reset();
+        here = fd.valid() && (device == 0 || st.st_dev == device);
+    }
+    bool reached() const { return fd.valid(); }
+    int get() const { return fd.get(); }
+    bool has(const std::string& name) const { return fd.valid() && entryPresent(fd.get(), name); }
+    Settled left(const std::string& name) const { return {false, Paths::join(path, name)}; }
+    // Settled once `name` is not in it, which counts only here.
+    Settled unless(const std::string& name) const
+    {
+        struct stat st;
+        if (here && ::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return {};
+        return left(name);
+    }
+    // The private name `away` in a folder that is not here: what is under it goes back under `name`
+    // (never replacing, else beside it), which settles it: the disk of the folder is back under
+    // another number. Not found, it may be on the disk that is away.
+    Settled putBackFound(const std::string& away, const std::string& name, const std::string& itemPath) const
+    {
+        if (!has(away) || putBackQuietly(fd.get(), away, fd.get(), name, itemPath).empty()) return left(away);
+        Log::notice(Log::deletion(), QStringLiteral("Put back %1: found on another file system than its record names, where "
+                                                    "nothing is removed")
+                                         .arg(Paths::display(itemPath)));
+        return {};
+    }
+};
 }  // namespace
 
 FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entry& e, const std::string& away,
                                                       const RecoveryRecord::Entry* item, const std::string& itemAway)
 {
-    const std::string folder = Paths::parentPath(e.path);
     const std::string entry = Paths::lastComponent(e.path);
-    // Not reachable now (a volume that is away, a folder renamed): nothing is touched, and the
+    // Not reachable now (a volume that is away, a folder renamed): nothing is removed, and the
     // entry stays recorded for a later start.
-    UniqueFd dir(openFolder(folder));
-    if (!dir.valid()) return {false, Paths::join(folder, away)};
+    const RecordedFolder dir(Paths::parentPath(e.path), e.folderDevice);
+    if (!dir.here) return dir.putBackFound(away, entry, e.path);
     struct stat st;
     if (::fstatat(dir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // Chosen for removal and renamed away: finished while it is that entry; anything else goes back.
-        if (sameEntry(st, e.identity, e.type)) {
+        if (isRecordedEntry(st, e)) {
             if (const QString err = removeAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
                 if (!AppLifetime::stopRequested() && entryPresent(dir.get(), away)) putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
@@ -867,13 +911,13 @@ FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entr
             putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
         }
     }
-    if (Settled s = settledUnless(dir.get(), folder, away); !s.settled || !item) return s;
+    if (Settled s = dir.unless(away); !s.settled || !item) return s;
     // An info file goes once the Trash item it describes went: never while the item is anywhere,
     // and never another one that took its name (and perhaps its inode number) since.
     struct stat itemSt;
-    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isRecordedEntry(st, e, true)) return {};
-    UniqueFd itemDir(openFolder(Paths::parentPath(item->path)));
-    if (!itemDir.valid()) return {false, e.path};
+    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isRecordedEntry(st, e)) return {};
+    const RecordedFolder itemDir(Paths::parentPath(item->path), item->folderDevice);
+    if (!itemDir.here) return {false, e.path};
     if (::fstatat(itemDir.get(), Paths::lastComponent(item->path).c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0 ||
         ::fstatat(itemDir.get(), itemAway.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0)
         return {};
@@ -886,63 +930,85 @@ FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entr
 
 FileOperations::Settled FileOperations::settleMove(const RecoveryRecord::Entry& e, const std::string& away, const std::string& copy)
 {
-    const std::string fromFolder = Paths::parentPath(e.path);
     const std::string entry = Paths::lastComponent(e.path);
-    const std::string toFolder = Paths::parentPath(e.target);
-    UniqueFd fromDir(openFolder(fromFolder));
+    const std::string targetName = Paths::lastComponent(e.target);
+    const RecordedFolder from(Paths::parentPath(e.path), e.folderDevice);
     if (e.target.empty()) {  // nowhere to look for a copy: the source goes back under its own name
-        if (fromDir.valid() && entryPresent(fromDir.get(), away)) realRenameAt(fromDir.get(), away, fromDir.get(), entry);
-        return fromDir.valid() ? settledUnless(fromDir.get(), fromFolder, away) : Settled{false, Paths::join(fromFolder, away)};
+        if (!from.here) return from.putBackFound(away, entry, e.path);
+        if (from.has(away)) realRenameAt(from.get(), away, from.get(), entry);
+        return from.unless(away);
     }
-    UniqueFd toDir(openFolder(toFolder));
+    const RecordedFolder to(Paths::parentPath(e.target), e.targetFolderDevice);
     // Whether the move finished cannot be told without its target's folder: nothing is touched.
-    if (!toDir.valid()) {
-        if (fromDir.valid() && !entryPresent(fromDir.get(), away)) return {false, Paths::join(toFolder, copy)};
-        return {false, Paths::join(fromFolder, away)};
+    if (!to.reached()) return from.here && !from.has(away) ? to.left(copy) : from.left(away);
+    if (!to.here) {
+        // Another file system at the target's folder: nothing there is removed, and whether the move
+        // finished cannot be told from it. The source renamed away goes back, never removed, once
+        // that folder shows the disk back under another number: its copy there (complete, since the
+        // source is renamed away only after the copy is flushed) goes back under the target's name,
+        // or the target is there. Otherwise both wait for the disk, and so does a copy whose source
+        // is at its name (it may be cut short).
+        if (!from.has(away)) return to.left(copy);
+        const bool copyThere = to.has(copy);
+        if (!copyThere && !to.has(targetName)) return from.left(away);
+        const Settled copySettled = copyThere ? to.putBackFound(copy, targetName, e.target) : to.left(copy);
+        if (copyThere && !copySettled.settled) return copySettled;
+        if (!from.here) {
+            const Settled source = from.putBackFound(away, entry, e.path);
+            return source.settled ? copySettled : source;
+        }
+        putBackQuietly(from.get(), away, from.get(), entry, e.path);
+        const Settled source = from.unless(away);
+        return source.settled ? copySettled : source;
     }
     // A copy under its private name was never renamed into place: the move did not happen. The
     // source is whole meanwhile (at its name or under its private one), so the copy always goes.
-    const bool copyLeft = entryPresent(toDir.get(), copy);
+    const bool copyLeft = to.has(copy);
     if (copyLeft) {
-        if (const QString err = removeAt(toDir.get(), copy, Paths::join(toFolder, copy), nullptr, false); !err.isEmpty())
+        if (const QString err = removeAt(to.get(), copy, Paths::join(to.path, copy), nullptr, false); !err.isEmpty())
             Log::error(Log::deletion(), err);
     }
-    if (!fromDir.valid()) return {false, Paths::join(fromFolder, away)};
+    if (!from.here) {
+        // Another file system at the source's folder: a source found there goes back, never removed.
+        if (Settled s = to.unless(copy); !s.settled) return s;
+        return from.putBackFound(away, entry, e.path);
+    }
     struct stat st;
-    if (::fstatat(fromDir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        const bool targetThere = entryPresent(toDir.get(), Paths::lastComponent(e.target));
-        if (!copyLeft && targetThere && sameEntry(st, e.identity, e.type)) {
+    if (::fstatat(from.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool targetThere = to.has(targetName);
+        if (!copyLeft && targetThere && isRecordedEntry(st, e)) {
             // The copy is in place: the source goes, as the move would have done.
-            if (const QString err = removeAt(fromDir.get(), away, e.path, &st); !err.isEmpty()) {
+            if (const QString err = removeAt(from.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
-                if (!AppLifetime::stopRequested() && entryPresent(fromDir.get(), away))
-                    putBackQuietly(fromDir.get(), away, fromDir.get(), entry, e.path);
+                if (!AppLifetime::stopRequested() && from.has(away)) putBackQuietly(from.get(), away, from.get(), entry, e.path);
             } else {
                 Log::notice(Log::deletion(), QStringLiteral("Finished moving %1 to %2").arg(Paths::display(e.path), Paths::display(e.target)));
             }
         } else if (!copyLeft && !targetThere) {
             // Neither the copy nor the target: the source is the only one, and goes back under its own
             // name only, never beside it; while that name is taken it stays recorded.
-            if (realRenameAt(fromDir.get(), away, fromDir.get(), entry) == 0)
+            if (realRenameAt(from.get(), away, from.get(), entry) == 0)
                 Log::notice(Log::deletion(), kMoveUndoneText.arg(Paths::display(e.path)));
         } else {
-            putBackQuietly(fromDir.get(), away, fromDir.get(), entry, e.path);
+            putBackQuietly(from.get(), away, from.get(), entry, e.path);
             Log::notice(Log::deletion(), kMoveUndoneText.arg(Paths::display(e.path)));
         }
     }
-    if (Settled s = settledUnless(toDir.get(), toFolder, copy); !s.settled) return s;
-    return settledUnless(fromDir.get(), fromFolder, away);
+    if (Settled s = to.unless(copy); !s.settled) return s;
+    return from.unless(away);
 }
 
 FileOperations::Settled FileOperations::settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion)
 {
     if (item.target.empty() || companion.target.empty()) return {};
-    UniqueFd itemTo(openFolder(Paths::parentPath(item.target)));
-    UniqueFd companionTo(openFolder(Paths::parentPath(companion.target)));
-    UniqueFd companionFrom(openFolder(Paths::parentPath(companion.path)));
-    if (!itemTo.valid() || !companionTo.valid() || !companionFrom.valid()) return {false, item.target};
-    const bool itemIn = entryPresent(itemTo.get(), Paths::lastComponent(item.target));
-    const bool companionIn = entryPresent(companionTo.get(), Paths::lastComponent(companion.target));
+    const RecordedFolder itemTo(Paths::parentPath(item.target), item.targetFolderDevice);
+    const RecordedFolder companionTo(Paths::parentPath(companion.target), companion.targetFolderDevice);
+    const RecordedFolder companionFrom(Paths::parentPath(companion.path), companion.folderDevice);
+    // What is missing counts, and what goes back goes, only in the folders the record names.
+    if (!itemTo.here || !companionTo.here || !companionFrom.here || !RecordedFolder(Paths::parentPath(item.path), item.folderDevice).here)
+        return {false, item.target};
+    const bool itemIn = itemTo.has(Paths::lastComponent(item.target));
+    const bool companionIn = companionTo.has(Paths::lastComponent(companion.target));
     if (itemIn == companionIn) return {};  // together, both moved or neither
     const FileOperations& files = shared();
     if (!itemIn) {
@@ -958,7 +1024,7 @@ FileOperations::Settled FileOperations::settlePair(const RecoveryRecord::Entry& 
     // the record names, never another one put at its place since (a file trashed later).
     struct stat st, folder;
     const std::string companionName = Paths::lastComponent(companion.path);
-    if (::fstatat(companionFrom.get(), companionName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRecordedEntry(st, companion, true) &&
+    if (::fstatat(companionFrom.get(), companionName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRecordedEntry(st, companion) &&
         ::fstat(companionFrom.get(), &folder) == 0) {
         WalkedItem recorded;
         recorded.path = companion.path;
@@ -994,54 +1060,69 @@ bool mayRemoveFrom(int dirFd, const struct stat& dirSt, const struct stat& st)
     return me == 0 || !(dirSt.st_mode & S_ISVTX) || st.st_uid == me || dirSt.st_uid == me;
 }
 
-// Truncates the regular file `name` of `dirFd` when it is still the entry `expected` (device and
-// inode, compared on the opened descriptor) and has no other name.
-bool truncateEntry(int dirFd, const std::string& name, const struct stat& expected)
+// Whether the entry `name` of `dirFd` is the root of a mount: a bind-mounted file or folder lives
+// elsewhere, and is never removed for room.
+bool isMountedEntry(int dirFd, const std::string& name)
 {
-    UniqueFd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != expected.st_dev ||
-        st.st_ino != expected.st_ino || st.st_nlink != 1 || st.st_blocks == 0)
-        return false;
-    return ::ftruncate(fd.get(), 0) == 0;
+    struct statx sx;
+    return ::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0 ||
+           ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT));
 }
 
-// Empties the entry `name` (of stat `st`) of the open folder `dirFd` (of stat `dirSt`) when it is a
-// regular file with no other name, or the first such file below it when it is a folder: reached
-// through descriptors only, no link followed and no other mount entered.
-bool emptyFirstFile(int dirFd, const struct stat& dirSt, const std::string& name, const struct stat& st, int depth)
+// Unlinks the first regular file below the open, checked folder `dirFd` (of stat `dirSt`) that frees
+// room on `device`: one name, some blocks, no mount; reached through descriptors only, no link
+// followed and no other mount entered.
+bool unlinkFirstFileBelow(int dirFd, const struct stat& dirSt, dev_t device, int depth)
 {
-    if (S_ISREG(st.st_mode))
-        return st.st_nlink == 1 && st.st_blocks > 0 && mayRemoveFrom(dirFd, dirSt, st) && truncateEntry(dirFd, name, st);
-    if (!S_ISDIR(st.st_mode) || depth > 64) return false;
-    UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened;
-    if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
-        isMountRoot(dir.get(), dirFd))
-        return false;
+    if (depth > 64) return false;
     std::vector<std::string> names;
-    if (!listNames(dir.get(), names)) return false;
+    if (!listNames(dirFd, names)) return false;
     for (const std::string& n : names) {
-        struct stat child;
-        if (::fstatat(dir.get(), n.c_str(), &child, AT_SYMLINK_NOFOLLOW) == 0 && child.st_dev == opened.st_dev &&
-            emptyFirstFile(dir.get(), opened, n, child, depth + 1))
+        struct stat st;
+        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device || isMountedEntry(dirFd, n)) continue;
+        if (S_ISREG(st.st_mode)) {
+            if (st.st_nlink == 1 && st.st_blocks > 0 && mayRemoveFrom(dirFd, dirSt, st) && ::unlinkat(dirFd, n.c_str(), 0) == 0)
+                return true;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) continue;
+        UniqueFd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (sub.valid() && ::fstat(sub.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+            unlinkFirstFileBelow(sub.get(), opened, device, depth + 1))
             return true;
     }
     return false;
 }
 }  // namespace
 
-bool FileOperations::makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected)
+FileOperations::Room FileOperations::makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected)
 {
     struct stat dirSt, st;
-    if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if ((expected && !isWalkedEntry(*expected, st)) || !mayRemoveFrom(dirFd, dirSt, st)) return false;
-    const bool freed = emptyFirstFile(dirFd, dirSt, name, st, 0);
-    if (freed)
-        Log::notice(Log::deletion(), QStringLiteral("The disk is full: %1, chosen for removal, was emptied first to make room for the "
-                                                    "record of its removal")
-                                         .arg(Paths::display(expected ? expected->path : name)));
-    return freed;
+    if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Room::none;
+    // Room elsewhere writes no record: an item on another file system stays whole, and fails.
+    if (!isWalkedEntry(expected, st) || st.st_dev != RecoveryRecord::recordsDevice() || !mayRemoveFrom(dirFd, dirSt, st) ||
+        isMountedEntry(dirFd, name))
+        return Room::none;
+    if (S_ISDIR(st.st_mode)) {
+        UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+            !unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0))
+            return Room::none;
+        Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
+                                                    "for the record of its removal")
+                                         .arg(Paths::display(expected.path)));
+        return Room::freed;
+    }
+    // A file of one name or a link goes at once, right after its check: with no private name there is
+    // nothing to record.
+    if ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) || (S_ISREG(st.st_mode) && st.st_nlink != 1)) return Room::none;
+    reachStep(Step::removing, expected.path);
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0) return Room::none;
+    Log::notice(Log::deletion(), QStringLiteral("The disk is full and no record of the removal could be written: %1 was removed at once")
+                                     .arg(Paths::display(expected.path)));
+    return Room::removed;
 }
 
 FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, const std::string& newName) const

@@ -30,12 +30,17 @@
 //   the first name exists, under a lock held until the batch ends. The private names are derived
 //   from the record (".tarnby-<token>-<index>", and "…-copy" for a copy), so the next start finds
 //   each one again: RecoveryRecord::resolveLeftovers() finishes a removal only while the entry is
-//   still the one that was renamed, finishes a move only once its target is in place and undoes one
-//   whose copy is not, mends a Trash item and its info file moved as a pair, removes an info file
-//   whose Trash item never arrived or whose paired item went, and puts back (never replacing, else
-//   under "<name> (recovered)") whatever it cannot identify. What it cannot reach stays recorded.
-// - On a full disk a record's chunk is written in the room kept for it, then smaller; with no room
-//   at all, a removal for good first empties a file it was chosen to remove (makeRoomFrom).
+//   still the one that was renamed (all that its record holds matches), finishes a move only once
+//   its target is in place and undoes one whose copy is not, mends a Trash item and its info file
+//   moved as a pair, removes an info file whose Trash item never arrived or whose paired item went,
+//   and puts back (never replacing, else under "<name> (recovered)") whatever it cannot identify.
+//   The record names the file systems of the item's folder and of a move's target folder: a name's
+//   absence counts only there. A folder at that path on another file system (a volume that is away,
+//   its mount point left) is not reached: nothing in it is removed, a private name found in it goes
+//   back under its own name, and what cannot be reached stays recorded.
+// - On a full disk a record's chunk is written in the room kept for it, else in the user's runtime
+//   folder, then smaller; with no room anywhere, a removal for good makes room by unlinking what it
+//   was chosen to remove (makeRoomFrom), never by emptying a file.
 // - The quit's request to stop (AppLifetime::stopRequested) ends a removal between two files, its item left under
 //   its private name and recorded, and undoes a cross-volume copy between two chunks.
 // - The quarantine store journals its records before its moves (QuarantineJournal) and its purges
@@ -152,8 +157,9 @@ public:
     bool exists(const std::string& path) const;
 
     // Creates `folder` with any missing parents; when `mode` is given and the folder itself is made
-    // here, it gets that mode (a folder that was there keeps its own). Empty on success.
-    QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt) const;
+    // here, it gets that mode (a folder that was there keeps its own). Empty on success; `err`, when
+    // given, gets the errno of a failure (0 on success).
+    QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt, int* err = nullptr) const;
 
     // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.
     virtual bool onSameDevice(const std::string& path, const std::string& folder) const;
@@ -177,27 +183,42 @@ public:
     // (RecoveryRecord::resolveLeftovers): a removal's item still under its private name `away` is
     // removed while it is the entry recorded, else put back; an info file (`item` the Trash item
     // it goes with, `itemAway` that item's private name) is removed once that item is gone. A
-    // folder that cannot be opened leaves the entry as it is, unsettled.
+    // folder that cannot be opened leaves the entry as it is, unsettled; so does one on another file
+    // system than the record names, except that an item found there under its private name goes
+    // back under its own name, never removed.
     static Settled settleRemoval(const RecoveryRecord::Entry& entry, const std::string& away, const RecoveryRecord::Entry* item,
                                  const std::string& itemAway);
     // A move's copy `copy` in the target's folder is removed; its source under `away` is removed
     // only when no copy is left and the target is at its recorded path; with a copy left it is put
     // back; with neither copy nor target it goes back under its own name only. While the target's
-    // folder cannot be opened nothing is touched.
+    // folder cannot be opened nothing is touched. In a folder on another file system than the
+    // record names, nothing is removed and a private name's absence counts for nothing: the source
+    // found there goes back; a complete copy found there (its source renamed away) goes back under
+    // the target's name, and then its source goes back too.
     static Settled settleMove(const RecoveryRecord::Entry& entry, const std::string& away, const std::string& copy);
     // A Trash item and its info file moved as a pair (`companion` recorded after `item`), after each
     // entry's own names are settled: an info file still at its place follows its moved item only
     // while it is the entry recorded (device, inode, size and time); otherwise the item goes back
     // beside it when its place is free, or stays where it is, alone. An info file moved without its
-    // item follows it back.
+    // item follows it back. Only while each folder is on the file system the record names.
     static Settled settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion);
 
-    // Makes room on a full disk from an item chosen for removal for good, before its record can be
-    // written: truncates a regular file with no other name, the entry `name` of the checked folder
-    // `dirFd` when it is `expected`, or one found below it when it is a folder, never through a
-    // link nor into another mount. Only where the item can then be renamed away and removed. True
-    // when some room was freed.
-    static bool makeRoomFrom(int dirFd, const std::string& name, const WalkedItem* expected);
+    // What making room from a chosen item came to.
+    enum class Room {
+        none,     // nothing could be freed
+        freed,    // a whole file below the chosen folder went; the folder is still to be removed
+        removed,  // the chosen file or link itself went: its removal is done
+    };
+    // Frees room for the record of a removal for good where no place could take it (the records'
+    // folder is full and there is no runtime folder with room), from the item chosen, the entry
+    // `name` of the checked folder `dirFd` that must still be `expected`: by unlinking only, never by
+    // emptying a file, so whatever stays is unchanged and a program holding the file keeps its data.
+    // A regular file of one name, or a link, is unlinked at once right after its check: with no
+    // private name there is nothing to record (the one exception to renaming first: for one system
+    // call, an entry exchanged in under its name would go instead). A folder gives up one whole
+    // regular file below it, through its checked descriptor. Only on the records' file system (room
+    // elsewhere writes no record: such an item stays whole and fails), and never a mount point.
+    static Room makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected);
 
     // For tests: called in every walked move, rename and removal of the process (until cleared with
     // an empty function) with the item's path at each step: once the item is checked and before it

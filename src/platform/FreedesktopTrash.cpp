@@ -262,7 +262,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
     return failure("cannot move to the Trash", path, EEXIST);
 }
 
-bool removeOrphanedInfo(const std::string& path)
+bool removeOrphanedInfo(const std::string& path, dev_t folderDevice)
 {
     const std::string name = Paths::lastComponent(path);
     const std::string stem = stemOf(name);
@@ -277,13 +277,13 @@ bool removeOrphanedInfo(const std::string& path)
     bool settled = true;
     struct stat parentSt;
     if (const std::string realParent = Paths::resolved(Paths::parentPath(path));
-        !realParent.empty() && ::stat(realParent.c_str(), &parentSt) == 0) {
+        !realParent.empty() && ::stat(realParent.c_str(), &parentSt) == 0 && (folderDevice == 0 || parentSt.st_dev == folderDevice)) {
         const std::string top = topOfVolume(realParent, parentSt.st_dev);
         const std::string relative = Paths::join(realParent, name).substr(top == "/" ? 1 : top.size() + 1);
         places.push_back({Paths::join(top, ".Trash/" + uid), relative});
         places.push_back({Paths::join(top, ".Trash-" + uid), relative});
     } else {
-        settled = false;  // the item's volume is not here: its Trash cannot be looked at
+        settled = false;  // the item's volume is not here (or another is at its place): its Trash cannot be looked at
     }
     for (const Place& place : places) {
         const std::string infoFolder = Paths::join(place.trash, "info");

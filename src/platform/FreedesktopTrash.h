@@ -21,6 +21,8 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
 // For a move into the Trash that a kill cut short between its info file and its item: removes the
 // info files of the item at `path` (in the Trash that move would have used) whose item is not in
 // the Trash, also one left empty or cut short, or whose text cannot be read. Nothing else is
-// touched. True when every such Trash could be looked at and nothing of that move is left.
-bool removeOrphanedInfo(const std::string& path);
+// touched. True when every such Trash could be looked at and nothing of that move is left. The
+// item's folder is looked for on the file system `folderDevice` (0: any): a folder at that path on
+// another one (its volume away, the mount point left) says nothing of the volume's Trash.
+bool removeOrphanedInfo(const std::string& path, dev_t folderDevice);
 }  // namespace FreedesktopTrash

@@ -7,11 +7,13 @@
 #include "platform/FileReading.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/LinuxPlaces.h"
+#include "platform/RunningInstance.h"
 #include "platform/UniqueFd.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -22,9 +24,12 @@
 
 namespace {
 // Version 2 adds a regular file's size and time to each line, so an entry found again is known by
-// more than an inode number that the file system may give to another file; version 1 is still read.
-constexpr char kHeader[] = "tarnby-unfinished 2";
-constexpr char kHeaderVersion1[] = "tarnby-unfinished 1";
+// more than an inode number that the file system may give to another file. Version 3 adds the file
+// systems of the item's folder and of a move's target folder, so a folder at that path on another
+// disk (a mount point whose volume is away) is not taken for it. Versions 1 and 2 are still read.
+constexpr char kHeader[] = "tarnby-unfinished 3";
+constexpr char kHeaderPrefix[] = "tarnby-unfinished ";
+constexpr int kVersion = 3;
 constexpr char kEnd[] = "end";
 constexpr char kSuffix[] = ".record";
 // Lets a batch on a full disk still write its first chunk: given back when a chunk cannot be
@@ -70,11 +75,12 @@ std::string lineOf(const RecoveryRecord::Entry& e)
     line.push_back(' ');
     appendEscaped(line, e.target);
     line += " " + std::to_string(e.identity.size) + " " + std::to_string(e.identity.mtimeNs);
+    line += " " + std::to_string(e.folderDevice) + " " + std::to_string(e.targetFolderDevice);
     line.push_back('\n');
     return line;
 }
 
-std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool version1)
+std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, int version)
 {
     std::vector<std::string_view> fields;
     for (size_t start = 0; start <= line.size();) {
@@ -82,7 +88,7 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool ver
         fields.push_back(line.substr(start, end - start));
         start = end + 1;
     }
-    if (fields.size() != (version1 ? 7u : 9u) || fields[0].size() != 1) return std::nullopt;
+    if (fields.size() != (version == 1 ? 7u : version == 2 ? 9u : 11u) || fields[0].size() != 1) return std::nullopt;
     RecoveryRecord::Entry e;
     const char kind = fields[0][0];
     if (kind != 'r' && kind != 'm' && kind != 't') return std::nullopt;
@@ -99,7 +105,13 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, bool ver
     if (!path || !target || path->empty() || (*path)[0] != '/') return std::nullopt;
     e.path = std::move(*path);
     e.target = std::move(*target);
-    if (!version1 && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
+    e.contentRecorded = version > 1;
+    if (e.contentRecorded && (!number(fields[7], e.identity.size) || !number(fields[8], e.identity.mtimeNs))) return std::nullopt;
+    // Before version 3 the item's folder is taken to be on the item's own file system.
+    unsigned long long folderDevice = device, targetFolderDevice = 0;
+    if (version > 2 && (!number(fields[9], folderDevice) || !number(fields[10], targetFolderDevice))) return std::nullopt;
+    e.folderDevice = static_cast<dev_t>(folderDevice);
+    e.targetFolderDevice = static_cast<dev_t>(targetFolderDevice);
     return e;
 }
 
@@ -172,15 +184,16 @@ UniqueFd usableFolder(int parentFd, const std::string& parentPath, const std::st
     return UniqueFd();
 }
 
-// The records' folder, open, made when missing (its parents too).
-UniqueFd openRecordsFolder()
+// The records' folder, open, made when missing (its parents too); else invalid with `err` set (ENOSPC
+// where a new folder needs a block the disk does not have).
+UniqueFd openRecordsFolder(int& err)
 {
     const std::string data = LinuxPlaces::place(LinuxPlaces::Kind::dataHome);
     if (data.empty()) {
-        errno = ENOENT;
+        err = ENOENT;
         return UniqueFd();
     }
-    if (!FileOperations::shared().makeFolder(data).isEmpty()) return UniqueFd();
+    if (!FileOperations::shared().makeFolder(data, std::nullopt, &err).isEmpty()) return UniqueFd();
     UniqueFd dir(::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string path = data;
     for (size_t start = 0; dir.valid() && start < RecoveryRecord::kFolderName.size();) {
@@ -190,18 +203,53 @@ UniqueFd openRecordsFolder()
         path = Paths::join(path, part);
         start = end + 1;
     }
+    err = dir.valid() ? 0 : errno;
     return dir;
 }
 
-// Writes one record file, synced and locked: 0 with `fd`, `token` and `name` set, or the errno.
+// A folder of this user's that nobody else can write, `name` of `parentFd`, made when missing and `make`.
+UniqueFd ownFolder(int parentFd, const std::string& name, bool make)
+{
+    if (make && ::mkdirat(parentFd, name.c_str(), 0700) != 0 && errno != EEXIST) return UniqueFd();
+    UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) return UniqueFd();
+    return fd;
+}
+
+// The user's runtime folder (on a file system of its own, emptied at logout), open: accepted only as
+// a folder of this user's that nobody else can write, as the running-app socket's is.
+UniqueFd openRuntimeBase()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') return UniqueFd();
+    UniqueFd fd(::open(runtime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) return UniqueFd();
+    return fd;
+}
+
+// This home's records in the runtime folder: tests, benches and other homes share that folder.
+std::string runtimeFolderName() { return "reradaz-" + RunningInstance::keyOf(Paths::homeDirectory()) + ".unfinished"; }
+
+UniqueFd openRuntimeFolder(bool make)
+{
+    UniqueFd base = openRuntimeBase();
+    return base.valid() ? ownFolder(base.get(), runtimeFolderName(), make) : UniqueFd();
+}
+
+// Writes one record file, synced and locked: 0 with `fd`, `token` and `name` set, or the errno. A new
+// token is drawn unless `token` is given (a record moved from one folder to the other keeps its
+// token: its entries' private names come from it).
 int writeRecordFile(int dirFd, const std::string& text, UniqueFd& fd, std::string& token, std::string& name)
 {
+    const bool drawn = token.empty();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        token = randomToken();
+        if (drawn) token = randomToken();
         name = token + kSuffix;
         fd = UniqueFd(::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) {
-            if (errno == EEXIST) continue;
+            if (errno == EEXIST && drawn) continue;
             return errno;
         }
         // Held until the batch ends; a start that got the file first and removed it leaves the
@@ -223,6 +271,27 @@ int writeRecordFile(int dirFd, const std::string& text, UniqueFd& fd, std::strin
         return 0;
     }
     return EEXIST;
+}
+
+// Moves the record file `name` of `fromDir`, open and locked as `fd`, into `toDir`: written there
+// anew, synced and locked, before it goes from `fromDir`. A kill in between leaves two copies of
+// one record, and settling one of them twice finds nothing left the second time. 0 with `fd` now
+// the new copy, or the errno (the record stays where it was).
+int moveRecordFile(int fromDir, const std::string& name, UniqueFd& fd, int toDir)
+{
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (static_cast<uint64_t>(st.st_size) > kLargestRecord) return EFBIG;
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    if (::pread(fd.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return errno ? errno : EIO;
+    UniqueFd moved;
+    std::string token = name.substr(0, name.size() - std::strlen(kSuffix));
+    std::string movedName;
+    if (const int err = writeRecordFile(toDir, text, moved, token, movedName); err != 0) return err;
+    ::unlinkat(fromDir, name.c_str(), 0);
+    ::fsync(fromDir);
+    fd = std::move(moved);
+    return 0;
 }
 
 using Settled = FileOperations::Settled;
@@ -251,7 +320,7 @@ std::vector<Settled> settle(const std::string& token, const std::vector<Recovery
                 settled[i] = FileOperations::settlePair(*item, e);
             break;
         case RecoveryRecord::Kind::trash:
-            if (!FreedesktopTrash::removeOrphanedInfo(e.path)) settled[i] = {false, e.path};
+            if (!FreedesktopTrash::removeOrphanedInfo(e.path, e.folderDevice)) settled[i] = {false, e.path};
             break;
         }
     }
@@ -277,17 +346,18 @@ Read readRecord(int fd, std::vector<RecoveryRecord::Entry>& entries)
     if (!text.ends_with(ending)) return Read::incomplete;
     text.resize(text.size() - ending.size() + 1);
     size_t start = 0;
-    bool version1 = false;
+    int version = 0;
     for (bool header = true; start < text.size(); header = false) {
         const size_t end = text.find('\n', start);
         const std::string_view line(text.data() + start, end - start);
         start = end + 1;
         if (header) {
-            version1 = line == kHeaderVersion1;
-            if (line != kHeader && !version1) return Read::unreadable;
+            if (!line.starts_with(kHeaderPrefix) || !number(line.substr(std::strlen(kHeaderPrefix)), version) || version < 1 ||
+                version > kVersion)
+                return Read::unreadable;
             continue;
         }
-        std::optional<RecoveryRecord::Entry> e = entryOfLine(line, version1);
+        std::optional<RecoveryRecord::Entry> e = entryOfLine(line, version);
         if (!e) return Read::unreadable;
         entries.push_back(std::move(*e));
     }
@@ -304,6 +374,8 @@ RecoveryRecord::~RecoveryRecord()
 {
     if (chunks_.empty()) return;
     dropSettledChunks();
+    // What is left unsettled outlasts a logout only in the records' folder.
+    moveChunksHome();
     for (Chunk& c : chunks_) {
         if (!c.fd.valid()) continue;
         // Let go unfinished: the next start settles what it names.
@@ -314,22 +386,53 @@ RecoveryRecord::~RecoveryRecord()
     growReserve(folder_.get());
 }
 
+namespace {
+// The file system of the folder at `path` as a later start opens it (a link followed); 0 when none is there.
+dev_t folderDeviceOf(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+}
+}  // namespace
+
 RecoveryRecord::Entry RecoveryRecord::entryOf(Kind kind, const WalkedItem& item, std::string target)
 {
-    return {kind, item.path, item.identity, item.type, std::move(target), -1};
+    // The item's folder is on its root's file system: the walk does not cross into another mount,
+    // and FileOperations reaches the folder below the root refusing one. The item's own device
+    // would name the mounted file system for an item that is a mount point.
+    const dev_t targetFolder = target.empty() ? 0 : folderDeviceOf(Paths::parentPath(target));
+    return {kind, item.path, item.identity, item.type, std::move(target), -1, item.rootDevice, targetFolder};
 }
 
 std::optional<RecoveryRecord::Entry> RecoveryRecord::entryOf(Kind kind, const std::string& path, std::string target)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return Entry{kind, path, FileIdentity::of(st), static_cast<mode_t>(st.st_mode & S_IFMT), std::move(target), -1};
+    const dev_t targetFolder = target.empty() ? 0 : folderDeviceOf(Paths::parentPath(target));
+    return Entry{kind, path, FileIdentity::of(st), static_cast<mode_t>(st.st_mode & S_IFMT), std::move(target), -1,
+                 folderDeviceOf(Paths::parentPath(path)), targetFolder};
 }
 
 std::string RecoveryRecord::folder()
 {
     const std::string data = LinuxPlaces::place(LinuxPlaces::Kind::dataHome);
     return data.empty() ? std::string() : Paths::join(data, kFolderName);
+}
+
+std::string RecoveryRecord::runtimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && runtime[0] == '/' ? Paths::join(runtime, runtimeFolderName()) : std::string();
+}
+
+dev_t RecoveryRecord::recordsDevice()
+{
+    struct stat st;
+    for (std::string path = folder(); !path.empty(); path = Paths::parentPath(path)) {
+        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
+        if (path == "/") break;
+    }
+    return 0;
 }
 
 std::string RecoveryRecord::awayName(size_t index) const
@@ -370,7 +473,7 @@ void RecoveryRecord::dropSettledChunks()
         if (!chunk.fd.valid() || !isSettled(chunk)) continue;
         // Gone before the lock is let go: a start that finds the file can take the lock only once
         // its entries are settled, and then finds it named no more.
-        ::unlinkat(folder_.get(), (chunk.token + kSuffix).c_str(), 0);
+        ::unlinkat((chunk.inRuntime ? runtime_ : folder_).get(), (chunk.token + kSuffix).c_str(), 0);
         chunk.fd.reset();
         for (size_t i = chunk.begin; i < chunk.end; ++i)
             if (chunkOf_[i] == static_cast<long>(c)) chunkOf_[i] = -1;
@@ -396,10 +499,7 @@ QString RecoveryRecord::ensureWritten()
 
 QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& makeRoom)
 {
-    auto fail = [](int err) { return kNotRecordedText.arg(FileOperations::errnoText(err)); };
-    if (!folder_.valid()) folder_ = openRecordsFolder();
-    if (!folder_.valid()) return fail(errno);
-
+    moveChunksHome();
     // An entry that goes with the one before it is written with it.
     size_t begin = index;
     while (begin > 0 && entries_[begin].pairedWith == static_cast<long>(begin) - 1 && chunkOf_[begin - 1] < 0) --begin;
@@ -428,21 +528,21 @@ QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& ma
         for (size_t i = begin; i < end; ++i) text += lines[i - begin];
         text += std::string(kEnd) + "\n";
 
-        UniqueFd fd;
-        std::string token, name;
-        const int err = writeRecordFile(folder_.get(), text, fd, token, name);
+        Chunk chunk;
+        chunk.begin = begin;
+        chunk.end = end;
+        const int err = writeSomewhere(text, chunk);
         if (err == 0) {
-            const std::string path = Paths::join(folder(), name);
-            chunks_.push_back({begin, end, token, path, std::move(fd)});
+            const std::string path = chunk.path;
+            chunks_.push_back(std::move(chunk));
             chunkBytes_ = std::max(kFirstChunkBytes, bytes);
             for (size_t i = begin; i < end; ++i) chunkOf_[i] = static_cast<long>(chunks_.size() - 1);
             // Between chunks: the room for a full disk comes back once removals have made room.
-            growReserve(folder_.get());
+            if (folder_.valid()) growReserve(folder_.get());
             if (writtenHook()) writtenHook()(path);
             return {};
         }
-        if (!noRoom(err)) return fail(err);
-        if (giveBackReserve(folder_.get())) continue;
+        if (!noRoom(err)) return kNotRecordedText.arg(FileOperations::errnoText(err));
         // Less at a time: the smallest chunk is the entry and what goes with it.
         size_t smallest = begin + 1;
         while (smallest < end && pairedInside(smallest, begin)) ++smallest;
@@ -455,31 +555,72 @@ QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& ma
             budget = full;
             continue;
         }
-        return fail(err);
+        return kNotRecordedText.arg(FileOperations::errnoText(err));
     }
 }
 
-void RecoveryRecord::resolveLeftovers()
+int RecoveryRecord::writeSomewhere(const std::string& text, Chunk& chunk)
 {
-    static std::mutex turn;
-    const std::lock_guard lock(turn);
-    // Made here so that its room for a full disk is kept from the first start on.
-    UniqueFd dirFd = openRecordsFolder();
-    if (!dirFd.valid()) return;
-    const std::string dir = folder();
+    int err = 0;
+    if (!folder_.valid()) folder_ = openRecordsFolder(err);
+    auto writeIn = [&](int dirFd) {
+        chunk.token.clear();
+        return writeRecordFile(dirFd, text, chunk.fd, chunk.token, chunk.path);
+    };
+    if (folder_.valid()) {
+        err = writeIn(folder_.get());
+        if (noRoom(err) && giveBackReserve(folder_.get())) err = writeIn(folder_.get());
+        if (err == 0) {
+            chunk.path = Paths::join(folder(), chunk.path);
+            return 0;
+        }
+    }
+    // The records' folder has no room (or cannot be made): the runtime folder lies on a file system of
+    // its own. Any other reason is the record's failure: the runtime folder is for room only.
+    if (!noRoom(err)) return err;
+    if (!runtime_.valid()) runtime_ = openRuntimeFolder(true);
+    if (!runtime_.valid()) return err;
+    if (const int e = writeIn(runtime_.get()); e != 0) return noRoom(e) ? e : err;
+    chunk.path = Paths::join(runtimeFolder(), chunk.path);
+    chunk.inRuntime = true;
+    Log::notice(Log::deletion(), QStringLiteral("The disk is full: the record of this work is kept in %1 until there is room in %2")
+                                     .arg(Paths::display(chunk.path), Paths::display(folder())));
+    return 0;
+}
+
+void RecoveryRecord::moveChunksHome()
+{
+    for (Chunk& c : chunks_) {
+        if (!c.inRuntime || !c.fd.valid()) continue;
+        int err = 0;
+        if (!folder_.valid()) folder_ = openRecordsFolder(err);
+        if (!folder_.valid()) return;
+        const std::string name = c.token + kSuffix;
+        if (moveRecordFile(runtime_.get(), name, c.fd, folder_.get()) != 0) return;  // no room yet
+        c.inRuntime = false;
+        c.path = Paths::join(folder(), name);
+    }
+}
+
+namespace {
+// Settles every record in the open folder `dirFd` (`dir` names it) that no running process holds,
+// and removes each whose entries are all settled. With `home` (the records' folder, open), a record
+// that stays goes there from this folder: the runtime folder is emptied at logout.
+void resolveIn(int dirFd, const std::string& dir, int home)
+{
     const std::optional<std::vector<std::string>> names = FileReading::listNames(dir);
     if (!names) return;
     for (const std::string& name : *names) {
         if (!name.ends_with(kSuffix) || name.size() <= std::strlen(kSuffix)) continue;
-        UniqueFd fd(::openat(dirFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         // A record whose lock is held belongs to a batch that is still running.
-        if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(dirFd.get(), name, fd.get())) continue;
-        std::vector<Entry> entries;
+        if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(dirFd, name, fd.get())) continue;
+        std::vector<RecoveryRecord::Entry> entries;
         switch (readRecord(fd.get(), entries)) {
         case Read::unreadable: {
             // Kept for a person to read, under a name no later start takes up again.
             const std::string aside = name + ".unreadable";
-            ::renameat2(dirFd.get(), name.c_str(), dirFd.get(), aside.c_str(), RENAME_NOREPLACE);
+            ::renameat2(dirFd, name.c_str(), dirFd, aside.c_str(), RENAME_NOREPLACE);
             Log::error(Log::deletion(), QStringLiteral("An unfinished-work record cannot be read; kept as %1")
                                             .arg(Paths::display(Paths::join(dir, aside))));
             continue;
@@ -495,15 +636,31 @@ void RecoveryRecord::resolveLeftovers()
                 Log::error(Log::deletion(), QStringLiteral("%1 cannot be settled yet and stays recorded; it is at %2")
                                                 .arg(Paths::display(entries[i].path), Paths::display(settled[i].left)));
             }
-            if (!all) continue;
+            if (!all) {
+                if (home >= 0) moveRecordFile(dirFd, name, fd, home);
+                continue;
+            }
             Log::notice(Log::deletion(), QStringLiteral("Finished what a stopped batch left of %1 items").arg(entries.size()));
             break;
         }
         }
-        ::unlinkat(dirFd.get(), name.c_str(), 0);
+        ::unlinkat(dirFd, name.c_str(), 0);
     }
-    ::fsync(dirFd.get());
-    growReserve(dirFd.get());
+    ::fsync(dirFd);
+}
+}  // namespace
+
+void RecoveryRecord::resolveLeftovers()
+{
+    static std::mutex turn;
+    const std::lock_guard lock(turn);
+    // Made here so that its room for a full disk is kept from the first start on.
+    int err = 0;
+    UniqueFd dirFd = openRecordsFolder(err);
+    if (dirFd.valid()) resolveIn(dirFd.get(), folder(), -1);
+    // This home's records that a full disk sent to the runtime folder.
+    if (UniqueFd runtime = openRuntimeFolder(false); runtime.valid()) resolveIn(runtime.get(), runtimeFolder(), dirFd.get());
+    if (dirFd.valid()) growReserve(dirFd.get());
 }
 
 bool RecoveryRecord::releaseReserve()

@@ -12,11 +12,24 @@
 // private names is left, and nothing the batch holds open); a chunk whose entries are not all settled
 // stays when the batch ends, unlocked, like the chunks a kill or a crash leaves, and a later start's
 // resolveLeftovers() settles what it names: each item ends up once, at its place, at its target, or
-// gone as the user chose. What cannot be settled yet (a folder that cannot be reached, a name that
-// is taken) stays recorded and is named in the log at each start until it can be.
+// gone as the user chose. A folder counts as the item's only on the file system the record names
+// for it; what cannot be settled yet (a folder that cannot be reached, or is on another file system,
+// a name that is taken) stays recorded and is named in the log at each start until it can be.
 //
 // The private names come from the chunk: ".tarnby-<token>-<index>" for an item renamed away in its
 // own folder, and the same followed by "-copy" for a cross-volume copy in the target's folder.
+//
+// Room on a full disk. A chunk goes to the records' folder, in the room kept there for a full disk
+// (".reserve") when there is no other. Where that folder has no room (or cannot be made: on ext4 a
+// new folder needs a block), the chunk goes to this home's folder in the user's runtime folder
+// ($XDG_RUNTIME_DIR, a file system of its own), and moves to the records' folder as soon as that has
+// room again: when a later chunk is written, when the batch ends, and at each start, which settles
+// its home's records from both places. The runtime folder is emptied at logout: a kill followed by a
+// logout before the next start leaves the private names of that batch's runtime chunks unsettled
+// (the one window of this way; the names stay beside their items, ".tarnby-<token>-<index>").
+// Where no place has room (no runtime folder, or a full one), the batch's `makeRoom` frees some from
+// what the user chose to remove, by unlinking only (FileOperations::makeRoomFrom): never by
+// emptying a file, so a file that stays is never changed.
 #pragma once
 
 #include "platform/UniqueFd.h"
@@ -46,6 +59,13 @@ public:
         // An earlier entry this one goes with: a removed info file's Trash item, or a moved Trash
         // item whose info file (this entry) moves with it. Kept in the same chunk.
         long pairedWith = -1;
+        // The file systems of the item's folder and of a move's target folder: a folder found at
+        // that path on another one (a volume that is away, its mount point left) is not the item's.
+        // 0: not recorded (a target folder missing when the entry was made).
+        dev_t folderDevice = 0;
+        dev_t targetFolderDevice = 0;
+        // Whether a regular file's size and time are recorded (not by the first record version).
+        bool contentRecorded = true;
     };
     // An entry of a record, handed to the file operations.
     struct Slot {
@@ -71,9 +91,10 @@ public:
     size_t size() const { return entries_.size(); }
 
     // Writes the chunk that holds entry `index`, synced and locked, unless it is written already.
-    // On a full disk the room kept for it is given back first, then the chunk is made smaller, and
-    // then `makeRoom` (when given) is asked to free some room from what the batch removes for good
-    // (true when it did). Empty on success, else why the entry must not get its names.
+    // On a full disk the room kept for it is given back first, then the runtime folder takes it, then
+    // the chunk is made smaller, and then `makeRoom` (when given) is asked to free some room from what
+    // the batch removes for good (true when it did). Empty on success, else why the entry must not
+    // get its names.
     QString ensureWritten(size_t index, const std::function<bool()>& makeRoom = {});
     // Every entry written (for tests).
     QString ensureWritten();
@@ -95,6 +116,13 @@ public:
     // turns); quick when none is left.
     static void resolveLeftovers();
 
+    // This home's folder of records in the user's runtime folder: used while the records' folder has
+    // no room; empty without a runtime folder.
+    static std::string runtimeFolder();
+    // The device the records' folder is on, or would be on once made (that of its nearest existing
+    // folder): only room there lets a record be written. 0 when none can be looked at.
+    static dev_t recordsDevice();
+
     // Gives back the room kept in the records' folder for a full disk (true when there was some), so
     // a flushed line of another store can still be written; taken again once the disk has room.
     static bool releaseReserve();
@@ -109,8 +137,14 @@ private:
         std::string token;
         std::string path;
         UniqueFd fd;  // holds the lock while the batch runs; closed once the chunk is given up
+        bool inRuntime = false;  // in the runtime folder, until the records' folder has room
     };
     QString writeChunk(size_t index, const std::function<bool()>& makeRoom);
+    // Writes a chunk's text in the first place with room for it: 0, or the errno (ENOSPC when no place
+    // had room). `chunk` gets its token, path, lock and place.
+    int writeSomewhere(const std::string& text, Chunk& chunk);
+    // Moves the chunks that lie in the runtime folder to the records' folder while it has room.
+    void moveChunksHome();
     bool isSettled(const Chunk& chunk) const;
     void dropSettledChunks();
 
@@ -120,5 +154,6 @@ private:
     std::vector<long> chunkOf_;  // per entry: its chunk in chunks_, or -1
     std::vector<Chunk> chunks_;
     size_t chunkBytes_ = 0;  // of the last chunk written
-    UniqueFd folder_;        // the records' folder, open from the first chunk on: every chunk goes there
+    UniqueFd folder_;        // the records' folder, open once it could be made
+    UniqueFd runtime_;       // this home's folder in the runtime folder, open once a chunk went there
 };

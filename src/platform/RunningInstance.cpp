@@ -41,8 +41,13 @@ const QString kIgnoredText = QStringLiteral("Ignored a hand-over that was not th
 
 QString why(int err) { return FileOperations::errnoText(err); }
 
-// A folder a socket or the lock may live in: a real folder of this user that nobody else can write.
-UniqueFd openOwnFolder(const std::string& path, QString& reason)
+bool isOwn(const struct stat& st) { return st.st_uid == ::geteuid(); }
+bool othersMayWrite(const struct stat& st) { return (st.st_mode & 022) != 0; }
+
+QString notOwnFolder(const std::string& path) { return QStringLiteral("%1 is not this user's own folder").arg(Paths::display(path)); }
+
+// The runtime folder, where a socket may live: a real folder of this user that nobody else can write.
+UniqueFd openRuntimeFolder(const std::string& path, QString& reason)
 {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
@@ -50,8 +55,8 @@ UniqueFd openOwnFolder(const std::string& path, QString& reason)
         return fd;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
-        reason = QStringLiteral("%1 is not this user's own folder").arg(Paths::display(path));
+    if (::fstat(fd.get(), &st) != 0 || !isOwn(st) || othersMayWrite(st)) {
+        reason = notOwnFolder(path);
         return UniqueFd();
     }
     return fd;
@@ -85,14 +90,31 @@ const char* roadName(RunningInstance::Road road)
     case RunningInstance::Road::bus: return "the session bus";
     case RunningInstance::Road::runtimeSocket: return "a socket in the runtime folder";
     case RunningInstance::Road::dataSocket: return "a socket in the data folder";
-    case RunningInstance::Road::none: break;
     }
     return "nothing";
 }
 
 constexpr RunningInstance::Road kRoads[] = {RunningInstance::Road::bus, RunningInstance::Road::runtimeSocket,
                                             RunningInstance::Road::dataSocket};
+
+QString roadNames(const std::vector<RunningInstance::Road>& roads)
+{
+    QStringList names;
+    for (const RunningInstance::Road road : roads) names << QString::fromLatin1(roadName(road));
+    return names.join(u", ");
+}
 }  // namespace
+
+// A socket the running app listens on, its folder and the identity of the name it is bound to,
+// which alone is removed at the end (a later run may have bound the name anew).
+struct RunningInstance::Listener {
+    Road road;
+    UniqueFd fd;
+    UniqueFd folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QSocketNotifier* notifier = nullptr;
+};
 
 // A start that reached the running app and is sending its request.
 struct RunningInstance::Peer {
@@ -160,8 +182,50 @@ bool RunningInstance::openDataFolder(QString& reason)
         reason = e;
         return false;
     }
-    dataFolder_ = openOwnFolder(config_.dataFolder, reason);
-    return dataFolder_.valid();
+    // Only the user can change the data folder's parent, so a link there is the user's own choice
+    // and is followed; the folder reached must still be this user's.
+    const std::string& path = config_.dataFolder;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        reason = QStringLiteral("%1: %2").arg(Paths::display(path), why(errno));
+        return false;
+    }
+    if (!isOwn(st)) {
+        reason = notOwnFolder(path);
+        return false;
+    }
+    // One that others can write (an earlier build made it under the user's umask) is made private.
+    if (othersMayWrite(st)) {
+        if (::fchmod(fd.get(), kFolderMode) != 0) {
+            reason = QStringLiteral("%1 is open to other users and cannot be made private: %2").arg(Paths::display(path), why(errno));
+            return false;
+        }
+        Log::notice(Log::launch(), QStringLiteral("The data folder %1 was open to other users (mode %2); made private (0700)")
+                                       .arg(Paths::display(path))
+                                       .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    }
+    dataFolder_ = std::move(fd);
+    return true;
+}
+
+UniqueFd RunningInstance::openLock(const std::string& name, QString& reason)
+{
+    auto isOwnFile = [](const struct stat& st) { return S_ISREG(st.st_mode) && isOwn(st); };
+    for (int attempt = 0;; ++attempt) {
+        UniqueFd fd(::openat(dataFolder_.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        const int err = fd.valid() ? 0 : errno;
+        struct stat st {};
+        if (fd.valid() && ::fstat(fd.get(), &st) == 0 && isOwnFile(st)) return fd;
+        // Another user could have left something under its name while the folder was open to them:
+        // it is not trusted, and the lock is made anew. Only what is not this user's own file goes.
+        if (attempt == 0 && ::fstatat(dataFolder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+            !isOwnFile(st) && ::unlinkat(dataFolder_.get(), name.c_str(), 0) == 0)
+            continue;
+        reason = QStringLiteral("%1: %2").arg(Paths::display(Paths::join(config_.dataFolder, name)),
+                                              err ? why(err) : QStringLiteral("not a file of this user's"));
+        return UniqueFd();
+    }
 }
 
 RunningInstance::Start RunningInstance::start()
@@ -173,9 +237,8 @@ RunningInstance::Start RunningInstance::start()
     };
     QString reason;
     if (!openDataFolder(reason)) return alone(reason);
-    const std::string lockName = "instance-" + key_ + ".lock";
-    UniqueFd lock(::openat(dataFolder_.get(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!lock.valid()) return alone(QStringLiteral("%1: %2").arg(Paths::display(Paths::join(config_.dataFolder, lockName)), why(errno)));
+    UniqueFd lock = openLock("instance-" + key_ + ".lock", reason);
+    if (!lock.valid()) return alone(reason);
 
     const Steady::time_point until = Steady::now() + config_.reachFor;
     for (;;) {
@@ -215,20 +278,20 @@ RunningInstance::Start RunningInstance::start()
 
 void RunningInstance::becomeRunning()
 {
+    // Every road it can make: a start from outside this session (no bus, no runtime folder) still
+    // reaches it through the data folder.
     QStringList missed;
     for (const Road road : kRoads) {
         QString roadWhy;
-        if (road == Road::bus ? listenOnBus(roadWhy) : listenOnSocket(road, roadWhy)) {
-            road_ = road;
-            break;
-        }
-        if (!roadWhy.isEmpty()) missed << roadWhy;
+        if (!(road == Road::bus ? listenOnBus(roadWhy) : listenOnSocket(road, roadWhy)) && !roadWhy.isEmpty()) missed << roadWhy;
     }
-    if (road_ == Road::none) {
+    const std::vector<Road> made = roads();
+    if (made.empty()) {
         Log::notice(Log::launch(), QStringLiteral("No channel for a second start to reach this run (%1); it will open a window of its own")
                                        .arg(missed.join(u"; ")));
     } else {
-        Log::info(Log::launch(), QStringLiteral("Running app of this home, reached over %1").arg(QString::fromLatin1(roadName(road_))));
+        Log::info(Log::launch(), QStringLiteral("Running app of this home, reached over %1%2")
+                                     .arg(roadNames(made), missed.isEmpty() ? QString() : QStringLiteral(" (not over: %1)").arg(missed.join(u"; "))));
     }
     // A run that is quitting is no longer the running app: a start then opens as usual.
     connect(&AppLifetime::notifier(), &AppLifetime::quitBegan, this, &RunningInstance::release);
@@ -242,24 +305,27 @@ void RunningInstance::release()
         busRegistered_ = false;
     }
     while (!peers_.empty()) dropPeer(peers_.front()->fd.get());
-    if (listenerNotifier_) {
-        listenerNotifier_->setEnabled(false);
-        listenerNotifier_->deleteLater();
-        listenerNotifier_ = nullptr;
-    }
-    if (listener_.valid()) {
+    for (const std::unique_ptr<Listener>& listener : listeners_) {
+        listener->notifier->setEnabled(false);
+        listener->notifier->deleteLater();
         // Only the name this run bound: once the lock goes, a new run may bind it anew.
-        const std::string name = socketName(road_);
+        const std::string name = socketName(listener->road);
         struct stat st {};
-        if (::fstatat(listenerFolder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == boundDevice_ &&
-            st.st_ino == boundInode_)
-            ::unlinkat(listenerFolder_.get(), name.c_str(), 0);
-        listener_.reset();
-        listenerFolder_.reset();
+        if (::fstatat(listener->folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == listener->device &&
+            st.st_ino == listener->inode)
+            ::unlinkat(listener->folder.get(), name.c_str(), 0);
     }
-    road_ = Road::none;
+    listeners_.clear();
     lock_.reset();
     disconnect(&AppLifetime::notifier(), &AppLifetime::quitBegan, this, &RunningInstance::release);
+}
+
+std::vector<RunningInstance::Road> RunningInstance::roads() const
+{
+    std::vector<Road> roads;
+    if (busRegistered_) roads.push_back(Road::bus);
+    for (const std::unique_ptr<Listener>& listener : listeners_) roads.push_back(listener->road);
+    return roads;
 }
 
 void RunningInstance::Show() { emit showRequested(); }
@@ -310,7 +376,7 @@ UniqueFd RunningInstance::openRoadFolder(Road road, QString& reason) const
         return fd;
     }
     if (config_.runtimeFolder.empty()) return UniqueFd();
-    return openOwnFolder(config_.runtimeFolder, reason);
+    return openRuntimeFolder(config_.runtimeFolder, reason);
 }
 
 bool RunningInstance::listenOnSocket(Road road, QString& reason)
@@ -339,25 +405,24 @@ bool RunningInstance::listenOnSocket(Road road, QString& reason)
         const int err = errno;
         return fail(why(err ? err : EEXIST));
     }
-    boundDevice_ = st.st_dev;
-    boundInode_ = st.st_ino;
     ::fchmodat(folder.get(), name.c_str(), 0600, 0);
     if (::listen(listener.get(), static_cast<int>(kMostPeers)) != 0) {
         const int err = errno;
         ::unlinkat(folder.get(), name.c_str(), 0);
         return fail(why(err));
     }
-    listener_ = std::move(listener);
-    listenerFolder_ = std::move(folder);
-    listenerNotifier_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
-    connect(listenerNotifier_, &QSocketNotifier::activated, this, &RunningInstance::acceptPeers);
+    auto made = std::make_unique<Listener>(Listener{road, std::move(listener), std::move(folder), st.st_dev, st.st_ino});
+    const int fd = made->fd.get();
+    made->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(made->notifier, &QSocketNotifier::activated, this, [this, fd] { acceptPeers(fd); });
+    listeners_.push_back(std::move(made));
     return true;
 }
 
-void RunningInstance::acceptPeers()
+void RunningInstance::acceptPeers(int listener)
 {
     for (;;) {
-        UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        UniqueFd peer(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!peer.valid()) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;

@@ -1,8 +1,9 @@
 // One running app per home. A start finds out whether a live run of the program already serves this
 // home (a lock on a file in the program's own 0700 data folder, keyed on the home); if one does, it
-// hands over the one request "show" and the caller exits; otherwise this run becomes the running
-// app and listens for that request until its quit begins. Made by main() before anything else;
-// tests make their own over folders of theirs. Main thread.
+// hands over the one request "show" over any road it can take and the caller exits; otherwise this
+// run becomes the running app and listens for that request, on every road it can make, until its
+// quit begins. Made by main() before anything else; tests make their own over folders of theirs.
+// Main thread.
 #pragma once
 
 #include "platform/UniqueFd.h"
@@ -16,7 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -33,7 +34,7 @@ public:
 
     struct Config {
         std::string home;           // whose app this is: the key is a short hash of its real path
-        std::string dataFolder;     // the program's own folder: the lock, and the last road's socket
+        std::string dataFolder;     // the program's own folder: the lock, and the socket every start reaches
         std::string runtimeFolder;  // $XDG_RUNTIME_DIR; empty when unset
         std::optional<QDBusConnection> bus;  // the session bus, when there is one
         // A start that finds the lock held keeps trying this long to reach its holder, which may be
@@ -51,18 +52,19 @@ public:
         handedOver,  // the running app was asked to show itself: this start ends here
         alone,       // neither (no lock to take, or no way to its holder): the start goes on as if alone
     };
-    // The channel a running app listens on, in the order they are tried.
-    enum class Road { none, bus, runtimeSocket, dataSocket };
+    // The channels a running app listens on, in the order a start tries them.
+    enum class Road { bus, runtimeSocket, dataSocket };
 
     explicit RunningInstance(Config config = defaultConfig(), QObject* parent = nullptr);
     ~RunningInstance() override;
 
     Start start();
-    // Stops being the running app: the channel closes, then the lock goes. Done when the quit begins.
+    // Stops being the running app: every channel closes, then the lock goes. Done when the quit begins.
     void release();
 
     bool isRunningApp() const { return lock_.valid(); }
-    Road road() const { return road_; }
+    // The roads this running app listens on, in the order a start tries them.
+    std::vector<Road> roads() const;
     const std::string& key() const { return key_; }
     // The bus name of this home's running app, and where a road's socket lies.
     QString busName() const;
@@ -80,9 +82,11 @@ signals:
 
 private:
     struct Peer;
+    struct Listener;
     enum class Reach { notThere, answered, unanswered };
 
     bool openDataFolder(QString& why);
+    UniqueFd openLock(const std::string& name, QString& why);
     void becomeRunning();
     bool listenOnBus(QString& why);
     bool listenOnSocket(Road road, QString& why);
@@ -93,7 +97,7 @@ private:
     const std::string& roadFolder(Road road) const;
     UniqueFd openRoadFolder(Road road, QString& why) const;
     std::string socketName(Road road) const;
-    void acceptPeers();
+    void acceptPeers(int listener);
     void readPeer(int fd);
     void dropPeer(int fd);
 
@@ -101,14 +105,7 @@ private:
     std::string key_;
     UniqueFd dataFolder_;
     UniqueFd lock_;
-    Road road_ = Road::none;
     bool busRegistered_ = false;
-    // The listening socket, its folder and the identity of the name it is bound to, which alone is
-    // removed at the end (a later run may have bound the name anew).
-    UniqueFd listener_;
-    UniqueFd listenerFolder_;
-    dev_t boundDevice_ = 0;
-    ino_t boundInode_ = 0;
-    QSocketNotifier* listenerNotifier_ = nullptr;
+    std::list<std::unique_ptr<Listener>> listeners_;
     std::list<std::unique_ptr<Peer>> peers_;
 };

@@ -2,8 +2,9 @@
 // into the store their records are appended and flushed to disk, so a crash or a full disk before
 // the next manifest save leaves every moved item recorded; before records are deleted for good, a
 // line announces them, so a deletion cut short is finished at the next start rather than brought
-// back. One writer at a time, on the store's worker; QuarantineService reads, merges and removes
-// the journal when it loads.
+// back (where not even one line fits, QuarantineService removes a record's files whole first).
+// One writer at a time, on the store's worker; QuarantineService reads, merges and removes the
+// journal when it loads.
 #pragma once
 
 #include "quarantine/QuarantineItem.h"

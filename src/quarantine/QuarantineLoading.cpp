@@ -269,6 +269,15 @@ bool QuarantineService::mendPair(const QuarantineFileSystem& files, QuarantineIt
         }
         return false;
     }
+    // The companion is in neither place: a deletion removed it and a kill came before the item
+    // went (on a full disk the two go unannounced). The item stays, recorded alone, as after a
+    // removal that failed past the companion; back in the Trash without it, nothing would list it.
+    if (!files.exists(c.originalPath)) {
+        Log::notice(Log::deletion(), QStringLiteral("Quarantine: %1 is kept without its companion, which is gone")
+                                         .arg(Paths::display(item.quarantinePath)));
+        item.companion.reset();
+        return true;
+    }
     // The item came in and its companion did not. A kill between the two left a record that named
     // the companion, and the start settled it by that record before the store loaded; what is at
     // the companion's place now is not known to be it (a file trashed later has the same name), so

@@ -30,8 +30,6 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 // Deletions announced in the journal with one flush, ahead of their removals.
 constexpr size_t kDeletionChunk = 4096;
-// Times one announcement makes room from its record's files on a full disk.
-constexpr int kRoomAttempts = 8;
 
 const QString kNotInStoreText = QStringLiteral("“%1” is not inside the quarantine folder.");
 const QString kInTheWayText = QStringLiteral("An item named “%1” already exists in %2.");
@@ -361,14 +359,15 @@ void QuarantineService::autoPurge()
             // Cut off between two records when the process ends: the rest wait for the next start.
             for (size_t i = 0; i < expired.size() && !AppLifetime::stopRequested(); ++i) {
                 const QuarantineItem& item = expired[i];
-                if (i >= announced) {
-                    std::vector<QUuid> chunk;
+                std::vector<QUuid> chunk;
+                if (i >= announced)
                     for (size_t j = i; j < std::min(expired.size(), i + kDeletionChunk); ++j) chunk.push_back(expired[j].id);
-                    size_t count = 0;
-                    if (!announceDeletion(dir, chunk, item, count).isEmpty()) break;  // tried again at the next start
+                size_t count = 0;
+                const Removal r = deleteStored(*files, dir, chunk, item, count);
+                if (!chunk.empty()) {
+                    if (count == 0) break;  // not announced: tried again at the next start
                     announced = i + count;
                 }
-                const Removal r = removeStored(*files, item);
                 if (r.error.isEmpty()) {
                     purged.removed.insert(item.id);
                 } else {
@@ -498,8 +497,7 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
         [files = files_, dir = quarantineDir_, item, trusted] {
             if (!trusted) return Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
             size_t announced = 0;
-            if (const QString e = announceDeletion(dir, {item.id}, item, announced); !e.isEmpty()) return Removal{e, false};
-            return removeStored(*files, item);
+            return deleteStored(*files, dir, {item.id}, item, announced);
         },
         [this, item, done](Removal removal) {
             --journalPins_;
@@ -521,41 +519,35 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
         });
 }
 
-QString QuarantineService::announceDeletion(const std::string& dir, const std::vector<QUuid>& ids, const QuarantineItem& first,
-                                           size_t& announced)
+QuarantineService::Removal QuarantineService::deleteStored(const QuarantineFileSystem& files, const std::string& dir,
+                                                           const std::vector<QUuid>& unannounced, const QuarantineItem& item,
+                                                           size_t& announced)
 {
+    announced = 0;
+    if (unannounced.empty()) return removeStored(files, item);
     // Written before anything goes: a stop part-way is finished at the next start, never undone.
-    // On a full disk fewer are announced at a time, and at the last the first record's own files,
-    // chosen for deletion, make the room.
+    // On a full disk fewer are announced at a time.
     QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
-    size_t take = ids.size();
-    QString error;
-    for (int roomMade = 0;;) {
-        error = journal.appendPurge(std::vector<QUuid>(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(take)));
+    for (size_t take = unannounced.size();; take /= 2) {
+        const auto end = unannounced.begin() + static_cast<std::ptrdiff_t>(take);
+        const QString error = journal.appendPurge(std::vector<QUuid>(unannounced.begin(), end));
         if (error.isEmpty()) {
             announced = take;
-            return {};
+            return removeStored(files, item);
         }
-        if (!journal.lastFailedForRoom()) break;
-        if (take > 1) {
-            take /= 2;
-            continue;
+        if (!journal.lastFailedForRoom()) {
+            Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(kNotAnnouncedText.arg(error)));
+            return Removal{kNotAnnouncedText.arg(error), false};
         }
-        if (roomMade++ >= kRoomAttempts || !makeRoomFromStored(first)) break;
+        if (take == 1) break;
     }
-    announced = 0;
-    Log::error(Log::deletion(), QStringLiteral("Quarantine: %1").arg(kNotAnnouncedText.arg(error)));
-    return kNotAnnouncedText.arg(error);
-}
-
-bool QuarantineService::makeRoomFromStored(const QuarantineItem& item)
-{
-    for (const std::string* path : {&item.quarantinePath, item.companion ? &item.companion->quarantinePath : nullptr}) {
-        if (!path) continue;
-        UniqueFd dir(::open(Paths::parentPath(*path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.valid() && FileOperations::makeRoomFrom(dir.get(), Paths::lastComponent(*path), nullptr)) return true;
-    }
-    return false;
+    // Not even its own line fits: its files, chosen for deletion, make the room. Removed whole, they
+    // leave nothing a line would have to finish; a kill between the two leaves the item recorded
+    // alone, as a failed removal does.
+    announced = 1;
+    Log::notice(Log::deletion(), QStringLiteral("The disk is full: %1 is deleted before its deletion could be recorded, to make room")
+                                     .arg(Paths::display(item.quarantinePath)));
+    return removeStored(files, item);
 }
 
 QuarantineService::Removal QuarantineService::removeStored(const QuarantineFileSystem& files, const QuarantineItem& item)
@@ -635,11 +627,7 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
                 [files = files_, dir = quarantineDir_, item, trusted, chunk] {
                     if (!trusted) return Step{Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false}};
                     Step step;
-                    if (!chunk.empty()) {
-                        if (const QString e = announceDeletion(dir, chunk, item, step.announced); !e.isEmpty())
-                            return Step{Removal{e, false}};
-                    }
-                    step.removal = removeStored(*files, item);
+                    step.removal = deleteStored(*files, dir, chunk, item, step.announced);
                     return step;
                 },
                 [this, id = item.id, report, announced, at](Step step) {

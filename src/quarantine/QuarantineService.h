@@ -2,8 +2,9 @@
 // them into the hidden folder ~/.Tarnby_Quarantine (or, for another volume, to the Trash), keeps a
 // record of each in ".manifest.json" (the one before the last save beside it), and restores,
 // deletes or purges them. Every item is journalled in ".manifest.journal" before it moves, and
-// every deletion before its first removal, so a crash or a full disk never leaves an item in the
-// folder without a record nor brings a deleted one back. A freedesktop Trash item and its info file
+// every deletion before its first removal (on a disk with no room for that line, the record's own
+// files go first, whole), so a crash or a full disk never leaves an item in the folder without a
+// record nor brings a deleted one back. A freedesktop Trash item and its info file
 // are one record, and stay together through every operation and every crash. One shared instance
 // that lives until the process ends; it owns its file work (a worker thread), so a batch started
 // from a screen runs on after the screen is gone. One process at a time owns the folder: a second
@@ -288,13 +289,13 @@ private:
                                                          bool companion, QString& journalError);
     // Removes a record's files: the companion first, then the item.
     static Removal removeStored(const QuarantineFileSystem& files, const QuarantineItem& item);
-    // Announces in the journal, flushed, that the first of `ids` are about to be deleted: as many as
-    // the disk takes (`announced`), at least the first, `first`, whose own files make the room on
-    // a full disk (they are being deleted). Empty on success.
-    static QString announceDeletion(const std::string& dir, const std::vector<QUuid>& ids, const QuarantineItem& first,
-                                    size_t& announced);
-    // Frees room by emptying a file of a record that is being deleted; true when it did.
-    static bool makeRoomFromStored(const QuarantineItem& item);
+    // Deletes the record `item`, first announcing `unannounced` (the ids from it on that no line
+    // names yet; none when one does) as far as the disk takes: `announced` gets how many of them
+    // need no line any more. When not even its own line fits, the record's files make the room:
+    // they are removed whole, unannounced, and that is its deletion (a file that stays is never
+    // emptied). A failed announcement leaves its files as they are.
+    static Removal deleteStored(const QuarantineFileSystem& files, const std::string& dir, const std::vector<QUuid>& unannounced,
+                                const QuarantineItem& item, size_t& announced);
     // Applies a removal that failed after the companion went: the record stays, without it.
     void dropCompanion(const QUuid& id);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -201,6 +202,171 @@ TEST(Recovery, AKillAtEveryStepOfEveryRoadIsSettledByTheNextStart)
     }
 }
 
+// A removal for good on a disk with no byte free, full since before the first start: the record goes
+// to the runtime folder, or, without one, the chosen item itself makes the first room. A kill at
+// any step leaves nothing that the next start does not settle, and no record in either place.
+TEST(Recovery, AKillAtEveryStepOfARemovalOnAFullDiskIsSettledByTheNextStart)
+{
+    struct Row {
+        Disk disk;
+        bool runtime;
+    };
+    const Row rows[] = {{Disk::tmpfs, true}, {Disk::tmpfs, false}, {Disk::ext4, true}, {Disk::ext4, false}};
+    // The removal roads: a file, a folder, and a Trash item with its info file (paired: either both go, or neither).
+    const size_t roadIndex[] = {0, 1, 2};
+    auto disk = [](size_t row) { return TestEnvironment::scratch("disks") + "/" + std::to_string(row); };
+    auto base = [&](size_t row, size_t road, int step) {
+        return disk(row) + "/home/" + std::to_string(road) + "-" + std::to_string(step);
+    };
+    auto setRuntime = [&](size_t row) {
+        if (!rows[row].runtime) ::unsetenv("XDG_RUNTIME_DIR");
+    };
+    if (const std::string role = TestEnvironment::childRole(); role.starts_with("kill/")) {
+        size_t row = 0, road = 0;
+        int step = 0;
+        std::sscanf(role.c_str(), "kill/%zu/%zu/%d", &row, &road, &step);
+        useSmallHome(disk(row));
+        setRuntime(row);
+        killAtStep(step);
+        roads()[road].run(base(row, road, step), {});
+        ::_exit(0);
+    }
+    // Where no place had room, a folder gave up whole files first, with nothing to record: a kill then
+    // leaves it in place with fewer files, each as it was.
+    auto partOfTree = [](const std::string& root) {
+        const std::vector<std::string> top = entriesOf(root);
+        for (const std::string& n : top) {
+            const std::string path = root + "/" + n;
+            const bool same = n == "a"      ? readFile(path) == "alpha"
+                              : n == "b"    ? readFile(path) == "beta"
+                              : n == "link" ? linkTarget(path) == "a"
+                              : n == "sub"  ? entriesOf(path).empty() || (entriesOf(path) == std::vector<std::string>{"c"} &&
+                                                                          readFile(path + "/c") == "gamma")
+                                            : false;
+            if (!same) return false;
+        }
+        return true;
+    };
+    const std::string role = TestEnvironment::childRole();
+    for (size_t row = 0; row < std::size(rows); ++row) {
+        if (!role.empty() && role != "disk/" + std::to_string(row)) continue;
+        SCOPED_TRACE(std::string(nameOf(rows[row].disk)) + (rows[row].runtime ? ", a runtime folder" : ", no runtime folder"));
+        const std::string folder = disk(row);
+        const int status = runFreshWithPrivateMounts("disk/" + std::to_string(row), [&] {
+            if (!mountSmallHome(folder, "24m", rows[row].disk, nobodyUid())) ::_exit(TestEnvironment::kMountsNotAllowed);
+            if (!becomeNobody()) {
+                ADD_FAILURE() << "cannot become nobody";
+                return false;
+            }
+            setRuntime(row);
+            const std::string filler = folder + "/home/filler";
+            int leftInRuntime = 0;  // kills that left a record in the runtime folder
+            for (const size_t road : roadIndex) {
+                SCOPED_TRACE(roads()[road].name);
+                bool finished = false;
+                int step = 1;
+                for (; !finished && step < 60; ++step) {
+                    SCOPED_TRACE("killed at step " + std::to_string(step));
+                    // Full before the first start: no records' folder, no room kept.
+                    ::unlink(filler.c_str());
+                    FileOperations::shared().removeTree(Paths::parentPath(RecoveryRecord::folder()));
+                    if (Paths::exists(trash())) FileOperations::shared().removeTree(trash());
+                    roads()[road].make(base(row, road, step), {});
+                    fillDisk(filler);
+                    const pid_t child = TestEnvironment::spawnChild("kill/" + std::to_string(row) + "/" + std::to_string(road) + "/" +
+                                                                    std::to_string(step));
+                    int childStatus = 0;
+                    ::waitpid(child, &childStatus, 0);
+                    finished = WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0;
+                    if (!finished) {
+                        EXPECT_TRUE(WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGKILL) << childStatus;
+                    }
+                    const std::string runtime = RecoveryRecord::runtimeFolder();
+                    if (!runtime.empty() && !entriesOf(runtime).empty()) ++leftInRuntime;
+                    RecoveryRecord::resolveLeftovers();  // the next start, on the full disk still
+                    const std::string item = road == 2 ? trash() + "/files/item" : base(row, road, step) + "/dir/item";
+                    if (road != 0 && !rows[row].runtime && Paths::exists(item) && !isWholeTree(item)) {
+                        EXPECT_TRUE(privateNamesIn(Paths::parentPath(item)).empty());
+                        EXPECT_TRUE(partOfTree(item));
+                        if (road == 2) {
+                            EXPECT_TRUE(Paths::exists(trash() + "/info/item.trashinfo")) << "an item in the Trash without its info file";
+                        }
+                    } else {
+                        roads()[road].check(base(row, road, step), {});
+                    }
+                    EXPECT_TRUE(unfinishedRecords().empty());
+                    if (!runtime.empty()) {
+                        EXPECT_TRUE(entriesOf(runtime).empty());
+                    }
+                    if (::testing::Test::HasFailure()) return false;
+                }
+                EXPECT_TRUE(finished) << "the road never ran to its end";
+                EXPECT_GT(step, 2) << "too few steps were killed";
+            }
+            EXPECT_EQ(leftInRuntime > 0, rows[row].runtime) << leftInRuntime;
+            return !::testing::Test::HasFailure();
+        });
+        if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// The runtime folder is emptied at logout: a record there moves to the records' folder as soon as
+// that has room, at the end of its batch or at a start that cannot settle it yet.
+TEST(Recovery, ARecordInTheRuntimeFolderMovesToTheRecordsFolderOnceThatHasRoom)
+{
+    const std::string disk = TestEnvironment::scratch("small-disk");
+    const int status = TestEnvironment::runWithPrivateMounts([&] {
+        if (!mountSmallHome(disk, "8m")) return false;
+        const std::string runtime = RecoveryRecord::runtimeFolder();
+        auto recordsIn = [](const std::string& folder) {
+            std::vector<std::string> found = entriesOf(folder);
+            std::erase_if(found, [](const std::string& n) { return !n.ends_with(".record"); });
+            return found.size();
+        };
+        const std::string dir = disk + "/home/dir";
+        for (const char* name : {"a", "b"}) writeFile(dir + "/" + name, "chosen");
+        const WalkedItem a = *WalkedItem::ofPath(dir + "/a");
+        const WalkedItem b = *WalkedItem::ofPath(dir + "/b");
+        fillDisk(disk + "/filler");
+        {
+            RecoveryRecord record({RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, a),
+                                   RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, b)});
+            EXPECT_EQ(FileOperations::shared().removeWalked(a, record.slot(0)).status, Status::moved);
+            EXPECT_EQ(recordsIn(runtime), 1u);
+            EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 0u);
+            record.hold(1, true);  // a step of the batch still under way when it ends
+            ::unlink((disk + "/filler").c_str());
+        }
+        EXPECT_EQ(recordsIn(runtime), 0u);
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 1u);
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 0u);
+        EXPECT_EQ(entriesOf(dir), std::vector<std::string>{"b"});
+
+        // A record left in the runtime folder that a start cannot settle yet (its folder is away).
+        const std::string away = disk + "/home/away";
+        writeFile(away + "/item", "chosen");
+        const RecoveryRecord::Entry entry = *RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, away + "/item");
+        fillDisk(disk + "/filler");
+        const LeftRecord left = leaveRecord({entry});
+        EXPECT_EQ(recordsIn(runtime), 1u);
+        ::rename(away.c_str(), (away + "-elsewhere").c_str());
+        ::unlink((disk + "/filler").c_str());
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(recordsIn(runtime), 0u);
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 1u);
+        // Back, it is settled from there.
+        ::rename((away + "-elsewhere").c_str(), away.c_str());
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(recordsIn(RecoveryRecord::folder()), 0u);
+        EXPECT_EQ(readFile(away + "/item"), "chosen");
+        return !::testing::Test::HasFailure();
+    });
+    if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(status, 0);
+}
+
 TEST(Recovery, ASecondStartLeavesARunningBatchAlone)
 {
     const std::string base = TestEnvironment::scratch("batch");
@@ -282,11 +448,12 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
         bool recordKept = false;  // and then one line of this start names the item and where it is kept
     };
     struct Case {
-        const char* what;
+        std::string what;
         // Sets up the folder `dir` as it was when the batch recorded its entries.
         std::function<std::vector<RecoveryRecord::Entry>(const std::string& dir)> entries;
         std::function<void(const std::string& dir, const LeftRecord&)> left;  // what the kill left
         std::vector<Start> starts;
+        bool onVolume = false;  // "vol" in the row's folder is a volume of its own (ext4 in an image)
     };
     auto removalIn = [](const std::string& sub) {
         return [sub](const std::string& dir) {
@@ -315,14 +482,32 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
         writeFile(dir + "/item", "chosen");
         return std::vector{*RecoveryRecord::entryOf(RecoveryRecord::Kind::trash, dir + "/item")};
     };
-    auto renameAway = [](const std::string& dir, const LeftRecord& l) {
-        ::rename((dir + "/item").c_str(), (dir + "/" + l.away[0]).c_str());
+    auto renameAwayIn = [](std::string sub) {
+        return [sub](const std::string& dir, const LeftRecord& l) {
+            ::rename((dir + "/" + sub + "item").c_str(), (dir + "/" + sub + l.away[0]).c_str());
+        };
     };
+    const auto renameAway = renameAwayIn("");
     auto moveAway = [](const std::string& from, const std::string& to) {
         return [from, to](const std::string& dir) { ::rename((dir + "/" + from).c_str(), (dir + "/" + to).c_str()); };
     };
     auto only = [](Listing listing) { return [listing](const LeftRecord&) { return listing; }; };
-    const Case cases[] = {
+    // The same inode with other bytes (written in place): to a record, a later file that got the
+    // recorded inode number.
+    auto rewrite = [](const std::string& path) { writeFile(path, "a later file"); };
+    // The volume taken away, its mount point left empty; then back on the device it had, or on another.
+    dev_t volumeDevice = 0;
+    auto volumeAway = [](const std::string& dir) { EXPECT_TRUE(unmountKeepingLoopDevice(dir + "/vol")); };
+    auto volumeBack = [&volumeDevice](bool anotherDevice) {
+        return [&volumeDevice, anotherDevice](const std::string& dir) {
+            ASSERT_TRUE(mountAgain(dir + "-vol.img", dir + "/vol", anotherDevice));
+            struct stat st {};
+            ::stat((dir + "/vol").c_str(), &st);
+            EXPECT_EQ(st.st_dev == volumeDevice, !anotherDevice);
+        };
+    };
+    const std::string volumeTrashInfo = "vol/.Trash-" + std::to_string(::geteuid()) + "/info/item.trashinfo";
+    std::vector<Case> cases = {
         {"a removal renamed away is finished", removal, renameAway, {{{}, false, only({})}}},
         {"an entry that is not the one recorded goes back", removal,
          [](const std::string& dir, const LeftRecord& l) {
@@ -421,41 +606,133 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
              writeFile(trash() + "/info/item.trashinfo", "[Trash Info]\nPath=" + Paths::percentEncoded(dir + "/it"));
          },
          {{{}, false, only({{"item", "chosen"}})}}},
+        {"a private name held by a later file that got the recorded inode number", removal,
+         [&](const std::string& dir, const LeftRecord& l) {
+             rewrite(dir + "/item");
+             renameAway(dir, l);
+         },
+         {{{}, false, only({{"item", "a later file"}})}}},
+        {"a moved source's private name held by a later file with its inode number", move,
+         [&](const std::string& dir, const LeftRecord& l) {
+             rewrite(dir + "/item");
+             renameAway(dir, l);
+             writeFile(dir + "/to/item", "chosen");
+         },
+         {{{}, false, only({{"item", "a later file"}, {"to/item", "chosen"}})}}},
     };
+    // At the top of a volume that is then away, its mount point left empty: nothing is settled by
+    // what the empty folder lacks, and the entry stays recorded. Back on its device, the entry is
+    // settled as ever; back on another device, what is under a private name there goes back under
+    // its own name, never removed.
+    struct VolumeRow {
+        const char* what;
+        std::function<std::vector<RecoveryRecord::Entry>(const std::string& dir)> entries;
+        std::function<void(const std::string& dir, const LeftRecord&)> left;
+        std::function<Listing(const LeftRecord&)> whileAway, back, backOnAnotherDevice;
+        bool keptOnAnotherDevice = false;  // the item's folder still is not the one recorded
+    };
+    auto moveOf = [](std::string from, std::string to) {
+        return [from, to](const std::string& dir) {
+            writeFile(dir + "/" + from + "item", "chosen");
+            ::mkdir((dir + "/" + to).c_str(), 0700);
+            return std::vector{*RecoveryRecord::entryOf(RecoveryRecord::Kind::move, dir + "/" + from + "item", dir + "/" + to + "item")};
+        };
+    };
+    const VolumeRow volumeRows[] = {
+        {"a removal", removalIn("vol/"), renameAwayIn("vol/"), only({}), only({}), only({{"vol/item", "chosen"}})},
+        {"a move off the volume with its copy in place", moveOf("vol/", "to/"),
+         [&](const std::string& dir, const LeftRecord& l) {
+             renameAwayIn("vol/")(dir, l);
+             writeFile(dir + "/to/item", "chosen");
+         },
+         only({{"to/item", "chosen"}}), only({{"to/item", "chosen"}}), only({{"to/item", "chosen"}, {"vol/item", "chosen"}})},
+        {"a move onto the volume with its copy not in place", moveOf("", "vol/"),
+         [&](const std::string& dir, const LeftRecord& l) {
+             renameAwayIn("")(dir, l);
+             writeFile(dir + "/vol/" + l.copy[0], "chosen");
+         },
+         [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}}; }, only({{"item", "chosen"}}),
+         only({{"item", "chosen"}, {"vol/item", "chosen"}})},
+        // Back on another device, its source shows again, and the entry waits for the device recorded:
+        // only there does the copy's absence tell that the move finished.
+        {"a move onto the volume with its copy in place", moveOf("", "vol/"),
+         [&](const std::string& dir, const LeftRecord& l) {
+             renameAwayIn("")(dir, l);
+             writeFile(dir + "/vol/item", "chosen");
+         },
+         [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}}; }, only({{"vol/item", "chosen"}}),
+         only({{"item", "chosen"}, {"vol/item", "chosen"}}), true},
+        {"a Trash record", [&](const std::string& dir) { return trashed(dir + "/vol"); },
+         [&](const std::string& dir, const LeftRecord&) { writeFile(dir + "/" + volumeTrashInfo, ""); }, only({}),
+         only({{"vol/item", "chosen"}}), only({{volumeTrashInfo, ""}, {"vol/item", "chosen"}}), true},
+    };
+    for (const VolumeRow& r : volumeRows) {
+        cases.push_back({std::string(r.what) + " at a volume's top, the volume away, then back", r.entries, r.left,
+                         {{volumeAway, false, r.whileAway, true}, {volumeBack(false), false, r.back}}, true});
+        cases.push_back({std::string(r.what) + " at a volume's top, the volume away, then back on another device", r.entries, r.left,
+                         {{volumeAway, false, r.whileAway, true},
+                          {volumeBack(true), false, r.backOnAnotherDevice, r.keptOnAnotherDevice}},
+                         true});
+    }
     int n = 0;
+    std::string skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = TestEnvironment::scratch("case" + std::to_string(n++));
         if (Paths::exists(trash())) FileOperations::shared().removeTree(trash());
-        const std::vector<RecoveryRecord::Entry> entries = c.entries(dir);
-        const LeftRecord left = leaveRecord(entries);
-        c.left(dir, left);
-        for (size_t s = 0; s < c.starts.size(); ++s) {
-            SCOPED_TRACE("start " + std::to_string(s + 1));
-            const Start& start = c.starts[s];
-            if (start.before) start.before(dir);
-            auto run = [&] {
-                LogCapture log;
-                RecoveryRecord::resolveLeftovers();
-                EXPECT_EQ(listing(dir), start.expected(left));
-                EXPECT_EQ(unfinishedRecords().size(), start.recordKept ? 1u : 0u);
-                if (start.recordKept) {
-                    const QStringList named = log.messages(QStringLiteral("com.tarnby.app.delete"))
-                                                  .filter(QString::fromStdString(entries[0].path))
-                                                  .filter(QString::fromStdString(left.away[0]));
-                    EXPECT_EQ(named.size(), 1) << named.join(QStringLiteral("\n")).toStdString();
+        auto play = [&] {
+            const std::vector<RecoveryRecord::Entry> entries = c.entries(dir);
+            const LeftRecord left = leaveRecord(entries);
+            // Where a start that keeps the record says the item is.
+            const std::string keptAt = entries[0].kind == RecoveryRecord::Kind::trash ? entries[0].path : left.away[0];
+            c.left(dir, left);
+            for (size_t s = 0; s < c.starts.size(); ++s) {
+                SCOPED_TRACE("start " + std::to_string(s + 1));
+                const Start& start = c.starts[s];
+                if (start.before) start.before(dir);
+                auto run = [&] {
+                    LogCapture log;
+                    RecoveryRecord::resolveLeftovers();
+                    EXPECT_EQ(listing(dir), start.expected(left));
+                    EXPECT_EQ(unfinishedRecords().size(), start.recordKept ? 1u : 0u);
+                    if (start.recordKept) {
+                        const QStringList named = log.messages(QStringLiteral("com.tarnby.app.delete"))
+                                                      .filter(QString::fromStdString(entries[0].path))
+                                                      .filter(QString::fromStdString(keptAt));
+                        EXPECT_EQ(named.size(), 1) << named.join(QStringLiteral("\n")).toStdString();
+                    }
+                    return !::testing::Test::HasFailure();
+                };
+                if (!start.readOnly) {
+                    run();
+                    continue;
                 }
-                return !::testing::Test::HasFailure();
-            };
-            if (!start.readOnly) {
-                run();
-                continue;
+                const int status = TestEnvironment::runWithPrivateMounts([&] { return mountReadOnly(dir) && run(); });
+                if (status == TestEnvironment::kMountsNotAllowed) {
+                    skipped = "mounting is not allowed here";
+                    return;
+                }
+                EXPECT_EQ(status, 0);
             }
-            const int status = TestEnvironment::runWithPrivateMounts([&] { return mountReadOnly(dir) && run(); });
-            if (status == TestEnvironment::kMountsNotAllowed) GTEST_SKIP() << "mounting is not allowed here";
-            EXPECT_EQ(status, 0);
+        };
+        if (!c.onVolume) {
+            play();
+            continue;
         }
+        const int status = TestEnvironment::runWithPrivateMounts([&] {
+            if (!mountExt4Image(dir + "-vol.img", dir + "/vol")) ::_exit(TestEnvironment::kMountsNotAllowed);
+            struct stat st {};
+            ::stat((dir + "/vol").c_str(), &st);
+            volumeDevice = st.st_dev;
+            play();
+            return !::testing::Test::HasFailure();
+        });
+        if (status == TestEnvironment::kMountsNotAllowed) skipped = "mounting a volume of its own is not allowed here";
+        else EXPECT_EQ(status, 0);
+        // A record a row keeps on purpose is not the next row's.
+        for (const std::string& kept : unfinishedRecords()) ::unlink((RecoveryRecord::folder() + "/" + kept).c_str());
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped << " (the rows that need it were not tried)";
 }
 
 TEST(Recovery, AnInfoFileWhoseItemNeverReachedTheTrashGoesAndOnlyIt)
@@ -690,19 +967,50 @@ TEST(Recovery, ALongBatchIsRecordedInChunksThatFitTheReserveEachBeforeItsNames)
     }
 }
 
-TEST(Recovery, ARecordOfTheVersionBeforeIsStillSettled)
+TEST(Recovery, RecordsOfTheVersionsBeforeAreStillSettled)
 {
-    // Left by the version before this one (no size and time on its lines): its removal is finished.
-    const std::string dir = TestEnvironment::scratch("dir");
-    writeFile(dir + "/item", "chosen");
-    struct stat st {};
-    ASSERT_EQ(::lstat((dir + "/item").c_str(), &st), 0);
-    ASSERT_EQ(::rename((dir + "/item").c_str(), (dir + "/.tarnby-abcdefghijklmnop-0").c_str()), 0);
-    ASSERT_EQ(FileOperations::shared().makeFolder(RecoveryRecord::folder()), QString());
-    writeFile(RecoveryRecord::folder() + "/abcdefghijklmnop.record",
-              "tarnby-unfinished 1\nr " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " 100000 -1 " +
-                  Paths::percentEncoded(dir + "/item") + " -\nend\n");
-    RecoveryRecord::resolveLeftovers();
-    EXPECT_TRUE(entriesOf(dir).empty());
-    EXPECT_TRUE(unfinishedRecords().empty());
+    // Left by earlier versions: version 1 without size and time, neither with the file systems of
+    // the folders, the item's folder then taken to be on the item's own.
+    struct Case {
+        const char* what;
+        int version;
+        bool renamedAway;
+        bool rewritten;        // the file got other bytes after its line was written (its inode number reused)
+        bool otherDevice;      // the line names another file system than the folder's
+        const char* expected;  // the folder's only file afterwards, or nothing
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"a removal of version 1", 1, true, false, false, nullptr, false},
+        {"a removal of version 2", 2, true, false, false, nullptr, false},
+        {"version 1 knows no size nor time", 1, true, true, false, nullptr, false},
+        {"version 2 tells a later file by its size and time", 2, true, true, false, "a later file", false},
+        {"a folder on another file system than its item's is not settled by what it lacks", 2, false, false, true, "chosen", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = TestEnvironment::scratch("dir" + std::to_string(n++));
+        writeFile(dir + "/item", "chosen");
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir + "/item").c_str(), &st), 0);
+        if (c.rewritten) writeFile(dir + "/item", "a later file");
+        const std::string token = std::string("abcdefghijklmno") + char('p' + n);
+        if (c.renamedAway) {
+            ASSERT_EQ(::rename((dir + "/item").c_str(), (dir + "/.tarnby-" + token + "-0").c_str()), 0);
+        }
+        std::string line = "r " + std::to_string(st.st_dev + (c.otherDevice ? 1 : 0)) + " " + std::to_string(st.st_ino) + " 100000 -1 " +
+                           Paths::percentEncoded(dir + "/item") + " -";
+        if (c.version > 1) line += " " + std::to_string(st.st_size) + " " + std::to_string(FileIdentity::of(st).mtimeNs);
+        ASSERT_EQ(FileOperations::shared().makeFolder(RecoveryRecord::folder()), QString());
+        writeFile(RecoveryRecord::folder() + "/" + token + ".record",
+                  "tarnby-unfinished " + std::to_string(c.version) + "\n" + line + "\nend\n");
+        RecoveryRecord::resolveLeftovers();
+        EXPECT_EQ(entriesOf(dir), c.expected ? std::vector<std::string>{"item"} : std::vector<std::string>{});
+        if (c.expected) {
+            EXPECT_EQ(readFile(dir + "/item"), c.expected);
+        }
+        EXPECT_EQ(unfinishedRecords().size(), c.recordKept ? 1u : 0u);
+        for (const std::string& kept : unfinishedRecords()) ::unlink((RecoveryRecord::folder() + "/" + kept).c_str());
+    }
 }

@@ -1,7 +1,8 @@
-// One running app per home: a second start hands over to the running one on every road and exits,
-// homes of their own never meet, a run that begins to quit lets go at once, a socket a killed run
-// left is taken over, a start that can neither lock nor reach goes on as before, and nothing but the
-// one request from this user is ever acted on.
+// One running app per home: the running one listens on every road it can make and a second start
+// hands over on any road it can take, also from outside the session; homes of their own never meet,
+// a run that begins to quit lets go at once, a socket a killed run left is taken over, a data folder
+// open to others is made private and a linked one followed, a start that can neither lock nor reach
+// goes on as before, and nothing but the one request from this user is ever acted on.
 #include "platform/RunningInstance.h"
 
 #include "foundation/AppLifetime.h"
@@ -15,11 +16,13 @@
 #include <QStandardPaths>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,6 +32,7 @@
 using namespace std::chrono_literals;
 using Config = RunningInstance::Config;
 using Road = RunningInstance::Road;
+using Roads = std::vector<Road>;
 using Start = RunningInstance::Start;
 
 namespace {
@@ -77,6 +81,19 @@ struct QuitStaging {
     QuitStaging() { AppLifetime::resetForTests(); }
     ~QuitStaging() { AppLifetime::resetForTests(); }
 };
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string link(const std::string& name, const std::string& target)
+{
+    const std::string path = TestEnvironment::scratch(name) + "/MirelsCleaner";
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    return path;
+}
 
 bool isSocket(const std::string& path)
 {
@@ -131,15 +148,18 @@ private:
 }  // namespace
 
 namespace {
-// The running app over `config` answers a second start over `other`, and lets go as its quit begins.
-void expectHandOverUntilTheQuit(const Config& config, const Config& other, Road road)
+// The running app over `config` listens on `roads` and answers a second start over `other`, and
+// lets go of every road as its quit begins.
+void expectHandOverUntilTheQuit(const Config& config, const Config& other, const Roads& roads)
 {
     const QuitStaging staging;
     RunningInstance running(config);
     ASSERT_EQ(running.start(), Start::running);
-    EXPECT_EQ(running.road(), road);
-    if (road != Road::bus) {
-        EXPECT_TRUE(isSocket(running.socketPath(road)));
+    EXPECT_EQ(running.roads(), roads);
+    for (const Road road : roads) {
+        if (road != Road::bus) {
+            EXPECT_TRUE(isSocket(running.socketPath(road)));
+        }
     }
     Shows shows(running);
 
@@ -155,15 +175,18 @@ void expectHandOverUntilTheQuit(const Config& config, const Config& other, Road 
         EXPECT_NE(own.key(), running.key());
     }
 
-    // The quit begins: the run lets go of its channel and its lock, and a start opens as usual.
+    // The quit begins: the run lets go of every channel and its lock, and a start opens as usual.
     AppLifetime::beginQuit();
     EXPECT_FALSE(running.isRunningApp());
-    if (road != Road::bus) {
-        EXPECT_FALSE(Paths::exists(running.socketPath(road)));
+    EXPECT_TRUE(running.roads().empty());
+    for (const Road road : roads) {
+        if (road != Road::bus) {
+            EXPECT_FALSE(Paths::exists(running.socketPath(road)));
+        }
     }
     RunningInstance next(other);
     EXPECT_EQ(next.start(), Start::running);
-    EXPECT_EQ(next.road(), road);
+    EXPECT_EQ(next.roads(), roads);
     EXPECT_EQ(shows.count, 1);
 }
 }  // namespace
@@ -173,22 +196,34 @@ TEST(RunningInstance, ASecondStartHandsOverOverASocketUntilTheQuitBegins)
     const std::string data = TestEnvironment::home() + "/.local/share/MirelsCleaner";
     // A data folder whose socket path is past the 107 bytes a socket address takes.
     const std::string deep = TestEnvironment::scratch(std::string(110, 'd')) + "/MirelsCleaner";
+    // Data folders an earlier build or the user left: open to the group (made under umask 002), or a
+    // link of the user's to a folder elsewhere, private or not. Each ends private.
+    const std::string groupWritable = ownFolder("group-writable", 0775);
+    const std::string linkedTo = ownFolder("linked data");
+    const std::string openLinkedTo = ownFolder("open linked data", 0777);
     struct Case {
         const char* name;
         Config config;
-        Road road;
+        Roads roads;
+        std::string endsPrivate;
     };
     const Case cases[] = {
-        {"a socket in the runtime folder", configOver(data, ownFolder("runtime")), Road::runtimeSocket},
-        {"no runtime folder: a socket in the data folder", configOver(data), Road::dataSocket},
-        {"a runtime folder others may write to is passed by", configOver(data, ownFolder("shared runtime", 0777)), Road::dataSocket},
-        {"a socket path past 107 bytes", configOver(deep), Road::dataSocket},
+        {"sockets in the runtime folder and the data folder", configOver(data, ownFolder("runtime")),
+         {Road::runtimeSocket, Road::dataSocket}, data},
+        {"no runtime folder: a socket in the data folder", configOver(data), {Road::dataSocket}, data},
+        {"a runtime folder others may write to is passed by", configOver(data, ownFolder("shared runtime", 0777)), {Road::dataSocket}, data},
+        {"a socket path past 107 bytes", configOver(deep), {Road::dataSocket}, deep},
+        {"a group-writable data folder is made private", configOver(groupWritable), {Road::dataSocket}, groupWritable},
+        {"a data folder that is the user's link is followed", configOver(link("link", linkedTo)), {Road::dataSocket}, linkedTo},
+        {"a linked data folder others may write to is made private", configOver(link("open link", openLinkedTo), ownFolder("runtime 2")),
+         {Road::runtimeSocket, Road::dataSocket}, openLinkedTo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectHandOverUntilTheQuit(c.config, c.config, c.road);
+        expectHandOverUntilTheQuit(c.config, c.config, c.roads);
+        EXPECT_EQ(modeOf(c.endsPrivate), 0700u);
         if (c.config.dataFolder == deep) {
-            EXPECT_GT(RunningInstance(c.config).socketPath(c.road).size(), 107u);
+            EXPECT_GT(RunningInstance(c.config).socketPath(Road::dataSocket).size(), 107u);
         }
     }
 }
@@ -203,8 +238,91 @@ TEST(RunningInstance, ASecondStartHandsOverOverTheSessionBusUntilTheQuitBegins)
     config.bus = bus.connect(QStringLiteral("running"));
     other.bus = bus.connect(QStringLiteral("second"));
     ASSERT_TRUE(config.bus->isConnected() && other.bus->isConnected());
-    expectHandOverUntilTheQuit(config, other, Road::bus);
+    expectHandOverUntilTheQuit(config, other, {Road::bus, Road::runtimeSocket, Road::dataSocket});
     EXPECT_FALSE(Paths::exists(RunningInstance(config).socketPath(Road::runtimeSocket)));
+}
+
+// A start from a terminal outside the desktop session (su -, ssh, an old tmux) has no session bus
+// or no runtime folder, or neither; a running app started there has as few. Every such start still
+// hands over, through the data folder when nothing else is shared.
+TEST(RunningInstance, AStartFromOutsideTheSessionHandsOverOnAnyRoadBothShare)
+{
+    PrivateBus bus;
+    if (!bus.running()) GTEST_SKIP() << "no dbus-daemon here to run a session bus of the test's own";
+    const QDBusConnection runningBus = bus.connect(QStringLiteral("running"));
+    const QDBusConnection startBus = bus.connect(QStringLiteral("second"));
+    ASSERT_TRUE(runningBus.isConnected() && startBus.isConnected());
+    const std::string data = TestEnvironment::home() + "/.local/share/MirelsCleaner";
+    const std::string runtime = ownFolder("runtime");
+    struct Side {
+        bool bus;
+        bool runtime;
+    };
+    auto over = [&](Side side, const QDBusConnection& connection) {
+        Config c = configOver(data, side.runtime ? runtime : std::string());
+        if (side.bus) c.bus = connection;
+        return c;
+    };
+    const Roads all = {Road::bus, Road::runtimeSocket, Road::dataSocket};
+    const QString viaBus = QStringLiteral("the session bus"), viaRuntime = QStringLiteral("a socket in the runtime folder"),
+                  viaData = QStringLiteral("a socket in the data folder");
+    struct Case {
+        const char* name;
+        Side running;
+        Side start;
+        Roads roads;
+        QString handedOverOn;
+    };
+    const Case cases[] = {
+        {"the same session", {true, true}, {true, true}, all, viaBus},
+        {"a start with neither bus nor runtime folder", {true, true}, {false, false}, all, viaData},
+        {"a start without the bus", {true, true}, {false, true}, all, viaRuntime},
+        {"a start without a runtime folder", {true, true}, {true, false}, all, viaBus},
+        {"a running app with neither, a start with both", {false, false}, {true, true}, {Road::dataSocket}, viaData},
+        {"a running app with only the runtime folder, a start with only the bus", {false, true}, {true, false},
+         {Road::runtimeSocket, Road::dataSocket}, viaData},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningInstance running(over(c.running, runningBus));
+        ASSERT_EQ(running.start(), Start::running);
+        EXPECT_EQ(running.roads(), c.roads);
+        Shows shows(running);
+        EXPECT_EQ(secondStart(over(c.start, startBus)), Start::handedOver);
+        EXPECT_EQ(shows.count, 1);
+        const QStringList handedOver = log.messages(kLaunch).filter(QStringLiteral("Handed over to the running app over"));
+        ASSERT_FALSE(handedOver.isEmpty());
+        EXPECT_TRUE(handedOver.last().endsWith(c.handedOverOn)) << handedOver.last().toStdString();
+    }
+}
+
+// A data folder others could write may hold a lock one of them left and keeps: it is not trusted.
+// The folder is made private, the lock made anew, and the next start hands over.
+TEST(RunningInstance, ALockAnotherUserLeftInTheDataFolderIsMadeAnew)
+{
+    LogCapture log;
+    const std::string data = ownFolder("open data folder", 0777);
+    Config config = configOver(data);
+    config.reachFor = 50ms;
+    const std::string lock = data + "/instance-" + RunningInstance(config).key() + ".lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_EQ(::fchown(held, nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534), 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    RunningInstance running(config);
+    ASSERT_EQ(running.start(), Start::running);
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_TRUE(log.contains(kLaunch, QStringLiteral("made private")));
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == ::geteuid());
+    Shows shows(running);
+    EXPECT_EQ(secondStart(config), Start::handedOver);
+    EXPECT_EQ(shows.count, 1);
+    ::close(held);
 }
 
 TEST(RunningInstance, ASocketAKilledRunLeftIsRemovedAndTaken)
@@ -226,7 +344,7 @@ TEST(RunningInstance, ASocketAKilledRunLeftIsRemovedAndTaken)
     // The lock went with the killed run: the socket is nobody's, and the next start takes its name.
     RunningInstance running(usual());
     ASSERT_EQ(running.start(), Start::running);
-    EXPECT_EQ(running.road(), Road::dataSocket);
+    EXPECT_EQ(running.roads(), Roads{Road::dataSocket});
     EXPECT_TRUE(connects(socket));
     Shows shows(running);
     EXPECT_EQ(secondStart(usual()), Start::handedOver);
@@ -236,16 +354,32 @@ TEST(RunningInstance, ASocketAKilledRunLeftIsRemovedAndTaken)
 TEST(RunningInstance, AStartThatCanNeitherLockNorReachGoesOnAsBefore)
 {
     LogCapture log;
-    // No data folder to lock in: a file in its place, or a folder of another user.
+    // No data folder to lock in: a file in its place, a folder of another user (open to others or
+    // not, and left as it is), a link to one, or a link that leads nowhere.
     {
-        const std::string file = TestEnvironment::writeFile(TestEnvironment::scratch("file") + "/MirelsCleaner", "x");
-        EXPECT_EQ(RunningInstance(configOver(file)).start(), Start::alone);
-        const std::string foreign = TestEnvironment::scratch("foreign") + "/MirelsCleaner";
-        ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
         const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_EQ(::chown(foreign.c_str(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534), 0);
-        EXPECT_EQ(RunningInstance(configOver(foreign)).start(), Start::alone);
-        EXPECT_EQ(log.messages(kLaunch).filter(QStringLiteral("Starting without looking for a running app")).size(), 2);
+        auto foreign = [nobody](const char* name, mode_t mode) {
+            const std::string folder = TestEnvironment::scratch(name) + "/MirelsCleaner";
+            EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            EXPECT_EQ(::chown(folder.c_str(), nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534), 0);
+            EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+            return folder;
+        };
+        const std::string foreignOpen = foreign("foreign open", 0777);
+        const std::string folders[] = {
+            TestEnvironment::writeFile(TestEnvironment::scratch("file") + "/MirelsCleaner", "x"),
+            foreign("foreign", 0700),
+            foreignOpen,
+            link("link to foreign", foreign("linked foreign", 0700)),
+            link("dangling link", TestEnvironment::scratch("gone") + "/nothing"),
+        };
+        for (const std::string& folder : folders) {
+            SCOPED_TRACE(folder);
+            EXPECT_EQ(RunningInstance(configOver(folder)).start(), Start::alone);
+        }
+        EXPECT_EQ(log.messages(kLaunch).filter(QStringLiteral("Starting without looking for a running app")).size(),
+                  static_cast<qsizetype>(std::size(folders)));
+        EXPECT_EQ(modeOf(foreignOpen), 0777u);
     }
     // The lock is taken but no channel can be made (no bus, no runtime folder, a folder where the
     // socket would go): the run goes on, and a second start, unable to reach it, opens on its own.
@@ -257,7 +391,7 @@ TEST(RunningInstance, AStartThatCanNeitherLockNorReachGoesOnAsBefore)
         ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(running.socketPath(Road::dataSocket).c_str(), 0700), 0);
         EXPECT_EQ(running.start(), Start::running);
-        EXPECT_EQ(running.road(), Road::none);
+        EXPECT_TRUE(running.roads().empty());
         EXPECT_TRUE(log.contains(kLaunch, QStringLiteral("No channel for a second start to reach this run")));
         EXPECT_EQ(secondStart(config), Start::alone);
         EXPECT_TRUE(log.contains(kLaunch, QStringLiteral("cannot be reached")));
@@ -281,7 +415,7 @@ TEST(RunningInstance, OnlyTheOneRequestOfThisUserIsActedOn)
     const Config config = configOver(usual().dataFolder, runtime);
     RunningInstance running(config);
     ASSERT_EQ(running.start(), Start::running);
-    ASSERT_EQ(running.road(), Road::runtimeSocket);
+    ASSERT_EQ(running.roads(), (Roads{Road::runtimeSocket, Road::dataSocket}));
     const std::string socket = running.socketPath(Road::runtimeSocket);
     ::chmod(socket.c_str(), 0666);
     Shows shows(running);

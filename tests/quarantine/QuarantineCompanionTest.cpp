@@ -75,6 +75,8 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
         {"killed between restoring the item and its info file", false, false, Where::trash, Where::store, After::inTrash},
         {"whole in the manifest", false, false, Where::store, Where::store, After::whole},
         {"the info file went back to the Trash alone", false, false, Where::store, Where::trash, After::inTrash},
+        // A deletion on a full disk removes both unannounced, the info file first: cut between the two.
+        {"the info file removed by a deletion a kill cut short", false, false, Where::store, Where::nowhere, After::alone},
     };
     const char kLater[] = "[Trash Info]\nPath=/home/user/a later x\nDeletionDate=2021-01-01T00:00:00\n";
     for (const Case& c : cases) {
@@ -133,13 +135,17 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
             break;
         case After::alone:
             // Never the later entry's info file: the item keeps its record, alone, and the later
-            // entry stays whole in the Trash.
+            // entry stays whole in the Trash; with no info file anywhere, the item stays recorded.
             ASSERT_EQ(store.items().size(), 1u);
             EXPECT_FALSE(store.items()[0].companion);
             EXPECT_EQ(readFile(p.storedItem()), kItem);
             EXPECT_EQ(storeItems(p.dir), std::vector<std::string>{Paths::lastComponent(p.storedItem())});
-            EXPECT_EQ(readFile(p.item()), "a later item");
-            EXPECT_EQ(readFile(p.info()), kLater);
+            if (c.info == Where::later) {
+                EXPECT_EQ(readFile(p.item()), "a later item");
+                EXPECT_EQ(readFile(p.info()), kLater);
+            } else {
+                EXPECT_FALSE(present(p.item())) << "put back into the Trash without its info file";
+            }
             break;
         }
         EXPECT_EQ(readFile(outside), kInfo);

@@ -1,7 +1,9 @@
 #!/bin/bash
 # A second start over the same home: it exits 0, and the first run's main window, closed to its tray
 # icon before, is mapped and visible again. Runs on an X server of its own with a tray (trayer),
-# once over the session bus (under dbus-run-session) and once over a socket in the runtime folder.
+# once over the session bus (under dbus-run-session), once over a socket in the runtime folder, and
+# once from outside the session (as from su - or ssh): a second start with neither the first run's
+# bus nor a runtime folder reaches it through its data folder.
 # Prints how long each second start took; only its exit status and the window's state are checked,
 # the bounds on every wait only keep a broken run from hanging.
 #   xvfb-run -a -s -noreset tests/realdisplay/second-launch.sh build/reradaz
@@ -36,9 +38,11 @@ press() {
   xdotool windowfocus "$w" && waitFor isFocused "$w" && xdotool key "$2"
 }
 
+# $3, when given, is "outside": the second start has no bus and no runtime folder.
 oneRoad() {
   road=$1
-  local expected=$2 rc started ms
+  local expected=$2 outside=${3:-} rc started ms
+  local -a secondEnv=()
   first='' tray=''
   work=$(mktemp -d /tmp/tarnby-second-launch-XXXXXX)
   trap 'kill $first $tray 2>/dev/null; rm -rf "$work"' EXIT
@@ -58,14 +62,16 @@ oneRoad() {
   waitFor hasNoMainWindow "$first" || fail "closing did not hide the window"
   kill -0 "$first" || fail "closing with a tray icon ended the run"
 
+  # An address that leads nowhere also keeps the bus library from launching a bus of its own.
+  [ "$outside" = outside ] && secondEnv=(-u XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus)
   started=$(date +%s%N)
-  timeout "$hang" "$app" >"$work/second.log" 2>&1
+  timeout "$hang" env "${secondEnv[@]}" "$app" >"$work/second.log" 2>&1
   rc=$?
   ms=$((($(date +%s%N) - started) / 1000000))
   echo "$road: the second start exited with $rc after $ms ms"
   [ "$rc" -eq 0 ] || fail "the second start exited with $rc: $(cat "$work/second.log")"
   grep -q "Handed over to the running app over $expected" "$work/second.log" || fail "no hand-over: $(cat "$work/second.log")"
-  grep -q "Running app of this home, reached over $expected" "$work/first.log" || fail "not reached over $expected: $(cat "$work/first.log")"
+  grep -q "Running app of this home, reached over .*$expected" "$work/first.log" || fail "not listening on $expected: $(cat "$work/first.log")"
   waitFor hasMainWindow "$first" || fail "the first run's window did not come back"
   echo "$road: the first run's window is mapped and visible again"
 
@@ -77,7 +83,7 @@ oneRoad() {
 }
 
 if [ "${2:-}" = --road ]; then
-  oneRoad "$3" "$4"
+  oneRoad "$3" "$4" "${5:-}"
   exit $?
 fi
 for tool in trayer xdotool; do
@@ -88,6 +94,7 @@ status=0
 env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus "$0" "$app" --road socket "a socket in the runtime folder" || status=1
 if command -v dbus-run-session >/dev/null; then
   dbus-run-session -- "$0" "$app" --road bus "the session bus" || status=1
+  dbus-run-session -- "$0" "$app" --road outside "a socket in the data folder" outside || status=1
 else
   echo "SKIP (bus): dbus-run-session is not installed"
 fi

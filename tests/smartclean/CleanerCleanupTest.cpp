@@ -2,6 +2,7 @@
 
 #include "foundation/ByteFormatter.h"
 #include "foundation/Paths.h"
+#include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
 #include "support/FileTestSupport.h"
 #include "support/JunkHome.h"
@@ -12,9 +13,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace CleanerTest;
 using FileTest::entriesOf;
@@ -779,4 +783,92 @@ TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineWithIt)
     ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
     EXPECT_TRUE(restored.readAll().contains("Path=/home/user/report.txt"));
     EXPECT_TRUE(storeItems(store.quarantineDir()).empty());
+}
+
+TEST_F(Cleanup, AKilledCleanupOnADiskOfItsOwnIsFinishedOnlyOnceThatDiskIsBack)
+{
+    // ~/.cache on an ext4 disk of its own; its caches removed for good and the cleanup killed
+    // part-way. The disk is then away for a start, its mount point left empty, and back for the next.
+    constexpr int kFolders = 4;
+    constexpr int kFiles = 10;
+    struct Point {
+        const char* what;
+        FileOperations::Step step;
+        int count;  // killed as the step comes for this time
+    };
+    const Point points[] = {
+        {"just after an item was renamed away", FileOperations::Step::renamedAway, 2},
+        {"part-way through an item's files", FileOperations::Step::removing, kFiles + kFiles / 2},
+    };
+    const std::string cache = TestEnvironment::home() + "/.cache";
+    auto folder = [&](int i) { return cache + "/app-" + std::to_string(i); };
+    auto content = [](int i) { return std::string(300, char('a' + i)); };
+    auto whole = [&](int i) {
+        std::vector<std::string> names;
+        for (int f = 0; f < kFiles; ++f) names.push_back("f" + std::to_string(f));
+        std::sort(names.begin(), names.end());
+        if (entriesOf(folder(i)) != names) return false;
+        for (const std::string& n : names)
+            if (FileTest::readFile(folder(i) + "/" + n) != content(i)) return false;
+        return true;
+    };
+    const std::string role = TestEnvironment::childRole();
+    if (role.starts_with("clean ")) {
+        const Point point = points[std::stoi(role.substr(6))];
+        auto seen = std::make_shared<std::atomic<int>>(0);
+        FileOperations::setStepHookForTests([point, seen](FileOperations::Step step, const std::string&) {
+            if (step == point.step && ++*seen == point.count) ::raise(SIGKILL);
+        });
+        scanToEnd();
+        std::set<std::string> chosen;
+        for (int i = 0; i < kFolders; ++i) chosen.insert(folder(i));
+        selectOnly(engine(), chosen);
+        clean(Road::permanent);
+        ::_exit(3);  // the kill never came
+    }
+    std::string skipped;
+    for (size_t p = 0; p < std::size(points); ++p) {
+        const std::string disk = "disk " + std::to_string(p);
+        if (!role.empty() && role != disk) continue;
+        SCOPED_TRACE(points[p].what);
+        const int status = FileTest::runFreshWithPrivateMounts(disk, [&] {
+            const std::string image = TestEnvironment::scratch("disks") + "/cache-" + std::to_string(p) + ".img";
+            if (!FileTest::mountExt4Image(image, cache)) ::_exit(TestEnvironment::kMountsNotAllowed);
+            ::rmdir((cache + "/lost+found").c_str());  // the file system's own, not a cache
+            for (int i = 0; i < kFolders; ++i)
+                for (int f = 0; f < kFiles; ++f) TestEnvironment::writeFile(folder(i) + "/f" + std::to_string(f), content(i));
+            const pid_t child = TestEnvironment::spawnChild("clean " + std::to_string(p));
+            int killed = 0;
+            ::waitpid(child, &killed, 0);
+            EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+            EXPECT_EQ(FileTest::privateNamesIn(cache).size(), 1u);
+            std::vector<int> untouched;
+            for (int i = 0; i < kFolders; ++i)
+                if (whole(i)) untouched.push_back(i);
+            EXPECT_LT(untouched.size(), size_t(kFolders - 1));
+
+            // Away: nothing is settled by what its empty mount point lacks.
+            EXPECT_TRUE(FileTest::unmountKeepingLoopDevice(cache));
+            RecoveryRecord::resolveLeftovers();
+            EXPECT_TRUE(entriesOf(cache).empty());
+            EXPECT_EQ(FileTest::unfinishedRecords().size(), 1u);
+
+            // Back: the removal the kill cut short is finished; what it never reached is whole.
+            EXPECT_TRUE(FileTest::mountAgain(image, cache, false));
+            RecoveryRecord::resolveLeftovers();
+            EXPECT_TRUE(FileTest::privateNamesIn(cache).empty());
+            EXPECT_TRUE(FileTest::unfinishedRecords().empty());
+            std::vector<std::string> left;
+            for (int i : untouched) left.push_back("app-" + std::to_string(i));
+            EXPECT_EQ(entriesOf(cache), left);
+            for (int i : untouched) EXPECT_TRUE(whole(i)) << folder(i);
+            return !::testing::Test::HasFailure();
+        });
+        if (status == TestEnvironment::kMountsNotAllowed) {
+            skipped = "mounting a disk of its own is not allowed here";
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

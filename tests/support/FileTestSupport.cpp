@@ -26,6 +26,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -235,38 +236,74 @@ gid_t nobodyGid() { return nobody() ? nobody()->pw_gid : 65534; }
 
 bool becomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGid()) == 0 && ::setuid(nobodyUid()) == 0; }
 
-bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk, uid_t owner)
+void useSmallHome(const std::string& folder)
 {
-    ::mkdir(folder.c_str(), 0755);
-    if (disk == Disk::tmpfs) {
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
-    } else {
-        // Sparse until written; it goes with the test's temporary area.
-        const std::string image = folder + ".img";
-        if (!runTool({"truncate", "-s", size, image}) || !runTool({"mkfs.ext4", "-q", "-F", image}) ||
-            !runTool({"mount", "-o", "loop", image, folder}))
-            return false;
-    }
-    const gid_t group = owner == 0 ? 0 : nobodyGid();
-    ::chmod(folder.c_str(), 0755);
     const std::string home = folder + "/home";
     for (const auto& [name, path] : std::vector<std::pair<const char*, std::string>>{{"HOME", home},
                                                                                       {"XDG_CONFIG_HOME", home + "/.config"},
                                                                                       {"XDG_DATA_HOME", home + "/.local/share"},
                                                                                       {"XDG_CACHE_HOME", home + "/.cache"},
-                                                                                      {"XDG_STATE_HOME", home + "/.local/state"}}) {
-        QDir().mkpath(QString::fromStdString(path));
+                                                                                      {"XDG_STATE_HOME", home + "/.local/state"},
+                                                                                      {"XDG_RUNTIME_DIR", folder + "-runtime"}})
         ::setenv(name, path.c_str(), 1);
+}
+
+bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk, uid_t owner)
+{
+    ::mkdir(folder.c_str(), 0755);
+    if (disk == Disk::tmpfs) {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return false;
+    } else if (!mountExt4Image(folder + ".img", folder, size)) {
+        return false;
     }
-    // The user's runtime folder lies on a file system of its own, as a session's does.
+    const gid_t group = owner == 0 ? 0 : nobodyGid();
+    ::chmod(folder.c_str(), 0755);
+    // The owner must reach it: the test's temporary area is made private to root.
+    const std::string temporary = QDir::tempPath().toStdString();
+    for (std::string above = Paths::parentPath(folder); owner != 0 && Paths::isSameOrBelow(above, temporary) && above != temporary;
+         above = Paths::parentPath(above)) {
+        struct stat st;
+        if (::stat(above.c_str(), &st) == 0 && st.st_uid == 0 && (st.st_mode & 0001) == 0) ::chmod(above.c_str(), (st.st_mode & 07777) | 0011);
+    }
+    const std::string home = folder + "/home";
     const std::string runtime = folder + "-runtime";
+    for (const std::string& path : {home + "/.config", home + "/.local/share", home + "/.cache", home + "/.local/state"})
+        QDir().mkpath(QString::fromStdString(path));
+    // The user's runtime folder lies on a file system of its own, as a session's does.
     if (::mkdir(runtime.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    useSmallHome(folder);
     // Every folder of the home is its owner's, as a real home's are.
     for (const std::string& path : {home, home + "/.config", home + "/.local", home + "/.local/share", home + "/.cache",
                                     home + "/.local/state", runtime})
         if (::chown(path.c_str(), owner, group) != 0) return false;
     return true;
+}
+
+bool mountExt4Image(const std::string& image, const std::string& folder, const std::string& size)
+{
+    ::mkdir(folder.c_str(), 0755);
+    // Sparse until written; it goes with the test's temporary area.
+    return runTool({"truncate", "-s", size, image}) && runTool({"mkfs.ext4", "-q", "-F", image}) &&
+           runTool({"mount", "-o", "loop", image, folder});
+}
+
+bool unmountKeepingLoopDevice(const std::string& folder)
+{
+    constexpr unsigned kLoopMajor = 7;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || major(st.st_dev) != kLoopMajor) return false;
+    // Held open, the device is not let go at the unmount; a mount of its image finds it again.
+    // Closed when the process ends.
+    const int held = ::open(("/dev/loop" + std::to_string(minor(st.st_dev))).c_str(), O_RDONLY | O_CLOEXEC);
+    return held >= 0 && ::umount2(folder.c_str(), 0) == 0;
+}
+
+bool mountAgain(const std::string& image, const std::string& folder, bool anotherDevice)
+{
+    if (!anotherDevice) return runTool({"mount", "-o", "loop", image, folder});
+    // The same file system from another image file: a loop device of its own.
+    const std::string copy = image + ".again";
+    return runTool({"cp", "--sparse=always", image, copy}) && runTool({"mount", "-o", "loop", copy, folder});
 }
 
 int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body)

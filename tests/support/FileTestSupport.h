@@ -117,6 +117,21 @@ const char* nameOf(Disk disk);
 // (TestEnvironment::runWithPrivateMounts, or runFreshWithPrivateMounts); false when mounting, or
 // making the file system, is refused.
 bool mountSmallHome(const std::string& folder, const std::string& size, Disk disk = Disk::tmpfs, uid_t owner = 0);
+// Points HOME, the XDG folders and XDG_RUNTIME_DIR at the small home mountSmallHome made at `folder`
+// again: in a child started after the mount, whose test start pointed them at the test's own.
+void useSmallHome(const std::string& folder);
+// A volume of its own: an ext4 file system of `size` made in the image file `image`, loop-mounted at
+// `folder` (made when missing). Only with a private mount table; false when mounting, or making the
+// file system, is refused.
+bool mountExt4Image(const std::string& image, const std::string& folder, const std::string& size = "8m");
+// Unmounts the loop-mounted volume at `folder`, its mount point left as an empty folder (as an fstab
+// mount leaves it when its disk is away), while its loop device stays attached to the image for the
+// life of this process: mounting that image again gets the same device number back.
+bool unmountKeepingLoopDevice(const std::string& folder);
+// Mounts the volume of `image` at `folder` again after unmountKeepingLoopDevice: on the loop device
+// it had or, with `anotherDevice`, from a copy of the image on another loop device (the disk back
+// under another device number). False when refused.
+bool mountAgain(const std::string& image, const std::string& folder, bool anotherDevice);
 // The user "nobody", who owns a home it fills: ext4 keeps blocks that only root may take.
 uid_t nobodyUid();
 gid_t nobodyGid();
