@@ -52,7 +52,8 @@ endfunction()
 # no-sanitizer: a sanitizer's allocator and slowdown would make their figures meaningless. Each test
 # suite that PARTS names runs as a CTest test of its own, <area>_<suite>, beside the rest: the long
 # suites of an area run side by side. The limit of each is for a machine at several times its core
-# count, where a test runs ten times slower and more: only a hang reaches it.
+# count, where a sanitizer build's test runs up to a hundred times slower than on a quiet machine
+# (the long quarantine list: 1,700 s): only a hang reaches it.
 function(tarnby_add_test_area area)
   cmake_parse_arguments(ARG "SCREENS" "" "SOURCES;MEASURES;PARTS" ${ARGN})
   set(target tests_${area})
@@ -90,7 +91,7 @@ function(tarnby_add_test_area area)
   endif()
   set_tests_properties(${tests} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TARNBY_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    TIMEOUT 1800)
+    TIMEOUT 2700)
 endfunction()
 
 # Ninja reruns moc only when a file it scanned before changes, so a newly added Q_OBJECT header is
