@@ -45,12 +45,17 @@ function(tarnby_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
 endfunction()
 
-# tarnby_add_test_area(<area> SOURCES <files...> [SCREENS] [MEASURES <gtest patterns...>])
+# tarnby_add_test_area(<area> SOURCES <files...> [SCREENS] [MEASURES <gtest patterns...>]
+#                      [PARTS <test suites...>])
 # One executable per area keeps link time down; CTest runs each area as one test. The tests that
 # MEASURES names (memory or time) run as their own CTest test, <area>_measures, labelled
-# no-sanitizer: a sanitizer's allocator and slowdown would make their figures meaningless.
+# no-sanitizer: a sanitizer's allocator and slowdown would make their figures meaningless. Each test
+# suite that PARTS names runs as a CTest test of its own, <area>_<suite>, beside the rest: the long
+# suites of an area run side by side. The limit of each is for a machine at several times its core
+# count, where a sanitizer build's test runs up to a hundred times slower than on a quiet machine
+# (the long quarantine list: 1,700 s): only a hang reaches it.
 function(tarnby_add_test_area area)
-  cmake_parse_arguments(ARG "SCREENS" "" "SOURCES;MEASURES" ${ARGN})
+  cmake_parse_arguments(ARG "SCREENS" "" "SOURCES;MEASURES;PARTS" ${ARGN})
   set(target tests_${area})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE tarnby_test_support GTest::gtest GTest::gmock)
@@ -59,19 +64,34 @@ function(tarnby_add_test_area area)
     target_link_libraries(${target} PRIVATE tarnby_screens Qt6::Widgets Qt6::Test)
   endif()
   tarnby_unity(${target})
+  set(elsewhere ${ARG_MEASURES})
+  foreach(suite ${ARG_PARTS})
+    list(APPEND elsewhere "${suite}.*")
+  endforeach()
   set(tests ${area})
-  if(ARG_MEASURES)
-    list(JOIN ARG_MEASURES ":" measures)
-    add_test(NAME ${area} COMMAND ${target} --gtest_filter=-${measures})
-    add_test(NAME ${area}_measures COMMAND ${target} --gtest_filter=${measures})
-    set_tests_properties(${area}_measures PROPERTIES LABELS no-sanitizer)
-    list(APPEND tests ${area}_measures)
+  if(elsewhere)
+    list(JOIN elsewhere ":" elsewhere)
+    add_test(NAME ${area} COMMAND ${target} --gtest_filter=-${elsewhere})
   else()
     add_test(NAME ${area} COMMAND ${target})
   endif()
+  list(JOIN ARG_MEASURES ":" measures)
+  foreach(suite ${ARG_PARTS})
+    set(filter "${suite}.*")
+    if(measures)
+      string(APPEND filter "-${measures}")
+    endif()
+    add_test(NAME ${area}_${suite} COMMAND ${target} --gtest_filter=${filter})
+    list(APPEND tests ${area}_${suite})
+  endforeach()
+  if(ARG_MEASURES)
+    add_test(NAME ${area}_measures COMMAND ${target} --gtest_filter=${measures})
+    set_tests_properties(${area}_measures PROPERTIES LABELS no-sanitizer)
+    list(APPEND tests ${area}_measures)
+  endif()
   set_tests_properties(${tests} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TARNBY_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    TIMEOUT 900)
+    TIMEOUT 2700)
 endfunction()
 
 # Ninja reruns moc only when a file it scanned before changes, so a newly added Q_OBJECT header is

@@ -16,6 +16,7 @@
 #include "kit/AnimatedValue.h"
 #include "shell/MainView.h"
 #include "shell/MainWindow.h"
+#include "support/HealthCheckSteps.h"
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
 #include "support/RepaintWatch.h"
@@ -629,11 +630,12 @@ TEST(CleaningActiveView, AFrameRepaintsWhatMovedAndLeavesNoTrace)
 // met it, and in a window that had none.
 TEST_F(CleanModeSession, AHealthCheckPaintsWithoutPainterWarningsAfterASessionOrWithout)
 {
-    // Lets real time pass for the motions while the test clock moves the session and the check.
+    // Lets real time pass for the motions while the test clock moves the session and the check: the
+    // clock moves at least as far, however slowly a busy machine turns the loop.
     const auto run = [&](double seconds) {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < seconds * 1000) {
+        for (double stepped = 0; stepped < seconds || timer.elapsed() < seconds * 1000; stepped += 0.02) {
             clock.advance(0.02);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
@@ -661,8 +663,7 @@ TEST_F(CleanModeSession, AHealthCheckPaintsWithoutPainterWarningsAfterASessionOr
         QTest::mouseClick(check->header()->scanButton(), Qt::LeftButton);
         const HealthScoreService& service = HealthScoreService::shared();
         ASSERT_TRUE(TestEnvironment::waitUntil([&] { return service.isScanning(); }));
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-            clock.advance(0.02);
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.02, [&] {
             return !service.isScanning() && check->state() == HealthCheckView::State::result;
         }));
         run(1.2);  // the result rises in

@@ -14,6 +14,7 @@
 #include "kit/HeldAnimationClock.h"
 #include "kit/HoverPillButtonStyle.h"
 #include "kit/SlideFade.h"
+#include "support/HealthCheckSteps.h"
 #include "support/ManualClock.h"
 #include "support/RepaintWatch.h"
 #include "support/TestEnvironment.h"
@@ -78,10 +79,7 @@ protected:
     // Runs the check to its end, moving the clock past each pause.
     void finish(HealthScoreService& health)
     {
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-            clock.advance(0.1);
-            return !health.isScanning();
-        }));
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] { return !health.isScanning(); }));
     }
     static void settle()
     {
@@ -113,10 +111,7 @@ TEST_F(Dashboard, HealthCardStatesAndTaps)
     card.click();
     EXPECT_TRUE(health.isScanning());
     EXPECT_EQ(selected, std::vector<AppMode>{AppMode::healthCheck});
-    TestEnvironment::waitUntil([&] {
-        clock.advance(0.1);
-        return bool(machine.heldDisk);
-    });
+    HealthCheckSteps::stepUntil(clock, 0.1, [&] { return bool(machine.heldDisk); });
     EXPECT_EQ(card.title(), DashboardHealthSection::kCheckingTitle);
     EXPECT_EQ(card.subtitle(), health.stepLabel());
     EXPECT_FALSE(card.subtitle().isEmpty());

@@ -60,7 +60,7 @@ PathSets asSets(const std::vector<DuplicateGroup>& groups)
 bool scanAndWait(DuplicateService& service, std::vector<std::string> roots)
 {
     service.scanForDuplicates(std::move(roots));
-    return TestEnvironment::waitUntil([&] { return !service.isScanning(); }, 60000);
+    return TestEnvironment::waitUntil([&] { return !service.isScanning(); });
 }
 
 }  // namespace DuplicateTest

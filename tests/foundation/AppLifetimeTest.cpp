@@ -299,7 +299,7 @@ TEST(AppLifetime, TheStopComesAtTheEndOfTheGraceNotAtTheLimit)
         const QuitStaging staging(std::chrono::milliseconds(20), std::chrono::hours(1));
         std::atomic<bool> sawStop = false;
         std::thread batch([work = AppLifetime::hold(QStringLiteral("a long batch")), &sawStop]() mutable {
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(TestEnvironment::kHangMs);
             while (!AppLifetime::stopRequested() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
             sawStop = AppLifetime::stopRequested();
             work.release();

@@ -8,6 +8,7 @@
 #include "startup/ProcessMonitorService.h"
 #include "startup/StartupItemsService.h"
 #include "support/FileTestSupport.h"
+#include "support/HealthCheckSteps.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
@@ -68,10 +69,7 @@ protected:
     {
         bool done = false;
         service.scan([&] { done = true; });
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-            clock.advance(0.1);
-            return done;
-        }));
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] { return done; }));
     }
 
     ManualClock clock;
@@ -217,10 +215,7 @@ TEST_F(HealthCheck, StepsPaceOnTheClockAndASecondStartChangesNothing)
 
     // A report deleted while the check runs stays deleted.
     service.deleteReport(service.reports()[1]);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-        clock.advance(0.1);
-        return !service.isScanning();
-    }));
+    ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] { return !service.isScanning(); }));
     ASSERT_EQ(service.reports().size(), 2u);
     EXPECT_EQ(service.reports()[1].score, 60);
     EXPECT_EQ(service.scoreDelta(), 73 - 60);
@@ -299,15 +294,11 @@ TEST_F(HealthCheck, MemoryIsScoredOnlyFromAFigureMeasuredNow)
         ProcessMonitorService::shared().refresh();
         bool done = false;
         service.scan([&] { done = true; });
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-            clock.advance(0.1);
-            return service.components().size() == 4;
-        }));
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] { return service.components().size() == 4; }));
         for (int i = 0; i < 20; ++i) clock.advance(0.1);
         EXPECT_EQ(service.components().size(), 4u);  // no figure yet, no score
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] {
             runWork();
-            clock.advance(0.1);
             return done;
         }));
         EXPECT_EQ(texts(service.components())[4], "Memory 6/15 75% in use");
@@ -319,9 +310,8 @@ TEST_F(HealthCheck, MemoryIsScoredOnlyFromAFigureMeasuredNow)
         Service service(sources);
         bool done = false;
         service.scan([&] { done = true; });
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] {
             runWork();
-            clock.advance(0.1);
             return done;
         }));
         EXPECT_EQ(texts(service.components())[4], "Memory 0/15 Memory use could not be read");

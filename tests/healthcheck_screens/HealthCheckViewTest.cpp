@@ -16,6 +16,7 @@
 #include "shell/MainView.h"
 #include "shell/Sidebar.h"
 #include "shell/SidebarModeButton.h"
+#include "support/HealthCheckSteps.h"
 #include "support/ManualClock.h"
 #include "support/RepaintWatch.h"
 #include "support/TestEnvironment.h"
@@ -117,10 +118,7 @@ protected:
     // Moves the clock until the running check has ended.
     void finish(Service& service)
     {
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] {
-            clock.advance(0.1);
-            return !service.isScanning();
-        }));
+        ASSERT_TRUE(HealthCheckSteps::stepUntil(clock, 0.1, [&] { return !service.isScanning(); }));
     }
 
     ManualClock clock;

@@ -129,7 +129,7 @@ struct RecorderWindow {
     void start()
     {
         recorder->setRecording(true);
-        TestEnvironment::waitUntil([&] { return recorder->captureView()->hasFocus(); }, 2000);
+        TestEnvironment::waitUntil([&] { return recorder->captureView()->hasFocus(); });
     }
 };
 }  // namespace
@@ -144,13 +144,13 @@ TEST(KeyRecorderView, RecordsOneKeyThenClearsTheFlag)
     QTest::keyClick(w.recorder->captureView(), Qt::Key_Space, Qt::ShiftModifier);
     // Reported on a later turn, not inside the key dispatch.
     EXPECT_TRUE(w.recorded.empty());
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !w.recorded.empty(); }, 2000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !w.recorded.empty(); }));
     EXPECT_EQ(w.recorded.front(), std::make_pair(uint16_t{49}, QStringLiteral("Space")));
     EXPECT_FALSE(w.isRecording);
 
     w.start();
     QTest::keyClick(w.recorder->captureView(), Qt::Key_N);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return w.recorded.size() == 2; }, 2000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return w.recorded.size() == 2; }));
     EXPECT_EQ(w.recorded.back(), std::make_pair(uint16_t{45}, QStringLiteral("Key 45")));
 }
 
@@ -165,7 +165,7 @@ TEST(KeyRecorderView, ModifierAloneAndKeysWhileNotRecordingReportNothing)
 
     // Escape is a key like any other.
     QTest::keyClick(w.recorder->captureView(), Qt::Key_Escape);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !w.recorded.empty(); }, 2000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !w.recorded.empty(); }));
     EXPECT_EQ(w.recorded.front().first, 53);
 
     // Not recording: the press travels on to the parent instead.
@@ -192,7 +192,7 @@ TEST(KeyRecorderView, AKeyWithoutACodeIsLoggedAndRecordingGoesOn)
     // A modifier alone is not even logged; the next real key is recorded.
     QTest::keyClick(w.recorder->captureView(), Qt::Key_Control);
     QTest::keyClick(w.recorder->captureView(), Qt::Key_F13);
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !w.recorded.empty(); }, 2000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !w.recorded.empty(); }));
     EXPECT_EQ(w.recorded.front(), std::make_pair(uint16_t{105}, QStringLiteral("Key 105")));
     EXPECT_EQ(log.lines().size(), 1u);
 }

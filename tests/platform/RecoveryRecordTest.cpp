@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -21,7 +20,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace FileTest;
@@ -376,7 +374,7 @@ TEST(Recovery, ASecondStartLeavesARunningBatchAlone)
         FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string& path) {
             if (step != FileOperations::Step::renamedAway || !path.ends_with("/f0")) return;
             writeFile(base + "/paused", "");
-            for (int i = 0; i < 6000 && !Paths::exists(base + "/go"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            TestEnvironment::waitForFile(base + "/go");
         });
         std::vector<WalkedItem> items;
         std::vector<RecoveryRecord::Entry> entries;
@@ -394,7 +392,7 @@ TEST(Recovery, ASecondStartLeavesARunningBatchAlone)
     }
     for (int i = 0; i < 3; ++i) writeFile(base + "/dir/f" + std::to_string(i), "chosen");
     const pid_t child = TestEnvironment::spawnChild("batch");
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(base + "/paused"); }, 60000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(base + "/paused"); }));
 
     RecoveryRecord::resolveLeftovers();  // another start, while the batch holds its record
     EXPECT_EQ(privateNamesIn(base + "/dir").size(), 1u);

@@ -45,7 +45,7 @@ Config configOver(const std::string& dataFolder, const std::string& runtimeFolde
     c.dataFolder = dataFolder;
     c.runtimeFolder = runtimeFolder;
     // Answers come from this thread's event loop: a slow machine must not turn one into a timeout.
-    c.answerWithin = 60s;
+    c.answerWithin = std::chrono::milliseconds(TestEnvironment::kHangMs);
     return c;
 }
 
@@ -63,7 +63,7 @@ std::string ownFolder(const std::string& name, mode_t mode = 0700)
 Start secondStart(const Config& config)
 {
     std::future<Start> started = std::async(std::launch::async, [config] { return RunningInstance(config).start(); });
-    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return started.wait_for(0s) == std::future_status::ready; }, 120000));
+    EXPECT_TRUE(TestEnvironment::waitUntil([&] { return started.wait_for(0s) == std::future_status::ready; }));
     return started.get();
 }
 
@@ -124,14 +124,14 @@ public:
                                 QStringLiteral("--print-address=1"),
                                 QStringLiteral("--address=unix:path=%1").arg(QString::fromStdString(socket))});
         // The address is printed once the bus listens.
-        if (!process_.waitForStarted(30000) || !process_.waitForReadyRead(30000)) return;
+        if (!process_.waitForStarted(TestEnvironment::kHangMs) || !process_.waitForReadyRead(TestEnvironment::kHangMs)) return;
         address_ = QString::fromUtf8(process_.readLine()).trimmed();
     }
     ~PrivateBus()
     {
         for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
         process_.kill();
-        process_.waitForFinished(30000);
+        process_.waitForFinished(TestEnvironment::kHangMs);
     }
     bool running() const { return !address_.isEmpty(); }
     QDBusConnection connect(const QString& name)

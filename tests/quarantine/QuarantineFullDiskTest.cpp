@@ -314,7 +314,7 @@ bool runRow(const Row& row, const std::string& disk)
         case Road::autoPurge:
             store = std::make_unique<QuarantineService>(dir);  // the next start purges what has expired
             EXPECT_TRUE(TestEnvironment::waitUntil(
-                [&] { return store->isLoaded() && !idsOf(store->items()).intersects(chosen); }, 60000));
+                [&] { return store->isLoaded() && !idsOf(store->items()).intersects(chosen); }));
             await(store->quarantine({}, QString()));  // after its save, on the worker
             break;
         }

@@ -126,7 +126,7 @@ QuarantineItem entry(const std::string& store, const std::string& storedName, co
 template <class T>
 void waitInChild(const QFuture<T>& future)
 {
-    TestEnvironment::waitUntil([future] { return future.isFinished(); }, 120000);
+    TestEnvironment::waitUntil([future] { return future.isFinished(); });
 }
 }  // namespace
 
@@ -160,7 +160,7 @@ TEST(QuarantineJournal, AKillAnywhereInABatchLosesNoFile)
 
         const pid_t child = TestEnvironment::spawnChild(std::to_string(p));
         if (point.moves == 0) {
-            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() >= kFiles / 2; }, 120000);
+            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() >= kFiles / 2; });
             ::kill(child, SIGKILL);  // a child that finished first is not hurt
         }
         int status = 0;
@@ -233,7 +233,7 @@ TEST(QuarantineJournal, AKillInARestoreOrDeleteBatchBringsNothingBack)
 
         const pid_t child = TestEnvironment::spawnChild(std::to_string(p));
         if (point.moves == 0) {
-            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() <= kFiles / 2; }, 120000);
+            TestEnvironment::waitUntil([&] { return entriesOf(dir).size() <= kFiles / 2; });
             ::kill(child, SIGKILL);  // a child that finished first is not hurt
         }
         int status = 0;
@@ -491,7 +491,7 @@ TEST(QuarantineJournal, AStartWhileAnotherRunIsMovingWaitsForIt)
         files->rename = [&files = *files, src](const std::string& from, const std::string& to) {
             if (from == src + "/f1") {
                 writeFile(src + "/../paused", "");
-                for (int i = 0; i < 6000 && !Paths::exists(src + "/../go"); ++i) ::usleep(10000);
+                TestEnvironment::waitForFile(src + "/../go");
             }
             return files.FileOperations::renameNoReplace(from, to);
         };
@@ -502,7 +502,7 @@ TEST(QuarantineJournal, AStartWhileAnotherRunIsMovingWaitsForIt)
     }
     const auto paths = makeFiles(src, 3);
     const pid_t child = TestEnvironment::spawnChild("moving");
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(src + "/../paused"); }, 60000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(src + "/../paused"); }));
 
     QuarantineService second(dir);
     TestEnvironment::waitUntil([&] { return second.isLoaded(); }, 1000);

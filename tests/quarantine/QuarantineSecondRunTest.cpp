@@ -48,7 +48,7 @@ RunningInstance::Config instanceConfig()
     RunningInstance::Config c;
     c.home = TestEnvironment::home();
     c.dataFolder = TestEnvironment::home() + "/.local/share/MirelsCleaner";
-    c.answerWithin = 60s;
+    c.answerWithin = std::chrono::milliseconds(TestEnvironment::kHangMs);
     return c;
 }
 }  // namespace
@@ -144,21 +144,21 @@ TEST(QuarantineSecondRun, AStartWhileTheFirstRunIsQuittingOpensAndTheQuittingBat
         FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string& path) {
             if (step != FileOperations::Step::checked || path != chosen + "/f3") return;
             paused = true;
-            for (int i = 0; i < 60000 && !Paths::exists(base + "/go"); ++i) std::this_thread::sleep_for(1ms);
+            TestEnvironment::waitForFile(base + "/go");
         });
         std::vector<WalkedItem> items;
         for (int i = 0; i < kBatch; ++i) items.push_back(*WalkedItem::ofPath(chosen + "/f" + std::to_string(i)));
         const QFuture<QuarantineService::QuarantineResult> batch = store.quarantineWalked(items, QStringLiteral("Tests"));
-        if (!TestEnvironment::waitUntil([&] { return paused.load(); }, 60000)) ::_exit(3);
+        if (!TestEnvironment::waitUntil([&] { return paused.load(); })) ::_exit(3);
         AppLifetime::beginQuit();
         writeFile(base + "/quitting", instance.isRunningApp() ? "still the running app" : "");
-        TestEnvironment::waitUntil([&] { return batch.isFinished(); }, 120000);
+        TestEnvironment::waitUntil([&] { return batch.isFinished(); });
         ::_exit(batch.isFinished() && batch.result().moved == kBatch ? 0 : 1);
     }
     files(chosen, kBatch);
     const std::string mine = writeFile(base + "/mine.txt", "mine");
     const pid_t first = TestEnvironment::spawnChild("first");
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(base + "/quitting"); }, 120000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return Paths::exists(base + "/quitting"); }));
     EXPECT_EQ(readFile(base + "/quitting"), "") << "a quitting run is still the running app";
 
     // This start is not handed over to the quitting run: it opens, and its store waits.

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -59,7 +61,11 @@ protected:
         for (int i = 0; i < count; ++i)
             paths.push_back(TestEnvironment::writeFile(Paths::join(folder, "Screenshot " + std::to_string(i) + ".png"), "x"));
         auto future = store_->quarantine(paths, QStringLiteral("Old Screenshots"));
-        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 60000));
+        // The originals leave their folder one by one: only a move that never comes fails the wait.
+        const auto left = [&] {
+            return int64_t{std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator())};
+        };
+        EXPECT_TRUE(TestEnvironment::waitWhileMoving([&] { return future.isFinished(); }, left));
         EXPECT_EQ(store_->items().size(), static_cast<size_t>(count));
         return *store_;
     }
@@ -260,7 +266,10 @@ TEST_F(QuarantineListMotion, EveryFrameOfALongBatchShowsRowsOneBelowAnotherFromT
         QuarantineConfirmOverlay* confirm = (view.get()->*batch.overlay)();
         ASSERT_TRUE(confirm);
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->confirmButtonRect().center().toPoint());
-        ASSERT_TRUE(waitUntil([&] { return !store.progress() && store.items().empty(); }, 120000));
+        // Each removal is a move on the disk, which a busy machine slows without limit: only a
+        // removal that never comes fails the wait.
+        ASSERT_TRUE(TestEnvironment::waitWhileMoving([&] { return !store.progress() && store.items().empty(); },
+                                                     [&] { return removals; }));
 
         EXPECT_GE(removals, kRecords);
         EXPECT_EQ(firstFault, std::nullopt);

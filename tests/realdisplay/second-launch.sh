@@ -14,8 +14,9 @@ app=${1:?the reradaz program}
 
 fail() { echo "FAIL ($road): $*"; exit 1; }
 
-# Until "$@" succeeds, for at most 60 s.
-waitFor() { local i; for ((i = 0; i < 600; i++)); do "$@" && return 0; sleep 0.1; done; return 1; }
+# Until "$@" succeeds. A busy machine slows every step by any factor: only a hang runs out the bound.
+hang=600
+waitFor() { local until=$((SECONDS + hang)); while ((SECONDS < until)); do "$@" && return 0; sleep 0.1; done; return 1; }
 
 # The visible window of process $1 that has the main window's size (the tray icon is small).
 mainWindowOf() {
@@ -64,7 +65,7 @@ oneRoad() {
   # An address that leads nowhere also keeps the bus library from launching a bus of its own.
   [ "$outside" = outside ] && secondEnv=(-u XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus)
   started=$(date +%s%N)
-  timeout 60 env "${secondEnv[@]}" "$app" >"$work/second.log" 2>&1
+  timeout "$hang" env "${secondEnv[@]}" "$app" >"$work/second.log" 2>&1
   rc=$?
   ms=$((($(date +%s%N) - started) / 1000000))
   echo "$road: the second start exited with $rc after $ms ms"

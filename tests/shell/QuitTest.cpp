@@ -74,7 +74,7 @@ struct Row {
 };
 
 constexpr int kItems = 6;
-constexpr std::chrono::milliseconds kNoLimit = std::chrono::seconds(60);
+constexpr std::chrono::milliseconds kNoLimit{TestEnvironment::kHangMs};
 
 const char* name(Kind kind)
 {
@@ -276,7 +276,7 @@ private:
     Gate stopping_;
 };
 
-bool waitFor(const std::function<bool()>& done) { return TestEnvironment::waitUntil(done, 60000); }
+bool waitFor(const std::function<bool()>& done) { return TestEnvironment::waitUntil(done); }
 
 // The Smart Clean road as the confirmation card runs it; the card goes at once, as when the window
 // closes after the click.

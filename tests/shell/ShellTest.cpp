@@ -337,7 +337,7 @@ TEST(TarnbyApp, ASecondStartBringsTheMainWindowForward)
     RunningInstance::Config config;
     config.home = TestEnvironment::home();
     config.dataFolder = TestEnvironment::home() + "/.local/share/MirelsCleaner";
-    config.answerWithin = 60s;
+    config.answerWithin = std::chrono::milliseconds(TestEnvironment::kHangMs);
     for (const bool minimised : {false, true}) {
         SCOPED_TRACE(minimised ? "minimised" : "closed to the tray icon");
         TarnbyApp app;
@@ -358,7 +358,7 @@ TEST(TarnbyApp, ASecondStartBringsTheMainWindowForward)
 
         std::future<RunningInstance::Start> second =
             std::async(std::launch::async, [config] { return RunningInstance(config).start(); });
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return second.wait_for(0s) == std::future_status::ready; }, 120000));
+        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return second.wait_for(0s) == std::future_status::ready; }));
         EXPECT_EQ(second.get(), RunningInstance::Start::handedOver);
         EXPECT_TRUE(app.window().isVisible());
         EXPECT_FALSE(app.window().isMinimized());
@@ -548,9 +548,9 @@ TEST(Sidebar, TheActivityLightGrowsInAndShrinksAway)
     ActivityTracker::shared().setActive("Smart Clean");
     ASSERT_NE(dot(), nullptr);
     EXPECT_LT(dot()->presence(), 0.5);  // starts small
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dot()->presence() > 0.99; }, 3000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dot()->presence() > 0.99; }));
 
     ActivityTracker::shared().setInactive("Smart Clean");
     EXPECT_NE(dot(), nullptr);  // still shrinking
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dot() == nullptr; }, 3000));
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return dot() == nullptr; }));
 }

@@ -226,7 +226,7 @@ TEST_F(TrashUnit, AKillAnywhereInTheTrashCategoryLeavesEveryEntryWhole)
         TrashHome t(TestEnvironment::scratch(point.name), kEntries);
         const pid_t child = TestEnvironment::spawnChild(std::to_string(p));
         if (point.moves == 0) {
-            TestEnvironment::waitUntil([&] { return entriesOf(t.storeDir()).size() >= kEntries; }, 120000);
+            TestEnvironment::waitUntil([&] { return entriesOf(t.storeDir()).size() >= kEntries; });
             ::kill(child, SIGKILL);  // a child that finished first is not hurt
         }
         int status = 0;

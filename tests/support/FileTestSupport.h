@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/FileOperations.h"
+#include "support/TestEnvironment.h"
 
 #include <cerrno>
 #include <chrono>
@@ -96,7 +97,7 @@ void makeFifo(const std::string& path);
 // blocked then (on the FIFO at `fifo`, waiting for a writer) is woken by the watchdog opening the
 // FIFO for writing, so the test fails instead of hanging. True when the reader returned by itself.
 bool returnsWithoutAWriter(const std::string& fifo, const std::function<void()>& reader,
-                           std::chrono::milliseconds limit = std::chrono::seconds(10));
+                           std::chrono::milliseconds limit = std::chrono::milliseconds(TestEnvironment::kHangMs));
 
 // Exchanges two entries in one step (renameat2 RENAME_EXCHANGE).
 void exchangeEntries(const std::string& a, const std::string& b);

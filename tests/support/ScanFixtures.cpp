@@ -28,7 +28,7 @@ void GateClock::allow(int reads)
 bool GateClock::waitHeld() const
 {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_ > 0 && allowed_ == 0; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(TestEnvironment::kHangMs), [this] { return waiting_ > 0 && allowed_ == 0; });
 }
 
 void FixtureVolumes::put(const std::string& mountPoint, const char* name, uint64_t total, uint64_t free)

@@ -7,6 +7,7 @@
 #include "platform/FullDiskAccess.h"
 #include "platform/SystemSettingsOpener.h"
 #include "platform/VolumeSource.h"
+#include "support/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,7 +38,6 @@ namespace {
 // The test's temporary area: a folder of its own, or in a child started by spawnChild, its parent's.
 std::unique_ptr<QTemporaryDir> g_ownDir;
 QString g_root;
-constexpr int kPoolWaitMs = 30000;
 constexpr const char* kChildRoleVariable = "TARNBY_TEST_CHILD_ROLE";
 constexpr const char* kChildRootVariable = "TARNBY_TEST_CHILD_ROOT";
 
@@ -69,7 +70,7 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
         // Let queued work of the finished test run before its services go away; work still running
         // on the pool would use a shared service after it is deleted.
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone(kPoolWaitMs);
+        QThreadPool::globalInstance()->waitForDone(TestEnvironment::kHangMs);
         QCoreApplication::processEvents();
         SharedInstances::resetAll();
         Clock::setShared(nullptr);
@@ -112,14 +113,64 @@ std::string writeFile(const std::string& path, const std::string& contents)
     return path;
 }
 
+namespace {
+void turnEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+}
+}  // namespace
+
+bool waitWhileMoving(const std::function<bool()>& done, const std::function<int64_t()>& progress, int stallMs)
+{
+    QElapsedTimer still;
+    still.start();
+    int64_t last = progress();
+    while (!done()) {
+        if (const int64_t now = progress(); now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > stallMs) {
+            return false;
+        }
+        turnEventLoop();
+    }
+    return true;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    return waitWhileMoving(done, [] { return int64_t{0}; }, timeoutMs);
+}
+
+bool waitForFile(const std::string& path)
 {
     QElapsedTimer timer;
     timer.start();
+    struct stat st {};
+    while (::lstat(path.c_str(), &st) != 0) {
+        if (timer.elapsed() > kHangMs) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool stepUntil(ManualClock& clock, double step, double clockSeconds, const std::function<bool()>& done)
+{
+    // Counted in steps, not summed seconds, so that rounding never costs the last one.
+    const auto steps = static_cast<int64_t>(std::ceil(clockSeconds / step));
+    int64_t stepped = 0;
+    QElapsedTimer idle;
+    idle.start();
     while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        if (clock.pendingCount() > 0) {
+            if (stepped++ == steps) return false;
+            clock.advance(step);
+            idle.restart();
+        } else if (idle.elapsed() > kHangMs) {
+            return false;
+        }
+        turnEventLoop();
     }
     return true;
 }

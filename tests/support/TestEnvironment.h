@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
+
+class ManualClock;
 
 namespace TestEnvironment {
 // The current test's temporary home folder.
@@ -15,8 +18,25 @@ std::string home();
 std::string scratch(const std::string& name);
 // Writes a file, creating its folders; returns its path.
 std::string writeFile(const std::string& path, const std::string& contents);
-// Runs the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// The bound of a wait for real work (threads, child processes, the disk): a busy machine slows
+// such work by any factor, so only a stall far beyond anything seen at several times the core
+// count is taken for a hang. Within CTest's limit for an area.
+constexpr int kHangMs = 600000;
+// Runs the event loop until `done` is true or `timeoutMs` passes; returns `done()`. A shorter bound
+// than the default belongs only to a wait that expects to run out.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = kHangMs);
+// Runs the event loop until `done` is true; returns false only once `progress` (a count that grows
+// as long work moves on) has stood still for `stallMs`, however long the whole work takes.
+bool waitWhileMoving(const std::function<bool()>& done, const std::function<int64_t()>& progress,
+                     int stallMs = kHangMs);
+// Sleeps, without the event loop (as a hook on a worker thread may), until `path` exists; false after
+// kHangMs. A child that another process holds mid-work waits so for its signal to go on.
+bool waitForFile(const std::string& path);
+// For work paced by a test clock: runs the event loop and steps `clock` by `step` while something is
+// scheduled on it, until `done` is true. Returns false once `clockSeconds` of such steps have passed
+// without it, or after kHangMs of real work with nothing scheduled: the bound is the steps the work
+// needs, however slowly the machine takes them.
+bool stepUntil(ManualClock& clock, double step, double clockSeconds, const std::function<bool()>& done);
 // Runs `body` in a child process that has dropped root to the user "nobody"; returns the child's
 // exit status (0 when `body` returned true). Tests that rely on permissions use it: tests run as root.
 int runUnprivileged(const std::function<bool()>& body);

@@ -52,7 +52,7 @@ std::string homeForNobody(const std::string& name)
 int runAsNobodyAt(const std::string& home, const std::function<bool()>& body)
 {
     return TestEnvironment::runUnprivileged([&] {
-        ::alarm(20);
+        ::alarm(TestEnvironment::kHangMs / 1000);
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
         return body();
