@@ -194,6 +194,8 @@ Difference untouched(const QImage& probe, const QImage& own)
 
 QString fileName(const QString& page) { return QString(page).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_")); }
 
+bool takePictureOnce(Check& check, const QString& name, bool mayRetake);
+
 // The server's picture, then straight away the widget's own, with no event handled in between.
 // `settled`: first waits for the window to go quiet (motions stopped); otherwise the frame in hand
 // is drawn and taken as it is, motion and all.
@@ -201,6 +203,20 @@ bool takePicture(Check& check, const QString& name, bool settled = true)
 {
     awayPointer();
     if (settled && !settle(check)) check.restless << name;
+    // Work off the main thread may hand its result over just as the window went quiet: the widget
+    // then renders the new state while the server still shows the old one. Such a picture is taken
+    // again once the window is quiet anew; a fault of drawing differs every time.
+    for (int attempt = 1;; ++attempt) {
+        const bool again = attempt < 3 && settled;
+        const bool taken = takePictureOnce(check, name, again);
+        if (taken || !again) return taken;
+        settle(check);
+    }
+}
+
+// One picture of each (see takePicture). `mayRetake`: a difference of pixels is not reported yet.
+bool takePictureOnce(Check& check, const QString& name, bool mayRetake)
+{
     // A repaint asked for in the last round is drawn now, before the pictures (no timer runs here).
     QCoreApplication::sendPostedEvents();
     QPixmap server = check.window->screen()->grabWindow(check.window->winId());
@@ -248,6 +264,11 @@ bool takePicture(Check& check, const QString& name, bool settled = true)
     if (fault.isEmpty()) {
         std::printf("ok    %-40s %dx%d\n", qPrintable(name), x.width(), x.height());
         return true;
+    }
+    if (mayRetake && d.pixels > 0) {
+        std::printf("again %-40s %s\n", qPrintable(name), qPrintable(fault));
+        --check.pictures;
+        return false;
     }
     std::printf("FAIL  %-40s %s\n", qPrintable(name), qPrintable(fault));
     check.failed << name;
