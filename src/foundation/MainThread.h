@@ -138,12 +138,16 @@ void offMain(QThreadPool& pool, QObject* receiver, Work work, Apply apply)
 // Runs `apply` with `future`'s result (nothing for QFuture<void>) on the main thread once the
 // future has finished: at most once, always in a later turn of the event loop, and not at all when
 // `receiver` goes first or the future ends cancelled (a promise dropped unfinished). The watcher is
-// the receiver's child, so it goes with it. Called on the main thread, where the receiver lives.
+// the receiver's child while it waits, so it goes with it. Once the future has ended it leaves the
+// receiver and goes in a later turn: what `apply` holds may be all that keeps the receiver (a
+// service whose screen went), and the receiver then goes without a child in the middle of going.
+// Called on the main thread, where the receiver lives.
 template <class T, class Apply>
 void whenFinished(const QFuture<T>& future, QObject* receiver, Apply apply)
 {
     auto* watcher = new QFutureWatcher<T>(receiver);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, apply = std::move(apply)]() mutable {
+        watcher->setParent(nullptr);
         watcher->deleteLater();
         if (watcher->isCanceled()) return;
         if constexpr (std::is_void_v<T>) apply();

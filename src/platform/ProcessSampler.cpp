@@ -58,7 +58,7 @@ std::string ProcessSampler::printableName(const std::string& comm)
 
 std::string ProcessSampler::format(const std::vector<Row>& rows)
 {
-    std::string out = kHeader;
+    std::string out(kHeader);
     out += '\n';
     out.reserve(rows.size() * 32);
     for (const Row& row : rows) {

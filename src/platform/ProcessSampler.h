@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,9 @@ public:
 
     // The interval of the first call's two readings.
     static constexpr double kFirstInterval = 0.2;
-    static inline const std::string kHeader = "  PID  %CPU %MEM COMM";
+    // Never destroyed: a listing in flight when the process ends (its pool is not waited for) may
+    // still read it while the statics go.
+    static constexpr std::string_view kHeader = "  PID  %CPU %MEM COMM";
 
     struct Row {
         int pid = 0;

@@ -242,6 +242,54 @@ TEST(MainThread, WhenFinishedNeverRunsForAReceiverThatWentOrAFutureLeftUnfinishe
     }
 }
 
+TEST(MainThread, WhenFinishedLetsGoOfAReceiverThatOnlyItsOwnContinuationsKeep)
+{
+    // A service whose screen went lives on through its continuations alone; the last of them lets it
+    // go once it has answered (or its future ended cancelled), and it goes once, whole.
+    struct Case {
+        const char* what;
+        bool cancelled;
+        bool secondStep;  // the first answer starts another step on the same receiver
+    };
+    for (const Case& c : {Case{"one step", false, false}, Case{"a step that starts a second", false, true},
+                          Case{"a future left unfinished", true, false}}) {
+        SCOPED_TRACE(c.what);
+        auto first = std::make_unique<QPromise<int>>();
+        QPromise<int> second;
+        first->start();
+        second.start();
+        int destroyedTimes = 0;
+        std::vector<int> got;
+        {
+            auto receiver = std::make_shared<QObject>();
+            QObject::connect(receiver.get(), &QObject::destroyed, [&destroyedTimes] { ++destroyedTimes; });
+            MainThread::whenFinished(first->future(), receiver.get(), [&, receiver, next = second.future(), c](int v) {
+                got.push_back(v);
+                if (c.secondStep)
+                    MainThread::whenFinished(next, receiver.get(), [&got, receiver](int w) { got.push_back(w); });
+            });
+        }
+        if (c.cancelled) {
+            first.reset();
+        } else {
+            first->addResult(1);
+            first->finish();
+        }
+        deliverPosted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.secondStep) {
+            EXPECT_EQ(destroyedTimes, 0) << "the second step still needs it";
+            second.addResult(2);
+            second.finish();
+            deliverPosted();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const std::vector<int> expected = c.cancelled ? std::vector<int>{} : c.secondStep ? std::vector<int>{1, 2} : std::vector<int>{1};
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(destroyedTimes, 1);
+    }
+}
+
 TEST(AppLifetime, TheEndWaitsForHeldWorkDeliversItsResultsThenDestroysTheSharedNewestFirst)
 {
     const QuitStaging staging;

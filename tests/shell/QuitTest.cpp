@@ -1,10 +1,13 @@
-// The end of the process during each batch kind. A child process builds the real services over the
-// test's home, starts the batch and begins the quit when the batch reaches a chosen file; it then
-// ends as main() does (the event loop returns, AppLifetime::finish, the application and the statics
-// go). The parent checks that the child exited 0 (a sanitizer report fails it), settles what was
-// left as the next start would, and checks that every item is there once: in place, at its target,
-// or gone as chosen, with no private name left; a Smart Clean cleanup that returned is in the
-// cleanup history once, and one that was killed is not.
+// The end of the process during each batch kind. A child process builds the app as main() does (the
+// main window with its screens, the shared instances) over the test's home, starts the batch from
+// its screen or its shared service, and begins the quit when the batch reaches a chosen file or
+// right after the confirm; it then ends as main() does (the event loop returns, the window goes,
+// AppLifetime::finish, the application and the statics go). It keeps no owner of its own: a service
+// that a screen owns lives on only as the app keeps it. Another process may hold the store's lock
+// meanwhile, as a run that is quitting does. The parent checks that the child exited 0 (a sanitizer
+// report fails it), settles what was left as the next start would, and checks that every item is
+// there once: in place, at its target, or gone as chosen, with no private name left; a Smart Clean
+// cleanup that returned is in the cleanup history once, and one that was killed is not.
 //
 // With TARNBY_QUIT_REAL_LIMITS=1 in the environment the children keep the app's own grace and limit
 // (a cut then comes when the grace is over) and each row prints the time from the quit to the
@@ -12,26 +15,37 @@
 #include "devcleanup/DevCleanupService.h"
 #include "duplicates/DuplicateService.h"
 #include "foundation/AppLifetime.h"
+#include "foundation/AppMode.h"
 #include "foundation/CleanupHistory.h"
 #include "foundation/MainThread.h"
 #include "foundation/Paths.h"
+#include "foundation/SharedInstances.h"
 #include "largefiles/LargeFilesModel.h"
+#include "largefiles/LargeFilesView.h"
 #include "platform/FileOperations.h"
 #include "platform/RecoveryRecord.h"
 #include "platform/UserDefaults.h"
 #include "privacy/PrivacyService.h"
 #include "quarantine/QuarantineService.h"
 #include "scan/DefaultFileSystem.h"
+#include "shell/MainView.h"
+#include "shell/MainWindow.h"
+#include "shell/TarnbyApp.h"
 #include "similarphotos/SimilarPhotosService.h"
 #include "smartclean/CleanerConfirmDialog.h"
 #include "smartclean/CleanerService.h"
 #include "support/FakeFeaturePrinter.h"
 #include "support/Gate.h"
+#include "support/HeldElsewhere.h"
 #include "support/TestEnvironment.h"
-#include "uninstaller/AppUninstallerService.h"
+#include "uninstaller/AppDetailPanel.h"
+#include "uninstaller/AppUninstallerView.h"
+#include "uninstaller/UninstallConfirmation.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenu>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -41,6 +55,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +85,10 @@ enum class Moment { cut, whole, kill };
 struct Row {
     Kind kind;
     Moment moment;
-    int at;  // the counted step at which the quit begins (1-based)
+    int at;  // the counted step at which the quit begins (1-based); 0: right after the confirm
+    // Another process holds the store's lock from before the start: until the quit has begun for a
+    // batch that ends whole, else until the child has gone.
+    bool storeBusy = false;
 };
 
 constexpr int kItems = 6;
@@ -95,7 +113,8 @@ const char* name(Kind kind)
 
 std::string home() { return TestEnvironment::home(); }
 std::string storeDir() { return Paths::join(home(), QuarantineService::kFolderName); }
-std::string applications() { return TestEnvironment::scratch("Applications"); }
+// The uninstaller's own bundle folder in the home.
+std::string applications() { return Paths::join(home(), "Applications"); }
 std::string markerPath() { return Paths::join(TestEnvironment::scratch("quit"), "reached"); }
 std::string quitTimePath() { return Paths::join(TestEnvironment::scratch("quit"), "quit-began"); }
 
@@ -156,14 +175,12 @@ std::string duplicate(int i) { return Paths::join(home(), "Documents/copies/copy
 // Empties the home (the rows share it) and lays out what the kind acts on.
 Fixture makeFixture(Kind kind)
 {
-    for (const std::string& root : {home(), TestEnvironment::scratch("Applications")}) {
-        if (DIR* dir = ::opendir(root.c_str())) {
-            std::vector<std::string> names;
-            while (const dirent* e = ::readdir(dir))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-            ::closedir(dir);
-            for (const std::string& n : names) EXPECT_EQ(FileOperations::shared().removeTree(Paths::join(root, n)), "");
-        }
+    if (DIR* dir = ::opendir(home().c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+        ::closedir(dir);
+        for (const std::string& n : names) EXPECT_EQ(FileOperations::shared().removeTree(Paths::join(home(), n)), "");
     }
     writeFile(Paths::join(home(), ".config/.keep"), "");
     writeFile(Paths::join(home(), ".local/share/.keep"), "");
@@ -300,26 +317,87 @@ void startSmartClean(bool permanent)
     card->confirm(permanent ? CleanerConfirmDialog::Road::permanent : CleanerConfirmDialog::Road::quarantine);
 }
 
-// Services the child makes that are not shared instances; they go after the end, as main()'s locals.
-struct ChildServices {
-    std::unique_ptr<QuarantineService> restoreStore;
-    std::unique_ptr<SimilarPhotosService> photos;
-    std::shared_ptr<AppUninstallerService> uninstaller;
-    std::unique_ptr<LargeFilesModel> largeFiles;
-    std::vector<QFuture<void>> voids;
-    QFuture<AppUninstallerService::UninstallResult> uninstall;
-};
+// The test's stand-ins become the shared instances before anything asks for one: they go at the
+// end with the others, as the app's own do.
+void makeSharedInstances(Kind kind)
+{
+    switch (kind) {
+    case Kind::restoreAll:
+        SharedHolder<QuarantineService>::get([] { return new QuarantineService(storeDir(), std::make_shared<CountedRenames>()); });
+        break;
+    case Kind::photos: {
+        auto printer = std::make_shared<FakeFeaturePrinter>();
+        for (int i = 0; i <= kItems; ++i)
+            for (int j = i + 1; j <= kItems; ++j)
+                printer->setDistance(Paths::lastComponent(photo(i)), Paths::lastComponent(photo(j)), 0.1f);
+        SharedHolder<SimilarPhotosService>::get([printer] { return new SimilarPhotosService(QuarantineService::shared(), printer, 2); });
+        break;
+    }
+    default: break;
+    }
+}
 
-void startBatch(Kind kind, ChildServices& s)
+// The screen of `mode` as the sidebar shows it in `window`.
+template <class Screen>
+Screen* showScreen(MainWindow& window, AppMode mode)
+{
+    MainView* view = window.mainView();
+    if (!view) return nullptr;
+    view->setAppMode(mode);
+    QCoreApplication::processEvents();
+    return qobject_cast<Screen*>(view->currentScreen());
+}
+
+void click(QWidget* widget, const QRectF& rect)
+{
+    ASSERT_TRUE(widget);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, rect.center().toPoint());
+}
+
+// Uninstaller → the app → Uninstall → Uninstall: the service is the screen's alone.
+void startUninstall(MainWindow& window)
+{
+    AppUninstallerView* screen = showScreen<AppUninstallerView>(window, AppMode::uninstaller);
+    ASSERT_TRUE(screen);
+    click(screen, screen->scanButtonRect());
+    ASSERT_TRUE(waitFor([&] { return screen->content() == AppUninstallerView::Content::list; }));
+    ASSERT_EQ(screen->filteredApps().size(), 1u);
+    screen->selectApp(*screen->filteredApps().front());
+    ASSERT_EQ(screen->state().selectedFiles.size(), std::size(kLeftovers));
+    ASSERT_TRUE(screen->state().includeAppBundle);
+    ASSERT_TRUE(screen->detailPanel());
+    click(screen->detailPanel(), screen->detailPanel()->uninstallRect());
+    ASSERT_TRUE(screen->confirmation());
+    click(screen->confirmation(), screen->confirmation()->uninstallButtonRect());
+    ASSERT_FALSE(screen->state().showUninstallConfirm);
+}
+
+// Large Files → Scan → Select All → Move to Trash: the model is the screen's alone.
+void startLargeFilesMove(MainWindow& window)
+{
+    UserDefaults::standard().set(LargeFilesModel::kMinSizeKey, QVariant::fromValue<qint64>(1));
+    LargeFilesView* screen = showScreen<LargeFilesView>(window, AppMode::largeFiles);
+    ASSERT_TRUE(screen);
+    screen->scan();
+    ASSERT_TRUE(waitFor([&] { return screen->phase() == LargeFilesView::Phase::results && !screen->model().isScanning(); }));
+    ASSERT_EQ(screen->model().files().size(), size_t(kItems));
+    screen->selectAllOrNone();
+    ASSERT_EQ(screen->model().selectedFiles().size(), kItems);
+    screen->moveSelectedToTrash();
+}
+
+void startBatch(Kind kind, MainWindow& window)
 {
     switch (kind) {
     case Kind::permanentCleanup: startSmartClean(true); break;
     case Kind::quarantineCleanup: startSmartClean(false); break;
-    case Kind::restoreAll:
-        s.restoreStore = std::make_unique<QuarantineService>(storeDir(), std::make_shared<CountedRenames>());
-        ASSERT_TRUE(waitFor([&] { return s.restoreStore->isLoaded(); }));
-        s.voids.push_back(s.restoreStore->restoreAll());
+    case Kind::restoreAll: {
+        QuarantineService& store = QuarantineService::shared();
+        ASSERT_TRUE(waitFor([&] { return store.isLoaded(); }));
+        (void)store.restoreAll();
         break;
+    }
     case Kind::purgeAll: {
         QuarantineService& store = QuarantineService::shared();
         ASSERT_TRUE(waitFor([&] { return store.isLoaded(); }));
@@ -333,39 +411,20 @@ void startBatch(Kind kind, ChildServices& s)
         ASSERT_EQ(service.groups().size(), 1u);
         std::set<std::string> copies;
         for (int i = 1; i <= kItems; ++i) copies.insert(duplicate(i));
-        s.voids.push_back(service.deleteDuplicates(copies));
+        (void)service.deleteDuplicates(copies);
         break;
     }
     case Kind::photos: {
-        auto printer = std::make_shared<FakeFeaturePrinter>();
-        for (int i = 0; i <= kItems; ++i)
-            for (int j = i + 1; j <= kItems; ++j)
-                printer->setDistance(Paths::lastComponent(photo(i)), Paths::lastComponent(photo(j)), 0.1f);
-        s.photos = std::make_unique<SimilarPhotosService>(QuarantineService::shared(), printer, 2);
-        s.photos->scan(0.32f, std::vector<std::string>{Paths::join(home(), "Pictures")});
-        ASSERT_TRUE(waitFor([&] { return !s.photos->isScanning(); }));
-        ASSERT_EQ(s.photos->groups().size(), 1u);
+        SimilarPhotosService& service = SimilarPhotosService::shared();
+        service.scan(0.32f, std::vector<std::string>{Paths::join(home(), "Pictures")});
+        ASSERT_TRUE(waitFor([&] { return !service.isScanning(); }));
+        ASSERT_EQ(service.groups().size(), 1u);
         std::set<std::string> copies;
         for (int i = 1; i <= kItems; ++i) copies.insert(photo(i));
-        s.voids.push_back(s.photos->deleteSelected(copies));
+        (void)service.deleteSelected(copies);
         break;
     }
-    case Kind::uninstall: {
-        AppUninstallerService::Sources sources = AppUninstallerService::defaultSources();
-        sources.home = home();
-        sources.bundleRoots = {applications()};
-        sources.desktopApps = {};
-        s.uninstaller = AppUninstallerService::create(sources);
-        s.uninstaller->scanInstalledApps();
-        ASSERT_TRUE(waitFor([&] { return !s.uninstaller->isScanning(); }));
-        ASSERT_EQ(s.uninstaller->apps().size(), 1u);
-        const InstalledApp app = s.uninstaller->apps().front();
-        std::set<std::string> chosen;
-        for (const RelatedFile& file : app.relatedPaths) chosen.insert(file.path);
-        ASSERT_EQ(chosen.size(), std::size(kLeftovers));
-        s.uninstall = s.uninstaller->uninstall(app, true, chosen);
-        break;
-    }
+    case Kind::uninstall: startUninstall(window); break;
     case Kind::privacy: {
         PrivacyService& service = PrivacyService::shared();
         PrivacyService::Sources sources = PrivacyService::defaultSources();
@@ -389,48 +448,47 @@ void startBatch(Kind kind, ChildServices& s)
         service.prune(DevCleanupService::Kind::homebrew);
         break;
     }
-    case Kind::largeFiles:
-        UserDefaults::standard().set(LargeFilesModel::kMinSizeKey, QVariant::fromValue<qint64>(1));
-        s.largeFiles = std::make_unique<LargeFilesModel>();
-        s.voids.push_back(s.largeFiles->scanForLargeFiles());
-        ASSERT_TRUE(waitFor([&] { return s.voids.back().isFinished(); }));
-        ASSERT_EQ(s.largeFiles->files().size(), size_t(kItems));
-        {
-            QSet<QUuid> all;
-            for (const LargeFileInfo& file : s.largeFiles->files()) all.insert(file.id);
-            s.largeFiles->setSelectedFiles(all);
-        }
-        s.voids.push_back(s.largeFiles->trashSelected());
-        // The screen goes with the window: the move runs on.
-        s.largeFiles.reset();
-        break;
+    case Kind::largeFiles: startLargeFilesMove(window); break;
     }
 }
 
-// The child's whole life after the fixture: the batch, the quit at its moment, the end as main().
+// The child's whole life after the fixture: the app, the batch, the quit at its moment, the end as
+// main().
 void runChild(const Row& row)
 {
     // A cut stops the batch as soon as the quit has begun; otherwise nothing is cut off. The limit
     // only ends a run that never lets the process go (the fault, not a slow machine).
     AppLifetime::resetForTests(row.moment == Moment::cut ? std::chrono::milliseconds(0) : kNoLimit, kNoLimit);
     if (realLimits()) AppLifetime::resetForTests();
+    // This machine's own desktop applications are not the uninstaller's here.
+    ::setenv("XDG_DATA_DIRS", TestEnvironment::scratch("no-data-dirs").c_str(), 1);
     const QuitAt quit(row);
-    ChildServices services;
-    startBatch(row.kind, services);
-    if (::testing::Test::HasFatalFailure()) return;
-    QCoreApplication::exec();
+    makeSharedInstances(row.kind);
+    {
+        TarnbyApp tarnby;
+        tarnby.window().show();
+        startBatch(row.kind, tarnby.window());
+        if (::testing::Test::HasFatalFailure()) return;
+        // Ctrl+Q right after the confirm, through the File menu's Quit.
+        if (row.at == 0) QMetaObject::invokeMethod(tarnby.window().fileMenu()->actions().last(), &QAction::trigger, Qt::QueuedConnection);
+        QCoreApplication::exec();
+    }
     AppLifetime::finish();
 }
 
 // --- The parent ----------------------------------------------------------------------------------
 
-std::string role(const Row& row) { return std::to_string(int(row.kind)) + "/" + std::to_string(int(row.moment)) + "/" + std::to_string(row.at); }
+std::string role(const Row& row)
+{
+    return std::to_string(int(row.kind)) + "/" + std::to_string(int(row.moment)) + "/" + std::to_string(row.at) + "/" +
+           std::to_string(int(row.storeBusy));
+}
 
 Row rowOf(const std::string& role)
 {
-    int kind = 0, moment = 0, at = 0;
-    EXPECT_EQ(std::sscanf(role.c_str(), "%d/%d/%d", &kind, &moment, &at), 3);
-    return {Kind(kind), Moment(moment), at};
+    int kind = 0, moment = 0, at = 0, busy = 0;
+    EXPECT_EQ(std::sscanf(role.c_str(), "%d/%d/%d/%d", &kind, &moment, &at, &busy), 4);
+    return {Kind(kind), Moment(moment), at, busy != 0};
 }
 
 // Private names left anywhere below `root`.
@@ -513,27 +571,37 @@ int settleAndCount(const Row& row, const Fixture& f)
     }
     std::vector<std::string> privateNames;
     findPrivateNames(home(), privateNames);
-    findPrivateNames(applications(), privateNames);
     EXPECT_EQ(privateNames, std::vector<std::string>{});
     return handled;
 }
 
 void checkRow(const Row& row)
 {
-    SCOPED_TRACE(std::string(name(row.kind)) + (row.moment == Moment::cut ? ", cut at file " : row.moment == Moment::whole ? ", whole, quit at file " : ", killed at file ") +
-                 std::to_string(row.at));
+    SCOPED_TRACE(std::string(name(row.kind)) + (row.moment == Moment::cut ? ", cut" : row.moment == Moment::whole ? ", whole" : ", killed") +
+                 (row.at == 0 ? std::string(", quit at the confirm") : ", at file " + std::to_string(row.at)) +
+                 (row.storeBusy ? ", the store busy" : ""));
     const Fixture f = makeFixture(row.kind);
     ::unlink(markerPath().c_str());
     ::unlink(quitTimePath().c_str());
+    std::optional<HeldElsewhere> otherRun;
+    if (row.storeBusy) {
+        otherRun.emplace(storeDir());
+        ASSERT_TRUE(otherRun->held());
+    }
     const pid_t pid = TestEnvironment::spawnChild(role(row));
     ASSERT_GT(pid, 0);
     if (row.moment == Moment::kill) {
         ASSERT_TRUE(waitFor([] { return Paths::exists(markerPath()); }));
         ::kill(pid, SIGKILL);
     }
+    if (otherRun && row.moment == Moment::whole) {
+        EXPECT_TRUE(waitFor([] { return Paths::exists(quitTimePath()); }));
+        otherRun->letGo();
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     const int64_t exitedAt = monotonicNs();
+    otherRun.reset();
     if (row.moment != Moment::kill) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the child ended with " << (WIFEXITED(status) ? "exit " : "signal ")
@@ -585,13 +653,28 @@ std::vector<Row> rows()
     for (Kind kind : {Kind::permanentCleanup, Kind::quarantineCleanup}) out.push_back({kind, Moment::kill, 3});
     return out;
 }
-}  // namespace
 
-TEST(EndOfProcess, EachBatchKindFinishesOrStopsBetweenTwoFilesAndTheProcessExitsCleanly)
+// The batches whose service only its screen owns, quit right after the confirm: the window goes
+// while they run on. The uninstall also while it waits for the store, which comes free after the
+// quit began, or not before the stop.
+const std::vector<Row> kAtTheConfirm = {
+    {Kind::uninstall, Moment::whole, 0},
+    {Kind::largeFiles, Moment::whole, 0},
+    {Kind::uninstall, Moment::whole, 0, true},
+    {Kind::uninstall, Moment::cut, 0, true},
+};
+
+// A child runs its row; the parent runs them all.
+void runRows(const std::vector<Row>& all)
 {
     if (const std::string r = TestEnvironment::childRole(); !r.empty()) {
         runChild(rowOf(r));
         return;
     }
-    for (const Row& row : rows()) checkRow(row);
+    for (const Row& row : all) checkRow(row);
 }
+}  // namespace
+
+TEST(EndOfProcess, EachBatchKindFinishesOrStopsBetweenTwoFilesAndTheProcessExitsCleanly) { runRows(rows()); }
+
+TEST(EndOfProcess, AQuitRightAfterTheConfirmLetsABatchOwnedByItsScreenEndCleanly) { runRows(kAtTheConfirm); }
