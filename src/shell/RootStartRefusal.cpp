@@ -1,5 +1,8 @@
 #include "shell/RootStartRefusal.h"
 
+#include "kit/AppFonts.h"
+#include "shell/AppStyle.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -31,6 +34,9 @@ int refuse(const HomeOwnership::Foreign& foreign, int argc, char* argv[])
     std::fflush(stderr);
     if (!hasDisplay() || !HomeOwnership::useRootsOwnHome()) return kStatus;
     QApplication app(argc, argv);
+    // The app's own look, as its window would have had.
+    AppStyle::install();
+    AppFonts::install();
     QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok);
     // Outside text (a folder's name) stays plain.
     box.setTextFormat(Qt::PlainText);
