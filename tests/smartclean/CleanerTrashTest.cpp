@@ -145,12 +145,13 @@ void afterMovesIntoStore(StoreFiles& files, const std::string& storeDir, int aft
 class TrashUnit : public EngineTest {
 protected:
     // Scans the home in `t` with `engine` and cleans what is selected (the Trash is preselected).
-    static CleanerService::CleanResult scanAndClean(CleanerService& engine, bool permanent, int waitMs = 10000)
+    // Real work on a disk: only a hang may run out of time, never a busy machine.
+    static CleanerService::CleanResult scanAndClean(CleanerService& engine, bool permanent)
     {
         engine.scanAll();
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }, waitMs));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return engine.scanComplete(); }));
         const QFuture<CleanerService::CleanResult> f = permanent ? engine.cleanSelectedPermanently() : engine.cleanSelected();
-        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return f.isFinished(); }, waitMs));
+        EXPECT_TRUE(TestEnvironment::waitUntil([&] { return f.isFinished(); }));
         return f.resultCount() > 0 ? f.result() : CleanerService::CleanResult{};
     }
 };
@@ -217,7 +218,7 @@ TEST_F(TrashUnit, AKillAnywhereInTheTrashCategoryLeavesEveryEntryWhole)
         QuarantineService store(t.storeDir(), storeFiles);
         if (point.moves > 0) afterMovesIntoStore(*storeFiles, t.storeDir(), point.moves, [] { ::raise(SIGKILL); });
         CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch(std::string("system ") + point.name));
-        scanAndClean(engine, false, 120000);
+        scanAndClean(engine, false);
         ::_exit(point.moves > 0 ? 3 : 0);
     }
     for (size_t p = 0; p < std::size(points); ++p) {
@@ -291,7 +292,7 @@ TEST_F(TrashUnit, ALargeTrashIsEmptiedForGoodOnADiskWithNoByteFree)
 
         QuarantineService store(t.storeDir());
         CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
-        const auto r = scanAndClean(engine, true, 120000);
+        const auto r = scanAndClean(engine, true);
         EXPECT_EQ(r.cleaned, kEntries);
         EXPECT_TRUE(r.failed.empty()) << r.failed.size() << " failed, for example " << r.failed.front();
         EXPECT_TRUE(entriesOf(t.trash + "/files").empty());
@@ -317,7 +318,7 @@ TEST_F(TrashUnit, AQuarantineCleanupOnAFullDiskMovesWhatRoomAllowsAndListsTheRes
             LogCapture log;
             QuarantineService store(t.storeDir());
             CleanerService engine(t.home.root(), store, files, TestEnvironment::scratch("system"));
-            const auto r = scanAndClean(engine, false, 120000);
+            const auto r = scanAndClean(engine, false);
             // Some moved (the room kept for a full disk), and not shown as a failure of all.
             EXPECT_GT(r.cleaned, 0);
             EXPECT_LT(r.cleaned, kEntries);
