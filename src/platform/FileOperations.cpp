@@ -786,29 +786,24 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
     }
     reachStep(Step::checked, item.path);
     const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item)); });
-    // On a disk with no room for the record, only what the user chose to remove makes room for it.
+    // On a disk with no room for the record, or on ext4 for the private name's block in its folder,
+    // only what the user chose to remove makes room; when that takes the item itself, it is done.
     Room room = Room::none;
-    const QString e = names.ready([&] { return (room = makeRoomFrom(at.parent.get(), at.name, item)) == Room::freed; });
-    if (room == Room::removed) {
-        ::fsync(at.parent.get());
-        return {MoveStatus::moved, {}};
-    }
+    auto takeRoom = [&] {
+        room = makeRoomFrom(at.parent.get(), at.name, item);
+        if (room == Room::removed) ::fsync(at.parent.get());
+        return room;
+    };
+    const QString e = names.ready([&] { return takeRoom() == Room::freed; });
+    if (room == Room::removed) return {MoveStatus::moved, {}};
     if (!e.isEmpty()) return {MoveStatus::failed, failureText("cannot remove", item.path, e)};
     int renameError = 0;
     MoveResult r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
-    // On ext4 the private name itself can need a block of its folder that the full disk does not
-    // have: what was chosen makes that room too, as for its record.
-    for (int attempt = 0; r.status == MoveStatus::failed && (renameError == ENOSPC || renameError == EDQUOT) && attempt < 16; ++attempt) {
-        room = makeRoomFrom(at.parent.get(), at.name, item);
-        if (room == Room::removed) {
-            ::fsync(at.parent.get());
-            r = {MoveStatus::moved, {}};
-        } else if (room == Room::freed) {
-            r = removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
-        } else {
-            break;
-        }
-    }
+    for (int attempt = 0; r.status == MoveStatus::failed && (renameError == ENOSPC || renameError == EDQUOT) &&
+                          attempt < RecoveryRecord::kRoomAttempts && takeRoom() != Room::none;
+         ++attempt)
+        r = room == Room::removed ? MoveResult{MoveStatus::moved, {}}
+                                  : removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
     names.finish(entryPresent(at.parent.get(), names.away()));
     return r;
 }

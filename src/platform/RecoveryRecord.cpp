@@ -42,8 +42,6 @@ constexpr size_t kFirstChunkBytes = 64 * 1024;
 constexpr size_t kLargestChunkBytes = kReserveBytes;
 // Far beyond any chunk.
 constexpr size_t kLargestRecord = size_t{512} << 20;
-// Times one chunk asks its batch to make room on a full disk.
-constexpr int kRoomAttempts = 16;
 const QString kNotRecordedText = QStringLiteral("the work could not be recorded first (%1)");
 
 std::function<void(const std::string&)>& writtenHook()

@@ -75,6 +75,9 @@ public:
     };
 
     static inline const std::string kFolderName = "MirelsCleaner/Unfinished";
+    // Times one step of a removal (a chunk of its record, the rename to a private name) asks for
+    // room from what was chosen on a full disk.
+    static constexpr int kRoomAttempts = 16;
 
     explicit RecoveryRecord(std::vector<Entry> entries);
     // Ends the batch: the chunks whose entries are settled go; the others stay for the next start.
