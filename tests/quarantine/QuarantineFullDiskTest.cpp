@@ -11,12 +11,12 @@
 #include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
 #include "quarantine/QuarantineService.h"
+#include "support/FullHome.h"
 #include "support/ManualClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QSet>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -26,11 +26,9 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace QuarantineTest;
@@ -101,78 +99,6 @@ QSet<QUuid> idsOf(const QuarantineItemList& items)
     for (const QuarantineItem& item : items) ids.insert(item.id);
     return ids;
 }
-
-// Appends to a file on the full disk in a loop until it is told to stop: each write takes all the
-// room freed since the last.
-class Writer {
-public:
-    explicit Writer(const std::string& path)
-    {
-        for (int i = 0; i < 4; ++i)
-            threads_.emplace_back([this, path] {
-                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-                const std::string block(size_t(1) << 20, 'w');
-                while (fd >= 0 && !stop_) (void)!::write(fd, block.data(), block.size());
-                if (fd >= 0) ::close(fd);
-            });
-    }
-    ~Writer()
-    {
-        stop_ = true;
-        for (std::thread& t : threads_) t.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
-
-// Another process that maps a file whole and, once told, reads every byte of it.
-class MappedElsewhere {
-public:
-    explicit MappedElsewhere(const std::string& path)
-    {
-        int go[2];
-        if (::pipe2(go, O_CLOEXEC) != 0) return;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        void* map = fd < 0 ? MAP_FAILED : ::mmap(nullptr, kChosenBytes, PROT_READ, MAP_SHARED, fd, 0);
-        if (fd >= 0) ::close(fd);
-        if (map == MAP_FAILED) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Only what is safe after a fork: a read of the pipe, then of the mapping.
-            ::close(go[1]);
-            char c;
-            if (::read(go[0], &c, 1) != 1) ::_exit(2);
-            const auto* bytes = static_cast<const volatile char*>(map);
-            for (size_t i = 0; i < kChosenBytes; ++i)
-                if (bytes[i] != kChosenByte) ::_exit(1);
-            ::_exit(0);
-        }
-        ::munmap(map, kChosenBytes);
-        ::close(go[0]);
-        go_ = go[1];
-    }
-    // 0 when it read every byte as it was; a signal (SIGBUS) or another status otherwise.
-    int readToTheEnd()
-    {
-        if (pid_ <= 0) return -1;
-        EXPECT_EQ(::write(go_, "g", 1), 1);
-        ::close(go_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    ~MappedElsewhere()
-    {
-        if (pid_ > 0) readToTheEnd();
-    }
-
-private:
-    pid_t pid_ = -1;
-    int go_ = -1;
-};
 
 // A store as an earlier run left it: a folder of `folderFiles` files when there are any, the Trash
 // item kChosenName with its info file, then `plain` small records dated `date`, then three dated 5
@@ -282,10 +208,13 @@ bool runRow(const Row& row, const std::string& disk)
 
     // The road.
     {
-        std::optional<MappedElsewhere> reader;
-        std::optional<Writer> writer;
-        if (row.beside == Beside::mapping) reader.emplace(chosenPair.quarantinePath);
-        if (row.beside == Beside::writer) writer.emplace(home + "/writer");
+        std::optional<FullHome::MappedReader> reader;
+        std::optional<FullHome::Appender> writer;
+        if (row.beside == Beside::mapping) {
+            reader.emplace();
+            EXPECT_TRUE(reader->start(chosenPair.quarantinePath, std::string(kChosenBytes, kChosenByte)));
+        }
+        if (row.beside == Beside::writer) writer.emplace(home + "/writer", 4);
         switch (row.road) {
         case Road::deleteOne: {
             const bool deleted = await(store->permanentlyDelete(chosenPair));
@@ -319,7 +248,7 @@ bool runRow(const Row& row, const std::string& disk)
             break;
         }
         if (reader) {
-            EXPECT_EQ(reader->readToTheEnd(), 0) << "the reader of the chosen file did not read it whole";
+            EXPECT_TRUE(reader->readsToTheEnd()) << "the reader of the chosen file did not read it whole";
         }
         store.reset();
     }

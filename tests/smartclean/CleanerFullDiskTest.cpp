@@ -9,7 +9,6 @@
 #include "support/JunkHome.h"
 #include "support/LogCapture.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +16,6 @@
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace CleanerTest;
@@ -150,31 +148,6 @@ protected:
     }
 };
 
-// Another program appending to the disk as long as it lives: it takes any room that is freed.
-class Appender {
-public:
-    explicit Appender(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
-    ~Appender()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    void run()
-    {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        const std::string page(4096, 'w');
-        while (fd >= 0 && !stop_)
-            if (::write(fd, page.data(), page.size()) < 0) std::this_thread::yield();
-        if (fd >= 0) ::close(fd);
-    }
-
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 std::set<std::string> setOf(const std::vector<std::string>& paths) { return {paths.begin(), paths.end()}; }
 
 // A Trash of `count` items made by `make(i)`, each with its info file.
@@ -293,7 +266,7 @@ TEST_F(FullDiskClean, AWriterThatTakesTheFreedRoomStopsNoRemoval)
         if (!row.fill({growing})) return false;
         // Whoever takes the room, each chosen item goes: its record in the runtime folder, else
         // file by file, and a folder with nothing left to give at once.
-        const Appender appender(growing);
+        const FullHome::Appender appender(growing);
         scanAndSelect();
         expectEveryChosenItemGone(row, junk);
         return true;

@@ -194,6 +194,24 @@ MappedReader::~MappedReader()
     }
 }
 
+Appender::Appender(std::string path, int threads) : path_(std::move(path))
+{
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this] {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            const std::string page(4096, 'w');
+            while (fd >= 0 && !stop_)
+                if (::write(fd, page.data(), page.size()) < 0) std::this_thread::yield();
+            if (fd >= 0) ::close(fd);
+        });
+}
+
+Appender::~Appender()
+{
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+}
+
 void Row::mount(const std::string& size)
 {
     const std::string disk = TestEnvironment::scratch(name_);

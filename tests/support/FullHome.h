@@ -10,11 +10,13 @@
 #include "support/JunkHome.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace FullHome {
@@ -64,6 +66,19 @@ public:
 private:
     pid_t pid_ = -1;
     int go_ = -1;
+};
+
+// Another program appending to a file on the full disk as long as it lives, from `threads` threads:
+// it takes any room that is freed.
+class Appender {
+public:
+    explicit Appender(std::string path, int threads = 1);
+    ~Appender();
+
+private:
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
 };
 
 // One row's home, in the fresh process that runs the row.
