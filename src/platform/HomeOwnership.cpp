@@ -25,6 +25,8 @@ const QString HomeOwnership::kLeftByRoot = QStringLiteral(
     "yours again, what they hold (settings, quarantined items) cannot be read or changed; nothing in "
     "them was changed or set aside. To give them back to you, run: %2");
 
+const QString HomeOwnership::kLeftByRootTitle = QStringLiteral("Some of Reradaz's files belong to root");
+
 namespace {
 struct XdgFolder {
     const char* variable;

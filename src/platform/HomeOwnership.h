@@ -16,8 +16,10 @@ class HomeOwnership {
 public:
     // What a refused start says, on the terminal and in its dialog: %1 the folder, %2 its owner.
     static const QString kRefusal;
-    // What a user's start logs about root's files in this home: %1 the folders, %2 the command.
+    // What a user's start says about root's files in this home, in its log and over its window: %1
+    // the folders, %2 the command; and the title it shows it under.
     static const QString kLeftByRoot;
+    static const QString kLeftByRootTitle;
 
     // A folder of another user that a start as root would write in.
     struct Foreign {

@@ -21,9 +21,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QTimer>
 #include <clocale>
 
 namespace {
@@ -43,7 +45,7 @@ std::vector<HomeOwnership::Place> ownStores()
 TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
 {
     // Said once, before the stores find they cannot read what is root's (and keep it as it is).
-    HomeOwnership::reportLeftByRoot(ownStores());
+    const QString leftByRoot = HomeOwnership::reportLeftByRoot(ownStores());
     placeToolkitSettings();
     // What a killed run left under private names is finished or put back first thing, off the
     // window's thread; the quarantine waits for it before it loads.
@@ -57,6 +59,7 @@ TarnbyApp::TarnbyApp() : trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable)
     showContent();
     connect(&settings, &AppSettings::changed, this, &TarnbyApp::updateTray);
     updateTray();
+    if (!leftByRoot.isEmpty()) showLeftByRoot(leftByRoot);
 }
 
 TarnbyApp::~TarnbyApp()
@@ -91,6 +94,24 @@ void TarnbyApp::openMainWindow()
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void TarnbyApp::showLeftByRoot(const QString& text)
+{
+    // Over the window once it shows, and not modal: the rest of the app works meanwhile, and the
+    // command can be selected and copied from it.
+    auto* box = new QMessageBox(QMessageBox::Warning, HomeOwnership::kLeftByRootTitle, text, QMessageBox::Ok, window_.get());
+    box->setObjectName(QStringLiteral("leftByRootNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // Outside text (a folder's name) stays plain.
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    leftByRootNotice_ = box;
+    QTimer::singleShot(0, box, [box] {
+        box->show();
+        box->raise();
+    });
 }
 
 void TarnbyApp::follow(RunningInstance& instance)

@@ -3,11 +3,12 @@
 // While the tray shows the icon, closing the main window only hides it (the panel brings it back);
 // without one, closing it quits. It also points the toolkit's own user settings (the folder
 // dialog's history) at the program's settings folder. At its start it names the stores an earlier
-// run as root left as root's, and how to give them back.
+// run as root left as root's, and how to give them back: in the log, and over the window.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,9 @@ public:
     void setMenuBarInserted(bool inserted);
 
     MainWindow& window() const { return *window_; }
+    // What the start says over the window about stores left as root's; null when it said nothing or
+    // the user closed it.
+    QWidget* leftByRootNotice() const { return leftByRootNotice_; }
     MenuBarExtra* menuBarExtra() const { return extra_.get(); }
     // Whether the desktop has a tray to show the icon in (tests replace the question).
     void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
@@ -58,10 +62,12 @@ protected:
 
 private:
     void showContent();
+    void showLeftByRoot(const QString& text);
     void updateTray();
 
     bool hasFullDiskAccess_ = false;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<MenuBarExtra> extra_;
     std::function<bool()> trayAvailable_;
+    QPointer<QWidget> leftByRootNotice_;
 };

@@ -5,6 +5,9 @@
 # with; closing the dialog ends the start with a non-zero status. Runs in a mount namespace of its
 # own where root's home is an empty tmpfs, so what the dialog's toolkit writes there goes with it,
 # and the system's font caches are read-only, so nothing is added to them.
+# Then a user's start over a home where such a run left the settings as root's: a notice over the
+# window names them and the command that gives them back (its picture goes to $TARNBY_PICTURES when
+# set), and the settings stay as they were.
 # The bounds on every wait only keep a broken run from hanging.
 #   xvfb-run -a tests/realdisplay/root-start.sh build/reradaz
 set -u
@@ -72,3 +75,40 @@ pid=''
 [ "$rc" -eq 1 ] || fail "the start exited with $rc, not 1"
 [ "$(listing)" = "$before" ] || fail "the home changed: $(diff <(echo "$before") <(listing))"
 echo "the home is as it was; the start exited with $rc"
+
+user=$work/user
+settings=$user/.config/tarnby/com.tarnby.app.plist
+mkdir -p "$(dirname "$settings")"
+echo '<plist><dict><key>onboardingCompleted</key><true/></dict></plist>' >"$settings"
+chown -R nobody: "$user"
+chown root: "$settings"
+chmod 0600 "$settings"
+settingsBefore=$(stat -c '%U %a %s %Y' "$settings"; sha256sum <"$settings")
+# The display's key, where "nobody" can read it.
+auth=$work/xauthority
+: >"$auth"
+[ -n "${XAUTHORITY:-}" ] && cp "$XAUTHORITY" "$auth"
+chown nobody "$auth"
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 DISPLAY="$DISPLAY" XAUTHORITY="$auth" \
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} HOME="$user" "$app" >"$work/user-out" 2>&1 &
+pid=$!
+title="Some of Reradaz's files belong to root"
+noticeOf() { xdotool search --all --onlyvisible --pid "$pid" --name "^$title" 2>/dev/null | head -1; }
+hasNotice() { [ -n "$(noticeOf)" ]; }
+waitFor hasNotice || fail "no notice showed: $(cat "$work/user-out")"
+notice=$(noticeOf)
+windowsShown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ]; }
+waitFor windowsShown || fail "the notice showed without the window: $(for w in $(xdotool search --pid "$pid"); do xdotool getwindowname "$w"; done)"
+mend="sudo chown -R nobody: '$user/.config/tarnby'"
+grep -qF "$mend" "$work/user-out" || fail "the log does not give the command: $(cat "$work/user-out")"
+if [ -n "${TARNBY_PICTURES:-}" ]; then
+  mkdir -p "$TARNBY_PICTURES"
+  sleep 0.5
+  import -window "$notice" "$TARNBY_PICTURES/left-by-root.png" || fail "no picture of the notice"
+fi
+kill -TERM "$pid"
+wait "$pid"
+pid=''
+[ "$(stat -c '%U %a %s %Y' "$settings"; sha256sum <"$settings")" = "$settingsBefore" ] || fail "the settings left as root's changed"
+echo "the user's start said how to give the settings back and kept them as they were"
