@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+ManualClock::~ManualClock()
+{
+    // A fixture's clock goes before the end of its test lets queued work run (a refresh that reads
+    // the time as it finishes): that work reads the system clock, not a clock already gone.
+    if (&Clock::shared() == this) Clock::setShared(nullptr);
+}
+
 ScheduledToken ManualClock::schedule(double seconds, QObject* context, std::function<void()> action)
 {
     ScheduledToken token(std::make_shared<std::atomic<bool>>(false));

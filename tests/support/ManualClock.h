@@ -10,6 +10,8 @@
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(Date start = Date::fromSecondsSinceReferenceDate(800000000.0)) : now_(start) {}
+    // Puts the system clock back when this one is the shared clock.
+    ~ManualClock() override;
 
     Date now() const override { return now_; }
     double monotonicSeconds() const override { return monotonic_; }
