@@ -13,16 +13,18 @@
 namespace {
 using namespace std::string_view_literals;
 using Level = SafetyChecker::SafetyLevel;
+// The sets are never destroyed: a check on a worker still running when the process ends may read
+// them while the statics go.
 
 const std::unordered_set<std::string_view>& dangerousExtensions()
 {
-    static const std::unordered_set<std::string_view> set{"keychain-db"sv, "keychain"sv, "keybag"sv};
+    static const auto& set = *new const std::unordered_set<std::string_view>{"keychain-db"sv, "keychain"sv, "keybag"sv};
     return set;
 }
 
 const std::unordered_set<std::string_view>& blockedPaths()
 {
-    static const std::unordered_set<std::string_view> set{
+    static const auto& set = *new const std::unordered_set<std::string_view>{
         "/System"sv, "/usr"sv, "/bin"sv, "/sbin"sv, "/private"sv, "/private/var"sv, "/private/etc"sv,
         "/private/tmp"sv, "/cores"sv, "/dev"sv, "/etc"sv, "/tmp"sv, "/var"sv, "/Volumes"sv,
         "/private/var/db"sv, "/private/var/db/SystemPolicyConfiguration"sv, "/private/var/db/dslocal"sv,
@@ -46,7 +48,7 @@ constexpr std::array blockedPrefixes{
 // Linux system folders, judged after the tables above.
 const std::unordered_set<std::string_view>& linuxBlockedPaths()
 {
-    static const std::unordered_set<std::string_view> set{
+    static const auto& set = *new const std::unordered_set<std::string_view>{
         "/boot"sv, "/proc"sv, "/sys"sv, "/run"sv, "/lib"sv, "/lib32"sv, "/lib64"sv, "/libx32"sv,
         "/root"sv, "/home"sv, "/srv"sv, "/opt"sv, "/snap"sv};
     return set;

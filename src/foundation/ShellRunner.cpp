@@ -316,12 +316,12 @@ void ShellRunner::runAsync(const std::string& executable, const std::vector<std:
     }, context, std::move(done));
 }
 
-std::string ShellRunner::runAsAdmin(const std::string& command) { return AdminRunner::shared().runShellLine(command); }
+std::string ShellRunner::runAsAdmin(const std::string& command) { return AdminRunner::held()->runShellLine(command); }
 
 void ShellRunner::runAsAdminAsync(const std::string& command, QObject* context, Callback done)
 {
     // The shared runner is picked on the calling thread; the worker only uses it.
-    AdminRunner* runner = &AdminRunner::shared();
+    std::shared_ptr<AdminRunner> runner = AdminRunner::held();
     dispatch([runner, command] { return Result::capture([&] { return runner->runShellLine(command); }); },
              context, std::move(done));
 }

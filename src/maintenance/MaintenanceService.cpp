@@ -114,7 +114,7 @@ void MaintenanceService::run(Kind kind, std::function<void()> done)
     }
     const Command c = command(kind);
     // The shared administrator runner is picked here, on the main thread; the worker only uses it.
-    AdminRunner* admin = &AdminRunner::shared();
+    std::shared_ptr<AdminRunner> admin = AdminRunner::held();
     ShellRunner::dispatch(
         [c, admin] {
             if (!c.neededPath.empty() && !Paths::exists(c.neededPath)) return ShellRunner::Result::success("");

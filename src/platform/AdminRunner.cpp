@@ -11,7 +11,7 @@ constexpr std::string_view userCanceledMark = "User canceled";
 constexpr std::string_view cancelCodeMark = "-128";
 
 std::mutex g_mutex;
-std::unique_ptr<AdminRunner> g_shared;
+std::shared_ptr<AdminRunner> g_shared;
 
 void install(std::unique_ptr<AdminRunner> runner)
 {
@@ -35,11 +35,13 @@ bool AdminRunner::isCancellation(std::string_view message)
            message.find(cancelCodeMark) != std::string_view::npos;
 }
 
-AdminRunner& AdminRunner::shared()
+AdminRunner& AdminRunner::shared() { return *held(); }
+
+std::shared_ptr<AdminRunner> AdminRunner::held()
 {
     std::lock_guard lock(g_mutex);
     if (!g_shared) install(std::make_unique<PkexecAdminRunner>());
-    return *g_shared;
+    return g_shared;
 }
 
 void AdminRunner::setShared(std::unique_ptr<AdminRunner> runner)

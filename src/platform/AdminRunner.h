@@ -29,6 +29,9 @@ public:
     static bool isCancellation(std::string_view message);
 
     static AdminRunner& shared();
+    // The shared instance, held: a job on a worker keeps the runner it picked alive until it ends,
+    // also when the process's end resets the shared instances meanwhile.
+    static std::shared_ptr<AdminRunner> held();
     // Puts `runner` in place of the shared instance until the shared instances are reset.
     static void setShared(std::unique_ptr<AdminRunner> runner);
 };

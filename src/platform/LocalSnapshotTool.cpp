@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 namespace {
-const std::string kListVerb = "listlocalsnapshots";
-const std::string kDeleteVerb = "deletelocalsnapshots";
+// Literals, never destroyed: a listing on a worker still running when the process ends may read
+// them while the statics go.
+constexpr std::string_view kListVerb = "listlocalsnapshots";
+constexpr std::string_view kDeleteVerb = "deletelocalsnapshots";
 // Read-only snapshots only: backup tools make them read-only, and a writable snapshot is somebody's
 // working copy.
-const std::vector<std::string> kListArguments = {"subvolume", "list", "-s", "-r", "/"};
+constexpr const char* kListArguments[] = {"subvolume", "list", "-s", "-r", "/"};
 
 ShellRunner::Exit exitWith(int status, std::string text) { return {status, std::move(text), {}}; }
 
@@ -205,7 +207,7 @@ LocalSnapshotTool::Listing LocalSnapshotTool::list() const
 {
     const std::optional<std::vector<std::string>> mounted = mountedNow();
     if (!mounted) return {};
-    ShellRunner::Exit exit = runBtrfs(kListArguments);
+    ShellRunner::Exit exit = runBtrfs({std::begin(kListArguments), std::end(kListArguments)});
     if (exit.status != 0) return {{}, std::move(exit)};
     std::vector<Snapshot> snapshots = parseListing(exit.out);
     std::erase_if(snapshots, [&](const Snapshot& s) { return contains(*mounted, s.id); });

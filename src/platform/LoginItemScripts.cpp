@@ -41,7 +41,8 @@ namespace LoginItemScripts {
 
 const std::string& listing()
 {
-    static const std::string script = "set out to \"\"\n"
+    // Never destroyed: a listing on a worker still running when the process ends may read it.
+    static const auto& script = *new const std::string("set out to \"\"\n"
                                       "tell application \"System Events\"\n"
                                       "    repeat with li in login items\n"
                                       "        set p to \"\"\n"
@@ -51,7 +52,7 @@ const std::string& listing()
                                       "        set out to out & (name of li) & \"||\" & p & linefeed\n"
                                       "    end repeat\n"
                                       "end tell\n"
-                                      "return out";
+                                      "return out");
     return script;
 }
 

@@ -201,7 +201,7 @@ UniqueFd openRecordsFolder(int& err)
     std::string path = data;
     for (size_t start = 0; dir.valid() && start < RecoveryRecord::kFolderName.size();) {
         const size_t end = std::min(RecoveryRecord::kFolderName.find('/', start), RecoveryRecord::kFolderName.size());
-        const std::string part = RecoveryRecord::kFolderName.substr(start, end - start);
+        const std::string part(RecoveryRecord::kFolderName.substr(start, end - start));
         dir = usableFolder(dir.get(), path, part);
         path = Paths::join(path, part);
         start = end + 1;

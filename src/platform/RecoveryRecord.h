@@ -41,6 +41,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RecoveryRecord {
@@ -74,7 +75,8 @@ public:
         explicit operator bool() const { return record != nullptr; }
     };
 
-    static inline const std::string kFolderName = "MirelsCleaner/Unfinished";
+    // A literal, never destroyed: a batch still running when the process ends reads it.
+    static constexpr std::string_view kFolderName = "MirelsCleaner/Unfinished";
     // Times one step of a removal (a chunk of its record, the rename to a private name) asks for
     // room from what was chosen on a full disk.
     static constexpr int kRoomAttempts = 16;

@@ -171,7 +171,7 @@ void PrivilegedScanner::scanAsAdmin(const std::string& path, std::optional<FileN
 
     setProgress(kRequestingLabel);
     // The runner is picked here, on the main thread; the worker only uses it.
-    AdminRunner* runner = &AdminRunner::shared();
+    std::shared_ptr<AdminRunner> runner = AdminRunner::held();
     ShellRunner::dispatch(
         [runner, helperPath = *helper, path, stopper = run->stopper] {
             return ShellRunner::Result::capture([&] { return runner->run(helperPath, {path}, stopper.get()); });

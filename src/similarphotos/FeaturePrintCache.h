@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class FeaturePrintCache {
 public:
-    static inline const std::string kFolderName = "MirelsCleaner/FeaturePrints";
+    // A literal, never destroyed: a cache write still running when the process ends reads it.
+    static constexpr std::string_view kFolderName = "MirelsCleaner/FeaturePrints";
     static constexpr int64_t kSchema = 1;
     // A cache file larger than this is not read at all.
     static constexpr int64_t kMaxFileSize = 64 * 1024;

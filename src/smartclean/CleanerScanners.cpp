@@ -13,9 +13,12 @@ using Role = CleanerPlaces::Root::Role;
 
 namespace CleanerScanners {
 
+// The tables are never destroyed: a scan still walking when the process ends (its worker is not
+// waited for past the quit's limit) may read them while the statics go.
+
 const std::set<std::string>& cachesCoveredElsewhere()
 {
-    static const std::set<std::string> names = {
+    static const auto& names = *new const std::set<std::string>{
         "com.apple.Safari", "com.apple.Safari.SafeBrowsing", "Google", "Firefox", "BraveSoftware", "Microsoft Edge",
         "com.operasoftware.Opera", "company.thebrowser.Browser", "com.apple.dt.Xcode", "org.swift.swiftpm",
         "com.apple.Music", "com.apple.podcasts", "com.apple.mail", "com.docker.docker", "Homebrew", "Yarn"};
@@ -24,13 +27,13 @@ const std::set<std::string>& cachesCoveredElsewhere()
 
 const std::set<std::string>& diskImageExtensions()
 {
-    static const std::set<std::string> extensions = {"dmg", "pkg", "iso", "img"};
+    static const auto& extensions = *new const std::set<std::string>{"dmg", "pkg", "iso", "img"};
     return extensions;
 }
 
 const std::set<std::string>& largeFileJunkExtensions()
 {
-    static const std::set<std::string> extensions = {"dmg", "pkg", "iso", "img", "xip", "zip", "tar",
+    static const auto& extensions = *new const std::set<std::string>{"dmg", "pkg", "iso", "img", "xip", "zip", "tar",
                                                      "gz", "tgz", "bz2", "7z", "rar", "ipsw", "ipa",
                                                      "download", "crdownload", "part", "partial", "log"};
     return extensions;
@@ -38,14 +41,14 @@ const std::set<std::string>& largeFileJunkExtensions()
 
 const std::vector<std::string>& screenshotPrefixes()
 {
-    static const std::vector<std::string> prefixes = {"Screenshot", "Screen Shot", "Zrzut ekranu", "Bildschirmfoto",
+    static const auto& prefixes = *new const std::vector<std::string>{"Screenshot", "Screen Shot", "Zrzut ekranu", "Bildschirmfoto",
                                                       "Capture d'\xC3\xA9" "cran", "Capture d'ecran"};
     return prefixes;
 }
 
 const std::set<std::string>& screenshotExtensions()
 {
-    static const std::set<std::string> extensions = {"png", "jpg", "jpeg", "heic", "tiff", "mov", "mp4"};
+    static const auto& extensions = *new const std::set<std::string>{"png", "jpg", "jpeg", "heic", "tiff", "mov", "mp4"};
     return extensions;
 }
 

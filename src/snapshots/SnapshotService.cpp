@@ -135,7 +135,7 @@ void SnapshotService::deleteSnapshot(const std::string& dateString) const
         const std::optional<LocalSnapshotTool::Command> command = tools_->adminDeletion(dateString);
         if (!command) throw;
         try {
-            AdminRunner::shared().run(command->program, command->arguments);
+            AdminRunner::held()->run(command->program, command->arguments);
         } catch (const ShellRunner::CommandError& e) {
             throw SnapshotError::commandFailed(e.command, e.output);
         }

@@ -280,7 +280,7 @@ std::optional<QString> runAdminSteps(const std::vector<std::string>& steps)
                                        StartupItemsService::kRenameExistsFormat.arg(QStringLiteral("%s")).toStdString()};
     arguments.insert(arguments.end(), steps.begin(), steps.end());
     try {
-        AdminRunner::shared().run(SystemTools::resolve(SystemTools::shell), arguments);
+        AdminRunner::held()->run(SystemTools::resolve(SystemTools::shell), arguments);
         return std::nullopt;
     } catch (const std::exception& e) {
         return mappedAdminMessage(messageOf(e));
@@ -290,7 +290,7 @@ std::optional<QString> runAdminSteps(const std::vector<std::string>& steps)
 std::optional<QString> runAdminSystemctl(const std::vector<std::string>& arguments)
 {
     try {
-        AdminRunner::shared().run(SystemTools::resolve(SystemdUnits::systemctl), arguments);
+        AdminRunner::held()->run(SystemTools::resolve(SystemdUnits::systemctl), arguments);
         return std::nullopt;
     } catch (const std::exception& e) {
         return mappedAdminMessage(messageOf(e));
