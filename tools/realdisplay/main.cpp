@@ -196,6 +196,14 @@ QString fileName(const QString& page) { return QString(page).replace(QRegularExp
 
 bool takePictureOnce(Check& check, const QString& name, bool mayRetake);
 
+// Lets the motions on show run their frames for `ms`.
+void runFrames(int ms)
+{
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 // The server's picture, then straight away the widget's own, with no event handled in between.
 // `settled`: first waits for the window to go quiet (motions stopped); otherwise the frame in hand
 // is drawn and taken as it is, motion and all.
@@ -203,14 +211,17 @@ bool takePicture(Check& check, const QString& name, bool settled = true)
 {
     awayPointer();
     if (settled && !settle(check)) check.restless << name;
-    // Work off the main thread may hand its result over just as the window went quiet: the widget
-    // then renders the new state while the server still shows the old one. Such a picture is taken
-    // again once the window is quiet anew; a fault of drawing differs every time.
+    // Work off the main thread may hand its result over just as the window went quiet, and on a
+    // busy machine the server may still be drawing a screen's entrance when a moving frame is
+    // taken: the widget then renders one state while the server shows another. Such a picture is
+    // taken again once the window is quiet anew, or a few frames later; a fault of drawing differs
+    // every time.
     for (int attempt = 1;; ++attempt) {
-        const bool again = attempt < 3 && settled;
+        const bool again = attempt < 3;
         const bool taken = takePictureOnce(check, name, again);
         if (taken || !again) return taken;
-        settle(check);
+        if (settled) settle(check);
+        else runFrames(300);
     }
 }
 
@@ -308,9 +319,7 @@ void visitMoving(Check& check, const QString& name, AppMode mode)
         }
     }
     for (int shot = 1; shot <= 3; ++shot) {
-        QElapsedTimer running;
-        running.start();
-        while (running.elapsed() < 900) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runFrames(900);
         std::fflush(stdout);
         takePicture(check, name + QStringLiteral("@") + QString::number(shot), false);
     }
