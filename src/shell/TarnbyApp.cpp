@@ -101,13 +101,11 @@ void TarnbyApp::showLeftByRoot(const QString& text)
     // Over the window once it shows, and not modal: the rest of the app works meanwhile, and the
     // command can be selected and copied from it.
     auto* box = new QMessageBox(QMessageBox::Warning, HomeOwnership::kLeftByRootTitle, text, QMessageBox::Ok, window_.get());
-    box->setObjectName(QStringLiteral("leftByRootNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     // Outside text (a folder's name) stays plain.
     box->setTextFormat(Qt::PlainText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    leftByRootNotice_ = box;
     QTimer::singleShot(0, box, [box] {
         box->show();
         box->raise();

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -46,9 +45,6 @@ public:
     void setMenuBarInserted(bool inserted);
 
     MainWindow& window() const { return *window_; }
-    // What the start says over the window about stores left as root's; null when it said nothing or
-    // the user closed it.
-    QWidget* leftByRootNotice() const { return leftByRootNotice_; }
     MenuBarExtra* menuBarExtra() const { return extra_.get(); }
     // Whether the desktop has a tray to show the icon in (tests replace the question).
     void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
@@ -69,5 +65,4 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<MenuBarExtra> extra_;
     std::function<bool()> trayAvailable_;
-    QPointer<QWidget> leftByRootNotice_;
 };
