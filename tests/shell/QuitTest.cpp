@@ -20,10 +20,10 @@
 #include "foundation/CleanupHistory.h"
 #include "foundation/MainThread.h"
 #include "foundation/Paths.h"
+#include "foundation/SafetyChecker.h"
 #include "foundation/SharedInstances.h"
 #include "largefiles/LargeFilesModel.h"
 #include "largefiles/LargeFilesView.h"
-#include "foundation/SafetyChecker.h"
 #include "platform/AdminRunner.h"
 #include "platform/FileOperations.h"
 #include "platform/LocalSnapshotTool.h"
@@ -705,7 +705,8 @@ size_t bytesOf(const std::string& text) { return std::accumulate(text.begin(), t
 
 const std::vector<LateReading>& lateReadings()
 {
-    static const auto& rows = *new const std::vector<LateReading>{
+    // Only the readings the rows make outlive the statics; the table itself is read at the start.
+    static const std::vector<LateReading> rows{
         {"Smart Clean's scanner tables",
          [] {
              return std::function<size_t()>([] {
