@@ -369,6 +369,7 @@ set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineJournalTest.cpp" tests_quaran
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineStoreFilesTest.cpp" tests_quarantine-1)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineManifestTest.cpp" tests_quarantine-2)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineTestSupport.cpp" tests_quarantine-2)
+set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineFolderTest.cpp" tests_quarantine-3)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineRecoveryTest.cpp" tests_quarantine-3)
 set("TARNBY_UNITY_GROUP_tests/quarantine/QuarantineServiceTest.cpp" tests_quarantine-3)
 set("TARNBY_UNITY_GROUP_tests/quarantine_screens/QuarantineListMotionTest.cpp" tests_quarantine_screens-1)

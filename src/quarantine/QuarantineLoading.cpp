@@ -31,22 +31,56 @@ using namespace QuarantineStoreSupport;
 namespace {
 constexpr mode_t kStoreFileMode = 0600;
 
+// The locks this process holds, by folder: the stores of one process over one folder share theirs.
+// Never destroyed: a batch's worker may still take one while the process ends.
+struct HeldLocks {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<UniqueFd>> byFolder;
+};
+HeldLocks& heldLocks()
+{
+    static HeldLocks* const held = new HeldLocks;
+    return *held;
+}
+
+// The lock held on the folder at `dir` as it is now: none when the folder there is another one
+// than the lock's (removed and made again), or none was had.
+std::shared_ptr<UniqueFd> heldOn(HeldLocks& held, const std::string& dir)
+{
+    std::shared_ptr<UniqueFd> lock = held.byFolder[dir].lock();
+    struct stat locked, there;
+    if (!lock || !lock->valid() || ::fstat(lock->get(), &locked) != 0 || ::stat(dir.c_str(), &there) != 0 ||
+        locked.st_dev != there.st_dev || locked.st_ino != there.st_ino)
+        return nullptr;
+    return lock;
+}
+
 // The store is one process's at a time: a run that is quitting may still be moving items into it,
 // journalling them, saving its list. Waited for (off the main thread) until `giveUp` says so: then
-// nothing. The stores of one process over one folder share the lock.
-std::shared_ptr<UniqueFd> lockStore(const std::string& dir, const std::function<bool()>& giveUp = {})
+// nothing. Without `giveUp`, asked once: nothing when another process holds it.
+std::shared_ptr<UniqueFd> lockStore(const std::string& dir, const std::function<bool()>& giveUp, int* error = nullptr)
 {
-    static std::mutex mutex;
-    static std::map<std::string, std::weak_ptr<UniqueFd>> held;
-    const std::lock_guard guard(mutex);
-    if (std::shared_ptr<UniqueFd> lock = held[dir].lock()) return lock;
+    HeldLocks& held = heldLocks();
+    const std::lock_guard guard(held.mutex);
+    if (std::shared_ptr<UniqueFd> lock = heldOn(held, dir)) return lock;
     auto lock = std::make_shared<UniqueFd>(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int err = lock->valid() ? 0 : errno;
     // Asked again and again rather than waited on: a wait on the lock itself cannot be given up.
-    while (lock->valid() && ::flock(lock->get(), LOCK_EX | LOCK_NB) != 0 && (errno == EINTR || errno == EWOULDBLOCK)) {
-        if (giveUp && giveUp()) return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (lock->valid() && ::flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        if (err != EINTR && err != EWOULDBLOCK) {
+            lock->reset();  // not held: never taken for the folder's lock
+            break;
+        }
+        if (err == EWOULDBLOCK && (!giveUp || giveUp())) {
+            if (error) *error = err;
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(err == EINTR ? 0 : 20));
+        err = 0;
     }
-    held[dir] = lock;
+    if (error) *error = err;
+    held.byFolder[dir] = lock;
     return lock;
 }
 }  // namespace
@@ -56,10 +90,34 @@ std::shared_ptr<UniqueFd> QuarantineService::waitForStore(const std::string& dir
     return lockStore(dir, giveUp);
 }
 
+QuarantineService::StoreFolder QuarantineService::holdStoreFolder(const QuarantineFileSystem& files, const std::string& dir)
+{
+    StoreFolder folder;
+    {
+        HeldLocks& held = heldLocks();
+        const std::lock_guard guard(held.mutex);
+        folder.lock = heldOn(held, dir);
+    }
+    if (!folder.lock) {
+        folder.error = makeStoreFolder(files, dir);
+        if (folder.error.isEmpty()) {
+            int err = 0;
+            std::shared_ptr<UniqueFd> lock = lockStore(dir, {}, &err);
+            if (err == EWOULDBLOCK) folder.error = QStringLiteral("%1 is in use by another process").arg(Paths::display(dir));
+            else if (err != 0) folder.error = QStringLiteral("cannot lock %1: %2").arg(Paths::display(dir), FileOperations::errnoText(err));
+            else folder.lock = std::move(lock);
+        }
+    }
+    // The nearest place that is there decides which items are on the folder's file system.
+    folder.volume = dir;
+    struct stat st;
+    while (::stat(folder.volume.c_str(), &st) != 0 && folder.volume != "/") folder.volume = Paths::parentPath(folder.volume);
+    return folder;
+}
+
 QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
 {
     Loaded loaded;
-    loaded.lock = lockStore(dir);
     // Private names a stopped batch left (a move's copy, an item renamed away) are settled first,
     // so what follows sees every item once.
     RecoveryRecord::resolveLeftovers();

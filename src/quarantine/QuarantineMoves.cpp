@@ -1,6 +1,7 @@
-// The quarantine store's moves in: a batch is checked path by path, each chunk's records are
-// journalled (and its private names recorded) before its items move, an item on another volume
-// goes to the Trash, and a Trash item's info file follows its item or the item goes back.
+// The quarantine store's moves in: a batch makes the store's folder again when it has gone, then is
+// checked path by path, each chunk's records are journalled (and its private names recorded) before
+// its items move, an item on another volume goes to the Trash, and a Trash item's info file follows
+// its item or the item goes back.
 #include "quarantine/QuarantineService.h"
 
 #include "foundation/AppLifetime.h"
@@ -31,6 +32,10 @@ const QString kUnusablePathText = QStringLiteral("Refused to quarantine %1: not 
 const QString kChangedText = QStringLiteral("Not quarantined, changed since the scan: %1");
 const QString kCompanionStayedText = QStringLiteral("Not quarantined: %1 could not follow %2 (%3)");
 const QString kNotJournalledText = QStringLiteral("Not quarantined, its record could not be written first: %1 (%2)");
+const QString kFolderUnavailableText = QStringLiteral("Quarantine folder unavailable: %1; nothing moves into it");
+const QString kNoFolderText = QStringLiteral("Not quarantined, the quarantine folder is unavailable: %1");
+const QString kNoTrashNoFolderText =
+    QStringLiteral("Not quarantined: %1 could not go to the Trash (%2), and the quarantine folder is unavailable");
 }  // namespace
 
 // What happened to one path given to quarantine().
@@ -61,6 +66,8 @@ struct QuarantineService::MoveOutcome {
 struct QuarantineService::BatchOutcome {
     std::vector<MoveOutcome> outcomes;
     QString journalError;  // set when the journal could not be written: the batch stopped there
+    // The folder's lock as the batch found it, or made again; none when the folder could not be had.
+    std::shared_ptr<UniqueFd> storeLock;
 };
 
 void QuarantineService::quarantineNow(std::vector<Source> paths, QString categoryName, std::function<void(QuarantineResult)> done)
@@ -108,8 +115,10 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                    }
                    --journalPins_;
                    announceItems();
-                   saveManifest([this, done, bytes, failed, result = std::move(result),
-                                 journalError = batch.journalError](const QString& saveError) mutable {
+                   // A folder made again is the store's now; the one it replaces is let go.
+                   if (batch.storeLock) storeLock_ = batch.storeLock;
+                   auto finish = [this, done, bytes, failed, result = std::move(result),
+                                  journalError = batch.journalError](const QString& saveError) mutable {
                        if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
                        reservedManifestBytes_ -= bytes;
                        reservedJournalBytes_ -= bytes;
@@ -123,7 +132,11 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                        }
                        endProcessing();
                        done(std::move(result));
-                   });
+                   };
+                   // Nothing is written into a folder the batch could not have: it is gone, or another
+                   // process's, and nothing of this batch went into it.
+                   if (batch.storeLock) saveManifest(std::move(finish));
+                   else finish({});
                });
 }
 
@@ -131,6 +144,10 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
                                                                  const std::vector<Source>& paths, const QuarantineItem& stamp)
 {
     BatchOutcome batch;
+    // Before any road is chosen: a folder that is gone is made again, never taken for another volume.
+    const StoreFolder folder = holdStoreFolder(files, dir);
+    batch.storeLock = folder.lock;
+    if (!folder.usable()) Log::error(Log::deletion(), kFolderUnavailableText.arg(folder.error));
     QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
     std::deque<MoveOutcome> pending;
     size_t next = 0;
@@ -143,7 +160,7 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
         if ((stopped = AppLifetime::stopRequested())) break;
         // Everything but the moves first, so one flush of the journal covers the whole chunk.
         while (pending.size() < chunkSize && next < paths.size())
-            if (std::optional<MoveOutcome> o = prepareMove(files, dir, paths[next++], stamp)) pending.push_back(std::move(*o));
+            if (std::optional<MoveOutcome> o = prepareMove(files, dir, folder, paths[next++], stamp)) pending.push_back(std::move(*o));
 
         // On a full disk the chunk shrinks to what the journal can still take: what moves is
         // what room allows, and every item that moves is journalled first.
@@ -197,7 +214,7 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
                 batch.outcomes.push_back(std::move(o));
                 continue;
             }
-            if (o.trashRoad && !takeTrashRoad(files, dir, stamp, record, journal, o, batch.journalError)) {
+            if (o.trashRoad && !takeTrashRoad(files, dir, folder, stamp, record, journal, o, batch.journalError)) {
                 notMoved(o, batch.journalError);
                 batch.outcomes.push_back(std::move(o));
                 continue;
@@ -241,15 +258,19 @@ void QuarantineService::notMoved(MoveOutcome& o, const QString& why)
     Log::error(Log::deletion(), kNotJournalledText.arg(Paths::display(o.item.originalPath), why));
 }
 
-bool QuarantineService::takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp,
-                                      RecoveryRecord& record, QuarantineJournal& journal, MoveOutcome& o, QString& journalError)
+bool QuarantineService::takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const StoreFolder& folder,
+                                      const QuarantineItem& stamp, RecoveryRecord& record, QuarantineJournal& journal,
+                                      MoveOutcome& o, QString& journalError)
 {
     const std::string& path = o.item.originalPath;
     const RecoveryRecord::Slot slot = o.slot >= 0 ? record.slot(static_cast<size_t>(o.slot)) : RecoveryRecord::Slot{};
-    const FileOperations::MoveResult r =
-        o.walked ? files.moveWalked(*o.walked, FileOperations::MoveTarget::trash(), slot)
-                 : FileOperations::MoveResult{files.moveToTrash(path, slot).isEmpty() ? FileOperations::MoveStatus::moved
-                                                                                       : FileOperations::MoveStatus::failed, {}};
+    FileOperations::MoveResult r;
+    if (o.walked) {
+        r = files.moveWalked(*o.walked, FileOperations::MoveTarget::trash(), slot);
+    } else {
+        r.error = files.moveToTrash(path, slot);
+        r.status = r.error.isEmpty() ? FileOperations::MoveStatus::moved : FileOperations::MoveStatus::failed;
+    }
     o.slot = -1;
     if (r.status == FileOperations::MoveStatus::moved) {
         o.kind = MoveOutcome::Kind::handled;
@@ -263,6 +284,11 @@ bool QuarantineService::takeTrashRoad(const QuarantineFileSystem& files, const s
     }
     // The Trash of its volume cannot take it: into the store after all, journalled on its own.
     if (!journalError.isEmpty()) return false;
+    if (!folder.usable()) {
+        Log::error(Log::deletion(), kNoTrashNoFolderText.arg(Paths::display(path), r.error));
+        o.stayInPlace();
+        return true;
+    }
     bindForStore(files, dir, stamp, o);
     journalError = journal.append({o.item});
     if (!journalError.isEmpty()) return false;
@@ -271,8 +297,8 @@ bool QuarantineService::takeTrashRoad(const QuarantineFileSystem& files, const s
 }
 
 std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(const QuarantineFileSystem& files,
-                                                                             const std::string& dir, const Source& source,
-                                                                             const QuarantineItem& stamp)
+                                                                             const std::string& dir, const StoreFolder& folder,
+                                                                             const Source& source, const QuarantineItem& stamp)
 {
     const std::string& path = source.path;
     const std::string companionPath = source.companion ? source.companion->path : std::string();
@@ -302,10 +328,16 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
     // sign of another volume.
     o.item.size = source.walked ? files.sizeOf(*source.walked) : files.sizeOf(path);  // before anything moves
     o.kind = MoveOutcome::Kind::pending;
-    const bool sameDevice = source.walked ? files.onSameDevice(*source.walked, dir) : files.onSameDevice(path, dir);
+    const std::string& volume = folder.volume;
+    const bool sameDevice = source.walked ? files.onSameDevice(*source.walked, volume) : files.onSameDevice(path, volume);
     // An item in a Trash never takes the Trash road: it would only be renamed inside that Trash.
     if (!sameDevice && !source.inTrash) {
         o.trashRoad = true;
+        return o;
+    }
+    if (!folder.usable()) {
+        Log::notice(Log::deletion(), kNoFolderText.arg(Paths::display(path)));
+        o.stayInPlace();
         return o;
     }
     bindForStore(files, dir, stamp, o);

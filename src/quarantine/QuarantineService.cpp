@@ -20,14 +20,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace QuarantineStoreSupport;
 
 namespace {
-constexpr mode_t kFolderMode = 0700;
 // Deletions announced in the journal with one flush, ahead of their removals.
 constexpr size_t kDeletionChunk = 4096;
 
@@ -89,13 +86,8 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
     // One worker: file work runs in the order it was asked for, never two moves of one item at once.
     worker_.setMaxThreadCount(1);
 
-    if (const QString e = files_->makeFolder(quarantineDir_, kFolderMode); !e.isEmpty())
+    if (const QString e = makeStoreFolder(*files_, quarantineDir_); !e.isEmpty())
         Log::error(Log::deletion(), QStringLiteral("Quarantine folder unavailable: %1").arg(e));
-    // It holds the user's files: one that was there is made private again, when it is this user's.
-    struct stat st;
-    if (::lstat(quarantineDir_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 07777) != kFolderMode)
-        ::chmod(quarantineDir_.c_str(), kFolderMode);
     // A store of a million records takes seconds to read: never on the thread that asked for it.
     // Another process may own the store (a run that is quitting finishes its batch first): its lock
     // is waited for until this run's quit asks to stop, or the store goes.
@@ -107,7 +99,9 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
                 none.abandoned = true;
                 return none;
             }
-            return loadStore(*files, dir, days);
+            Loaded loaded = loadStore(*files, dir, days);
+            loaded.lock = lock;
+            return loaded;
         },
         [this](Loaded loaded) { finishLoading(std::move(loaded)); });
 }

@@ -8,8 +8,10 @@
 // are one record, and stay together through every operation and every crash. One shared instance
 // that lives until the process ends; it owns its file work (a worker thread), so a batch started
 // from a screen runs on after the screen is gone. One process at a time owns the folder: a second
-// one (a start while a quitting run finishes its batch) loads it once the first lets go. Published
-// state changes on the main thread only.
+// one (a start while a quitting run finishes its batch) loads it once the first lets go. Each batch
+// first makes the folder again where it has gone, and locks it; a folder that cannot be had is never
+// taken for another volume: what would go into it stays where it is, failed. Published state
+// changes on the main thread only.
 // Loading (QuarantineLoading.cpp) and the moves in (QuarantineMoves.cpp) have files of their own.
 #pragma once
 
@@ -213,6 +215,19 @@ private:
     static Loaded loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays);
     // Takes the store's lock, waiting while another process holds it; nothing once `giveUp` is true.
     static std::shared_ptr<UniqueFd> waitForStore(const std::string& dir, const std::function<bool()>& giveUp);
+    // What a batch finds of the store's folder before anything moves.
+    struct StoreFolder {
+        std::shared_ptr<UniqueFd> lock;  // held: the folder takes items
+        QString error;                   // why it cannot
+        // A path on the folder's file system: the folder, else its nearest existing parent (a folder
+        // that is gone is no sign of another volume).
+        std::string volume;
+        bool usable() const { return lock != nullptr; }
+    };
+    // The folder the store holds locked, or, when it is gone or not that folder any more (removed
+    // and made again, or never had), the folder made again as at the start and locked without
+    // waiting; when that fails nothing may move into it.
+    static StoreFolder holdStoreFolder(const QuarantineFileSystem& files, const std::string& dir);
     // The records of the manifest; when it is refused (set aside) or missing, of the previous one.
     static std::vector<QuarantineItem> readManifest(const QuarantineFileSystem& files, const std::string& dir, Loaded& loaded);
     // A journal left behind, read; false when there is none (or it cannot be read: kept).
@@ -260,13 +275,15 @@ private:
     // Checks one path: nothing there (no outcome), refused, bound for the Trash of its own volume,
     // or its record with a free stored name; nothing moves yet.
     static std::optional<MoveOutcome> prepareMove(const QuarantineFileSystem& files, const std::string& dir,
-                                                  const Source& source, const QuarantineItem& stamp);
+                                                  const StoreFolder& folder, const Source& source, const QuarantineItem& stamp);
     // Gives an outcome its record with a free stored name.
     static void bindForStore(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp, MoveOutcome& o);
     // Moves an item bound for the Trash there; when that Trash cannot take it, it is bound for the
-    // store and journalled instead. False when that journal could not be written (it stays).
-    static bool takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const QuarantineItem& stamp,
-                              RecoveryRecord& record, QuarantineJournal& journal, MoveOutcome& o, QString& journalError);
+    // store and journalled instead, or stays, failed, when the store's folder cannot take it either.
+    // False when that journal could not be written (it stays).
+    static bool takeTrashRoad(const QuarantineFileSystem& files, const std::string& dir, const StoreFolder& folder,
+                              const QuarantineItem& stamp, RecoveryRecord& record, QuarantineJournal& journal, MoveOutcome& o,
+                              QString& journalError);
     static std::string freeStoredPath(const QuarantineFileSystem& files, const std::string& dir, const std::string& name);
     // An outcome that stays in place because its record could not be written first (`why`).
     static void notMoved(MoveOutcome& o, const QString& why);

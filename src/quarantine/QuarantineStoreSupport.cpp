@@ -14,6 +14,7 @@ namespace QuarantineStoreSupport {
 
 namespace {
 constexpr mode_t kManifestMode = 0600;
+constexpr mode_t kStoreFolderMode = 0700;
 
 bool isValidUtf8(const std::string& bytes)
 {
@@ -63,9 +64,21 @@ bool touchesStore(const std::string& path, const std::string& store)
     return false;
 }
 
+QString makeStoreFolder(const QuarantineFileSystem& files, const std::string& dir)
+{
+    const QString error = files.makeFolder(dir, kStoreFolderMode);
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) != kStoreFolderMode)
+        ::chmod(dir.c_str(), kStoreFolderMode);
+    return error;
+}
+
 int readWhole(const QuarantineFileSystem& files, const std::string& path, std::string& out)
 {
-    return files.readStoreFile(path, QuarantineManifest::fileSizeLimit(), out);
+    const int err = files.readStoreFile(path, QuarantineManifest::fileSizeLimit(), out);
+    // Where the store's folder is not a folder (a file in its place), none of its files is there:
+    // nothing to set aside, and nothing that a save would overwrite.
+    return err == ENOTDIR ? ENOENT : err;
 }
 
 QString readError(int err) { return QString::fromStdString(FileReading::errorText(err)); }

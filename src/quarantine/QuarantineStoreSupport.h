@@ -24,7 +24,11 @@ bool isUsablePath(const std::string& path);
 // Whether `path` is the store, lies inside it, or is a folder that holds it, by name and, for other
 // names of the same folders (links in the parents, bind mounts), by identity.
 bool touchesStore(const std::string& path, const std::string& store);
-// A store file whole, up to the size its writers keep to: 0, or why not (ENOENT when there is none).
+// Makes the store's folder (0700, with its parents) where it is missing; one that was there is made
+// private again when it is this user's, since it holds the user's files. Empty, or why it cannot be made.
+QString makeStoreFolder(const QuarantineFileSystem& files, const std::string& dir);
+// A store file whole, up to the size its writers keep to: 0, or why not (ENOENT when there is none,
+// also where the folder is not a folder).
 int readWhole(const QuarantineFileSystem& files, const std::string& path, std::string& out);
 QString readError(int err);
 // Writes the list as the manifest of the store `dir`, the one it replaces kept as the previous
