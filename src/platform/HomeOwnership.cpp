@@ -17,8 +17,8 @@ const QString HomeOwnership::kRefusal = QStringLiteral(
     "Reradaz was started as root over another user's home: %1 belongs to %2. It stops here and changes "
     "nothing there, since what it would leave there as root's would break that user's later runs.\n\n"
     "Start it as yourself: it asks for administrator rights itself when an action needs them. What "
-    "needs the whole app as administrator (the Snapshots list on btrfs) runs with root's own home, "
-    "as sudo gives it without -E.");
+    "needs the whole app as administrator (the Snapshots list on btrfs) runs with root's own home: "
+    "start it with sudo -H, which gives root its own home whatever sudo is set to keep.");
 
 const QString HomeOwnership::kLeftByRoot = QStringLiteral(
     "Files of Reradaz in your home belong to root, left by an earlier run as root: %1. Until they are "
@@ -45,13 +45,13 @@ std::string xdgFolder(const XdgFolder& folder, const std::string& home)
     return value && value[0] == '/' ? std::string(value) : Paths::join(home, folder.fallback);
 }
 
-// The owner of `path`, or of the nearest folder above it that exists; nothing when neither can be
-// looked at.
-std::optional<uid_t> ownerOfNearest(std::string path)
+// `path`, or the nearest folder above it that exists, with its owner: where a start would make what
+// is missing, so its owner decides. Nothing when neither can be looked at.
+std::optional<HomeOwnership::Foreign> nearestExisting(std::string path)
 {
     for (;;) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) return st.st_uid;
+        if (::stat(path.c_str(), &st) == 0) return HomeOwnership::Foreign{path, st.st_uid};
         const int err = errno;
         const std::string parent = Paths::parentPath(path);
         if (err != ENOENT || parent.empty() || parent == path) return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<HomeOwnership::Foreign> HomeOwnership::rootOverAnotherHome()
     std::vector<std::string> places{home};
     for (const XdgFolder& folder : kXdgFolders) places.push_back(xdgFolder(folder, home));
     for (const std::string& place : places) {
-        if (const std::optional<uid_t> owner = ownerOfNearest(place); owner && *owner != 0) return Foreign{place, *owner};
+        if (std::optional<Foreign> nearest = nearestExisting(place); nearest && nearest->owner != 0) return nearest;
     }
     return std::nullopt;
 }

@@ -21,16 +21,16 @@ public:
     static const QString kLeftByRoot;
     static const QString kLeftByRootTitle;
 
-    // A folder of another user that a start as root would write in.
+    // A folder of another user that a start as root would write in, or would make its folder in.
     struct Foreign {
         std::string path;
         uid_t owner = 0;
     };
     // For a start whose effective user is root: the first of HOME, $XDG_CONFIG_HOME,
     // $XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_STATE_HOME (an unset or relative one taking its
-    // default below HOME) that is not root's; a folder still missing counts as the nearest one above
-    // it that exists, where the start would make it. Nothing for any other user, and for root over
-    // root's own home.
+    // default below HOME) that is not root's; a folder still missing is named by the nearest one
+    // above it that exists, where the start would make it. Nothing for any other user, and for root
+    // over root's own home.
     static std::optional<Foreign> rootOverAnotherHome();
     static QString refusal(const Foreign& foreign);
     // Points HOME at root's own home from the password database and the XDG folders at their

@@ -50,8 +50,10 @@ TEST(HomeOwnership, AStartAsRootIsFoundOverEveryFolderOfAnotherUserItWouldWriteI
         {"another user's home through a link", {{"HOME", rootHome + "/link"}}, rootHome + "/link"},
         {"an XDG folder of another user's", {{"HOME", rootHome}, {"XDG_DATA_HOME", userHome + "/.local/share"}},
          userHome + "/.local/share"},
+        // What is missing is named by the folder it would be made in, whose owner decides.
         {"an XDG folder to be made in a folder of another user's",
-         {{"HOME", rootHome}, {"XDG_STATE_HOME", userHome + "/.local/state/deep"}}, userHome + "/.local/state/deep"},
+         {{"HOME", rootHome}, {"XDG_STATE_HOME", userHome + "/.local/state/deep"}}, userHome + "/.local"},
+        {"a home to be made in a folder of another user's", {{"HOME", userHome + "/new/home"}}, userHome},
         {"a default XDG folder of another user's", {{"HOME", mixedHome}}, mixedHome + "/.cache"},
         {"an XDG folder of root's over another user's default", {{"HOME", mixedHome}, {"XDG_CACHE_HOME", rootHome + "/cache"}}, ""},
     };
@@ -63,6 +65,12 @@ TEST(HomeOwnership, AStartAsRootIsFoundOverEveryFolderOfAnotherUserItWouldWriteI
         EXPECT_EQ(found ? found->path : std::string(), c.found);
         if (found) {
             EXPECT_EQ(found->owner, nobody);
+            // What the terminal and the dialog say: the folder as it exists, and a sudo that gives
+            // root its own home whatever sudo keeps.
+            const QString text = HomeOwnership::refusal(*found);
+            EXPECT_TRUE(text.contains(Paths::display(c.found) + QStringLiteral(" belongs to nobody."))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("sudo -H"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("-E"))) << text.toStdString();
         }
     }
     // Nothing is asked of a start that is not root's, over whoever's home.

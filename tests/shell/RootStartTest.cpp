@@ -1,22 +1,33 @@
 // Starts of the built app over homes of the wrong owner. As root over another user's home it says
-// why on the terminal and ends, that home byte for byte as before; as root over root's own home it
-// opens as before; a user's start over stores a run as root left as root's says once how to give
-// them back, and keeps them as they are.
+// why on the terminal and ends with its status, also where no display can be opened, that home
+// byte for byte as before; as root over root's own home it opens as before; a user's start over
+// stores a run as root left as root's says once how to give them back, and keeps them as they are.
 #include "foundation/Paths.h"
 #include "platform/HomeOwnership.h"
 #include "shell/RootStartRefusal.h"
 #include "support/FileTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <map>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using FileTest::entriesOf;
@@ -33,7 +44,8 @@ namespace {
 constexpr int kHangMs = 180000;
 
 // Every entry below `root`, itself included, as a change to it would show: its kind and mode, owner,
-// size, times of change, and its bytes or link target.
+// size, times of change, and its bytes (by their hash, so that a core file found there is shown
+// short) or link target.
 void describe(const std::string& root, const std::string& relative, std::vector<std::string>& out)
 {
     const std::string path = relative.empty() ? root : root + "/" + relative;
@@ -46,7 +58,9 @@ void describe(const std::string& root, const std::string& relative, std::vector<
                        std::to_string(st.st_gid) + " size " + std::to_string(st.st_size) + " mtime " +
                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " ctime " +
                        std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
-    if (S_ISREG(st.st_mode)) line += " bytes " + readFile(path);
+    if (S_ISREG(st.st_mode))
+        line += " sha256 " +
+                QCryptographicHash::hash(QByteArray::fromStdString(readFile(path)), QCryptographicHash::Sha256).toHex().toStdString();
     if (S_ISLNK(st.st_mode)) line += " link " + linkTarget(path);
     out.push_back(line);
     if (!S_ISDIR(st.st_mode)) return;
@@ -60,10 +74,14 @@ std::vector<std::string> everything(const std::string& root)
     return out;
 }
 
-// A run of the built app with its own environment, as user `uid`, its terminal output in a file.
+// A run of the built app with its own environment (an empty value leaves a variable out), as user
+// `uid`, its terminal output in a file. Given a folder, it starts there with no limit on core files,
+// so that a crash leaves one in that folder.
 class AppRun {
 public:
-    AppRun(const std::map<std::string, std::string>& environment, uid_t uid, const std::string& log) : log_(log)
+    AppRun(const std::map<std::string, std::string>& environment, uid_t uid, const std::string& log,
+           const std::string& folder = {})
+        : log_(log)
     {
         std::map<std::string, std::string> all = {
             {"PATH", "/usr/bin:/bin"},
@@ -78,7 +96,8 @@ public:
             if (const char* value = std::getenv(variable)) all[variable] = value;
         for (const auto& [name, value] : environment) all[name] = value;
         std::vector<std::string> entries;
-        for (const auto& [name, value] : all) entries.push_back(name + "=" + value);
+        for (const auto& [name, value] : all)
+            if (!value.empty()) entries.push_back(name + "=" + value);
         std::vector<char*> envp;
         for (std::string& e : entries) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -88,7 +107,9 @@ public:
         const gid_t gid = uid == 0 ? 0 : nobodyGid();
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir("/") != 0) ::_exit(97);
+            if (::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(folder.empty() ? "/" : folder.c_str()) != 0) ::_exit(97);
+            const rlimit cores{RLIM_INFINITY, RLIM_INFINITY};
+            if (!folder.empty() && ::setrlimit(RLIMIT_CORE, &cores) != 0) ::_exit(96);
             if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(99);
             ::execve(app.c_str(), argv, envp.data());
             ::_exit(98);
@@ -169,6 +190,111 @@ std::string runtimeFolderOf(const std::string& folder, uid_t owner)
     ::chown(folder.c_str(), owner, owner == 0 ? 0 : nobodyGid());
     return folder;
 }
+
+sockaddr_un socketAddress(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof(address.sun_path) - 1));
+    return address;
+}
+
+// A socket bound at `path` (a leading NUL: an abstract name); -1 when the name is taken.
+int boundSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = socketAddress(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + path.size())) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket file of a compositor that is gone: it exists, and nobody listens on it.
+void leftSocket(const std::string& path)
+{
+    const int fd = boundSocket(path);
+    ASSERT_GE(fd, 0) << path;
+    ::close(fd);
+}
+
+// An X display of the test's own, held by the abstract socket libxcb tries first. With nobody
+// listening it is a display whose server is gone; a refusing one turns every client away as a
+// server that refuses root does, its answer to the setup "Failed".
+class FakeDisplay {
+public:
+    explicit FakeDisplay(bool refusing)
+    {
+        for (number_ = 4400; fd_ < 0 && number_ < 4600; ++number_) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number_);
+            if (::access(path.c_str(), F_OK) != 0) fd_ = boundSocket(std::string(1, '\0') + path);
+        }
+        --number_;
+        EXPECT_GE(fd_, 0) << "no free display number";
+        if (refusing && fd_ >= 0) {
+            EXPECT_EQ(::listen(fd_, 8), 0);
+            thread_ = std::thread([this] { serve(); });
+        }
+    }
+    ~FakeDisplay()
+    {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FakeDisplay(const FakeDisplay&) = delete;
+    FakeDisplay& operator=(const FakeDisplay&) = delete;
+    std::string name() const { return ":" + std::to_string(number_); }
+    // Clients turned away so far.
+    int refused() const { return refused_; }
+
+private:
+    // Polls in short steps only to notice the end of the test.
+    static bool readable(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 100) > 0;
+    }
+    void serve()
+    {
+        while (!stop_) {
+            if (!readable(fd_)) continue;
+            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            // The setup's first byte gives the byte order of the answer.
+            char order = 0;
+            while (!stop_ && !readable(client)) {
+            }
+            if (::read(client, &order, 1) == 1) {
+                const std::string reason = "Authorization required";
+                const bool big = order == 'B';
+                auto u16 = [big](unsigned v) {
+                    return big ? std::string{char(v >> 8), char(v & 0xff)} : std::string{char(v & 0xff), char(v >> 8)};
+                };
+                const size_t padded = (reason.size() + 3) / 4 * 4;
+                std::string answer =
+                    std::string{char(0), char(reason.size())} + u16(11) + u16(0) + u16(unsigned(padded / 4)) + reason;
+                answer.resize(8 + padded, '\0');
+                // Counted before the client can read the answer and go on.
+                ++refused_;
+                EXPECT_EQ(::send(client, answer.data(), answer.size(), MSG_NOSIGNAL), ssize_t(answer.size()));
+                // Until the client lets go, so it reads the answer whole.
+                char rest[256];
+                while (!stop_ && (!readable(client) || ::read(client, rest, sizeof rest) > 0)) {
+                }
+            }
+            ::close(client);
+        }
+    }
+
+    int fd_ = -1;
+    int number_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> refused_{0};
+    std::thread thread_;
+};
 }  // namespace
 
 TEST(RootStart, AStartAsRootOverAnotherUsersHomeSaysWhyAndChangesNothingThere)
@@ -178,28 +304,88 @@ TEST(RootStart, AStartAsRootOverAnotherUsersHomeSaysWhyAndChangesNothingThere)
     const std::string root = area + "/root";
     ASSERT_EQ(FileOperations::shared().makeFolder(root + "/.config"), QString());
     const std::string runtime = runtimeFolderOf(TestEnvironment::scratch("runtime") + "/root", 0);
+    leftSocket(runtime + "/wayland-left");
+    const FakeDisplay gone(false);
+    const FakeDisplay refusing(true);
     struct Case {
         const char* what;
         std::map<std::string, std::string> environment;
         std::string named;  // the folder the refusal names
     };
-    std::map<std::string, std::string> oneFolder = homeAt(root, runtime);
-    oneFolder["XDG_DATA_HOME"] = user + "/.local/share";
+    auto withHome = [&](const std::string& home, std::map<std::string, std::string> more) {
+        std::map<std::string, std::string> all = homeAt(home, runtime);
+        for (auto& [name, value] : more) all[name] = value;
+        return all;
+    };
+    // What the toolkit would pick by itself: no QT_QPA_PLATFORM.
     const Case cases[] = {
-        {"its home", homeAt(user, runtime), user},
-        {"one XDG folder", oneFolder, user + "/.local/share"},
+        {"its home", withHome(user, {}), user},
+        {"one XDG folder", withHome(root, {{"XDG_DATA_HOME", user + "/.local/share"}}), user + "/.local/share"},
+        {"an XDG folder still to be made", withHome(root, {{"XDG_CACHE_HOME", user + "/.cache/deep"}}), user},
+        {"no display", withHome(user, {{"QT_QPA_PLATFORM", ""}}), user},
+        {"a display whose server is gone", withHome(user, {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", gone.name()}}), user},
+        {"a server that refuses root", withHome(user, {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", refusing.name()}}), user},
+        {"a Wayland name with no compositor", withHome(user, {{"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", "wayland-9"}}), user},
+        {"a Wayland socket its compositor left",
+         withHome(user, {{"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", "wayland-left"}}), user},
+        {"an offscreen toolkit beside a display", withHome(user, {{"DISPLAY", refusing.name()}}), user},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<std::string> before = everything(area);
-        AppRun run(c.environment, 0, TestEnvironment::scratch("logs") + "/" + std::to_string(n++));
+        // Started in that home, where a crash would leave its core file.
+        AppRun run(c.environment, 0, TestEnvironment::scratch("logs") + "/" + std::to_string(n++), user);
         ASSERT_TRUE(run.endsByItself());
         EXPECT_EQ(run.status(), RootStartRefusal::kStatus);
-        // The whole reason, and nothing before it: no lock, no store, no toolkit had a say.
+        // The whole reason, and nothing before or after it: no lock, no store, no toolkit had a say.
         EXPECT_EQ(run.output(), HomeOwnership::refusal({c.named, nobodyUid()}).toStdString() + "\n");
         EXPECT_EQ(everything(area), before);
     }
+    EXPECT_GT(refusing.refused(), 0) << "the refusing server was never asked";
+}
+
+TEST(RootStart, TheDialogIsTriedOnlyOnADisplayThatTakesTheProcess)
+{
+    const std::string runtime = runtimeFolderOf(TestEnvironment::scratch("runtime") + "/root", 0);
+    const int compositor = boundSocket(runtime + "/wayland-up");
+    ASSERT_GE(compositor, 0);
+    ASSERT_EQ(::listen(compositor, 8), 0);
+    const FakeDisplay refusing(true);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> environment;  // of DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM
+        std::string platforms;
+    };
+    const Case cases[] = {
+        {"no display named", {{"XDG_RUNTIME_DIR", runtime}}, ""},
+        {"a compositor that accepts", {{"WAYLAND_DISPLAY", "wayland-up"}, {"XDG_RUNTIME_DIR", runtime}}, "wayland;offscreen"},
+        {"a compositor named by its path", {{"WAYLAND_DISPLAY", runtime + "/wayland-up"}}, "wayland;offscreen"},
+        {"a compositor's name with no runtime folder", {{"WAYLAND_DISPLAY", "wayland-up"}}, ""},
+        {"a server that refuses root beside a compositor",
+         {{"DISPLAY", refusing.name()}, {"WAYLAND_DISPLAY", "wayland-up"}, {"XDG_RUNTIME_DIR", runtime}}, "wayland;offscreen"},
+        {"a toolkit asked for X alone",
+         {{"WAYLAND_DISPLAY", "wayland-up"}, {"XDG_RUNTIME_DIR", runtime}, {"QT_QPA_PLATFORM", "xcb"}}, ""},
+        {"a toolkit asked for a Wayland plugin with options",
+         {{"WAYLAND_DISPLAY", "wayland-up"}, {"XDG_RUNTIME_DIR", runtime}, {"QT_QPA_PLATFORM", "wayland-egl:x=1;xcb"}},
+         "wayland-egl:x=1;offscreen"},
+        {"an offscreen toolkit",
+         {{"WAYLAND_DISPLAY", "wayland-up"}, {"XDG_RUNTIME_DIR", runtime}, {"QT_QPA_PLATFORM", "offscreen"}}, ""},
+    };
+    const char* const variables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+    std::map<std::string, std::string> kept;
+    for (const char* v : variables)
+        if (const char* value = std::getenv(v)) kept[v] = value;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* v : variables) ::unsetenv(v);
+        for (const auto& [name, value] : c.environment) ::setenv(name.c_str(), value.c_str(), 1);
+        EXPECT_EQ(RootStartRefusal::platforms(), c.platforms);
+    }
+    EXPECT_EQ(refusing.refused(), 1);
+    for (const char* v : variables) ::unsetenv(v);
+    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+    ::close(compositor);
 }
 
 TEST(RootStart, AStartAsRootOverRootsOwnHomeOpensAsBefore)
