@@ -88,7 +88,7 @@ done
 exit $status
 )SH";
 
-// Never destroyed: leaving the program must not wait for a command in flight.
+// Never destroyed (AppLifetime.h).
 QThreadPool& workPool()
 {
     static QThreadPool* pool = [] {
