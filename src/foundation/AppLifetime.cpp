@@ -9,8 +9,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
 #include <list>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -27,7 +29,7 @@ struct State {
     std::list<QString> held;  // what each held Work is, for the log
 };
 
-// Never destroyed: Work may be released by a worker during static destruction.
+// Never destroyed (AppLifetime.h): a worker may release Work at any time.
 State& state()
 {
     static State* const s = new State;
@@ -133,6 +135,13 @@ void AppLifetime::finish()
         QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     SharedInstances::resetAll();
+}
+
+void AppLifetime::end(int status)
+{
+    finish();
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 void AppLifetime::resetForTests(std::chrono::milliseconds grace, std::chrono::milliseconds limit)

@@ -2,9 +2,17 @@
 // end), the run stops being the running app. The batches under way, and the store actions that
 // were waiting to start, may then finish within kGrace while their results still reach the main
 // thread; after that they are asked to stop between two files, and what they leave is recorded for
-// the next start. Last, the shared instances are destroyed newest first, before static destruction.
-// main() calls finish() once the event loop has returned. Process-wide; any thread may hold Work
-// and read the flags.
+// the next start. Then the shared instances are destroyed newest first, and the process ends at
+// once: main() ends with end() once the event loop has returned. Process-wide; any thread may hold
+// Work and read the flags.
+//
+// Nothing a worker can reach after the quit's limit is destroyed under it. Past kLimit nobody waits
+// for a worker, so it may still run while the shared instances go: what it uses of them it holds,
+// taken on the main thread when it was queued (an administrator job its runner). Then the process
+// ends without static destruction, so no static it reads goes: tables, texts, logging categories,
+// Qt's own. Whatever must be written at the end is written before that: when the quit begins (the
+// running app lets its lock and sockets go) or by a shared instance's destructor (the health
+// reports); no static's destructor writes anything that counts. Code that relies on this points here.
 #pragma once
 
 #include <QObject>
@@ -52,6 +60,10 @@ public:
     // the jobs of Qt's shared thread pool are done (or at kLimit), every shared instance is
     // destroyed, newest first. Main thread only.
     static void finish();
+    // The process's end after its event loop: finish(), then the process ends with `status` without
+    // destroying a static or the application object (the C streams are flushed, then _exit). Main
+    // thread only.
+    [[noreturn]] static void end(int status);
 
     // Tests: a process that never quit; other limits for a quit staged in a test.
     static void resetForTests(std::chrono::milliseconds grace = kGrace, std::chrono::milliseconds limit = kLimit);

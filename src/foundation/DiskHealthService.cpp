@@ -89,8 +89,7 @@ std::vector<DiskHealthService::FolderInfo> DiskHealthService::folderList()
 
 namespace {
 
-// Never destroyed: a folder walk may outlive the service, and leaving the program must not wait
-// for one.
+// Never destroyed (AppLifetime.h): a folder walk may outlive the service.
 QThreadPool& workPool()
 {
     static QThreadPool* pool = [] {

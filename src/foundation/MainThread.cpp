@@ -13,7 +13,7 @@ struct Gate {
     QCoreApplication* app = nullptr;
 };
 
-// Never destroyed: a worker may still post during static destruction.
+// Never destroyed (AppLifetime.h): a worker may post at any time.
 Gate& gate()
 {
     static Gate* const g = new Gate;

@@ -14,8 +14,7 @@ namespace {
 using namespace std::string_view_literals;
 using Level = SafetyChecker::SafetyLevel;
 
-// The sets are never destroyed: a check on a worker still running when the process ends may read
-// them while the statics go.
+// The sets are never destroyed (AppLifetime.h).
 const std::unordered_set<std::string_view>& dangerousExtensions()
 {
     static const auto& set = *new const std::unordered_set<std::string_view>{"keychain-db"sv, "keychain"sv, "keybag"sv};

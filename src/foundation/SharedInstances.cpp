@@ -1,20 +1,34 @@
 #include "foundation/SharedInstances.h"
 
+#include <mutex>
 #include <vector>
 
 namespace {
-std::vector<std::function<void()>>& resets()
-{
-    static std::vector<std::function<void()>> list;
-    return list;
-}
-}
+struct Resets {
+    std::mutex mutex;
+    std::vector<std::function<void()>> list;
+};
 
-void SharedInstances::registerReset(std::function<void()> reset) { resets().push_back(std::move(reset)); }
+Resets& resets()
+{
+    static Resets r;
+    return r;
+}
+}  // namespace
+
+void SharedInstances::registerReset(std::function<void()> reset)
+{
+    const std::lock_guard lock(resets().mutex);
+    resets().list.push_back(std::move(reset));
+}
 
 void SharedInstances::resetAll()
 {
-    auto list = std::move(resets());
-    resets().clear();
+    std::vector<std::function<void()>> list;
+    {
+        const std::lock_guard lock(resets().mutex);
+        list.swap(resets().list);
+    }
+    // Outside the lock: a reset may make or register another instance.
     for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
 }

@@ -8,7 +8,7 @@
 
 class SharedInstances {
 public:
-    // Called once by each holder when its instance is created.
+    // Called once by each holder when its instance is created; any thread.
     static void registerReset(std::function<void()> reset);
     // Destroys every instance created so far, newest first.
     static void resetAll();

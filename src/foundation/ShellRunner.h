@@ -1,7 +1,8 @@
 // The one place that runs programs of the system: run() starts a program directly (no shell) and
 // returns its standard output; runAsAdmin() runs one shell line with administrator rights through
-// the shared AdminRunner. Blocking forms are for worker threads; the Async forms run on the
-// runner's own thread pool and answer on the main thread, where their context object lives.
+// the shared AdminRunner. Blocking forms are for worker threads (runAsAdmin's excepted); the Async
+// forms run on the runner's own thread pool and answer on the main thread, where their context
+// object lives.
 #pragma once
 
 #include <QObject>
@@ -106,7 +107,8 @@ public:
 
     // Runs one shell line with administrator rights after the user's consent. A dismissed or
     // refused prompt throws a CommandError whose output holds "User canceled" and "-128". Every
-    // outside value in the line must go through shellQuote().
+    // outside value in the line must go through shellQuote(). Both take the runner on the calling
+    // thread, which must be the main thread (AdminRunner::held): the blocking form blocks it.
     static std::string runAsAdmin(const std::string& command);
     static void runAsAdminAsync(const std::string& command, QObject* context, Callback done);
 

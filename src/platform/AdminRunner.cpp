@@ -1,9 +1,12 @@
 #include "platform/AdminRunner.h"
 
+#include "foundation/AppLifetime.h"
+#include "foundation/MainThread.h"
 #include "foundation/SharedInstances.h"
 #include "platform/PkexecAdminRunner.h"
 #include "platform/SystemTools.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -22,6 +25,22 @@ void install(std::unique_ptr<AdminRunner> runner)
     });
     g_shared = std::move(runner);
 }
+
+// What a job holds: the runner it took, which begins no step once the quit has begun.
+class JobRunner final : public AdminRunner {
+public:
+    explicit JobRunner(std::shared_ptr<AdminRunner> runner) : runner_(std::move(runner)) {}
+
+    std::string run(const std::string& executable, const std::vector<std::string>& arguments,
+                    ShellRunner::Stopper* stopper) override
+    {
+        if (!runner_ || AppLifetime::isQuitting()) throw ShellRunner::LaunchError(executable, ECANCELED);
+        return runner_->run(executable, arguments, stopper);
+    }
+
+private:
+    std::shared_ptr<AdminRunner> runner_;
+};
 }  // namespace
 
 std::string AdminRunner::runShellLine(const std::string& line)
@@ -35,13 +54,13 @@ bool AdminRunner::isCancellation(std::string_view message)
            message.find(cancelCodeMark) != std::string_view::npos;
 }
 
-AdminRunner& AdminRunner::shared() { return *held(); }
-
 std::shared_ptr<AdminRunner> AdminRunner::held()
 {
+    // A worker may run on after the end has reset the shared instances (AppLifetime.h).
+    if (!MainThread::isMainThread()) return std::make_shared<JobRunner>(nullptr);
     std::lock_guard lock(g_mutex);
     if (!g_shared) install(std::make_unique<PkexecAdminRunner>());
-    return g_shared;
+    return std::make_shared<JobRunner>(g_shared);
 }
 
 void AdminRunner::setShared(std::unique_ptr<AdminRunner> runner)

@@ -28,9 +28,11 @@ public:
     // True when an error text says the administrator prompt was cancelled ("User canceled" or "-128").
     static bool isCancellation(std::string_view message);
 
-    static AdminRunner& shared();
-    // The shared instance, held: a job on a worker keeps the runner it picked alive until it ends,
-    // also when the process's end resets the shared instances meanwhile.
+    // An administrator job's runner: the shared instance (pkexec unless one was set), taken on the
+    // main thread when the job is queued and held by the job until it ends, also when the end of
+    // the process resets the shared instances meanwhile. A step that has not begun when the quit
+    // begins is not begun: it throws ShellRunner::LaunchError with ECANCELED, the job's "stopped".
+    // Asked for off the main thread, it installs and reads nothing: every step is stopped.
     static std::shared_ptr<AdminRunner> held();
     // Puts `runner` in place of the shared instance until the shared instances are reset.
     static void setShared(std::unique_ptr<AdminRunner> runner);

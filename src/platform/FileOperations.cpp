@@ -351,7 +351,7 @@ void FileOperations::reached(Step step, const std::string& path) { reachStep(ste
 
 const FileOperations& FileOperations::shared()
 {
-    // Never destroyed: a job cut off at the quit's limit may still be using it during static destruction.
+    // Never destroyed (AppLifetime.h).
     static const FileOperations* const operations = new FileOperations;
     return *operations;
 }

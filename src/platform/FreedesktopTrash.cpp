@@ -148,7 +148,7 @@ std::optional<std::string> pathOfInfo(const std::string& text)
 // Whether `infoName` is the info file of `stem` or of one of the numbered names made from it.
 bool isInfoNameOf(const std::string& infoName, const std::string& stem)
 {
-    static const std::string kSuffix = ".trashinfo";
+    constexpr std::string_view kSuffix = ".trashinfo";
     if (!infoName.ends_with(kSuffix) || !infoName.starts_with(stem)) return false;
     const std::string_view middle = std::string_view(infoName).substr(stem.size(), infoName.size() - stem.size() - kSuffix.size());
     if (middle.empty()) return true;

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 namespace {
-// Literals, never destroyed: a listing on a worker still running when the process ends may read
-// them while the statics go.
 constexpr std::string_view kListVerb = "listlocalsnapshots";
 constexpr std::string_view kDeleteVerb = "deletelocalsnapshots";
 // Read-only snapshots only: backup tools make them read-only, and a writable snapshot is somebody's

@@ -41,7 +41,7 @@ namespace LoginItemScripts {
 
 const std::string& listing()
 {
-    // Never destroyed: a listing on a worker still running when the process ends may read it.
+    // Never destroyed (AppLifetime.h).
     static const auto& script = *new const std::string("set out to \"\"\n"
                                       "tell application \"System Events\"\n"
                                       "    repeat with li in login items\n"

@@ -1,5 +1,5 @@
 // The administrator runner of this system: pkexec asks polkit for consent, then runs the program
-// as root. Owned by AdminRunner::shared().
+// as root. The shared instance unless a test set another (AdminRunner::held).
 #pragma once
 
 #include "platform/AdminRunner.h"

@@ -24,8 +24,6 @@ public:
 
     // The interval of the first call's two readings.
     static constexpr double kFirstInterval = 0.2;
-    // Never destroyed: a listing in flight when the process ends (its pool is not waited for) may
-    // still read it while the statics go.
     static constexpr std::string_view kHeader = "  PID  %CPU %MEM COMM";
 
     struct Row {

@@ -75,7 +75,6 @@ public:
         explicit operator bool() const { return record != nullptr; }
     };
 
-    // A literal, never destroyed: a batch still running when the process ends reads it.
     static constexpr std::string_view kFolderName = "MirelsCleaner/Unfinished";
     // Times one step of a removal (a chunk of its record, the rename to a private name) asks for
     // room from what was chosen on a full disk.

@@ -12,7 +12,7 @@ std::optional<QString> errorOf(QString error)
 
 DefaultFileSystem& DefaultFileSystem::shared()
 {
-    // Stateless, and used by workers that may run until the process ends: never destroyed.
+    // Never destroyed (AppLifetime.h).
     static DefaultFileSystem* const files = new DefaultFileSystem;
     return *files;
 }

@@ -1,7 +1,7 @@
 // The system's file operations for deletion staging, over the safe layer FileOperations: the
 // freedesktop Trash and a removal that never follows a symbolic link out of the item nor enters a
-// mount. One instance for the process, never destroyed (it has no state, and workers may use it
-// until the process ends): the scan view model's DeleteService, Smart Clean, Large Files.
+// mount. One stateless instance for the process, never destroyed (AppLifetime.h): the scan view
+// model's DeleteService, Smart Clean, Large Files.
 #pragma once
 
 #include "scan/FileSystemProviding.h"

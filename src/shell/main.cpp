@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
         tarnby.window().show();
         code = app.exec();
     }
-    // The window is gone at once; batches finish or stop between two files, then the services go.
-    AppLifetime::finish();
-    return code;
+    // The window is gone at once; batches finish or stop between two files, then the services go
+    // and the process ends without static destruction (AppLifetime.h).
+    AppLifetime::end(code);
 }

@@ -15,7 +15,6 @@
 
 class FeaturePrintCache {
 public:
-    // A literal, never destroyed: a cache write still running when the process ends reads it.
     static constexpr std::string_view kFolderName = "MirelsCleaner/FeaturePrints";
     static constexpr int64_t kSchema = 1;
     // A cache file larger than this is not read at all.

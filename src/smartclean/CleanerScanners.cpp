@@ -13,8 +13,7 @@ using Role = CleanerPlaces::Root::Role;
 
 namespace CleanerScanners {
 
-// The tables are never destroyed: a scan still walking when the process ends (its worker is not
-// waited for past the quit's limit) may read them while the statics go.
+// The tables are never destroyed (AppLifetime.h).
 
 const std::set<std::string>& cachesCoveredElsewhere()
 {

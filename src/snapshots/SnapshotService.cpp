@@ -126,7 +126,7 @@ std::vector<SnapshotInfo> SnapshotService::listSnapshots() const
     return parseSnapshots(runCommand(kTool, {"listlocalsnapshots", "/"}));
 }
 
-void SnapshotService::deleteSnapshot(const std::string& dateString) const
+void SnapshotService::deleteSnapshot(const std::string& dateString, AdminRunner& admin) const
 {
     try {
         runCommand(kTool, {"deletelocalsnapshots", dateString});
@@ -135,7 +135,7 @@ void SnapshotService::deleteSnapshot(const std::string& dateString) const
         const std::optional<LocalSnapshotTool::Command> command = tools_->adminDeletion(dateString);
         if (!command) throw;
         try {
-            AdminRunner::held()->run(command->program, command->arguments);
+            admin.run(command->program, command->arguments);
         } catch (const ShellRunner::CommandError& e) {
             throw SnapshotError::commandFailed(e.command, e.output);
         }
@@ -165,9 +165,9 @@ void SnapshotService::listSnapshots(QObject* context, ListingCallback done) cons
 void SnapshotService::deleteSnapshot(const std::string& dateString, QObject* context, DeletionCallback done) const
 {
     ShellRunner::dispatch(
-        [service = *this, dateString] {
+        [service = *this, dateString, admin = AdminRunner::held()] {
             return capture([&] {
-                service.deleteSnapshot(dateString);
+                service.deleteSnapshot(dateString, *admin);
                 return std::string();
             });
         },

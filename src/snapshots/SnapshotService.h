@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class AdminRunner;
+
 class SnapshotService {
 public:
     static constexpr const char* kTool = "/usr/bin/tmutil";
@@ -79,9 +81,10 @@ public:
 
     // Blocking forms, for worker threads.
     std::vector<SnapshotInfo> listSnapshots() const;
-    // Deletes the snapshot dated `dateString`, retrying through the administrator prompt when the
-    // plain deletion fails; posts "diskSpaceChanged" once it is gone. Throws the last attempt's error.
-    void deleteSnapshot(const std::string& dateString) const;
+    // Deletes the snapshot dated `dateString`, retrying through `admin` (the runner the job took
+    // when it was queued: AdminRunner::held) when the plain deletion fails; posts
+    // "diskSpaceChanged" once it is gone. Throws the last attempt's error.
+    void deleteSnapshot(const std::string& dateString, AdminRunner& admin) const;
 
     // The same on a worker thread; `done` runs on `context`'s thread unless `context` is gone.
     void listSnapshots(QObject* context, ListingCallback done) const;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t kMeminfoLimit = 64 * 1024;
 
-// Never destroyed: leaving the program must not wait for a listing in flight.
+// Never destroyed (AppLifetime.h).
 QThreadPool& workPool()
 {
     static QThreadPool* pool = [] {

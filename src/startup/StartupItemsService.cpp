@@ -88,7 +88,7 @@ done
 exit $status
 )SH";
 
-// Never destroyed: leaving the program must not wait for a command in flight.
+// Never destroyed (AppLifetime.h).
 QThreadPool& workPool()
 {
     static QThreadPool* pool = [] {
@@ -272,25 +272,26 @@ std::string enabledPath(const StartupItem& item)
                                                      : item.plistPath;
 }
 
-// The administrator run of the constant script with `steps`.
-std::optional<QString> runAdminSteps(const std::vector<std::string>& steps)
+// The administrator run of the constant script with `steps`, through the runner the job took when
+// it was queued.
+std::optional<QString> runAdminSteps(AdminRunner& admin, const std::vector<std::string>& steps)
 {
     std::vector<std::string> arguments{"-c", kAdminScript, "sh", SystemTools::resolve(StartupItemsService::kLaunchctl),
                                        SystemTools::resolve(SystemdUnits::systemctl),
                                        StartupItemsService::kRenameExistsFormat.arg(QStringLiteral("%s")).toStdString()};
     arguments.insert(arguments.end(), steps.begin(), steps.end());
     try {
-        AdminRunner::held()->run(SystemTools::resolve(SystemTools::shell), arguments);
+        admin.run(SystemTools::resolve(SystemTools::shell), arguments);
         return std::nullopt;
     } catch (const std::exception& e) {
         return mappedAdminMessage(messageOf(e));
     }
 }
 
-std::optional<QString> runAdminSystemctl(const std::vector<std::string>& arguments)
+std::optional<QString> runAdminSystemctl(AdminRunner& admin, const std::vector<std::string>& arguments)
 {
     try {
-        AdminRunner::held()->run(SystemTools::resolve(SystemdUnits::systemctl), arguments);
+        admin.run(SystemTools::resolve(SystemdUnits::systemctl), arguments);
         return std::nullopt;
     } catch (const std::exception& e) {
         return mappedAdminMessage(messageOf(e));
@@ -458,15 +459,21 @@ StartupItemsService::Change StartupItemsService::changeFor(const StartupItem& it
                     return messageOf(e);
                 }
             };
-        case Scope::global: return [verb, name] { return runAdminSystemctl({"--global", verb, "--", name}); };
-        case Scope::system: return [verb, name] { return runAdminSystemctl({verb, "--now", "--", name}); };
+        case Scope::global:
+            return [verb, name, admin = AdminRunner::held()] {
+                return runAdminSystemctl(*admin, {"--global", verb, "--", name});
+            };
+        case Scope::system:
+            return [verb, name, admin = AdminRunner::held()] {
+                return runAdminSystemctl(*admin, {verb, "--now", "--", name});
+            };
         }
     }
     const std::string path = item.plistPath;
     if (item.domain != StartupItem::Domain::userAgent) {
         const std::vector<std::string> steps = enabling ? std::vector<std::string>{"enable-job", path, enabledPath(item)}
                                                         : std::vector<std::string>{"disable-job", path, disabledPath(item)};
-        return [steps] { return runAdminSteps(steps); };
+        return [steps, admin = AdminRunner::held()] { return runAdminSteps(*admin, steps); };
     }
     if (enabling) {
         const std::string target = enabledPath(item);
@@ -584,7 +591,7 @@ void StartupItemsService::disableAllOrphaned(std::function<void()> done)
         std::optional<QString> failure;
     };
     offMain(
-        [targets] {
+        [targets, admin = AdminRunner::held()] {
             // The user's own jobs one by one, each only if its program is still missing; their
             // failures show in the rescan.
             for (const StartupItem& t : targets) {
@@ -606,7 +613,7 @@ void StartupItemsService::disableAllOrphaned(std::function<void()> done)
                 else steps.insert(steps.end(), {"disable-system", t.unit->name});
             }
             if (steps.empty()) return Outcome{};
-            return Outcome{true, runAdminSteps(steps)};
+            return Outcome{true, runAdminSteps(*admin, steps)};
         },
         [this, done = std::move(done)](Outcome outcome) { rescanThenReport(std::move(outcome.failure), std::move(done)); });
 }

@@ -138,6 +138,7 @@ private:
     void mutate(Change change, std::function<void()> done);
     // Reads the items again, then publishes `failure` (if any) and ends the work.
     void rescanThenReport(std::optional<QString> failure, std::function<void()> done);
+    // Made on the main thread, where an administrator change takes its runner.
     Change changeFor(const StartupItem& item, bool enabling) const;
     void quarantineJob(const StartupItem& item, std::function<void()> done);
     void saveCacheInBackground(std::function<void()> done);

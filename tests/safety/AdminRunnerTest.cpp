@@ -1,3 +1,5 @@
+#include "foundation/AppLifetime.h"
+#include "foundation/SharedInstances.h"
 #include "foundation/ShellRunner.h"
 #include "platform/AdminRunner.h"
 #include "platform/PkexecAdminRunner.h"
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 // A stand-in for pkexec: `refusal` is the shell text that answers in its place; without one it
@@ -103,4 +106,36 @@ TEST(AdminRunner, RunAsAdminGoesThroughTheSharedRunner)
     ASSERT_NE(result->commandError(), nullptr);
     EXPECT_TRUE(AdminRunner::isCancellation(result->commandError()->output));
     EXPECT_EQ(fake.lastShellLine(), "/usr/bin/mdutil -E /");
+}
+
+TEST(AdminRunner, AJobKeepsTheRunnerItTookAndBeginsNoStepOnceTheQuitBegan)
+{
+    // 0 when the step ran, else the errno of the LaunchError that stopped it.
+    const auto stopped = [](AdminRunner& runner) {
+        try {
+            runner.run("/bin/true", {});
+        } catch (const ShellRunner::LaunchError& e) {
+            return e.errorCode;
+        }
+        return 0;
+    };
+    // Taken on the main thread when queued, and held through the end's reset of the shared instances.
+    FakeAdminRunner& first = FakeAdminRunner::install();
+    const std::shared_ptr<AdminRunner> job = AdminRunner::held();
+    SharedInstances::resetAll();
+    EXPECT_EQ(stopped(*job), 0);
+    EXPECT_EQ(first.calls().size(), 1u);
+
+    // Asked for on a worker: every step is stopped, and the shared runner is not reached.
+    FakeAdminRunner& second = FakeAdminRunner::install();
+    int onWorker = -1;
+    std::thread([&] { onWorker = stopped(*AdminRunner::held()); }).join();
+    EXPECT_EQ(onWorker, ECANCELED);
+
+    // A step not begun when the quit begins is not begun.
+    const std::shared_ptr<AdminRunner> queued = AdminRunner::held();
+    AppLifetime::beginQuit();
+    EXPECT_EQ(stopped(*queued), ECANCELED);
+    AppLifetime::resetForTests();
+    EXPECT_TRUE(second.calls().empty());
 }

@@ -2,13 +2,12 @@
 // main window with its screens, the shared instances) over the test's home, starts the batch from
 // its screen or its shared service, and begins the quit when the batch reaches a chosen file or
 // right after the confirm; it then ends as main() does (the event loop returns, the window goes,
-// AppLifetime::finish, the application and the statics go). It keeps no owner of its own: a service
+// AppLifetime::end: the services go and the process ends). It keeps no owner of its own: a service
 // that a screen owns lives on only as the app keeps it. Another process may hold the store's lock
 // meanwhile, as a run that is quitting does. The parent checks that the child exited 0 (a sanitizer
 // report fails it), settles what was left as the next start would, and checks that every item is
 // there once: in place, at its target, or gone as chosen, with no private name left; a Smart Clean
-// cleanup that returned is in the cleanup history once, and one that was killed is not. And a worker
-// left running past the end reads nothing that the end freed.
+// cleanup that returned is in the cleanup history once, and one that was killed is not.
 //
 // With TARNBY_QUIT_REAL_LIMITS=1 in the environment the children keep the app's own grace and limit
 // (a cut then comes when the grace is over) and each row prints the time from the quit to the
@@ -20,14 +19,10 @@
 #include "foundation/CleanupHistory.h"
 #include "foundation/MainThread.h"
 #include "foundation/Paths.h"
-#include "foundation/SafetyChecker.h"
 #include "foundation/SharedInstances.h"
 #include "largefiles/LargeFilesModel.h"
 #include "largefiles/LargeFilesView.h"
-#include "platform/AdminRunner.h"
 #include "platform/FileOperations.h"
-#include "platform/LocalSnapshotTool.h"
-#include "platform/LoginItemScripts.h"
 #include "platform/RecoveryRecord.h"
 #include "platform/UserDefaults.h"
 #include "privacy/PrivacyService.h"
@@ -38,9 +33,7 @@
 #include "shell/TarnbyApp.h"
 #include "similarphotos/SimilarPhotosService.h"
 #include "smartclean/CleanerConfirmDialog.h"
-#include "smartclean/CleanerScanners.h"
 #include "smartclean/CleanerService.h"
-#include "support/FakeAdminRunner.h"
 #include "support/FakeFeaturePrinter.h"
 #include "support/Gate.h"
 #include "support/HeldElsewhere.h"
@@ -62,11 +55,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using TestEnvironment::writeFile;
@@ -482,7 +473,7 @@ void runChild(const Row& row)
         if (row.at == 0) QMetaObject::invokeMethod(tarnby.window().fileMenu()->actions().last(), &QAction::trigger, Qt::QueuedConnection);
         QCoreApplication::exec();
     }
-    AppLifetime::finish();
+    AppLifetime::end(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 // --- The parent ----------------------------------------------------------------------------------
@@ -687,98 +678,3 @@ void runRows(const std::vector<Row>& all)
 TEST(EndOfProcess, EachBatchKindFinishesOrStopsBetweenTwoFilesAndTheProcessExitsCleanly) { runRows(rows()); }
 
 TEST(EndOfProcess, AQuitRightAfterTheConfirmLetsABatchOwnedByItsScreenEndCleanly) { runRows(kAtTheConfirm); }
-
-// What a worker still running at the end of the process reads: past the quit's limit nobody waits
-// for it, so it may run on while the shared instances and then the statics go. Each row's child
-// starts a worker that reads the row's data, parks it until every static of the process has gone
-// (the last step of the process's end), then lets it read; a table freed under it is a sanitizer
-// report, and a wrong reading a non-zero exit.
-namespace {
-struct LateReading {
-    const char* name;
-    // Run once in the child before the worker starts; returns the reading, which must give the same
-    // answer at the end as now.
-    std::function<std::function<size_t()>()> prepare;
-};
-
-size_t bytesOf(const std::string& text) { return std::accumulate(text.begin(), text.end(), size_t(text.size())); }
-
-const std::vector<LateReading>& lateReadings()
-{
-    // Only the readings the rows make outlive the statics; the table itself is read at the start.
-    static const std::vector<LateReading> rows{
-        {"Smart Clean's scanner tables",
-         [] {
-             return std::function<size_t()>([] {
-                 size_t sum = 0;
-                 for (const auto* table : {&CleanerScanners::cachesCoveredElsewhere(), &CleanerScanners::diskImageExtensions(),
-                                           &CleanerScanners::largeFileJunkExtensions(), &CleanerScanners::screenshotExtensions()})
-                     for (const std::string& entry : *table) sum += bytesOf(entry);
-                 for (const std::string& prefix : CleanerScanners::screenshotPrefixes()) sum += bytesOf(prefix);
-                 return sum;
-             });
-         }},
-        {"the safety checker's sets",
-         [] {
-             return std::function<size_t()>([] {
-                 size_t blocked = 0;
-                 for (const char* path : {"/usr", "/boot", "/srv/key.keychain", "/srv/notes.txt"})
-                     blocked += SafetyChecker::check(path).kind == SafetyChecker::SafetyLevel::Kind::blocked ? 1 : 0;
-                 return blocked;
-             });
-         }},
-        {"the login items' script", [] { return std::function<size_t()>([] { return bytesOf(LoginItemScripts::listing()); }); }},
-        {"the snapshot tool's verbs",
-         [] {
-             LocalSnapshotTool::Sources sources;
-             sources.mountinfo = [] { return std::optional<std::string>(); };
-             auto tool = std::make_shared<LocalSnapshotTool>(sources);
-             return std::function<size_t()>([tool] { return bytesOf(tool->answer({"listlocalsnapshot", "/"}).out); });
-         }},
-        {"the records folder's name", [] { return std::function<size_t()>([] { return bytesOf(RecoveryRecord::folder()); }); }},
-        {"the administrator runner a job picked",
-         [] {
-             FakeAdminRunner::install();
-             return std::function<size_t()>([runner = AdminRunner::held()] {
-                 return runner->run("/bin/true", {}).size() + (dynamic_cast<FakeAdminRunner*>(runner.get()) ? 1 : 0);
-             });
-         }},
-    };
-    return rows;
-}
-
-std::atomic<bool> g_parkedMayRead{false};
-std::thread* g_parked = nullptr;
-
-// Runs after every static destructor, as the process's last step: the parked worker reads now.
-__attribute__((destructor)) void letTheParkedWorkerRead()
-{
-    if (!g_parked) return;
-    g_parkedMayRead = true;
-    g_parked->join();
-}
-}  // namespace
-
-TEST(EndOfProcess, AWorkerLeftRunningReadsNothingTheStaticsFreed)
-{
-    const std::vector<LateReading>& rows = lateReadings();
-    if (const std::string role = TestEnvironment::childRole(); !role.empty()) {
-        const std::function<size_t()> read = rows.at(std::stoul(role)).prepare();
-        const size_t expected = read();
-        g_parked = new std::thread([read, expected] {
-            while (!g_parkedMayRead) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (read() != expected) ::_exit(3);
-        });
-        // As the app's end goes: the shared instances first, then the statics.
-        SharedInstances::resetAll();
-        std::exit(0);
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        const pid_t child = TestEnvironment::spawnChild(std::to_string(i));
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the child ended with " << (WIFEXITED(status) ? "exit " : "signal ") << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-    }
-}

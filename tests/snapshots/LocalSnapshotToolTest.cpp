@@ -294,7 +294,7 @@ TEST_F(LocalSnapshots, ASnapshotMountedInAnotherNamespaceIsInUse)
     // Through the service too: the plain deletion and the administrator's are both refused.
     FakeAdminRunner& admin = FakeAdminRunner::install();
     const SnapshotService service(SnapshotService::standInTools([&] { return tool(kBtrfsRoot, proc.root); }));
-    EXPECT_THROW(service.deleteSnapshot("2024-02-01-080000"), SnapshotService::SnapshotError);
+    EXPECT_THROW(service.deleteSnapshot("2024-02-01-080000", *AdminRunner::held()), SnapshotService::SnapshotError);
     EXPECT_TRUE(admin.calls().empty());
     EXPECT_TRUE(btrfs.deletions().empty());
 

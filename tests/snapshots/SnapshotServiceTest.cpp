@@ -173,7 +173,8 @@ TEST_F(SnapshotDeletion, EachRoad)
         if (c.answer == Answer::dismiss) fake.dismiss();
         runs.clear();
         posts = 0;
-        const QString error = failureText([&] { service(c.plainStatus, c.adminCommand).deleteSnapshot(stamp); });
+        const QString error =
+            failureText([&] { service(c.plainStatus, c.adminCommand).deleteSnapshot(stamp, *AdminRunner::held()); });
         EXPECT_EQ(error, c.error.empty() ? QStringLiteral("(no error)") : QString::fromStdString(c.error));
         EXPECT_EQ(runs, std::vector<std::string>{"/usr/bin/tmutil deletelocalsnapshots " + stamp});
         ASSERT_EQ(fake.calls().size(), c.adminCalls);
