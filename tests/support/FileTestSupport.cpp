@@ -26,6 +26,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
@@ -65,18 +66,30 @@ void fillDisk(const std::string& path, bool keepReserve)
         const std::string bytes(block, 'z');
         while (::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {}
     }
+    // Written out before the count is read: ext4 holds back blocks for data not yet written
+    // (delayed allocation) and gives the unused ones back only at writeback.
+    ::fsync(fd);
     ::close(fd);
     // On ext4 a file that grows needs blocks for its extents too: the last free blocks go to small
-    // files of their own ("<path>.<n>"), which need none.
-    for (int n = 1;; ++n) {
-        const std::string more = path + "." + std::to_string(n);
-        const int small = ::open(more.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const bool written = small >= 0 && ::write(small, "z", 1) == 1 && ::fsync(small) == 0;
-        if (small >= 0) ::close(small);
-        if (!written) {
-            ::unlink(more.c_str());
-            break;
+    // files of their own ("<path>.<n>"), which need none. Again while writeback gives blocks back.
+    int n = 0;
+    for (int round = 0; round < 8; ++round) {
+        while (true) {
+            const std::string more = path + "." + std::to_string(++n);
+            const int small = ::open(more.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const bool written = small >= 0 && ::write(small, "z", 1) == 1 && ::fsync(small) == 0;
+            if (small >= 0) ::close(small);
+            if (!written) {
+                ::unlink(more.c_str());
+                break;
+            }
         }
+        struct statvfs fs {};
+        if (const int dir = ::open(Paths::parentPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::syncfs(dir);
+            ::close(dir);
+        }
+        if (::statvfs(path.c_str(), &fs) != 0 || fs.f_bavail == 0) break;
     }
 }
 
