@@ -40,6 +40,8 @@ constexpr off_t kReserveBytes = 256 * 1024;
 // the whole reserve, so a long batch pays a sync per thousand entries or so.
 constexpr size_t kFirstChunkBytes = 64 * 1024;
 constexpr size_t kLargestChunkBytes = kReserveBytes;
+// A chunk's header line and end line.
+constexpr size_t kFraming = sizeof kHeader + sizeof kEnd;
 // Far beyond any chunk.
 constexpr size_t kLargestRecord = size_t{512} << 20;
 const QString kNotRecordedText = QStringLiteral("the work could not be recorded first (%1)");
@@ -523,7 +525,8 @@ QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& ma
                 lines.push_back(lineOf(local));
             }
             const size_t add = lines[end - begin].size();
-            if (end > begin && !pairedInside(end, begin) && bytes + add > budget) break;
+            // The whole file fits the budget, its header and end line included.
+            if (end > begin && !pairedInside(end, begin) && kFraming + bytes + add > budget) break;
             bytes += add;
             ++end;
         }
