@@ -302,6 +302,7 @@ set("TARNBY_UNITY_GROUP_src/uninstaller/AppUninstallerService.cpp" tarnby_servic
 set("TARNBY_UNITY_GROUP_src/uninstaller/InstalledApp.cpp" tarnby_services-6)
 set("TARNBY_UNITY_GROUP_src/foundation/MainThread.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/platform/FileSystemId.cpp" tarnby_services-7)
+set("TARNBY_UNITY_GROUP_src/platform/RecordSettling.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/platform/RunningInstance.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/platform/SystemSettingsOpener.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/quarantine/QuarantineStoreSupport.cpp" tarnby_services-7)
