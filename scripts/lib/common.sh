@@ -17,6 +17,8 @@ PACKAGES=(
   python3
   # full-disk tests and the bench: an ext4 home made in an image file and loop-mounted
   e2fsprogs mount
+  # settling tests: a btrfs volume, which gets another device number at each mount
+  btrfs-progs
 )
 
 missing_packages() {

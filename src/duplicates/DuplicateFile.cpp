@@ -19,6 +19,7 @@ DuplicateFile DuplicateFile::make(const WalkedItem& item)
     DuplicateFile f = make(item.path, item.identity);
     f.root = item.root;
     f.rootDevice = item.rootDevice;
+    f.rootStableId = item.rootStableId;
     f.rootInode = item.rootInode;
     f.links = item.links;
     return f;
@@ -26,5 +27,5 @@ DuplicateFile DuplicateFile::make(const WalkedItem& item)
 
 WalkedItem DuplicateFile::walked() const
 {
-    return WalkedItem::regularFile(path, root, rootDevice, rootInode, identity, links);
+    return WalkedItem::regularFile(path, root, {rootDevice, rootStableId}, rootInode, identity, links);
 }

@@ -24,6 +24,7 @@ struct DuplicateFile {
     // root was not walked, and a removal takes it as changed.
     std::string root;
     dev_t rootDevice = 0;
+    uint64_t rootStableId = 0;  // FileSystemId::stable of the root's file system
     ino_t rootInode = 0;
     // Names the file had when walked. The finder lists one name per file, so a file with more
     // has names outside its group: moving this one frees nothing.

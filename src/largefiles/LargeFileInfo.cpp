@@ -20,5 +20,5 @@ QString LargeFileInfo::ageString(Date modDate, Date now)
 
 WalkedItem LargeFileInfo::walked() const
 {
-    return WalkedItem::regularFile(path, root, rootDevice, rootInode, identity);
+    return WalkedItem::regularFile(path, root, {rootDevice, rootStableId}, rootInode, identity);
 }

@@ -155,6 +155,7 @@ std::vector<LargeFileInfo> LargeFilesModel::walk(const std::vector<std::string>&
             info.modDate = Date::fromSecondsSince1970(static_cast<double>(e.st.st_mtim.tv_sec));
             info.root = walk.root();
             info.rootDevice = walk.rootStatus().st_dev;
+            info.rootStableId = walk.rootStableId();
             info.rootInode = walk.rootStatus().st_ino;
             info.identity = FileIdentity::of(e.st);
             found.push_back(std::move(info));

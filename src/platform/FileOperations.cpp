@@ -226,21 +226,6 @@ int renameWithoutReplacing(int fromDir, const char* from, int toDir, const char*
 }
 
 
-// Opens a folder by its absolute path; one longer than a path can name is opened a component at a
-// time, each resolved as in the whole path (a link there is followed, as the kernel would).
-int openFolder(const std::string& path, int flags = O_RDONLY)
-{
-    const int fd = ::open(path.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != ENAMETOOLONG || path.empty() || path[0] != '/') return fd;
-    UniqueFd dir(::open("/", flags | O_DIRECTORY | O_CLOEXEC));
-    for (size_t start = 1; start < path.size() && dir.valid();) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) dir = UniqueFd(::openat(dir.get(), path.substr(start, end - start).c_str(), flags | O_DIRECTORY | O_CLOEXEC));
-        start = end + 1;
-    }
-    return dir.valid() ? ::dup(dir.get()) : -1;
-}
-
 // A free name made from `name` in `dirFd`: "<name> (recovered)", "<name> (recovered 2)", …, the
 // name cut (never inside a UTF-8 sequence) where the whole would pass what a name can hold.
 std::string freeNameLike(const std::string& name, int attempt)
@@ -254,38 +239,6 @@ std::string freeNameLike(const std::string& name, int attempt)
         if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
     }
     return stem + suffix;
-}
-
-int realRenameAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
-{
-    return renameWithoutReplacing(fromDir, fromName.c_str(), toDir, toName.c_str(), [&] {
-        return ::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
-    });
-}
-
-// putBack without a line for a failure (errno says why): a left record's entry that stays is
-// named once by the start that could not settle it.
-std::string putBackQuietly(int fromDir, const std::string& fromName, int toDir, const std::string& name, const std::string& path)
-{
-    int err = realRenameAt(fromDir, fromName, toDir, name);
-    if (err == 0) return name;
-    for (int attempt = 1; err == EEXIST || err == ENOTEMPTY; ++attempt) {
-        if (attempt > 1000) break;
-        const std::string free = freeNameLike(name, attempt);
-        err = realRenameAt(fromDir, fromName, toDir, free);
-        if (err == 0) {
-            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
-                                            .arg(Paths::display(path), Paths::display(free)));
-            return free;
-        }
-    }
-    errno = err;
-    return {};
-}
-
-bool sameEntry(const struct stat& st, const FileIdentity& identity, mode_t type)
-{
-    return st.st_dev == identity.device && st.st_ino == identity.inode && (type == 0 || (st.st_mode & S_IFMT) == type);
 }
 
 // What a cross-volume move of a path must copy: the entry as it is now, or the one its record names.
@@ -438,11 +391,12 @@ QString FileOperations::removeMovedSource(int dirFd, const std::string& privateN
     return removeAt(dirFd, privateName, path);
 }
 
-QString FileOperations::removeEntryAt(int dirFd, const std::string& name, const std::string& path)
+QString FileOperations::removeEntryAt(int dirFd, const std::string& name, const std::string& path, const struct stat* expected,
+                                      bool stoppable)
 {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return failure("cannot remove", path, EINVAL);
-    return removeAt(dirFd, name, path);
+    return removeAt(dirFd, name, path, expected, stoppable);
 }
 
 QString FileOperations::removeTree(const std::string& path) const
@@ -584,10 +538,11 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     if (::fstatat(fromDir.get(), entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return failed(errnoText(errno));
     reachStep(Step::checked, from);
     const Names names(slot, [&]() -> std::optional<RecoveryRecord::Entry> {
-        struct stat fromFolder, toFolder;
-        if (::fstat(fromDir.get(), &fromFolder) != 0 || ::fstat(toDir.get(), &toFolder) != 0) return std::nullopt;
+        const FileSystemId fromFolder = FileSystemId::ofOpen(fromDir.get());
+        const FileSystemId toFolder = FileSystemId::ofOpen(toDir.get());
+        if (!fromFolder.isRecorded() || !toFolder.isRecorded()) return std::nullopt;
         return RecoveryRecord::Entry{RecoveryRecord::Kind::move, from, FileIdentity::of(now), static_cast<mode_t>(now.st_mode & S_IFMT),
-                                     to, -1, fromFolder.st_dev, toFolder.st_dev};
+                                     to, -1, fromFolder, toFolder, FileSystemId::ofEntry(now, fromFolder).stable};
     });
     if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
     const MoveResult r = moveByCopy(fromDir.get(), entry, from, toDir.get(), to, expectedEntry(now, names.recorded()), names.copy(),
@@ -836,6 +791,45 @@ FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std
     return {MoveStatus::moved, {}};
 }
 
+int FileOperations::openFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENAMETOOLONG || path.empty() || path[0] != '/') return fd;
+    UniqueFd dir(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (size_t start = 1; start < path.size() && dir.valid();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) dir = UniqueFd(::openat(dir.get(), path.substr(start, end - start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        start = end + 1;
+    }
+    return dir.valid() ? ::dup(dir.get()) : -1;
+}
+
+int FileOperations::renameAtWithoutReplacing(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
+{
+    return renameWithoutReplacing(fromDir, fromName.c_str(), toDir, toName.c_str(), [&] {
+        return ::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    });
+}
+
+std::string FileOperations::putBackQuietly(int fromDir, const std::string& fromName, int toDir, const std::string& name,
+                                           const std::string& path)
+{
+    int err = renameAtWithoutReplacing(fromDir, fromName, toDir, name);
+    if (err == 0) return name;
+    for (int attempt = 1; err == EEXIST || err == ENOTEMPTY; ++attempt) {
+        if (attempt > 1000) break;
+        const std::string free = freeNameLike(name, attempt);
+        err = renameAtWithoutReplacing(fromDir, fromName, toDir, free);
+        if (err == 0) {
+            Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
+                                            .arg(Paths::display(path), Paths::display(free)));
+            return free;
+        }
+    }
+    errno = err;
+    return {};
+}
+
 std::string FileOperations::putBack(int fromDir, const std::string& fromName, int toDir, const std::string& name,
                                     const std::string& path)
 {
@@ -844,222 +838,6 @@ std::string FileOperations::putBack(int fromDir, const std::string& fromName, in
         Log::error(Log::deletion(), QStringLiteral("%1 stays as %2: it could not be put back (%3)")
                                         .arg(Paths::display(path), Paths::display(fromName), errnoText(errno)));
     return got;
-}
-
-// --- What a stopped batch left -------------------------------------------------------------
-
-namespace {
-using Settled = FileOperations::Settled;
-const QString kMoveUndoneText = QStringLiteral("%1 stays in its place: its move did not finish");
-
-// Whether the entry is the one a record names: device, inode and type, and for a regular file also
-// its size and time when the record holds them.
-bool isRecordedEntry(const struct stat& st, const RecoveryRecord::Entry& e)
-{
-    if (!sameEntry(st, e.identity, e.type)) return false;
-    return !e.contentRecorded || !S_ISREG(st.st_mode) || FileIdentity::of(st) == e.identity;
-}
-
-// A folder of a left record's entry, opened by its path. `here` when it is on the file system the
-// record names for it (or the record names none); otherwise another file system is at that path (a
-// volume that is away with its mount point left, or another disk mounted there): the absence of a
-// private name there says nothing, and nothing there is removed.
-struct RecordedFolder {
-    std::string path;
-    UniqueFd fd;
-    bool here = false;
-
-    RecordedFolder(std::string folder, dev_t device) : path(std::move(folder)), fd(openFolder(path))
-    {
-        struct stat st {};
-        if (fd.valid() && ::fstat(fd.get(), &st) != 0) fd.reset();
-        here = fd.valid() && (device == 0 || st.st_dev == device);
-    }
-    bool reached() const { return fd.valid(); }
-    int get() const { return fd.get(); }
-    bool has(const std::string& name) const { return fd.valid() && entryPresent(fd.get(), name); }
-    Settled left(const std::string& name) const { return {false, Paths::join(path, name)}; }
-    // Settled once `name` is not in it, which counts only here.
-    Settled unless(const std::string& name) const
-    {
-        struct stat st;
-        if (here && ::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return {};
-        return left(name);
-    }
-    // The private name `away` in a folder that is not here: what is under it goes back under `name`
-    // (never replacing, else beside it), which settles it: the disk of the folder is back under
-    // another number. Not found, it may be on the disk that is away.
-    Settled putBackFound(const std::string& away, const std::string& name, const std::string& itemPath) const
-    {
-        if (!has(away) || putBackQuietly(fd.get(), away, fd.get(), name, itemPath).empty()) return left(away);
-        Log::notice(Log::deletion(), QStringLiteral("Put back %1: found on another file system than its record names, where "
-                                                    "nothing is removed")
-                                         .arg(Paths::display(itemPath)));
-        return {};
-    }
-};
-}  // namespace
-
-FileOperations::Settled FileOperations::settleRemoval(const RecoveryRecord::Entry& e, const std::string& away,
-                                                      const RecoveryRecord::Entry* item, const std::string& itemAway)
-{
-    const std::string entry = Paths::lastComponent(e.path);
-    // Not reachable now (a volume that is away, a folder renamed): nothing is removed, and the
-    // entry stays recorded for a later start.
-    const RecordedFolder dir(Paths::parentPath(e.path), e.folderDevice);
-    if (!dir.here) return dir.putBackFound(away, entry, e.path);
-    struct stat st;
-    if (::fstatat(dir.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Chosen for removal and renamed away: finished while it is that entry; anything else goes back.
-        if (isRecordedEntry(st, e)) {
-            if (const QString err = removeAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
-                Log::error(Log::deletion(), err);
-                if (!AppLifetime::stopRequested() && entryPresent(dir.get(), away)) putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
-            } else {
-                Log::notice(Log::deletion(), QStringLiteral("Finished removing %1").arg(Paths::display(e.path)));
-            }
-        } else {
-            putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
-        }
-    }
-    if (Settled s = dir.unless(away); !s.settled || !item) return s;
-    // An info file goes once the Trash item it describes went: never while the item is anywhere,
-    // and never another one that took its name (and perhaps its inode number) since.
-    struct stat itemSt;
-    if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isRecordedEntry(st, e)) return {};
-    const RecordedFolder itemDir(Paths::parentPath(item->path), item->folderDevice);
-    if (!itemDir.here) return {false, e.path};
-    if (::fstatat(itemDir.get(), Paths::lastComponent(item->path).c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0 ||
-        ::fstatat(itemDir.get(), itemAway.c_str(), &itemSt, AT_SYMLINK_NOFOLLOW) == 0)
-        return {};
-    if (const QString err = removeAt(dir.get(), entry, e.path, &st); err.isEmpty())
-        Log::notice(Log::deletion(), QStringLiteral("Removed %1: its Trash item is gone").arg(Paths::display(e.path)));
-    else
-        Log::error(Log::deletion(), err);
-    return {};
-}
-
-FileOperations::Settled FileOperations::settleMove(const RecoveryRecord::Entry& e, const std::string& away, const std::string& copy)
-{
-    const std::string entry = Paths::lastComponent(e.path);
-    const std::string targetName = Paths::lastComponent(e.target);
-    const RecordedFolder from(Paths::parentPath(e.path), e.folderDevice);
-    if (e.target.empty()) {  // nowhere to look for a copy: the source goes back under its own name
-        if (!from.here) return from.putBackFound(away, entry, e.path);
-        if (from.has(away)) realRenameAt(from.get(), away, from.get(), entry);
-        return from.unless(away);
-    }
-    const RecordedFolder to(Paths::parentPath(e.target), e.targetFolderDevice);
-    // Whether the move finished cannot be told without its target's folder: nothing is touched.
-    if (!to.reached()) return from.here && !from.has(away) ? to.left(copy) : from.left(away);
-    if (!to.here) {
-        // Another file system at the target's folder: nothing there is removed, and whether the move
-        // finished cannot be told from it. The source renamed away goes back, never removed, once
-        // that folder shows the disk back under another number: its copy there (complete, since the
-        // source is renamed away only after the copy is flushed) goes back under the target's name,
-        // or the target is there. Otherwise both wait for the disk, and so does a copy whose source
-        // is at its name (it may be cut short).
-        if (!from.has(away)) return to.left(copy);
-        const bool copyThere = to.has(copy);
-        if (!copyThere && !to.has(targetName)) return from.left(away);
-        const Settled copySettled = copyThere ? to.putBackFound(copy, targetName, e.target) : to.left(copy);
-        if (copyThere && !copySettled.settled) return copySettled;
-        if (!from.here) {
-            const Settled source = from.putBackFound(away, entry, e.path);
-            return source.settled ? copySettled : source;
-        }
-        putBackQuietly(from.get(), away, from.get(), entry, e.path);
-        const Settled source = from.unless(away);
-        return source.settled ? copySettled : source;
-    }
-    // A copy under its private name was never renamed into place: the move did not happen. The
-    // source is whole meanwhile (at its name or under its private one), so the copy always goes.
-    const bool copyLeft = to.has(copy);
-    if (copyLeft) {
-        if (const QString err = removeAt(to.get(), copy, Paths::join(to.path, copy), nullptr, false); !err.isEmpty())
-            Log::error(Log::deletion(), err);
-    }
-    if (!from.here) {
-        // Another file system at the source's folder: a source found there goes back, never removed.
-        if (Settled s = to.unless(copy); !s.settled) return s;
-        return from.putBackFound(away, entry, e.path);
-    }
-    struct stat st;
-    if (::fstatat(from.get(), away.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        const bool targetThere = to.has(targetName);
-        if (!copyLeft && targetThere && isRecordedEntry(st, e)) {
-            // The copy is in place: the source goes, as the move would have done.
-            if (const QString err = removeAt(from.get(), away, e.path, &st); !err.isEmpty()) {
-                Log::error(Log::deletion(), err);
-                if (!AppLifetime::stopRequested() && from.has(away)) putBackQuietly(from.get(), away, from.get(), entry, e.path);
-            } else {
-                Log::notice(Log::deletion(), QStringLiteral("Finished moving %1 to %2").arg(Paths::display(e.path), Paths::display(e.target)));
-            }
-        } else if (!copyLeft && !targetThere) {
-            // Neither the copy nor the target: the source is the only one, and goes back under its own
-            // name only, never beside it; while that name is taken it stays recorded.
-            if (realRenameAt(from.get(), away, from.get(), entry) == 0)
-                Log::notice(Log::deletion(), kMoveUndoneText.arg(Paths::display(e.path)));
-        } else {
-            putBackQuietly(from.get(), away, from.get(), entry, e.path);
-            Log::notice(Log::deletion(), kMoveUndoneText.arg(Paths::display(e.path)));
-        }
-    }
-    if (Settled s = to.unless(copy); !s.settled) return s;
-    return from.unless(away);
-}
-
-FileOperations::Settled FileOperations::settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion)
-{
-    if (item.target.empty() || companion.target.empty()) return {};
-    const RecordedFolder itemTo(Paths::parentPath(item.target), item.targetFolderDevice);
-    const RecordedFolder companionTo(Paths::parentPath(companion.target), companion.targetFolderDevice);
-    const RecordedFolder companionFrom(Paths::parentPath(companion.path), companion.folderDevice);
-    // What is missing counts, and what goes back goes, only in the folders the record names.
-    if (!itemTo.here || !companionTo.here || !companionFrom.here || !RecordedFolder(Paths::parentPath(item.path), item.folderDevice).here)
-        return {false, item.target};
-    const bool itemIn = itemTo.has(Paths::lastComponent(item.target));
-    const bool companionIn = companionTo.has(Paths::lastComponent(companion.target));
-    if (itemIn == companionIn) return {};  // together, both moved or neither
-    const FileOperations& files = shared();
-    if (!itemIn) {
-        // The info file came without its item: it goes back to its place.
-        const MoveResult back = files.move(companion.target, companion.path);
-        if (back.status == MoveStatus::moved)
-            Log::notice(Log::deletion(), QStringLiteral("Put back %1").arg(Paths::display(companion.path)));
-        else
-            Log::error(Log::deletion(), back.error);
-        return {};
-    }
-    // The item moved and its info file did not: the info file follows only while it is the entry
-    // the record names, never another one put at its place since (a file trashed later).
-    struct stat st, folder;
-    const std::string companionName = Paths::lastComponent(companion.path);
-    if (::fstatat(companionFrom.get(), companionName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isRecordedEntry(st, companion) &&
-        ::fstat(companionFrom.get(), &folder) == 0) {
-        WalkedItem recorded;
-        recorded.path = companion.path;
-        recorded.root = Paths::parentPath(companion.path);
-        recorded.rootDevice = folder.st_dev;
-        recorded.rootInode = folder.st_ino;
-        recorded.identity = FileIdentity::of(st);
-        recorded.type = st.st_mode & S_IFMT;
-        const MoveResult r = files.moveWalked(recorded, MoveTarget::at(companion.target));
-        if (r.status == MoveStatus::moved) {
-            Log::notice(Log::deletion(),
-                        QStringLiteral("%1 followed %2").arg(Paths::display(companion.path), Paths::display(item.path)));
-            return {};
-        }
-        Log::error(Log::deletion(), r.error);
-    }
-    // Otherwise the item goes back beside it when its place is free, else it stays where it is, alone.
-    const MoveResult back = files.move(item.target, item.path);
-    if (back.status == MoveStatus::moved)
-        Log::notice(Log::deletion(), QStringLiteral("Put back %1: its info file did not follow").arg(Paths::display(item.path)));
-    else
-        Log::error(Log::deletion(), QStringLiteral("%1 stays at %2 without its info file: %3")
-                                        .arg(Paths::display(item.path), Paths::display(item.target), back.error));
-    return {};
 }
 
 namespace {

@@ -29,15 +29,7 @@
 //   RecoveryRecord that holds the entry (or a record of the one call, made here) is synced before
 //   the first name exists, under a lock held until the batch ends. The private names are derived
 //   from the record (".tarnby-<token>-<index>", and "…-copy" for a copy), so the next start finds
-//   each one again: RecoveryRecord::resolveLeftovers() finishes a removal only while the entry is
-//   still the one that was renamed (all that its record holds matches), finishes a move only once
-//   its target is in place and undoes one whose copy is not, mends a Trash item and its info file
-//   moved as a pair, removes an info file whose Trash item never arrived or whose paired item went,
-//   and puts back (never replacing, else under "<name> (recovered)") whatever it cannot identify.
-//   The record names the file systems of the item's folder and of a move's target folder: a name's
-//   absence counts only there. A folder at that path on another file system (a volume that is away,
-//   its mount point left) is not reached: nothing in it is removed, a private name found in it goes
-//   back under its own name, and what cannot be reached stays recorded.
+//   each one again and settles it: RecordSettling.h states how.
 // - On a full disk a record's chunk is written in the room kept for it, else in the user's runtime
 //   folder, then smaller; with no room anywhere, a removal for good makes room by unlinking what it
 //   was chosen to remove (makeRoomFrom), never by emptying a file.
@@ -138,8 +130,11 @@ public:
     // is removed). Only for our own stores: a user's file goes through removeWalked or removeEntryAt.
     QString removeTree(const std::string& path) const;
     // The same for the entry `name` of a folder the caller opened and listed, reached through that
-    // descriptor only (`path` names it in messages).
-    static QString removeEntryAt(int dirFd, const std::string& name, const std::string& path);
+    // descriptor only (`path` names it in messages). With `expected`, the entry must still be that
+    // file or folder (device and inode); `stoppable`: the quit's request to stop ends it between two
+    // files, what is left staying where it is.
+    static QString removeEntryAt(int dirFd, const std::string& name, const std::string& path, const struct stat* expected = nullptr,
+                                 bool stoppable = true);
 
     // Moves the item (a link as a link) into the user's freedesktop Trash: the home Trash, or the
     // item's own volume's Trash. Empty on success; otherwise why the item stayed where it was.
@@ -172,36 +167,16 @@ public:
     // the item in the log.
     static std::string putBack(int fromDir, const std::string& fromName, int toDir, const std::string& name,
                                const std::string& path);
-
-    // What settling one entry of a left record came to: settled once none of its private names is
-    // left; otherwise `left` is where the item is kept until a later start can settle it.
-    struct Settled {
-        bool settled = true;
-        std::string left;
-    };
-    // What a batch cut short left of one entry of its record, settled at a later start
-    // (RecoveryRecord::resolveLeftovers): a removal's item still under its private name `away` is
-    // removed while it is the entry recorded, else put back; an info file (`item` the Trash item
-    // it goes with, `itemAway` that item's private name) is removed once that item is gone. A
-    // folder that cannot be opened leaves the entry as it is, unsettled; so does one on another file
-    // system than the record names, except that an item found there under its private name goes
-    // back under its own name, never removed.
-    static Settled settleRemoval(const RecoveryRecord::Entry& entry, const std::string& away, const RecoveryRecord::Entry* item,
-                                 const std::string& itemAway);
-    // A move's copy `copy` in the target's folder is removed; its source under `away` is removed
-    // only when no copy is left and the target is at its recorded path; with a copy left it is put
-    // back; with neither copy nor target it goes back under its own name only. While the target's
-    // folder cannot be opened nothing is touched. In a folder on another file system than the
-    // record names, nothing is removed and a private name's absence counts for nothing: the source
-    // found there goes back; a complete copy found there (its source renamed away) goes back under
-    // the target's name, and then its source goes back too.
-    static Settled settleMove(const RecoveryRecord::Entry& entry, const std::string& away, const std::string& copy);
-    // A Trash item and its info file moved as a pair (`companion` recorded after `item`), after each
-    // entry's own names are settled: an info file still at its place follows its moved item only
-    // while it is the entry recorded (device, inode, size and time); otherwise the item goes back
-    // beside it when its place is free, or stays where it is, alone. An info file moved without its
-    // item follows it back. Only while each folder is on the file system the record names.
-    static Settled settlePair(const RecoveryRecord::Entry& item, const RecoveryRecord::Entry& companion);
+    // putBack without a line for a failure (errno says why): a left record's entry that stays is
+    // named once by the start that could not settle it.
+    static std::string putBackQuietly(int fromDir, const std::string& fromName, int toDir, const std::string& name,
+                                      const std::string& path);
+    // Renames without replacing anything: renameat2 RENAME_NOREPLACE, or, where the file system does
+    // not know it, a fallback that cannot replace a file or a folder with contents either. 0, or the errno.
+    static int renameAtWithoutReplacing(int fromDir, const std::string& fromName, int toDir, const std::string& toName);
+    // Opens a folder by its absolute path, also one deeper than a path can name (a component at a
+    // time, a link followed as the kernel would). The descriptor, or -1 with errno set.
+    static int openFolder(const std::string& path);
 
     // What making room from a chosen item came to.
     enum class Room {

@@ -262,7 +262,7 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
     return failure("cannot move to the Trash", path, EEXIST);
 }
 
-bool removeOrphanedInfo(const std::string& path, dev_t folderDevice)
+bool removeOrphanedInfo(const std::string& path, const FileSystemId& folder)
 {
     const std::string name = Paths::lastComponent(path);
     const std::string stem = stemOf(name);
@@ -275,10 +275,11 @@ bool removeOrphanedInfo(const std::string& path, dev_t folderDevice)
     };
     std::vector<Place> places{{Paths::join(dataHome(), "Trash"), path}};
     bool settled = true;
-    struct stat parentSt;
+    FileSystemId parent;
     if (const std::string realParent = Paths::resolved(Paths::parentPath(path));
-        !realParent.empty() && ::stat(realParent.c_str(), &parentSt) == 0 && (folderDevice == 0 || parentSt.st_dev == folderDevice)) {
-        const std::string top = topOfVolume(realParent, parentSt.st_dev);
+        !realParent.empty() && (parent = FileSystemId::ofPath(realParent)).isRecorded() &&
+        (!folder.isRecorded() || parent.against(folder) == FileSystemId::Match::same)) {
+        const std::string top = topOfVolume(realParent, parent.device);
         const std::string relative = Paths::join(realParent, name).substr(top == "/" ? 1 : top.size() + 1);
         places.push_back({Paths::join(top, ".Trash/" + uid), relative});
         places.push_back({Paths::join(top, ".Trash-" + uid), relative});

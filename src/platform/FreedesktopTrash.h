@@ -5,6 +5,8 @@
 // callers reach it through FileOperations::moveToTrash.
 #pragma once
 
+#include "platform/FileSystemId.h"
+
 #include <QString>
 #include <string>
 #include <sys/stat.h>
@@ -22,7 +24,8 @@ QString moveToTrashAt(int parentFd, const std::string& name, const std::string& 
 // info files of the item at `path` (in the Trash that move would have used) whose item is not in
 // the Trash, also one left empty or cut short, or whose text cannot be read. Nothing else is
 // touched. True when every such Trash could be looked at and nothing of that move is left. The
-// item's folder is looked for on the file system `folderDevice` (0: any): a folder at that path on
-// another one (its volume away, the mount point left) says nothing of the volume's Trash.
-bool removeOrphanedInfo(const std::string& path, dev_t folderDevice);
+// item's folder is looked for on the file system `folder` (FileSystemId; none recorded: any): a
+// folder at that path on another one (its volume away, the mount point left) says nothing of the
+// volume's Trash.
+bool removeOrphanedInfo(const std::string& path, const FileSystemId& folder);
 }  // namespace FreedesktopTrash

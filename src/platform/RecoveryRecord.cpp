@@ -5,8 +5,8 @@
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
 #include "platform/FileReading.h"
-#include "platform/FreedesktopTrash.h"
 #include "platform/LinuxPlaces.h"
+#include "platform/RecordSettling.h"
 #include "platform/RunningInstance.h"
 #include "platform/UniqueFd.h"
 
@@ -26,10 +26,13 @@ namespace {
 // Version 2 adds a regular file's size and time to each line, so an entry found again is known by
 // more than an inode number that the file system may give to another file. Version 3 adds the file
 // systems of the item's folder and of a move's target folder, so a folder at that path on another
-// disk (a mount point whose volume is away) is not taken for it. Versions 1 and 2 are still read.
-constexpr char kHeader[] = "tarnby-unfinished 3";
+// disk (a mount point whose volume is away) is not taken for it. Version 4 adds beside those
+// devices the stable ids of the item's file system and of both folders' (FileSystemId), so a disk
+// back under another device number is still known; where an id is 0 the device counts, entry by
+// entry. Versions 1 to 3 are still read.
+constexpr char kHeader[] = "tarnby-unfinished 4";
 constexpr char kHeaderPrefix[] = "tarnby-unfinished ";
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 constexpr char kEnd[] = "end";
 constexpr char kSuffix[] = ".record";
 // Lets a batch on a full disk still write its first chunk: given back when a chunk cannot be
@@ -40,6 +43,8 @@ constexpr off_t kReserveBytes = 256 * 1024;
 // the whole reserve, so a long batch pays a sync per thousand entries or so.
 constexpr size_t kFirstChunkBytes = 64 * 1024;
 constexpr size_t kLargestChunkBytes = kReserveBytes;
+// A chunk's header line and end line.
+constexpr size_t kFraming = sizeof kHeader + sizeof kEnd;
 // Far beyond any chunk.
 constexpr size_t kLargestRecord = size_t{512} << 20;
 const QString kNotRecordedText = QStringLiteral("the work could not be recorded first (%1)");
@@ -73,7 +78,8 @@ std::string lineOf(const RecoveryRecord::Entry& e)
     line.push_back(' ');
     appendEscaped(line, e.target);
     line += " " + std::to_string(e.identity.size) + " " + std::to_string(e.identity.mtimeNs);
-    line += " " + std::to_string(e.folderDevice) + " " + std::to_string(e.targetFolderDevice);
+    line += " " + std::to_string(e.folder.device) + " " + std::to_string(e.targetFolder.device);
+    line += " " + std::to_string(e.stableId) + " " + std::to_string(e.folder.stable) + " " + std::to_string(e.targetFolder.stable);
     line.push_back('\n');
     return line;
 }
@@ -86,7 +92,8 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, int vers
         fields.push_back(line.substr(start, end - start));
         start = end + 1;
     }
-    if (fields.size() != (version == 1 ? 7u : version == 2 ? 9u : 11u) || fields[0].size() != 1) return std::nullopt;
+    static constexpr size_t kFields[] = {0, 7, 9, 11, 14};
+    if (fields.size() != kFields[version] || fields[0].size() != 1) return std::nullopt;
     RecoveryRecord::Entry e;
     const char kind = fields[0][0];
     if (kind != 'r' && kind != 'm' && kind != 't') return std::nullopt;
@@ -108,8 +115,12 @@ std::optional<RecoveryRecord::Entry> entryOfLine(std::string_view line, int vers
     // Before version 3 the item's folder is taken to be on the item's own file system.
     unsigned long long folderDevice = device, targetFolderDevice = 0;
     if (version > 2 && (!number(fields[9], folderDevice) || !number(fields[10], targetFolderDevice))) return std::nullopt;
-    e.folderDevice = static_cast<dev_t>(folderDevice);
-    e.targetFolderDevice = static_cast<dev_t>(targetFolderDevice);
+    e.folder.device = static_cast<dev_t>(folderDevice);
+    e.targetFolder.device = static_cast<dev_t>(targetFolderDevice);
+    // Before version 4 every file system is known by its device alone.
+    if (version > 3 && (!number(fields[11], e.stableId) || !number(fields[12], e.folder.stable) ||
+                        !number(fields[13], e.targetFolder.stable)))
+        return std::nullopt;
     return e;
 }
 
@@ -151,8 +162,6 @@ bool giveBackReserve(int dirFd)
     if (::fstatat(dirFd, kReserveName, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_size == 0) return false;
     return ::unlinkat(dirFd, kReserveName, 0) == 0;
 }
-
-std::string nameFor(const std::string& token, size_t index) { return ".tarnby-" + token + "-" + std::to_string(index); }
 
 // The folder `name` of `parentFd` (`parentPath` names it), made private when missing. One that
 // cannot be used is set aside and made anew, so no stale folder stops every removal: not a folder,
@@ -297,39 +306,6 @@ int moveRecordFile(int fromDir, const std::string& name, UniqueFd& fd, int toDir
     return 0;
 }
 
-using Settled = FileOperations::Settled;
-
-// Settles one left record, its entries in order (an info file after the item it goes with).
-std::vector<Settled> settle(const std::string& token, const std::vector<RecoveryRecord::Entry>& entries)
-{
-    std::vector<Settled> settled(entries.size());
-    auto partner = [&](size_t i) -> const RecoveryRecord::Entry* {
-        const long p = entries[i].pairedWith;
-        return p >= 0 && static_cast<size_t>(p) < i ? &entries[static_cast<size_t>(p)] : nullptr;
-    };
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const RecoveryRecord::Entry& e = entries[i];
-        const std::string away = nameFor(token, i);
-        const RecoveryRecord::Entry* item = partner(i);
-        const size_t p = item ? static_cast<size_t>(e.pairedWith) : 0;
-        switch (e.kind) {
-        case RecoveryRecord::Kind::remove:
-            settled[i] = FileOperations::settleRemoval(e, away, item, item ? nameFor(token, p) : std::string());
-            break;
-        case RecoveryRecord::Kind::move:
-            settled[i] = FileOperations::settleMove(e, away, away + "-copy");
-            // A pair is mended once both of its moves are as far as they go alone.
-            if (item && item->kind == RecoveryRecord::Kind::move && settled[i].settled && settled[p].settled)
-                settled[i] = FileOperations::settlePair(*item, e);
-            break;
-        case RecoveryRecord::Kind::trash:
-            if (!FreedesktopTrash::removeOrphanedInfo(e.path, e.folderDevice)) settled[i] = {false, e.path};
-            break;
-        }
-    }
-    return settled;
-}
-
 // What a left record file holds: nothing when it was never completed (its batch never began).
 enum class Read { complete, incomplete, unreadable };
 Read readRecord(int fd, std::vector<RecoveryRecord::Entry>& entries)
@@ -389,32 +365,30 @@ RecoveryRecord::~RecoveryRecord()
     growReserve(folder_.get());
 }
 
-namespace {
-// The file system of the folder at `path` as a later start opens it (a link followed); 0 when none is there.
-dev_t folderDeviceOf(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
-}
-}  // namespace
-
 RecoveryRecord::Entry RecoveryRecord::entryOf(Kind kind, const WalkedItem& item, std::string target)
 {
-    // The item's folder is on its root's file system: the walk does not cross into another mount,
-    // and FileOperations reaches the folder below the root refusing one. The item's own device
-    // would name the mounted file system for an item that is a mount point.
-    const dev_t targetFolder = target.empty() ? 0 : folderDeviceOf(Paths::parentPath(target));
-    return {kind, item.path, item.identity, item.type, std::move(target), -1, item.rootDevice, targetFolder};
+    // The item's folder is on its root's file system, as the walk read it: the walk does not cross
+    // into another mount, and FileOperations reaches the folder below the root refusing one. The
+    // item's own device would name the mounted file system for an item that is a mount point.
+    // The target's folder as a later start opens it (a link followed).
+    const FileSystemId targetFolder = target.empty() ? FileSystemId() : FileSystemId::ofPath(Paths::parentPath(target));
+    const uint64_t stableId = item.identity.device == item.rootDevice ? item.rootStableId : 0;
+    return {kind, item.path, item.identity, item.type, std::move(target), -1, item.rootFileSystem(), targetFolder, stableId};
 }
 
 std::optional<RecoveryRecord::Entry> RecoveryRecord::entryOf(Kind kind, const std::string& path, std::string target)
 {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    const dev_t targetFolder = target.empty() ? 0 : folderDeviceOf(Paths::parentPath(target));
+    const FileSystemId targetFolder = target.empty() ? FileSystemId() : FileSystemId::ofPath(Paths::parentPath(target));
+    const FileSystemId folder = FileSystemId::ofPath(Paths::parentPath(path));
     return Entry{kind, path, FileIdentity::of(st), static_cast<mode_t>(st.st_mode & S_IFMT), std::move(target), -1,
-                 folderDeviceOf(Paths::parentPath(path)), targetFolder};
+                 folder, targetFolder, FileSystemId::ofEntry(st, folder).stable};
 }
+
+std::string RecoveryRecord::awayNameOf(const std::string& token, size_t index) { return ".tarnby-" + token + "-" + std::to_string(index); }
+
+std::string RecoveryRecord::copyNameOf(const std::string& awayName) { return awayName + "-copy"; }
 
 std::string RecoveryRecord::folder()
 {
@@ -443,13 +417,13 @@ std::string RecoveryRecord::awayName(size_t index) const
     const long c = index < chunkOf_.size() ? chunkOf_[index] : -1;
     if (c < 0) return {};
     const Chunk& chunk = chunks_[static_cast<size_t>(c)];
-    return nameFor(chunk.token, index - chunk.begin);
+    return awayNameOf(chunk.token, index - chunk.begin);
 }
 
 std::string RecoveryRecord::copyName(size_t index) const
 {
     const std::string away = awayName(index);
-    return away.empty() ? away : away + "-copy";
+    return away.empty() ? away : copyNameOf(away);
 }
 
 void RecoveryRecord::noteNamesLeft(size_t index, bool left)
@@ -523,7 +497,8 @@ QString RecoveryRecord::writeChunk(size_t index, const std::function<bool()>& ma
                 lines.push_back(lineOf(local));
             }
             const size_t add = lines[end - begin].size();
-            if (end > begin && !pairedInside(end, begin) && bytes + add > budget) break;
+            // The whole file fits the budget, its header and end line included.
+            if (end > begin && !pairedInside(end, begin) && kFraming + bytes + add > budget) break;
             bytes += add;
             ++end;
         }
@@ -630,17 +605,12 @@ void resolveIn(int dirFd, const std::string& dir, int home)
         }
         case Read::incomplete: break;  // written only in part: its batch never began
         case Read::complete: {
-            const std::vector<Settled> settled = settle(name.substr(0, name.size() - std::strlen(kSuffix)), entries);
-            bool all = true;
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (settled[i].settled) continue;
-                all = false;
-                // Where a person finds it, at every start until it can be settled.
-                Log::error(Log::deletion(), QStringLiteral("%1 cannot be settled yet and stays recorded; it is at %2")
-                                                .arg(Paths::display(entries[i].path), Paths::display(settled[i].left)));
-            }
-            if (!all) {
-                if (home >= 0) moveRecordFile(dirFd, name, fd, home);
+            const std::vector<RecordSettling::Waiting> waiting =
+                RecordSettling::settle(name.substr(0, name.size() - std::strlen(kSuffix)), entries);
+            if (!waiting.empty()) {
+                std::string kept = Paths::join(dir, name);
+                if (home >= 0 && moveRecordFile(dirFd, name, fd, home) == 0) kept = Paths::join(RecoveryRecord::folder(), name);
+                RecordSettling::logWaiting(kept, entries, waiting);
                 continue;
             }
             Log::notice(Log::deletion(), QStringLiteral("Finished what a stopped batch left of %1 items").arg(entries.size()));

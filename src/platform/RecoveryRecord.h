@@ -11,10 +11,7 @@
 // held while the batch runs. A chunk's file goes once every entry in it is settled (none of its
 // private names is left, and nothing the batch holds open); a chunk whose entries are not all settled
 // stays when the batch ends, unlocked, like the chunks a kill or a crash leaves, and a later start's
-// resolveLeftovers() settles what it names: each item ends up once, at its place, at its target, or
-// gone as the user chose. A folder counts as the item's only on the file system the record names
-// for it; what cannot be settled yet (a folder that cannot be reached, or is on another file system,
-// a name that is taken) stays recorded and is named in the log at each start until it can be.
+// resolveLeftovers() settles what it names by the rules RecordSettling.h states.
 //
 // The private names come from the chunk: ".tarnby-<token>-<index>" for an item renamed away in its
 // own folder, and the same followed by "-copy" for a cross-volume copy in the target's folder.
@@ -54,7 +51,7 @@ public:
     struct Entry {
         Kind kind = Kind::remove;
         std::string path;  // where the item is (file-system bytes)
-        FileIdentity identity;  // device and inode are what count; a folder's size changes as it empties
+        FileIdentity identity;  // its file system (fileSystem()) and inode count; a folder's size changes as it empties
         mode_t type = 0;        // S_IFMT bits
         std::string target;     // a move's destination
         // An earlier entry this one goes with: a removed info file's Trash item, or a moved Trash
@@ -62,11 +59,16 @@ public:
         long pairedWith = -1;
         // The file systems of the item's folder and of a move's target folder: a folder found at
         // that path on another one (a volume that is away, its mount point left) is not the item's.
-        // 0: not recorded (a target folder missing when the entry was made).
-        dev_t folderDevice = 0;
-        dev_t targetFolderDevice = 0;
+        // {}: not recorded (a target folder missing when the entry was made).
+        FileSystemId folder;
+        FileSystemId targetFolder;
+        // The stable id of the item's own file system (FileSystemId::stable; 0: known by
+        // identity.device alone).
+        uint64_t stableId = 0;
         // Whether a regular file's size and time are recorded (not by the first record version).
         bool contentRecorded = true;
+
+        FileSystemId fileSystem() const { return {identity.device, stableId}; }
     };
     // An entry of a record, handed to the file operations.
     struct Slot {
@@ -105,6 +107,9 @@ public:
     // The private names of an entry whose chunk is written.
     std::string awayName(size_t index) const;
     std::string copyName(size_t index) const;
+    // The same for the entry `index` of the record (chunk) named by `token`.
+    static std::string awayNameOf(const std::string& token, size_t index);
+    static std::string copyNameOf(const std::string& awayName);
 
     // Whether a private name of the entry may be left: set by the file operations before they make
     // one and after they are done with the entry.

@@ -17,6 +17,7 @@ std::optional<WalkedItem> WalkedItem::ofPath(const std::string& path, bool check
     item.path = path;
     item.root = parent;
     item.rootDevice = folder.st_dev;
+    if (const FileSystemId fs = FileSystemId::ofPath(parent); fs.device == folder.st_dev) item.rootStableId = fs.stable;
     item.rootInode = folder.st_ino;
     item.identity = FileIdentity::of(entry);
     item.type = entry.st_mode & S_IFMT;
@@ -58,6 +59,7 @@ std::optional<WalkedItem> WalkedItem::below(int rootFd, const std::string& root,
     if (parent != rootFd) ::close(parent);
     if (!found) return std::nullopt;
     item.rootDevice = folder.st_dev;
+    item.rootStableId = FileSystemId::ofOpen(rootFd).stable;
     item.rootInode = folder.st_ino;
     item.identity = FileIdentity::of(entry);
     item.type = entry.st_mode & S_IFMT;
@@ -65,13 +67,14 @@ std::optional<WalkedItem> WalkedItem::below(int rootFd, const std::string& root,
     return item;
 }
 
-WalkedItem WalkedItem::regularFile(std::string path, std::string root, dev_t rootDevice, ino_t rootInode,
+WalkedItem WalkedItem::regularFile(std::string path, std::string root, const FileSystemId& rootFileSystem, ino_t rootInode,
                                    const FileIdentity& identity, nlink_t links)
 {
     WalkedItem item;
     item.path = std::move(path);
     item.root = std::move(root);
-    item.rootDevice = rootDevice;
+    item.rootDevice = rootFileSystem.device;
+    item.rootStableId = rootFileSystem.stable;
     item.rootInode = rootInode;
     item.identity = identity;
     item.type = S_IFREG;

@@ -4,6 +4,8 @@
 // found by a listing, by WalkedItem::ofPath) and checked by FileOperations.
 #pragma once
 
+#include "platform/FileSystemId.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ struct WalkedItem {
     std::string path;  // the root followed by the entry's path below it (file-system bytes)
     std::string root;  // the folder the walk started from, as given (a link there was followed once)
     dev_t rootDevice = 0;
+    // The root's file system as a later start knows it again (FileSystemId::stable; 0: by its device
+    // alone), read when the walk opened the root: a record names the item's folder by it.
+    uint64_t rootStableId = 0;
     ino_t rootInode = 0;
     FileIdentity identity;
     mode_t type = 0;         // S_IFMT bits of the entry
@@ -47,6 +52,7 @@ struct WalkedItem {
         return p.substr(root.size() + 1);
     }
     bool isRegularFile() const { return S_ISREG(type); }
+    FileSystemId rootFileSystem() const { return {rootDevice, rootStableId}; }
 
     // The entry at `path` as it is now, its parent folder taken as the root: for items that a
     // listing found rather than a walk. Nothing when either cannot be read.
@@ -59,6 +65,6 @@ struct WalkedItem {
     static std::optional<WalkedItem> below(int rootFd, const std::string& root, const std::string& path,
                                            bool checkContent = true);
     // A regular file a walk found, made again from what the finder's record of it kept.
-    static WalkedItem regularFile(std::string path, std::string root, dev_t rootDevice, ino_t rootInode,
+    static WalkedItem regularFile(std::string path, std::string root, const FileSystemId& rootFileSystem, ino_t rootInode,
                                   const FileIdentity& identity, nlink_t links = 1);
 };

@@ -95,6 +95,7 @@ UserFolderWalk::UserFolderWalk(std::string root, Options options) : root_(std::m
         ::close(rootFd_);
         rootFd_ = -1;
     }
+    if (rootFd_ >= 0) rootStableId_ = FileSystemId::ofOpen(rootFd_).stable;
 }
 
 UserFolderWalk::~UserFolderWalk()
@@ -130,6 +131,7 @@ WalkedItem UserFolderWalk::item(const Entry& entry) const
     item.path = pathOf(entry);
     item.root = root_;
     item.rootDevice = rootStat_.st_dev;
+    item.rootStableId = rootStableId_;
     item.rootInode = rootStat_.st_ino;
     item.identity = FileIdentity::of(entry.st);
     item.type = entry.st.st_mode & S_IFMT;

@@ -56,6 +56,8 @@ public:
     const std::string& root() const { return root_; }
     // The root folder's status (of the link's target when the root is a link).
     const struct stat& rootStatus() const { return rootStat_; }
+    // The root's file system as a later start knows it again (FileSystemId::stable; 0: none).
+    uint64_t rootStableId() const { return rootStableId_; }
 
     // Walks once: folders before what is in them, each folder's entries in the file system's order
     // and its subfolders in that order. False when the walk was cancelled (or never opened).
@@ -79,4 +81,5 @@ private:
     ListingHook testHook_;
     int rootFd_ = -1;
     struct stat rootStat_ {};
+    uint64_t rootStableId_ = 0;
 };

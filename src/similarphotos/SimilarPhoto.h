@@ -21,6 +21,7 @@ struct SimilarPhoto {
     // root's device and inode, and the file's identity.
     std::string root;
     dev_t rootDevice = 0;
+    uint64_t rootStableId = 0;  // FileSystemId::stable of the root's file system
     ino_t rootInode = 0;
     FileIdentity identity;
 

@@ -59,7 +59,7 @@ QString SimilarPhoto::resolutionLabel() const
 
 WalkedItem SimilarPhoto::walked() const
 {
-    return WalkedItem::regularFile(path, root, rootDevice, rootInode, identity);
+    return WalkedItem::regularFile(path, root, {rootDevice, rootStableId}, rootInode, identity);
 }
 
 uint64_t SimilarPhotoGroup::wastedSpace() const
@@ -188,6 +188,7 @@ std::vector<SimilarPhoto> SimilarPhotosService::enumerateImages(const std::vecto
             photo.modDate = static_cast<int64_t>(e.st.st_mtim.tv_sec);
             photo.root = walk.root();
             photo.rootDevice = walk.rootStatus().st_dev;
+            photo.rootStableId = walk.rootStableId();
             photo.rootInode = walk.rootStatus().st_ino;
             photo.identity = FileIdentity::of(e.st);
             photos.push_back(std::move(photo));

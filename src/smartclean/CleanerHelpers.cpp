@@ -59,6 +59,7 @@ int openListed(const UserFolderWalk::Entry& entry)
 // A labelled path's entry reached from its base folder: the status of both.
 struct NamedEntry {
     struct stat base {};
+    uint64_t baseStableId = 0;
     struct stat entry {};
     uint64_t size = 0;
 };
@@ -74,6 +75,7 @@ std::optional<NamedEntry> reachNamed(const CleanerPlaces::Named& named)
     NamedEntry out;
     const UniqueFd base(::open(named.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     if (!base.valid() || ::fstat(base.get(), &out.base) != 0) return std::nullopt;
+    out.baseStableId = FileSystemId::ofOpen(base.get()).stable;
     const size_t slash = relative.rfind('/');
     const UniqueFd parent(slash == std::string::npos
                         ? ::fcntl(base.get(), F_DUPFD_CLOEXEC, 0)
@@ -217,6 +219,7 @@ std::vector<CleanerItem::Found> scanNamedPaths(const std::vector<CleanerPlaces::
         walked.path = named.path;
         walked.root = named.base;
         walked.rootDevice = reached->base.st_dev;
+        walked.rootStableId = reached->baseStableId;
         walked.rootInode = reached->base.st_ino;
         walked.identity = FileIdentity::of(reached->entry);
         walked.type = reached->entry.st_mode & S_IFMT;

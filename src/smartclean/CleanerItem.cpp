@@ -1,8 +1,10 @@
 #include "smartclean/CleanerItem.h"
 
 #include "foundation/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -31,9 +33,11 @@ CleanerItem::DiskIdentity CleanerItem::DiskIdentity::of(const struct stat& st)
 
 std::optional<CleanerItem::ScannedRoot> CleanerItem::ScannedRoot::of(const std::string& path)
 {
+    // Both readings from one open folder, whatever is renamed meanwhile.
+    const UniqueFd fd(path.empty() ? -1 : ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return ScannedRoot{path, st.st_dev, st.st_ino};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return ScannedRoot{path, st.st_dev, FileSystemId::ofOpen(fd.get()).stable, st.st_ino};
 }
 
 bool CleanerItem::DiskIdentity::isRegularFile() const { return kind == S_IFREG; }
@@ -59,6 +63,7 @@ std::shared_ptr<CleanerItem> CleanerItem::make(Found found, bool checkContent)
             walked = WalkedItem{.path = found.path,
                                 .root = root->path,
                                 .rootDevice = root->device,
+                                .rootStableId = root->stableId,
                                 .rootInode = root->inode,
                                 .identity = {id.device, id.inode, static_cast<uint64_t>(id.size),
                                              id.mtimeSeconds * 1000000000 + id.mtimeNanoseconds},

@@ -43,6 +43,7 @@ public:
     struct ScannedRoot {
         std::string path;
         dev_t device = 0;
+        uint64_t stableId = 0;  // FileSystemId::stable of its file system
         ino_t inode = 0;
         // The folder at `path` (a link there is followed) as it is now; nullopt when it is none.
         static std::optional<ScannedRoot> of(const std::string& path);

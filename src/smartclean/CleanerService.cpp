@@ -173,6 +173,7 @@ std::optional<WalkedItem> trashInfoOf(const std::string& filesFolder, const std:
     if (!root || !info || !info->isRegularFile()) return std::nullopt;
     info->root = root->path;
     info->rootDevice = root->device;
+    info->rootStableId = root->stableId;
     info->rootInode = root->inode;
     return info;
 }

@@ -65,6 +65,7 @@ protected:
             const std::optional<WalkedItem> walked = WalkedItem::ofPath(f.path);
             f.root = walked->root;
             f.rootDevice = walked->rootDevice;
+            f.rootStableId = walked->rootStableId;
             f.rootInode = walked->rootInode;
             f.identity = walked->identity;
             out.push_back(f);

@@ -5,17 +5,20 @@
 #include "foundation/Paths.h"
 #include "platform/FileOperations.h"
 #include "platform/LinuxPlaces.h"
+#include "platform/RecordSettling.h"
 #include "platform/RecoveryRecord.h"
 #include "support/FileTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -445,15 +448,19 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
         std::function<void(const std::string& dir)> before;
         bool readOnly = false;  // the row's folder is read-only during this start (a fault that goes away)
         std::function<Listing(const LeftRecord&)> expected;
-        bool recordKept = false;  // and then one line of this start names the item and where it is kept
+        // And then one line of this start names the record, and one more where its item waits
+        // under a private name, when that name is there.
+        bool recordKept = false;
     };
+    // "vol" in the row's folder: none, or a volume of its own made in an image.
+    enum class Volume { none, ext4, btrfs };
     struct Case {
         std::string what;
         // Sets up the folder `dir` as it was when the batch recorded its entries.
         std::function<std::vector<RecoveryRecord::Entry>(const std::string& dir)> entries;
         std::function<void(const std::string& dir, const LeftRecord&)> left;  // what the kill left
         std::vector<Start> starts;
-        bool onVolume = false;  // "vol" in the row's folder is a volume of its own (ext4 in an image)
+        Volume volume = Volume::none;
     };
     auto removalIn = [](const std::string& sub) {
         return [sub](const std::string& dir) {
@@ -495,16 +502,62 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
     // The same inode with other bytes (written in place): to a record, a later file that got the
     // recorded inode number.
     auto rewrite = [](const std::string& path) { writeFile(path, "a later file"); };
-    // The volume taken away, its mount point left empty; then back on the device it had, or on another.
+    // The volume taken away, its mount point left empty; then back on the device it had, or the same
+    // file system (a copy of its image) on another.
     dev_t volumeDevice = 0;
+    // What the row recorded and what its kill left, for the starts that put something in its way.
+    std::vector<RecoveryRecord::Entry> recorded;
+    LeftRecord recordedLeft;
+    auto volumeDev = [](const std::string& dir) {
+        struct stat st {};
+        ::stat((dir + "/vol").c_str(), &st);
+        return st.st_dev;
+    };
     auto volumeAway = [](const std::string& dir) { EXPECT_TRUE(unmountKeepingLoopDevice(dir + "/vol")); };
-    auto volumeBack = [&volumeDevice](bool anotherDevice) {
-        return [&volumeDevice, anotherDevice](const std::string& dir) {
+    auto volumeBack = [&](bool anotherDevice) {
+        return [&, anotherDevice](const std::string& dir) {
             ASSERT_TRUE(mountAgain(dir + "-vol.img", dir + "/vol", anotherDevice));
-            struct stat st {};
-            ::stat((dir + "/vol").c_str(), &st);
-            EXPECT_EQ(st.st_dev == volumeDevice, !anotherDevice);
+            EXPECT_EQ(volumeDev(dir) == volumeDevice, !anotherDevice);
         };
+    };
+    // Away, and another disk, new from mkfs, under the number it had. Where the item waited under its
+    // private name, that disk holds a file of that name with the recorded inode number, size and
+    // time (the first file of a new ext4 file system gets the number the first disk's item had):
+    // all that tells it from the item is its file system.
+    auto anotherDisk = [&](const std::string& dir) {
+        volumeAway(dir);
+        ASSERT_TRUE(mountAnotherDiskUnderItsNumber(dir + "-vol.img", dir + "/vol", dir + "-vol.kept.img"));
+        EXPECT_EQ(volumeDev(dir), volumeDevice);
+        const RecoveryRecord::Entry& e = recorded[0];
+        if (e.kind == RecoveryRecord::Kind::trash || Paths::parentPath(e.path) != dir + "/vol") return;
+        const std::string planted = dir + "/vol/" + recordedLeft.away[0];
+        writeFile(planted, "theirs");
+        const timespec times[2] = {{0, UTIME_OMIT}, {e.identity.mtimeNs / 1000000000, e.identity.mtimeNs % 1000000000}};
+        ::utimensat(AT_FDCWD, planted.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        struct stat st {};
+        ::lstat(planted.c_str(), &st);
+        EXPECT_EQ(FileIdentity::of(st).mtimeNs, e.identity.mtimeNs);
+        EXPECT_EQ(st.st_ino, e.identity.inode) << "the other disk's file no longer gets the recorded inode number";
+    };
+    auto plantedToo = [](std::function<Listing(const LeftRecord&)> listing) -> std::function<Listing(const LeftRecord&)> {
+        return [listing](const LeftRecord& l) {
+            Listing out = listing(l);
+            out.emplace_back("vol/item", "theirs");
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+    };
+    // The other disk gone, and the first one back: the copy of its image kept, on another loop device.
+    auto firstDiskBack = [&](const std::string& dir) {
+        ASSERT_EQ(::umount2((dir + "/vol").c_str(), 0), 0);
+        ASSERT_TRUE(mountAgain(dir + "-vol.kept.img", dir + "/vol", false));
+        EXPECT_NE(volumeDev(dir), volumeDevice);
+    };
+    // btrfs gives a volume an anonymous number at each mount: another mount takes the one it had.
+    constexpr int kNumberKept = 78;
+    auto btrfsAgain = [&](const std::string& dir) {
+        ASSERT_TRUE(mountAgainUnderAnotherNumber(dir + "-vol.img", dir + "/vol", dir + "-placeholder"));
+        if (volumeDev(dir) == volumeDevice) ::_exit(kNumberKept);
     };
     const std::string volumeTrashInfo = "vol/.Trash-" + std::to_string(::geteuid()) + "/info/item.trashinfo";
     std::vector<Case> cases = {
@@ -620,16 +673,17 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
          },
          {{{}, false, only({{"item", "a later file"}, {"to/item", "chosen"}})}}},
     };
-    // At the top of a volume that is then away, its mount point left empty: nothing is settled by
-    // what the empty folder lacks, and the entry stays recorded. Back on its device, the entry is
-    // settled as ever; back on another device, what is under a private name there goes back under
-    // its own name, never removed.
+    // At the top of a volume: away, its mount point left empty, nothing is settled by what the
+    // empty folder lacks, and the entry stays recorded. Back, under the number it had or another
+    // (the same file system), the entry is settled as ever. Another disk under its number is not
+    // reached: nothing there is removed, what is found there under a private name goes back under
+    // its own, and the entry waits for the first disk.
     struct VolumeRow {
         const char* what;
         std::function<std::vector<RecoveryRecord::Entry>(const std::string& dir)> entries;
         std::function<void(const std::string& dir, const LeftRecord&)> left;
-        std::function<Listing(const LeftRecord&)> whileAway, back, backOnAnotherDevice;
-        bool keptOnAnotherDevice = false;  // the item's folder still is not the one recorded
+        std::function<Listing(const LeftRecord&)> whileAway, back;
+        bool waitsOnTheVolume = false;  // the item waits under its private name on the volume
     };
     auto moveOf = [](std::string from, std::string to) {
         return [from, to](const std::string& dir) {
@@ -639,52 +693,58 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
         };
     };
     const VolumeRow volumeRows[] = {
-        {"a removal", removalIn("vol/"), renameAwayIn("vol/"), only({}), only({}), only({{"vol/item", "chosen"}})},
+        {"a removal", removalIn("vol/"), renameAwayIn("vol/"), only({}), only({}), true},
         {"a move off the volume with its copy in place", moveOf("vol/", "to/"),
          [&](const std::string& dir, const LeftRecord& l) {
              renameAwayIn("vol/")(dir, l);
              writeFile(dir + "/to/item", "chosen");
          },
-         only({{"to/item", "chosen"}}), only({{"to/item", "chosen"}}), only({{"to/item", "chosen"}, {"vol/item", "chosen"}})},
+         only({{"to/item", "chosen"}}), only({{"to/item", "chosen"}}), true},
         {"a move onto the volume with its copy not in place", moveOf("", "vol/"),
          [&](const std::string& dir, const LeftRecord& l) {
              renameAwayIn("")(dir, l);
              writeFile(dir + "/vol/" + l.copy[0], "chosen");
          },
-         [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}}; }, only({{"item", "chosen"}}),
-         only({{"item", "chosen"}, {"vol/item", "chosen"}})},
-        // Back on another device, its source shows again, and the entry waits for the device recorded:
-        // only there does the copy's absence tell that the move finished.
+         [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}}; }, only({{"item", "chosen"}})},
         {"a move onto the volume with its copy in place", moveOf("", "vol/"),
          [&](const std::string& dir, const LeftRecord& l) {
              renameAwayIn("")(dir, l);
              writeFile(dir + "/vol/item", "chosen");
          },
-         [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}}; }, only({{"vol/item", "chosen"}}),
-         only({{"item", "chosen"}, {"vol/item", "chosen"}}), true},
+         [](const LeftRecord& l) { return Listing{{l.away[0], "chosen"}}; }, only({{"vol/item", "chosen"}})},
         {"a Trash record", [&](const std::string& dir) { return trashed(dir + "/vol"); },
          [&](const std::string& dir, const LeftRecord&) { writeFile(dir + "/" + volumeTrashInfo, ""); }, only({}),
-         only({{"vol/item", "chosen"}}), only({{volumeTrashInfo, ""}, {"vol/item", "chosen"}}), true},
+         only({{"vol/item", "chosen"}})},
     };
     for (const VolumeRow& r : volumeRows) {
-        cases.push_back({std::string(r.what) + " at a volume's top, the volume away, then back", r.entries, r.left,
-                         {{volumeAway, false, r.whileAway, true}, {volumeBack(false), false, r.back}}, true});
-        cases.push_back({std::string(r.what) + " at a volume's top, the volume away, then back on another device", r.entries, r.left,
-                         {{volumeAway, false, r.whileAway, true},
-                          {volumeBack(true), false, r.backOnAnotherDevice, r.keptOnAnotherDevice}},
-                         true});
+        const std::string what = r.what;
+        cases.push_back({what + " at a volume's top, the volume away, then back", r.entries, r.left,
+                         {{volumeAway, false, r.whileAway, true}, {volumeBack(false), false, r.back}}, Volume::ext4});
+        cases.push_back({what + " at a volume's top, the volume away, then back on another device", r.entries, r.left,
+                         {{volumeAway, false, r.whileAway, true}, {volumeBack(true), false, r.back}}, Volume::ext4});
+        cases.push_back({what + " at a volume's top, another disk under its device number, then the volume back", r.entries, r.left,
+                         {{anotherDisk, false, r.waitsOnTheVolume ? plantedToo(r.whileAway) : r.whileAway, true},
+                          {firstDiskBack, false, r.back}},
+                         Volume::ext4});
+        cases.push_back({what + " at the top of a btrfs volume mounted again under another device number", r.entries, r.left,
+                         {{btrfsAgain, false, r.back}}, Volume::btrfs});
     }
+    // Only what is there is named: a private path in a line must exist.
+    const QRegularExpression privatePath(QStringLiteral("/\\S*/\\.tarnby-[a-z0-9]+-[0-9]+(-copy)?"));
     int n = 0;
-    std::string skipped;
+    std::set<std::string> skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = TestEnvironment::scratch("case" + std::to_string(n++));
         if (Paths::exists(trash())) FileOperations::shared().removeTree(trash());
         auto play = [&] {
-            const std::vector<RecoveryRecord::Entry> entries = c.entries(dir);
-            const LeftRecord left = leaveRecord(entries);
-            // Where a start that keeps the record says the item is.
-            const std::string keptAt = entries[0].kind == RecoveryRecord::Kind::trash ? entries[0].path : left.away[0];
+            recorded = c.entries(dir);
+            recordedLeft = leaveRecord(recorded);
+            const std::vector<RecoveryRecord::Entry>& entries = recorded;
+            const LeftRecord& left = recordedLeft;
+            // Where the item waits under its private name, when it does.
+            const std::string keptAt =
+                entries[0].kind == RecoveryRecord::Kind::trash ? std::string() : Paths::join(Paths::parentPath(entries[0].path), left.away[0]);
             c.left(dir, left);
             for (size_t s = 0; s < c.starts.size(); ++s) {
                 SCOPED_TRACE("start " + std::to_string(s + 1));
@@ -692,14 +752,21 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
                 if (start.before) start.before(dir);
                 auto run = [&] {
                     LogCapture log;
+                    RecordSettling::newStartForTests();
                     RecoveryRecord::resolveLeftovers();
                     EXPECT_EQ(listing(dir), start.expected(left));
-                    EXPECT_EQ(unfinishedRecords().size(), start.recordKept ? 1u : 0u);
-                    if (start.recordKept) {
-                        const QStringList named = log.messages(QStringLiteral("com.tarnby.app.delete"))
-                                                      .filter(QString::fromStdString(entries[0].path))
-                                                      .filter(QString::fromStdString(keptAt));
-                        EXPECT_EQ(named.size(), 1) << named.join(QStringLiteral("\n")).toStdString();
+                    const std::vector<std::string> kept = unfinishedRecords();
+                    EXPECT_EQ(kept.size(), start.recordKept ? 1u : 0u);
+                    const QStringList lines = log.messages(QStringLiteral("com.tarnby.app.delete"));
+                    for (const QString& line : lines)
+                        for (auto m = privatePath.globalMatch(line); m.hasNext();)
+                            EXPECT_TRUE(Paths::exists(m.next().captured().toStdString())) << line.toStdString();
+                    if (start.recordKept && kept.size() == 1) {
+                        EXPECT_EQ(lines.filter(QString::fromStdString(kept[0])).size(), 1) << lines.join(QStringLiteral("\n")).toStdString();
+                        if (!keptAt.empty()) {
+                            EXPECT_EQ(lines.filter(QString::fromStdString(keptAt)).size(), Paths::exists(keptAt) ? 1 : 0)
+                                << lines.join(QStringLiteral("\n")).toStdString();
+                        }
                     }
                     return !::testing::Test::HasFailure();
                 };
@@ -709,30 +776,39 @@ TEST(Recovery, WhatALeftRecordNamesIsSettledByItsRules)
                 }
                 const int status = TestEnvironment::runWithPrivateMounts([&] { return mountReadOnly(dir) && run(); });
                 if (status == TestEnvironment::kMountsNotAllowed) {
-                    skipped = "mounting is not allowed here";
+                    skipped.insert("mounting is not allowed here");
                     return;
                 }
                 EXPECT_EQ(status, 0);
             }
         };
-        if (!c.onVolume) {
+        if (c.volume == Volume::none) {
             play();
             continue;
         }
         const int status = TestEnvironment::runWithPrivateMounts([&] {
-            if (!mountExt4Image(dir + "-vol.img", dir + "/vol")) ::_exit(TestEnvironment::kMountsNotAllowed);
-            struct stat st {};
-            ::stat((dir + "/vol").c_str(), &st);
-            volumeDevice = st.st_dev;
+            const bool mounted = c.volume == Volume::btrfs ? mountBtrfsImage(dir + "-vol.img", dir + "/vol")
+                                                           : mountExt4Image(dir + "-vol.img", dir + "/vol");
+            if (!mounted) ::_exit(TestEnvironment::kMountsNotAllowed);
+            volumeDevice = volumeDev(dir);
             play();
             return !::testing::Test::HasFailure();
         });
-        if (status == TestEnvironment::kMountsNotAllowed) skipped = "mounting a volume of its own is not allowed here";
-        else EXPECT_EQ(status, 0);
+        if (status == TestEnvironment::kMountsNotAllowed)
+            skipped.insert(c.volume == Volume::btrfs ? "a btrfs volume cannot be made or mounted here (btrfs-progs, loop mounts)"
+                                                     : "mounting a volume of its own is not allowed here");
+        else if (status == kNumberKept)
+            skipped.insert("btrfs got back the device number it had (another mount freed one meanwhile)");
+        else
+            EXPECT_EQ(status, 0);
         // A record a row keeps on purpose is not the next row's.
         for (const std::string& kept : unfinishedRecords()) ::unlink((RecoveryRecord::folder() + "/" + kept).c_str());
     }
-    if (!skipped.empty()) GTEST_SKIP() << skipped << " (the rows that need it were not tried)";
+    if (!skipped.empty()) {
+        std::string why;
+        for (const std::string& s : skipped) why += (why.empty() ? "" : "; ") + s;
+        GTEST_SKIP() << why << " (the rows that need it were not tried)";
+    }
 }
 
 TEST(Recovery, AnInfoFileWhoseItemNeverReachedTheTrashGoesAndOnlyIt)
@@ -996,7 +1072,8 @@ TEST(Recovery, ALongBatchIsRecordedInChunksThatFitTheReserveEachBeforeItsNames)
 TEST(Recovery, RecordsOfTheVersionsBeforeAreStillSettled)
 {
     // Left by earlier versions: version 1 without size and time, neither with the file systems of
-    // the folders, the item's folder then taken to be on the item's own.
+    // the folders, the item's folder then taken to be on the item's own; version 3 with the folders'
+    // devices, but no file system known by a stable id: each is known by its device.
     struct Case {
         const char* what;
         int version;
@@ -1009,9 +1086,13 @@ TEST(Recovery, RecordsOfTheVersionsBeforeAreStillSettled)
     const Case cases[] = {
         {"a removal of version 1", 1, true, false, false, nullptr, false},
         {"a removal of version 2", 2, true, false, false, nullptr, false},
+        {"a removal of version 3", 3, true, false, false, nullptr, false},
         {"version 1 knows no size nor time", 1, true, true, false, nullptr, false},
         {"version 2 tells a later file by its size and time", 2, true, true, false, "a later file", false},
+        {"version 3 tells a later file by its size and time", 3, true, true, false, "a later file", false},
         {"a folder on another file system than its item's is not settled by what it lacks", 2, false, false, true, "chosen", true},
+        {"version 3: a folder on another device is not settled by what it lacks", 3, false, false, true, "chosen", true},
+        {"version 3: the item renamed away on another device goes back", 3, true, false, true, "chosen", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1028,6 +1109,7 @@ TEST(Recovery, RecordsOfTheVersionsBeforeAreStillSettled)
         std::string line = "r " + std::to_string(st.st_dev + (c.otherDevice ? 1 : 0)) + " " + std::to_string(st.st_ino) + " 100000 -1 " +
                            Paths::percentEncoded(dir + "/item") + " -";
         if (c.version > 1) line += " " + std::to_string(st.st_size) + " " + std::to_string(FileIdentity::of(st).mtimeNs);
+        if (c.version > 2) line += " " + std::to_string(st.st_dev + (c.otherDevice ? 1 : 0)) + " 0";
         ASSERT_EQ(FileOperations::shared().makeFolder(RecoveryRecord::folder()), QString());
         writeFile(RecoveryRecord::folder() + "/" + token + ".record",
                   "tarnby-unfinished " + std::to_string(c.version) + "\n" + line + "\nend\n");
@@ -1039,4 +1121,54 @@ TEST(Recovery, RecordsOfTheVersionsBeforeAreStillSettled)
         EXPECT_EQ(unfinishedRecords().size(), c.recordKept ? 1u : 0u);
         for (const std::string& kept : unfinishedRecords()) ::unlink((RecoveryRecord::folder() + "/" + kept).c_str());
     }
+}
+
+TEST(Recovery, ARecordThatWaitsIsNamedOncePerStartWithOnlyThePrivateNamesThatAreThere)
+{
+    // Many items removed for good, killed part-way, and their folder then renamed away: each entry
+    // waits, none under a private name that is there. One more waits under a private name that is
+    // there: a move undone whose own name was taken meanwhile.
+    constexpr int kAway = 30;
+    const std::string dir = TestEnvironment::scratch("named");
+    std::vector<RecoveryRecord::Entry> entries;
+    for (int i = 0; i < kAway; ++i) {
+        const std::string item = dir + "/src/item" + std::to_string(i);
+        writeFile(item, "chosen");
+        entries.push_back(*RecoveryRecord::entryOf(RecoveryRecord::Kind::remove, item));
+    }
+    writeFile(dir + "/item", "chosen");
+    ::mkdir((dir + "/to").c_str(), 0700);
+    entries.push_back(*RecoveryRecord::entryOf(RecoveryRecord::Kind::move, dir + "/item", dir + "/to/item"));
+    const LeftRecord left = leaveRecord(entries);
+    for (int i = 0; i < kAway; ++i)
+        ASSERT_EQ(::rename((dir + "/src/item" + std::to_string(i)).c_str(), (dir + "/src/" + left.away[i]).c_str()), 0);
+    ASSERT_EQ(::rename((dir + "/src").c_str(), (dir + "/src-away").c_str()), 0);
+    ASSERT_EQ(::rename((dir + "/item").c_str(), (dir + "/" + left.away[kAway]).c_str()), 0);
+    writeFile(dir + "/item", "someone else's");
+    const QString waitsAs = QString::fromStdString(dir + "/" + left.away[kAway]);
+
+    for (const char* start : {"a start", "the next start"}) {
+        SCOPED_TRACE(start);
+        RecordSettling::newStartForTests();
+        LogCapture log;
+        RecoveryRecord::resolveLeftovers();
+        RecoveryRecord::resolveLeftovers();  // the same start settles again as the quarantine loads
+        const std::vector<std::string> kept = unfinishedRecords();
+        ASSERT_EQ(kept.size(), 1u);
+        const QStringList named = log.messages(QStringLiteral("com.tarnby.app.delete"));
+        EXPECT_EQ(named.size(), 2) << named.join(QStringLiteral("\n")).toStdString();
+        const QStringList record = named.filter(QString::fromStdString(kept[0]));
+        ASSERT_EQ(record.size(), 1);
+        EXPECT_TRUE(record[0].contains(QStringLiteral("31 of its 31 entries"))) << record[0].toStdString();
+        EXPECT_EQ(named.filter(waitsAs).size(), 1);
+        EXPECT_EQ(named.filter(QStringLiteral(".tarnby-")).size(), 1);
+    }
+
+    // Its folder back and its name free again, it is settled.
+    ASSERT_EQ(::rename((dir + "/src-away").c_str(), (dir + "/src").c_str()), 0);
+    ::unlink((dir + "/item").c_str());
+    RecoveryRecord::resolveLeftovers();
+    EXPECT_TRUE(unfinishedRecords().empty());
+    EXPECT_TRUE(entriesOf(dir + "/src").empty());
+    EXPECT_EQ(readFile(dir + "/item"), "chosen");
 }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -787,8 +788,10 @@ TEST_F(Cleanup, ATrashItemsInfoFileGoesIntoTheQuarantineWithIt)
 
 TEST_F(Cleanup, AKilledCleanupOnADiskOfItsOwnIsFinishedOnlyOnceThatDiskIsBack)
 {
-    // ~/.cache on an ext4 disk of its own; its caches removed for good and the cleanup killed
-    // part-way. The disk is then away for a start, its mount point left empty, and back for the next.
+    // ~/.cache on a disk of its own; its caches removed for good and the cleanup killed part-way.
+    // On ext4 the disk is then away for a start, its mount point left empty, and back for the next.
+    // On btrfs it is mounted again under another device number (btrfs gives an anonymous one at
+    // each mount): the same file system, where the next start finishes the removal.
     constexpr int kFolders = 4;
     constexpr int kFiles = 10;
     struct Point {
@@ -826,49 +829,70 @@ TEST_F(Cleanup, AKilledCleanupOnADiskOfItsOwnIsFinishedOnlyOnceThatDiskIsBack)
         clean(Road::permanent);
         ::_exit(3);  // the kill never came
     }
-    std::string skipped;
+    constexpr int kNumberKept = 78;
+    std::set<std::string> skipped;
     for (size_t p = 0; p < std::size(points); ++p) {
-        const std::string disk = "disk " + std::to_string(p);
-        if (!role.empty() && role != disk) continue;
-        SCOPED_TRACE(points[p].what);
-        const int status = FileTest::runFreshWithPrivateMounts(disk, [&] {
-            const std::string image = TestEnvironment::scratch("disks") + "/cache-" + std::to_string(p) + ".img";
-            if (!FileTest::mountExt4Image(image, cache)) ::_exit(TestEnvironment::kMountsNotAllowed);
-            ::rmdir((cache + "/lost+found").c_str());  // the file system's own, not a cache
-            for (int i = 0; i < kFolders; ++i)
-                for (int f = 0; f < kFiles; ++f) TestEnvironment::writeFile(folder(i) + "/f" + std::to_string(f), content(i));
-            const pid_t child = TestEnvironment::spawnChild("clean " + std::to_string(p));
-            int killed = 0;
-            ::waitpid(child, &killed, 0);
-            EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
-            EXPECT_EQ(FileTest::privateNamesIn(cache).size(), 1u);
-            std::vector<int> untouched;
-            for (int i = 0; i < kFolders; ++i)
-                if (whole(i)) untouched.push_back(i);
-            EXPECT_LT(untouched.size(), size_t(kFolders - 1));
+        for (const bool btrfs : {false, true}) {
+            const std::string disk = "disk " + std::to_string(p) + (btrfs ? " btrfs" : " ext4");
+            if (!role.empty() && role != disk) continue;
+            SCOPED_TRACE(std::string(points[p].what) + (btrfs ? ", btrfs" : ", ext4"));
+            const int status = FileTest::runFreshWithPrivateMounts(disk, [&] {
+                const std::string image = TestEnvironment::scratch("disks") + "/cache-" + std::to_string(p) + (btrfs ? "-btrfs" : "-ext4") + ".img";
+                if (!(btrfs ? FileTest::mountBtrfsImage(image, cache) : FileTest::mountExt4Image(image, cache)))
+                    ::_exit(TestEnvironment::kMountsNotAllowed);
+                ::rmdir((cache + "/lost+found").c_str());  // the file system's own, not a cache
+                for (int i = 0; i < kFolders; ++i)
+                    for (int f = 0; f < kFiles; ++f) TestEnvironment::writeFile(folder(i) + "/f" + std::to_string(f), content(i));
+                const pid_t child = TestEnvironment::spawnChild("clean " + std::to_string(p));
+                int killed = 0;
+                ::waitpid(child, &killed, 0);
+                EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+                EXPECT_EQ(FileTest::privateNamesIn(cache).size(), 1u);
+                std::vector<int> untouched;
+                for (int i = 0; i < kFolders; ++i)
+                    if (whole(i)) untouched.push_back(i);
+                EXPECT_LT(untouched.size(), size_t(kFolders - 1));
 
-            // Away: nothing is settled by what its empty mount point lacks.
-            EXPECT_TRUE(FileTest::unmountKeepingLoopDevice(cache));
-            RecoveryRecord::resolveLeftovers();
-            EXPECT_TRUE(entriesOf(cache).empty());
-            EXPECT_EQ(FileTest::unfinishedRecords().size(), 1u);
+                if (btrfs) {
+                    struct stat before {}, after {};
+                    ::stat(cache.c_str(), &before);
+                    EXPECT_TRUE(FileTest::mountAgainUnderAnotherNumber(image, cache, image + "-placeholder"));
+                    ::stat(cache.c_str(), &after);
+                    if (after.st_dev == before.st_dev) ::_exit(kNumberKept);
+                } else {
+                    // Away: nothing is settled by what its empty mount point lacks.
+                    EXPECT_TRUE(FileTest::unmountKeepingLoopDevice(cache));
+                    RecoveryRecord::resolveLeftovers();
+                    EXPECT_TRUE(entriesOf(cache).empty());
+                    EXPECT_EQ(FileTest::unfinishedRecords().size(), 1u);
+                    EXPECT_TRUE(FileTest::mountAgain(image, cache, false));
+                }
 
-            // Back: the removal the kill cut short is finished; what it never reached is whole.
-            EXPECT_TRUE(FileTest::mountAgain(image, cache, false));
-            RecoveryRecord::resolveLeftovers();
-            EXPECT_TRUE(FileTest::privateNamesIn(cache).empty());
-            EXPECT_TRUE(FileTest::unfinishedRecords().empty());
-            std::vector<std::string> left;
-            for (int i : untouched) left.push_back("app-" + std::to_string(i));
-            EXPECT_EQ(entriesOf(cache), left);
-            for (int i : untouched) EXPECT_TRUE(whole(i)) << folder(i);
-            return !::testing::Test::HasFailure();
-        });
-        if (status == TestEnvironment::kMountsNotAllowed) {
-            skipped = "mounting a disk of its own is not allowed here";
-            continue;
+                // Back: the removal the kill cut short is finished; what it never reached is whole.
+                RecoveryRecord::resolveLeftovers();
+                EXPECT_TRUE(FileTest::privateNamesIn(cache).empty());
+                EXPECT_TRUE(FileTest::unfinishedRecords().empty());
+                std::vector<std::string> left;
+                for (int i : untouched) left.push_back("app-" + std::to_string(i));
+                EXPECT_EQ(entriesOf(cache), left);
+                for (int i : untouched) EXPECT_TRUE(whole(i)) << folder(i);
+                return !::testing::Test::HasFailure();
+            });
+            if (status == TestEnvironment::kMountsNotAllowed) {
+                skipped.insert(btrfs ? "a btrfs disk cannot be made or mounted here (btrfs-progs, loop mounts)"
+                                     : "mounting a disk of its own is not allowed here");
+                continue;
+            }
+            if (status == kNumberKept) {
+                skipped.insert("btrfs got back the device number it had (another mount freed one meanwhile)");
+                continue;
+            }
+            EXPECT_EQ(status, 0);
         }
-        EXPECT_EQ(status, 0);
     }
-    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    if (!skipped.empty()) {
+        std::string why;
+        for (const std::string& s : skipped) why += (why.empty() ? "" : "; ") + s;
+        GTEST_SKIP() << why;
+    }
 }

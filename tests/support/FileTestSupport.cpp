@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <condition_variable>
 #include <dirent.h>
@@ -244,6 +245,8 @@ bool runTool(std::vector<std::string> argv)
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
+    // Never a question on a terminal (mkfs over a file system asks one).
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
@@ -337,6 +340,38 @@ bool mountAgain(const std::string& image, const std::string& folder, bool anothe
     // The same file system from another image file: a loop device of its own.
     const std::string copy = image + ".again";
     return runTool({"cp", "--sparse=always", image, copy}) && runTool({"mount", "-o", "loop", copy, folder});
+}
+
+bool mountAnotherDiskUnderItsNumber(const std::string& image, const std::string& folder, const std::string& keptImage)
+{
+    // The loop device unmountKeepingLoopDevice held: still attached to `image`, whose bytes mkfs
+    // writes through it.
+    char* real = ::realpath(image.c_str(), nullptr);
+    const std::string backing = real ? real : "";
+    std::free(real);
+    std::string device;
+    for (const std::string& name : entriesOf("/sys/block")) {
+        std::string attached = readFile("/sys/block/" + name + "/loop/backing_file");
+        while (!attached.empty() && attached.back() == '\n') attached.pop_back();
+        if (name.starts_with("loop") && !backing.empty() && attached == backing) device = "/dev/" + name;
+    }
+    if (device.empty()) return false;
+    return runTool({"cp", "--sparse=always", image, keptImage}) && runTool({"mkfs.ext4", "-q", "-F", device}) &&
+           runTool({"mount", device, folder});
+}
+
+bool mountBtrfsImage(const std::string& image, const std::string& folder)
+{
+    ::mkdir(folder.c_str(), 0755);
+    return runTool({"truncate", "-s", "128m", image}) && runTool({"mkfs.btrfs", "-q", "-f", image}) &&
+           runTool({"mount", "-o", "loop", image, folder});
+}
+
+bool mountAgainUnderAnotherNumber(const std::string& image, const std::string& folder, const std::string& placeholder)
+{
+    ::mkdir(placeholder.c_str(), 0755);
+    return ::umount2(folder.c_str(), 0) == 0 && ::mount("tmpfs", placeholder.c_str(), "tmpfs", 0, "size=1m") == 0 &&
+           runTool({"mount", "-o", "loop", image, folder});
 }
 
 int runFreshWithPrivateMounts(const std::string& role, const std::function<bool()>& body)

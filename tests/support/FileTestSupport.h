@@ -130,9 +130,23 @@ bool mountExt4Image(const std::string& image, const std::string& folder, const s
 // life of this process: mounting that image again gets the same device number back.
 bool unmountKeepingLoopDevice(const std::string& folder);
 // Mounts the volume of `image` at `folder` again after unmountKeepingLoopDevice: on the loop device
-// it had or, with `anotherDevice`, from a copy of the image on another loop device (the disk back
-// under another device number). False when refused.
+// it had or, with `anotherDevice`, from a copy of the image on another loop device (the same file
+// system, its UUID included, back under another device number). False when refused.
 bool mountAgain(const std::string& image, const std::string& folder, bool anotherDevice);
+// After unmountKeepingLoopDevice: another disk under the device number the volume had, a new ext4
+// file system made with mkfs (not a copy) on that loop device, mounted at `folder`. The first
+// disk's image is kept first as `keptImage`, to be mounted again later (under another number).
+// False when refused.
+bool mountAnotherDiskUnderItsNumber(const std::string& image, const std::string& folder, const std::string& keptImage);
+// A volume of its own: a btrfs file system made in the image file `image` (sparse; btrfs takes at
+// least 114 MB), loop-mounted at `folder` (made when missing). Only with a private mount table;
+// false when mounting, or making the file system, is refused (or btrfs-progs is missing).
+bool mountBtrfsImage(const std::string& image, const std::string& folder);
+// Unmounts the btrfs volume at `folder`, mounts a tmpfs at `placeholder` to take the anonymous
+// device number that btrfs gives it at each mount, and mounts `image` there again: the same file
+// system under another number, as after a reboot. Another mount of the machine may free a number
+// meanwhile: the caller checks that the number changed. False when refused.
+bool mountAgainUnderAnotherNumber(const std::string& image, const std::string& folder, const std::string& placeholder);
 // The user "nobody", who owns a home it fills: ext4 keeps blocks that only root may take.
 uid_t nobodyUid();
 gid_t nobodyGid();
