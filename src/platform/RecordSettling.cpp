@@ -261,8 +261,7 @@ Settled settlePair(const Entry& item, const Entry& companion)
     return {};
 }
 
-// The lines this process has named waiting records with; never destroyed, as a settling still
-// running when the process ends reads it.
+// The lines this process has named waiting records with. Never destroyed (AppLifetime.h).
 std::mutex& namedMutex()
 {
     static auto* const mutex = new std::mutex;

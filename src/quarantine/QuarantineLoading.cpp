@@ -32,7 +32,7 @@ namespace {
 constexpr mode_t kStoreFileMode = 0600;
 
 // The locks this process holds, by folder: the stores of one process over one folder share theirs.
-// Never destroyed: a batch's worker may still take one while the process ends.
+// Never destroyed (AppLifetime.h).
 struct HeldLocks {
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<UniqueFd>> byFolder;
