@@ -136,7 +136,10 @@ int refuse(const HomeOwnership::Foreign& foreign, int argc, char* argv[])
     // The app's own look, as its window would have had.
     AppStyle::install();
     AppFonts::install();
-    QMessageBox box(QMessageBox::Critical, kTitle, text, QMessageBox::Ok);
+    // The command stays on one line of the dialog (the terminal's copy keeps its plain space).
+    QString shown = text;
+    shown.replace(QStringLiteral("sudo -H"), QStringLiteral("sudo\u00A0-H"));
+    QMessageBox box(QMessageBox::Critical, kTitle, shown, QMessageBox::Ok);
     // Outside text (a folder's name) stays plain.
     box.setTextFormat(Qt::PlainText);
     box.exec();
