@@ -35,7 +35,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -265,19 +264,6 @@ void runChild(const LateRow& row)
     AppLifetime::end(::testing::Test::HasFailure() ? 1 : status);
 }
 
-// Empties the home (the rows share it) but for the folders every test home has.
-void emptyHome()
-{
-    if (DIR* dir = ::opendir(home().c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-        ::closedir(dir);
-        for (const std::string& n : names) EXPECT_EQ(FileOperations::shared().removeTree(Paths::join(home(), n)), "");
-    }
-    writeFile(Paths::join(home(), ".config/.keep"), "");
-    writeFile(Paths::join(home(), ".local/share/.keep"), "");
-}
 }  // namespace
 
 TEST(EndOfProcess, AWorkerLeftRunningReadsNothingTheStaticsFreed)
@@ -289,7 +275,7 @@ TEST(EndOfProcess, AWorkerLeftRunningReadsNothingTheStaticsFreed)
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
-        emptyHome();
+        TestEnvironment::emptyHome();
         for (const char* name : {"before", "after", "statics-destroyed"}) ::unlink(resultPath(name).c_str());
         const pid_t child = TestEnvironment::spawnChild(std::to_string(i));
         ASSERT_GT(child, 0);

@@ -175,15 +175,7 @@ std::string duplicate(int i) { return Paths::join(home(), "Documents/copies/copy
 // Empties the home (the rows share it) and lays out what the kind acts on.
 Fixture makeFixture(Kind kind)
 {
-    if (DIR* dir = ::opendir(home().c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
-        ::closedir(dir);
-        for (const std::string& n : names) EXPECT_EQ(FileOperations::shared().removeTree(Paths::join(home(), n)), "");
-    }
-    writeFile(Paths::join(home(), ".config/.keep"), "");
-    writeFile(Paths::join(home(), ".local/share/.keep"), "");
+    TestEnvironment::emptyHome();
 
     Fixture f;
     switch (kind) {

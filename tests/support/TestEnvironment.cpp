@@ -19,6 +19,7 @@
 #include <QThread>
 #include <cmath>
 #include <cstdlib>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <grp.h>
@@ -111,6 +112,19 @@ std::string writeFile(const std::string& path, const std::string& contents)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) ADD_FAILURE() << "cannot write " << path;
     f.write(contents.data(), static_cast<qint64>(contents.size()));
     return path;
+}
+
+void emptyHome()
+{
+    if (DIR* dir = ::opendir(home().c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* e = ::readdir(dir))
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
+        ::closedir(dir);
+        for (const std::string& n : names) EXPECT_EQ(FileOperations::shared().removeTree(home() + "/" + n), "");
+    }
+    writeFile(home() + "/.config/.keep", "");
+    writeFile(home() + "/.local/share/.keep", "");
 }
 
 namespace {

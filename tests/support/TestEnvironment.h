@@ -18,6 +18,9 @@ std::string home();
 std::string scratch(const std::string& name);
 // Writes a file, creating its folders; returns its path.
 std::string writeFile(const std::string& path, const std::string& contents);
+// Empties the test's home for the next row of a table that shares it, keeping only the folders
+// every test home has (~/.config and ~/.local/share).
+void emptyHome();
 // The bound of a wait for real work (threads, child processes, the disk): a busy machine slows
 // such work by any factor, so only a stall far beyond anything seen at several times the core
 // count is taken for a hang. Within CTest's limit for an area.
