@@ -309,6 +309,7 @@ set("TARNBY_UNITY_GROUP_src/quarantine/QuarantineStoreSupport.cpp" tarnby_servic
 set("TARNBY_UNITY_GROUP_src/smartclean/CleanerService.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/startup/StartupItemsService.cpp" tarnby_services-7)
 set("TARNBY_UNITY_GROUP_src/foundation/AppLifetime.cpp" tarnby_services-9)
+set("TARNBY_UNITY_GROUP_src/platform/FileOperationsRoom.cpp" tarnby_services-9)
 set("TARNBY_UNITY_GROUP_src/platform/HomeOwnership.cpp" tarnby_services-9)
 set("TARNBY_UNITY_GROUP_src/platform/RecoveryRecord.cpp" tarnby_services-9)
 set("TARNBY_UNITY_GROUP_src/platform/VolumeSource.cpp" tarnby_services-9)

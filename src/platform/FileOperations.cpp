@@ -3,6 +3,7 @@
 #include "foundation/AppLifetime.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "platform/FileReading.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/OpenBeneath.h"
 #include "platform/UniqueFd.h"
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,25 +41,6 @@ QString failure(const char* what, const std::string& path, int err)
 
 // What copyAt says when the entry it opened is not the one it must copy.
 const QString kNotTheEntry = QStringLiteral("(not the entry that was checked)");
-
-// The entry names of an open folder, without "." and "..".
-bool listNames(int dirFd, std::vector<std::string>& names)
-{
-    const int copy = ::dup(dirFd);
-    if (copy < 0) return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    }
-    const bool ok = errno == 0;
-    ::closedir(dir);
-    return ok;
-}
 
 // Owner, mode and times of `st` onto a copied entry; an owner that cannot be given (not root) stays ours.
 QString applyAttributes(int dirFd, const std::string& entry, const struct stat& st, const std::string& fromPath)
@@ -126,7 +107,7 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
         // What is mounted here lives elsewhere: it is not emptied with the item.
         if (isMountRoot(dir.get(), parentFd)) return failure("will not empty the mount point", path, EBUSY);
         std::vector<std::string> names;
-        if (!listNames(dir.get(), names)) first = failure("cannot list", path, errno);
+        if (!FileReading::listNamesAt(dir.get(), names)) first = failure("cannot list", path, errno);
         for (const std::string& n : names) {
             const QString e = removeAt(dir.get(), n, path + "/" + n, nullptr, stoppable);
             if (first.isEmpty()) first = e;
@@ -140,7 +121,7 @@ QString removeAt(int parentFd, const std::string& entry, const std::string& path
 uint64_t sizeBelow(int dirFd)
 {
     std::vector<std::string> names;
-    listNames(dirFd, names);  // an unreadable folder counts what could be listed
+    FileReading::listNamesAt(dirFd, names);  // an unreadable folder counts what could be listed
     uint64_t total = 0;
     for (const std::string& n : names) {
         if (n[0] == '.') continue;
@@ -154,12 +135,6 @@ uint64_t sizeBelow(int dirFd)
         }
     }
     return total;
-}
-
-bool isWalkedEntry(const WalkedItem& item, const struct stat& st)
-{
-    if (st.st_dev != item.identity.device || st.st_ino != item.identity.inode || (st.st_mode & S_IFMT) != item.type) return false;
-    return !item.checkContent || !S_ISREG(st.st_mode) || FileIdentity::of(st) == item.identity;
 }
 
 bool entryPresent(int dirFd, const std::string& name)
@@ -197,7 +172,7 @@ int locate(const WalkedItem& item, Located& out)
             return errno == ELOOP || errno == EXDEV || errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
     }
     if (::fstatat(out.parent.get(), out.name.c_str(), &out.st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? ESTALE : errno;
-    return isWalkedEntry(item, out.st) ? 0 : ESTALE;
+    return item.isEntry(out.st) ? 0 : ESTALE;
 }
 
 // Renames without replacing: `first` is the no-replace rename itself. Where the file system does
@@ -587,7 +562,7 @@ FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::st
     }
     reachStep(Step::renamedAway, fromPath);
     struct stat source;
-    if (::fstatat(fromDir, away.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(expected, source)) {
+    if (::fstatat(fromDir, away.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0 || !expected.isEntry(source)) {
         putSourceBack();
         dropCopy(temp);
         return changed();
@@ -628,7 +603,7 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
     if (!in.valid()) return errno == ELOOP || errno == ENOTDIR ? kNotTheEntry : failure("cannot open", fromPath, errno);
     struct stat st;
     if (::fstat(in.get(), &st) != 0) return failure("cannot read", fromPath, errno);
-    if (expected ? !isWalkedEntry(*expected, st) : (st.st_dev != listed.st_dev || st.st_ino != listed.st_ino))
+    if (expected ? !expected->isEntry(st) : (st.st_dev != listed.st_dev || st.st_ino != listed.st_ino))
         return kNotTheEntry;
 
     switch (st.st_mode & S_IFMT) {
@@ -645,7 +620,7 @@ QString FileOperations::copyAt(int fromDir, const std::string& fromName, int toD
         UniqueFd out(::openat(toDir, toName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!out.valid()) return failure("cannot open the copy of", fromPath, errno);
         std::vector<std::string> names;
-        if (!listNames(in.get(), names)) return failure("cannot list", fromPath, errno);
+        if (!FileReading::listNamesAt(in.get(), names)) return failure("cannot list", fromPath, errno);
         for (const std::string& n : names) {
             if (AppLifetime::stopRequested()) return failure("cannot copy", fromPath, ECANCELED);
             if (QString e = copyAt(in.get(), n, out.get(), n, fromPath + "/" + n, nullptr); !e.isEmpty())
@@ -712,7 +687,7 @@ FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, 
         // folder, under a free name made from its own when that one was taken meanwhile; it never
         // stays at the target as if it were the item.
         struct stat moved;
-        if (::fstatat(toDir.get(), toName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(item, moved)) {
+        if (::fstatat(toDir.get(), toName.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !item.isEntry(moved)) {
             putBack(toDir.get(), toName, parentFd, entry, item.path);
             return {MoveStatus::changed, kChangedText.arg(name(item.path))};
         }
@@ -777,7 +752,7 @@ FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std
     if (renameError) *renameError = 0;
     reachStep(Step::renamedAway, path);
     struct stat st;
-    if (::fstatat(parentFd, away.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !isWalkedEntry(*expected, st))) {
+    if (::fstatat(parentFd, away.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (expected && !expected->isEntry(st))) {
         putBack(parentFd, away, parentFd, entry, path);
         return {MoveStatus::changed, kChangedText.arg(name(path))};
     }
@@ -840,88 +815,6 @@ std::string FileOperations::putBack(int fromDir, const std::string& fromName, in
     return got;
 }
 
-namespace {
-// Whether the folder lets this user rename and remove `entry` (of stat `st`) from it.
-bool mayRemoveFrom(int dirFd, const struct stat& dirSt, const struct stat& st)
-{
-    if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
-    const uid_t me = ::geteuid();
-    return me == 0 || !(dirSt.st_mode & S_ISVTX) || st.st_uid == me || dirSt.st_uid == me;
-}
-
-// Whether the entry `name` of `dirFd` is the root of a mount: a bind-mounted file or folder lives
-// elsewhere, and is never removed for room.
-bool isMountedEntry(int dirFd, const std::string& name)
-{
-    struct statx sx;
-    return ::statx(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0 ||
-           ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT));
-}
-
-// Unlinks the first regular file below the open, checked folder `dirFd` (of stat `dirSt`) that frees
-// room on `device`: one name, some blocks, no mount; reached through descriptors only, no link
-// followed and no other mount entered.
-bool unlinkFirstFileBelow(int dirFd, const struct stat& dirSt, dev_t device, int depth)
-{
-    if (depth > 64) return false;
-    std::vector<std::string> names;
-    if (!listNames(dirFd, names)) return false;
-    for (const std::string& n : names) {
-        struct stat st;
-        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device || isMountedEntry(dirFd, n)) continue;
-        if (S_ISREG(st.st_mode)) {
-            if (st.st_nlink == 1 && st.st_blocks > 0 && mayRemoveFrom(dirFd, dirSt, st) && ::unlinkat(dirFd, n.c_str(), 0) == 0)
-                return true;
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode)) continue;
-        UniqueFd sub(::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened;
-        if (sub.valid() && ::fstat(sub.get(), &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
-            unlinkFirstFileBelow(sub.get(), opened, device, depth + 1))
-            return true;
-    }
-    return false;
-}
-}  // namespace
-
-FileOperations::Room FileOperations::makeRoomFrom(int dirFd, const std::string& name, const WalkedItem& expected)
-{
-    struct stat dirSt, st;
-    if (::fstat(dirFd, &dirSt) != 0 || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Room::none;
-    // Room elsewhere writes no record: an item on another file system stays whole, and fails.
-    if (!isWalkedEntry(expected, st) || st.st_dev != RecoveryRecord::recordsDevice() || !mayRemoveFrom(dirFd, dirSt, st) ||
-        isMountedEntry(dirFd, name))
-        return Room::none;
-    if (S_ISDIR(st.st_mode)) {
-        UniqueFd dir(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat opened;
-        if (!dir.valid() || ::fstat(dir.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
-            return Room::none;
-        if (unlinkFirstFileBelow(dir.get(), opened, st.st_dev, 0)) {
-            Log::notice(Log::deletion(), QStringLiteral("The disk is full: a file of %1, chosen for removal, was removed first to make room "
-                                                        "for the record of its removal")
-                                             .arg(Paths::display(expected.path)));
-            return Room::freed;
-        }
-        // Nothing below gives room (what held data went already but is still open or mapped, or
-        // none ever held any): the rest goes at once, as a file does, through the checked folder.
-        dir.reset();
-        if (!removeAt(dirFd, name, expected.path, &st).isEmpty()) return Room::none;
-        Log::notice(Log::deletion(), QStringLiteral("The disk is full and no record of the removal could be written: %1 was removed at once")
-                                         .arg(Paths::display(expected.path)));
-        return Room::removed;
-    }
-    // A file of one name or a link goes at once, right after its check: with no private name there is
-    // nothing to record.
-    if ((!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) || (S_ISREG(st.st_mode) && st.st_nlink != 1)) return Room::none;
-    reachStep(Step::removing, expected.path);
-    if (::unlinkat(dirFd, name.c_str(), 0) != 0) return Room::none;
-    Log::notice(Log::deletion(), QStringLiteral("The disk is full and no record of the removal could be written: %1 was removed at once")
-                                     .arg(Paths::display(expected.path)));
-    return Room::removed;
-}
-
 FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, const std::string& newName) const
 {
     const QString folder = Paths::display(Paths::parentPath(item.path));
@@ -939,7 +832,7 @@ FileOperations::MoveResult FileOperations::renameWalked(const WalkedItem& item, 
         return {MoveStatus::failed, kMoveFailedText.arg(name(item.path), folder, errnoText(err))};
     }
     struct stat st;
-    if (::fstatat(at.parent.get(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !isWalkedEntry(item, st)) {
+    if (::fstatat(at.parent.get(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !item.isEntry(st)) {
         if (renameAtSafely(at.parent.get(), newName, at.parent.get(), at.name) != 0)
             Log::error(Log::deletion(), QStringLiteral("%1 is kept as %2 beside it: its name is taken")
                                             .arg(Paths::display(item.path), Paths::display(newName)));

@@ -74,6 +74,26 @@ std::optional<std::vector<std::string>> listNames(const std::string& folder)
     return names;
 }
 
+bool listNamesAt(int dirFd, std::vector<std::string>& names)
+{
+    const int copy = ::dup(dirFd);
+    if (copy < 0) return false;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int err = errno;
+    ::closedir(dir);
+    errno = err;
+    return err == 0;
+}
+
 bool jsonNestsAtMost(std::string_view text, int most)
 {
     int depth = 0;

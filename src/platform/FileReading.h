@@ -23,6 +23,9 @@ std::string errorText(int error);
 // The names in `folder` ("." and ".." left out) in the order the listing gives them; nothing when
 // the folder cannot be listed.
 std::optional<std::vector<std::string>> listNames(const std::string& folder);
+// The names in the open folder `dirFd` ("." and ".." left out), added to `names`; false (errno set)
+// when the listing failed part-way, what was listed kept.
+bool listNamesAt(int dirFd, std::vector<std::string>& names);
 // Whether arrays and objects in the JSON `text` nest at most `most` deep, stopping at the first that
 // goes deeper: a parser builds every level before it finds the text bad, and a file of 4 MiB of "["
 // took seconds. Brackets inside strings do not count; whether the rest is JSON is the parser's to say.

@@ -52,6 +52,13 @@ struct WalkedItem {
         return p.substr(root.size() + 1);
     }
     bool isRegularFile() const { return S_ISREG(type); }
+    // Whether a reading of an entry (lstat, fstat) is this item: device, inode and type, and for a
+    // regular file whose content is checked, its size and time too.
+    bool isEntry(const struct stat& st) const
+    {
+        if (st.st_dev != identity.device || st.st_ino != identity.inode || (st.st_mode & S_IFMT) != type) return false;
+        return !checkContent || !S_ISREG(st.st_mode) || FileIdentity::of(st) == identity;
+    }
     FileSystemId rootFileSystem() const { return {rootDevice, rootStableId}; }
 
     // The entry at `path` as it is now, its parent folder taken as the root: for items that a
