@@ -137,12 +137,6 @@ uint64_t sizeBelow(int dirFd)
     return total;
 }
 
-bool entryPresent(int dirFd, const std::string& name)
-{
-    struct stat st;
-    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // A walked item reached again the way the walk reached it: its folder, open, and its name there.
 struct Located {
     UniqueFd parent;
@@ -306,6 +300,12 @@ bool FileOperations::exists(const std::string& path) const
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool FileOperations::existsAt(int dirFd, const std::string& name)
+{
+    struct stat st;
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool FileOperations::onSameDevice(const std::string& path, const std::string& folder) const
@@ -522,7 +522,7 @@ FileOperations::MoveResult FileOperations::moveAcrossDevices(const std::string& 
     if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
     const MoveResult r = moveByCopy(fromDir.get(), entry, from, toDir.get(), to, expectedEntry(now, names.recorded()), names.copy(),
                                     names.away());
-    names.finish(entryPresent(toDir.get(), names.copy()) || entryPresent(fromDir.get(), names.away()));
+    names.finish(existsAt(toDir.get(), names.copy()) || existsAt(fromDir.get(), names.away()));
     return r;
 }
 
@@ -538,7 +538,7 @@ FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::st
     };
     auto changed = [&] { return MoveResult{MoveStatus::changed, kChangedText.arg(name(fromPath))}; };
     auto dropCopy = [&](const std::string& copyName) {
-        if (entryPresent(toDir, copyName)) removeAt(toDir, copyName, Paths::join(folder, copyName), nullptr, false);
+        if (existsAt(toDir, copyName)) removeAt(toDir, copyName, Paths::join(folder, copyName), nullptr, false);
     };
     // Always before the copy goes: a kill in between leaves two whole items, never none.
     auto putSourceBack = [&] { putBack(fromDir, away, fromDir, entry, fromPath); };
@@ -582,7 +582,7 @@ FileOperations::MoveResult FileOperations::moveByCopy(int fromDir, const std::st
     if (QString e = removeMovedSource(fromDir, away, fromPath); !e.isEmpty()) {
         // Partly removed: the copy is the whole item now; what is left goes back under its name, or,
         // cut off by a stop, stays recorded for the next start to finish.
-        if (!AppLifetime::stopRequested() && entryPresent(fromDir, away)) putSourceBack();
+        if (!AppLifetime::stopRequested() && existsAt(fromDir, away)) putSourceBack();
         return {MoveStatus::movedSourceLeft, kSourceLeftText.arg(name(fromPath), Paths::display(folder), e)};
     }
     if (const int err = flush(fromDir); err != 0)
@@ -703,7 +703,7 @@ FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, 
     const Names names(slot, [&] { return std::optional(RecoveryRecord::entryOf(RecoveryRecord::Kind::move, item, to)); });
     if (const QString e = names.ready(); !e.isEmpty()) return failed(e);
     const MoveResult r = moveByCopy(parentFd, entry, item.path, toDir.get(), to, item, names.copy(), names.away());
-    names.finish(entryPresent(toDir.get(), names.copy()) || entryPresent(parentFd, names.away()));
+    names.finish(existsAt(toDir.get(), names.copy()) || existsAt(parentFd, names.away()));
     return r;
 }
 
@@ -734,7 +734,7 @@ FileOperations::MoveResult FileOperations::removeWalked(const WalkedItem& item, 
          ++attempt)
         r = room == Room::removed ? MoveResult{MoveStatus::moved, {}}
                                   : removeChecked(at.parent.get(), at.name, item.path, &item, names.away(), &renameError);
-    names.finish(entryPresent(at.parent.get(), names.away()));
+    names.finish(existsAt(at.parent.get(), names.away()));
     return r;
 }
 
@@ -759,7 +759,7 @@ FileOperations::MoveResult FileOperations::removeChecked(int parentFd, const std
     if (QString e = removeAt(parentFd, away, path, &st); !e.isEmpty()) {
         // Cut off by a stop: what is left stays under its private name, recorded, and the next start
         // finishes the removal.
-        if (!AppLifetime::stopRequested() && entryPresent(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
+        if (!AppLifetime::stopRequested() && existsAt(parentFd, away)) putBack(parentFd, away, parentFd, entry, path);
         return {MoveStatus::failed, e};
     }
     ::fsync(parentFd);

@@ -150,6 +150,8 @@ public:
 
     // Whether there is an entry at `path` (a link counts, wherever it points).
     bool exists(const std::string& path) const;
+    // The same for the entry `name` of an open folder.
+    static bool existsAt(int dirFd, const std::string& name);
 
     // Creates `folder` with any missing parents; when `mode` is given and the folder itself is made
     // here, it gets that mode (a folder that was there keeps its own). Empty on success; `err`, when

@@ -28,12 +28,6 @@ struct Settled {
     std::string left;
 };
 
-bool entryPresent(int dirFd, const std::string& name)
-{
-    struct stat st;
-    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // Whether the entry of status `st`, found in a folder on `folder`, is the one a record names: its
 // file system and inode, its type, and for a regular file also its size and time when the record
 // holds them.
@@ -67,7 +61,7 @@ struct RecordedFolder {
     }
     bool reached() const { return fd.valid(); }
     int get() const { return fd.get(); }
-    bool has(const std::string& name) const { return fd.valid() && entryPresent(fd.get(), name); }
+    bool has(const std::string& name) const { return fd.valid() && FileOperations::existsAt(fd.get(), name); }
     Settled left(const std::string& name) const { return {false, Paths::join(path, name)}; }
     // Settled once `name` is not in it, which counts only here.
     Settled unless(const std::string& name) const
@@ -106,7 +100,7 @@ Settled settleRemoval(const Entry& e, const std::string& away, const Entry* item
         if (isRecordedEntry(st, dir.found, e)) {
             if (const QString err = FileOperations::removeEntryAt(dir.get(), away, e.path, &st); !err.isEmpty()) {
                 Log::error(Log::deletion(), err);
-                if (!AppLifetime::stopRequested() && entryPresent(dir.get(), away))
+                if (!AppLifetime::stopRequested() && FileOperations::existsAt(dir.get(), away))
                     FileOperations::putBackQuietly(dir.get(), away, dir.get(), entry, e.path);
             } else {
                 Log::notice(Log::deletion(), QStringLiteral("Finished removing %1").arg(Paths::display(e.path)));

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/SharedInstances.h"
 #include "platform/FileOperations.h"
+#include "platform/FileReading.h"
 #include "platform/FileRevealer.h"
 #include "platform/FullDiskAccess.h"
 #include "platform/SystemSettingsOpener.h"
@@ -19,7 +20,6 @@
 #include <QThread>
 #include <cmath>
 #include <cstdlib>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <grp.h>
@@ -116,13 +116,8 @@ std::string writeFile(const std::string& path, const std::string& contents)
 
 void emptyHome()
 {
-    if (DIR* dir = ::opendir(home().c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(dir))
-            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
-        ::closedir(dir);
-        for (const std::string& n : names) EXPECT_EQ(FileOperations::shared().removeTree(home() + "/" + n), "");
-    }
+    for (const std::string& n : FileReading::listNames(home()).value_or(std::vector<std::string>()))
+        EXPECT_EQ(FileOperations::shared().removeTree(home() + "/" + n), "");
     writeFile(home() + "/.config/.keep", "");
     writeFile(home() + "/.local/share/.keep", "");
 }
