@@ -5,6 +5,7 @@
 #include "platform/FileReading.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,11 +44,27 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode, c
 QString write(const std::string& path, const std::function<QString(int fd)>& writeBytes, unsigned mode, const std::string& previousPath)
 {
     const std::string folder = Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return QStringLiteral("cannot create a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // A previous file kept in another folder than the file's is named by its path.
+    const bool previousBeside = previousPath.empty() || Paths::parentPath(previousPath) == Paths::parentPath(path);
+    const QString e = writeAt(dir, Paths::lastComponent(path), path, writeBytes, mode,
+                              previousBeside ? Paths::lastComponent(previousPath) : previousPath);
+    ::close(dir);
+    return e;
+}
+
+QString writeAt(int folder, const std::string& name, const std::string& path, const std::function<QString(int fd)>& writeBytes,
+                unsigned mode, const std::string& previousName)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string tmp;
     int fd = -1;
-    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-        tmp = Paths::join(folder, temporaryPrefix(path) + "XXXXXX");
-        fd = ::mkstemp(tmp.data());
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temporaryPrefix(path);
+        for (int i = 0; i < 6; ++i) tmp += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        fd = ::openat(folder, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return QStringLiteral("cannot create a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         // Held until the rename. A start that took the temporary between its making and this lock
         // has removed it: another one is made.
@@ -60,13 +77,13 @@ QString write(const std::string& path, const std::function<QString(int fd)>& wri
     if (fd < 0) return errorText("cannot lock a temporary file", EAGAIN);
     auto fail = [&](const char* what) {
         const int err = errno;
-        ::unlink(tmp.c_str());
+        ::unlinkat(folder, tmp.c_str(), 0);
         ::close(fd);
         return errorText(what, err);
     };
     if (::fchmod(fd, mode) != 0) return fail("cannot set the file mode");
     if (const QString e = writeBytes(fd); !e.isEmpty()) {
-        ::unlink(tmp.c_str());
+        ::unlinkat(folder, tmp.c_str(), 0);
         ::close(fd);
         return e;
     }
@@ -74,17 +91,14 @@ QString write(const std::string& path, const std::function<QString(int fd)>& wri
     if (stepHook()) stepHook()(Step::written, path);
     // Only a file of ours is kept as the previous one; anything else in the way fails the rename below.
     struct stat current;
-    if (!previousPath.empty() && ::lstat(path.c_str(), &current) == 0 && S_ISREG(current.st_mode) &&
-        ::rename(path.c_str(), previousPath.c_str()) != 0)
+    if (!previousName.empty() && ::fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(current.st_mode) &&
+        ::renameat(folder, name.c_str(), folder, previousName.c_str()) != 0)
         return fail("cannot keep the previous file");
-    if (stepHook() && !previousPath.empty()) stepHook()(Step::previousKept, path);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot rename into place");
+    if (stepHook() && !previousName.empty()) stepHook()(Step::previousKept, path);
+    if (::renameat(folder, tmp.c_str(), folder, name.c_str()) != 0) return fail("cannot rename into place");
     ::close(fd);  // the bytes were flushed before the rename
     // The rename itself lives in the folder; flush it too, so a crash cannot bring the old file back.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    ::fsync(folder);
     return {};
 }
 

@@ -17,6 +17,11 @@ QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 
 // The same with the bytes written by `writeBytes` into the open temporary (empty, or why not).
 QString write(const std::string& path, const std::function<QString(int fd)>& writeBytes, unsigned mode = 0644,
               const std::string& previousPath = {});
+// The same into the folder open as `folder` (a descriptor the caller holds), under `name` there, the
+// file replaced kept as `previousName` there when given: whatever folder its path names meanwhile,
+// nothing is written anywhere else. `path` names the file in messages and for the step hook.
+QString writeAt(int folder, const std::string& name, const std::string& path, const std::function<QString(int fd)>& writeBytes,
+                unsigned mode = 0644, const std::string& previousName = {});
 // Removes the temporaries of writes of `path` that a kill or a crash cut short: those no running
 // writer holds.
 void removeLeftovers(const std::string& path);

@@ -308,10 +308,10 @@ bool FileOperations::existsAt(int dirFd, const std::string& name)
     return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool FileOperations::onSameDevice(const std::string& path, const std::string& folder) const
+bool FileOperations::onSameDevice(const std::string& path, dev_t device) const
 {
-    struct stat a, b;
-    return ::lstat(path.c_str(), &a) == 0 && ::stat(folder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && st.st_dev == device;
 }
 
 QString FileOperations::moveToTrash(const std::string& path, RecordSlot slot) const
@@ -406,11 +406,7 @@ uint64_t FileOperations::sizeOf(const WalkedItem& item) const
     return sizeBelow(dir.get());
 }
 
-bool FileOperations::onSameDevice(const WalkedItem& item, const std::string& folder) const
-{
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && st.st_dev == item.identity.device;
-}
+bool FileOperations::onSameDevice(const WalkedItem& item, dev_t device) const { return item.identity.device == device; }
 
 QString FileOperations::makeFolder(const std::string& folder, std::optional<mode_t> mode, int* err) const
 {
@@ -667,18 +663,20 @@ FileOperations::MoveResult FileOperations::moveWalked(const WalkedItem& item, co
         if (changed) return {MoveStatus::changed, kChangedText.arg(name(item.path))};
         return e.isEmpty() ? MoveResult{MoveStatus::moved, {}} : MoveResult{MoveStatus::failed, e};
     }
-    return moveWalkedTo(item, at.parent.get(), at.name, target.path, slot);
+    return moveWalkedTo(item, at.parent.get(), at.name, target, slot);
 }
 
 FileOperations::MoveResult FileOperations::moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& entry,
-                                                        const std::string& to, RecordSlot slot) const
+                                                        const MoveTarget& target, RecordSlot slot) const
 {
+    const std::string& to = target.path;
     const std::string folder = Paths::parentPath(to);
     const std::string toName = Paths::lastComponent(to);
     auto failed = [&](const QString& why) {
         return MoveResult{MoveStatus::failed, kMoveFailedText.arg(name(item.path), Paths::display(folder), why)};
     };
-    UniqueFd toDir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd toDir(target.folder >= 0 ? ::fcntl(target.folder, F_DUPFD_CLOEXEC, 0)
+                                      : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!toDir.valid()) return failed(errnoText(errno));
 
     const int err = renameAtSafely(parentFd, entry, toDir.get(), toName);

@@ -76,10 +76,13 @@ public:
         changed,          // not the item the walk saw (gone, replaced, changed, or now behind a link); left alone
     };
     // Where moveWalked puts an item: the user's Trash, or a path of ours (the quarantine's stored name).
+    // With `folder`, a descriptor of the target's folder that the caller holds open, the item goes
+    // into that folder under the path's last name, whatever folder the path names by then.
     struct MoveTarget {
         std::string path;  // empty: the Trash
+        int folder = -1;
         static MoveTarget trash() { return {}; }
-        static MoveTarget at(std::string path) { return {std::move(path)}; }
+        static MoveTarget at(std::string path, int folder = -1) { return {std::move(path), folder}; }
         bool isTrash() const { return path.empty(); }
     };
     // The entry of a batch's record that a call's private names come from; none: the call writes a
@@ -158,10 +161,10 @@ public:
     // given, gets the errno of a failure (0 on success).
     QString makeFolder(const std::string& folder, std::optional<mode_t> mode = std::nullopt, int* err = nullptr) const;
 
-    // Whether the entry at `path` (not what a link points to) is on the file system of `folder`.
-    virtual bool onSameDevice(const std::string& path, const std::string& folder) const;
+    // Whether the entry at `path` (not what a link points to) is on the device `device`.
+    virtual bool onSameDevice(const std::string& path, dev_t device) const;
     // The same for a walked item: the device the walk recorded.
-    virtual bool onSameDevice(const WalkedItem& item, const std::string& folder) const;
+    virtual bool onSameDevice(const WalkedItem& item, dev_t device) const;
 
     // Renames `fromName` of `fromDir` to `name` in `toDir` without replacing anything; when the name
     // is taken, to a free name made from it ("<name> (recovered)", "<name> (recovered 2)", …), and a
@@ -232,7 +235,7 @@ private:
     class Names;
     int renameSafely(const std::string& from, const std::string& to) const;
     int renameAtSafely(int fromDir, const std::string& fromName, int toDir, const std::string& toName) const;
-    MoveResult moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& name, const std::string& to,
+    MoveResult moveWalkedTo(const WalkedItem& item, int parentFd, const std::string& name, const MoveTarget& target,
                             RecordSlot slot) const;
     MoveResult moveAcrossDevices(const std::string& from, const std::string& to, RecordSlot slot) const;
     // A cross-volume move from `entry` of `fromDir`, which must be `expected`: the copy is made

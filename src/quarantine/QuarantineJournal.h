@@ -17,7 +17,9 @@
 
 class QuarantineJournal {
 public:
-    explicit QuarantineJournal(std::string path);
+    // With `folder`, a descriptor of the store's folder that the caller holds open, the journal is
+    // opened there under the path's last name, whatever folder the path names by then.
+    explicit QuarantineJournal(std::string path, int folder = -1);
     ~QuarantineJournal();
     QuarantineJournal(const QuarantineJournal&) = delete;
     QuarantineJournal& operator=(const QuarantineJournal&) = delete;
@@ -38,6 +40,7 @@ private:
     QString write(QByteArray bytes);
 
     std::string path_;
+    int folder_ = -1;
     int fd_ = -1;
     off_t size_ = 0;
     int lastError_ = 0;

@@ -43,6 +43,16 @@ HeldLocks& heldLocks()
     return *held;
 }
 
+// Whether the open store folder holds a list: a manifest (or the one before it), or a journal.
+bool holdsAList(int folder)
+{
+    struct stat st;
+    using namespace QuarantineManifest;
+    for (const std::string& name : {kFileName, kPreviousFileName, kJournalFileName})
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    return false;
+}
+
 // The lock held on the folder at `dir` as it is now: none when the folder there is another one
 // than the lock's (removed and made again), or none was had.
 std::shared_ptr<UniqueFd> heldOn(HeldLocks& held, const std::string& dir)
@@ -93,30 +103,45 @@ std::shared_ptr<UniqueFd> QuarantineService::waitForStore(const std::string& dir
 QuarantineService::StoreFolder QuarantineService::holdStoreFolder(const QuarantineFileSystem& files, const std::string& dir)
 {
     StoreFolder folder;
+    std::shared_ptr<UniqueFd> lock;
     {
         HeldLocks& held = heldLocks();
         const std::lock_guard guard(held.mutex);
-        folder.lock = heldOn(held, dir);
+        lock = heldOn(held, dir);
     }
-    if (!folder.lock) {
+    if (!lock) {
+        struct stat found;
+        const bool wasThere = ::stat(dir.c_str(), &found) == 0 && S_ISDIR(found.st_mode);
         folder.error = makeStoreFolder(files, dir);
         if (folder.error.isEmpty()) {
             int err = 0;
-            std::shared_ptr<UniqueFd> lock = lockStore(dir, {}, &err);
+            lock = lockStore(dir, {}, &err);
             if (err == EWOULDBLOCK) folder.error = QStringLiteral("%1 is in use by another process").arg(Paths::display(dir));
             else if (err != 0) folder.error = QStringLiteral("cannot lock %1: %2").arg(Paths::display(dir), FileOperations::errnoText(err));
-            else folder.lock = std::move(lock);
+            // A folder this batch did not make is taken only when it holds no list: one that does is
+            // another store's (a copy put in its place, another home's), and its list is never written over.
+            else if (wasThere && holdsAList(lock->get()))
+                folder.error = QStringLiteral("%1 holds another quarantine list").arg(Paths::display(dir));
+            if (!folder.error.isEmpty()) lock.reset();  // let go at once: the folder is not this store's
         }
     }
+    folder.held = QuarantineHeldFolder(dir, std::move(lock));
+    if (folder.usable()) {
+        folder.volume = folder.held.device();
+        return folder;
+    }
     // The nearest place that is there decides which items are on the folder's file system.
-    folder.volume = dir;
+    std::string volume = dir;
     struct stat st;
-    while (::stat(folder.volume.c_str(), &st) != 0 && folder.volume != "/") folder.volume = Paths::parentPath(folder.volume);
+    while (::stat(volume.c_str(), &st) != 0 && volume != "/") volume = Paths::parentPath(volume);
+    folder.volume = st.st_dev;
     return folder;
 }
 
-QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays)
+QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSystem& files, const QuarantineHeldFolder& held,
+                                                      int64_t purgeDays)
 {
+    const std::string& dir = held.path();
     Loaded loaded;
     // Private names a stopped batch left (a move's copy, an item renamed away) are settled first,
     // so what follows sees every item once.
@@ -144,7 +169,7 @@ QuarantineService::Loaded QuarantineService::loadStore(const QuarantineFileSyste
         ++kept;
     }
     items.resize(kept);
-    if (journalLeft) mergeJournal(files, dir, purgeDays, std::move(journal.entries), items, loaded);
+    if (journalLeft) mergeJournal(files, held, purgeDays, std::move(journal.entries), items, loaded);
     else loaded.items = QuarantineItemList(std::move(items));
     loaded.unrecorded = countUnrecordedItems(dir, loaded.items);
     loaded.realDir = Paths::resolved(dir);
@@ -253,9 +278,10 @@ void QuarantineService::finishDeletions(const QuarantineFileSystem& files, const
     if (finished > 0) Log::notice(Log::deletion(), QStringLiteral("Finished deleting %1 quarantined items a stop cut short").arg(finished));
 }
 
-void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays,
+void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const QuarantineHeldFolder& held, int64_t purgeDays,
                                      std::vector<QuarantineItem> entries, std::vector<QuarantineItem>& items, Loaded& loaded)
 {
+    const std::string& dir = held.path();
     // An item retried under another name was journalled again: its last entry holds.
     QHash<QUuid, size_t> lastEntry;
     lastEntry.reserve(static_cast<qsizetype>(entries.size()));
@@ -297,7 +323,7 @@ void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const st
     // The journal goes once the manifest holds its records; a damaged one is set aside instead.
     if (loaded.saveBlocked) return;
     uint64_t written = 0;
-    if (const QString error = writeManifest(dir, loaded.items, written); !error.isEmpty()) {
+    if (const QString error = writeManifest(held, loaded.items, written); !error.isEmpty()) {
         Log::error(Log::deletion(), QStringLiteral("Quarantine manifest not saved: %1").arg(error));
         return;
     }
@@ -310,7 +336,7 @@ void QuarantineService::mergeJournal(const QuarantineFileSystem& files, const st
                                         .arg(Paths::display(aside.empty() ? journalPath : aside)));
         return;
     }
-    if (::unlink(journalPath.c_str()) != 0 && errno != ENOENT)
+    if (::unlinkat(held.fd(), QuarantineManifest::kJournalFileName.c_str(), 0) != 0 && errno != ENOENT)
         Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
 }
 

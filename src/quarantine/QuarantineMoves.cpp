@@ -1,7 +1,7 @@
-// The quarantine store's moves in: a batch makes the store's folder again when it has gone, then is
-// checked path by path, each chunk's records are journalled (and its private names recorded) before
-// its items move, an item on another volume goes to the Trash, and a Trash item's info file follows
-// its item or the item goes back.
+// The quarantine store's moves in: a batch makes the store's folder again when it has gone and keeps
+// to the folder it holds until its last item; it is checked path by path, each chunk's records are
+// journalled (and its private names recorded) before its items move, an item on another volume goes
+// to the Trash, and a Trash item's info file follows its item or the item goes back.
 #include "quarantine/QuarantineService.h"
 
 #include "foundation/AppLifetime.h"
@@ -36,6 +36,7 @@ const QString kFolderUnavailableText = QStringLiteral("Quarantine folder unavail
 const QString kNoFolderText = QStringLiteral("Not quarantined, the quarantine folder is unavailable: %1");
 const QString kNoTrashNoFolderText =
     QStringLiteral("Not quarantined: %1 could not go to the Trash (%2), and the quarantine folder is unavailable");
+const QString kFolderLostText = QStringLiteral("Quarantine stopped: %1; the items not yet moved stay where they are");
 }  // namespace
 
 // What happened to one path given to quarantine().
@@ -66,8 +67,8 @@ struct QuarantineService::MoveOutcome {
 struct QuarantineService::BatchOutcome {
     std::vector<MoveOutcome> outcomes;
     QString journalError;  // set when the journal could not be written: the batch stopped there
-    // The folder's lock as the batch found it, or made again; none when the folder could not be had.
-    std::shared_ptr<UniqueFd> storeLock;
+    // The folder as the batch found it, or made again; none when the folder could not be had.
+    QuarantineHeldFolder held;
 };
 
 void QuarantineService::quarantineNow(std::vector<Source> paths, QString categoryName, std::function<void(QuarantineResult)> done)
@@ -116,7 +117,7 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                    --journalPins_;
                    announceItems();
                    // A folder made again is the store's now; the one it replaces is let go.
-                   if (batch.storeLock) storeLock_ = batch.storeLock;
+                   if (batch.held.held()) held_ = batch.held;
                    auto finish = [this, done, bytes, failed, result = std::move(result),
                                   journalError = batch.journalError](const QString& saveError) mutable {
                        if (!saveError.isEmpty()) manifestBytes_ += bytes;  // as much as the unsaved records can take
@@ -135,7 +136,7 @@ void QuarantineService::quarantineNow(std::vector<Source> paths, QString categor
                    };
                    // Nothing is written into a folder the batch could not have: it is gone, or another
                    // process's, and nothing of this batch went into it.
-                   if (batch.storeLock) saveManifest(std::move(finish));
+                   if (batch.held.held()) saveManifest(std::move(finish));
                    else finish({});
                });
 }
@@ -145,10 +146,11 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
 {
     BatchOutcome batch;
     // Before any road is chosen: a folder that is gone is made again, never taken for another volume.
-    const StoreFolder folder = holdStoreFolder(files, dir);
-    batch.storeLock = folder.lock;
+    StoreFolder folder = holdStoreFolder(files, dir);
+    batch.held = folder.held;
     if (!folder.usable()) Log::error(Log::deletion(), kFolderUnavailableText.arg(folder.error));
-    QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
+    // Into the held folder, whatever its path names later (with none held, nothing is journalled).
+    QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName), folder.held.fd());
     std::deque<MoveOutcome> pending;
     size_t next = 0;
     // Cut off between two items when the process ends: each item not reached stays where it is
@@ -156,7 +158,7 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
     // load drops.
     bool stopped = false;
     size_t chunkSize = kFirstJournalChunk;
-    while (batch.journalError.isEmpty() && (next < paths.size() || !pending.empty())) {
+    while (batch.journalError.isEmpty() && folder.lost.isEmpty() && (next < paths.size() || !pending.empty())) {
         if ((stopped = AppLifetime::stopRequested())) break;
         // Everything but the moves first, so one flush of the journal covers the whole chunk.
         while (pending.size() < chunkSize && next < paths.size())
@@ -214,6 +216,16 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
                 batch.outcomes.push_back(std::move(o));
                 continue;
             }
+            // Right before each item moves: once the path no longer names the folder held, nothing
+            // more moves, not even to the Trash, and no other folder is taken.
+            if (o.kind == MoveOutcome::Kind::pending && folder.usable() && folder.lost.isEmpty() &&
+                !(folder.lost = folder.held.unusableWhy()).isEmpty())
+                Log::error(Log::deletion(), kFolderLostText.arg(folder.lost));
+            if (o.kind == MoveOutcome::Kind::pending && !folder.lost.isEmpty()) {
+                o.stayInPlace();
+                batch.outcomes.push_back(std::move(o));
+                continue;
+            }
             if (o.trashRoad && !takeTrashRoad(files, dir, folder, stamp, record, journal, o, batch.journalError)) {
                 notMoved(o, batch.journalError);
                 batch.outcomes.push_back(std::move(o));
@@ -223,12 +235,12 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
                 batch.outcomes.push_back(std::move(o));
                 continue;
             }
-            moveJournalled(files, dir, journal, record, o, batch.journalError);
+            moveJournalled(files, folder, journal, record, o, batch.journalError);
             batch.outcomes.push_back(std::move(o));
         }
         chunkSize = std::min(chunkSize * 2, kLargestJournalChunk);
     }
-    if (!batch.journalError.isEmpty() || stopped) {
+    if (!batch.journalError.isEmpty() || stopped || !folder.lost.isEmpty()) {
         // What is not journalled, or not reached before the stop, does not move: each stays in place,
         // failed (with the journal's reason, when it is why).
         const QString& why = batch.journalError;
@@ -328,8 +340,8 @@ std::optional<QuarantineService::MoveOutcome> QuarantineService::prepareMove(con
     // sign of another volume.
     o.item.size = source.walked ? files.sizeOf(*source.walked) : files.sizeOf(path);  // before anything moves
     o.kind = MoveOutcome::Kind::pending;
-    const std::string& volume = folder.volume;
-    const bool sameDevice = source.walked ? files.onSameDevice(*source.walked, volume) : files.onSameDevice(path, volume);
+    const bool sameDevice =
+        source.walked ? files.onSameDevice(*source.walked, folder.volume) : files.onSameDevice(path, folder.volume);
     // An item in a Trash never takes the Trash road: it would only be renamed inside that Trash.
     if (!sameDevice && !source.inTrash) {
         o.trashRoad = true;
@@ -385,18 +397,22 @@ std::string QuarantineService::freeStoredPath(const QuarantineFileSystem& files,
     return path;  // the move itself never replaces what may have appeared meanwhile
 }
 
-FileOperations::MoveResult QuarantineService::moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
+FileOperations::MoveResult QuarantineService::moveJournalledPart(const QuarantineFileSystem& files, const StoreFolder& folder,
                                                                   QuarantineJournal& journal, RecoveryRecord& record, MoveOutcome& o,
                                                                   bool companion, QString& journalError)
 {
+    const std::string& dir = folder.held.path();
     const std::string& from = companion ? o.item.companion->originalPath : o.item.originalPath;
     std::string& to = companion ? o.item.companion->quarantinePath : o.item.quarantinePath;
     const std::optional<WalkedItem>& walked = companion ? o.companionWalked : o.walked;
     const long index = companion ? o.companionSlot : o.slot;
     const RecoveryRecord::Slot slot = index >= 0 ? record.slot(static_cast<size_t>(index)) : RecoveryRecord::Slot{};
     for (int attempt = 1;; ++attempt) {
-        const FileOperations::MoveResult r =
-            walked ? files.moveWalked(*walked, FileOperations::MoveTarget::at(to), slot) : files.move(from, to, slot);
+        // A walked item goes through the held folder's descriptor, so it lands in that folder even
+        // where the path changed since the batch looked; a path moves as the path names it.
+        const FileOperations::MoveResult r = walked
+                                                 ? files.moveWalked(*walked, FileOperations::MoveTarget::at(to, folder.held.fd()), slot)
+                                                 : files.move(from, to, slot);
         if (r.status == FileOperations::MoveStatus::exists && attempt < kStoredNameAttempts) {
             // Another name, journalled before the item moves under it.
             to = freeStoredPath(files, dir, Paths::lastComponent(from));
@@ -407,7 +423,7 @@ FileOperations::MoveResult QuarantineService::moveJournalledPart(const Quarantin
     }
 }
 
-void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
+void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const StoreFolder& folder, QuarantineJournal& journal,
                                        RecoveryRecord& record, MoveOutcome& o, QString& journalError)
 {
     // A Trash item and its info file: their record is written before the first of the two moves
@@ -431,7 +447,7 @@ void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const 
             return;
         }
     }
-    const FileOperations::MoveResult r = moveJournalledPart(files, dir, journal, record, o, false, journalError);
+    const FileOperations::MoveResult r = moveJournalledPart(files, folder, journal, record, o, false, journalError);
     if (r.status == FileOperations::MoveStatus::moved) o.kind = MoveOutcome::Kind::handled;
     else if (r.status == FileOperations::MoveStatus::movedSourceLeft) o.kind = MoveOutcome::Kind::copiedSourceLeft;
     else o.item.quarantinePath.clear();
@@ -446,7 +462,7 @@ void QuarantineService::moveJournalled(const QuarantineFileSystem& files, const 
         return;
     }
 
-    const FileOperations::MoveResult c = moveJournalledPart(files, dir, journal, record, o, true, journalError);
+    const FileOperations::MoveResult c = moveJournalledPart(files, folder, journal, record, o, true, journalError);
     if (c.status == FileOperations::MoveStatus::moved) return;
     // The companion cannot follow: a copy of it that was made goes, and the item goes back to it.
     const QuarantineItem::Companion companion = *o.item.companion;

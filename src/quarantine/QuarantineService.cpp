@@ -99,8 +99,9 @@ QuarantineService::QuarantineService(std::string quarantineDir, std::shared_ptr<
                 none.abandoned = true;
                 return none;
             }
-            Loaded loaded = loadStore(*files, dir, days);
-            loaded.lock = lock;
+            const QuarantineHeldFolder held(dir, lock);
+            Loaded loaded = loadStore(*files, held, days);
+            loaded.held = held;
             return loaded;
         },
         [this](Loaded loaded) { finishLoading(std::move(loaded)); });
@@ -231,7 +232,7 @@ void QuarantineService::finishLoading(Loaded loaded)
     journalUnread_ = loaded.journalUnread;
     unrecorded_ = loaded.unrecorded;
     realDir_ = std::move(loaded.realDir);
-    storeLock_ = std::move(loaded.lock);
+    held_ = std::move(loaded.held);
     loaded_ = true;
     announceItems();
     // Free only once the quit had asked to stop: nothing new starts, and the purge waits for the next start.
@@ -284,12 +285,14 @@ void QuarantineService::saveManifest(std::function<void(QString)> then)
     }
     // The list as it is now (a copy that shares its records), written on the worker after whatever
     // was asked of it before: saves land in the order of the changes. The journal goes only with a
-    // save that holds every record it names.
+    // save that holds every record it names. Only into the folder the store holds, while its path
+    // still names it: a save refused for that leaves the list as it is, and the caller says so.
     runOffMain(
-        [snapshot = items_, dir = quarantineDir_, journal = journalPath_, dropJournal = journalPins_ == 0 && !journalUnread_] {
+        [snapshot = items_, held = held_, dropJournal = journalPins_ == 0 && !journalUnread_] {
             Saved saved;
-            saved.error = writeManifest(dir, snapshot, saved.bytes);
-            if (saved.error.isEmpty() && dropJournal && ::unlink(journal.c_str()) != 0 && errno != ENOENT)
+            saved.error = writeManifest(held, snapshot, saved.bytes);
+            const char* journal = QuarantineManifest::kJournalFileName.c_str();
+            if (saved.error.isEmpty() && dropJournal && ::unlinkat(held.fd(), journal, 0) != 0 && errno != ENOENT)
                 Log::error(Log::deletion(), QStringLiteral("Quarantine journal not removed: %1").arg(FileOperations::errnoText(errno)));
             return saved;
         },
@@ -347,7 +350,7 @@ void QuarantineService::autoPurge()
     };
     ++journalPins_;
     runOffMain(
-        [files = files_, dir = quarantineDir_, expired] {
+        [files = files_, held = held_, expired] {
             Purged purged;
             size_t announced = 0;
             // Cut off between two records when the process ends: the rest wait for the next start.
@@ -357,7 +360,7 @@ void QuarantineService::autoPurge()
                 if (i >= announced)
                     for (size_t j = i; j < std::min(expired.size(), i + kDeletionChunk); ++j) chunk.push_back(expired[j].id);
                 size_t count = 0;
-                const Removal r = deleteStored(*files, dir, chunk, item, count);
+                const Removal r = deleteStored(*files, held, chunk, item, count);
                 if (!chunk.empty()) {
                     if (count == 0) break;  // not announced: tried again at the next start
                     announced = i + count;
@@ -488,10 +491,10 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
     const bool trusted = isTrustedRecord(item);
     ++journalPins_;
     runOffMain(
-        [files = files_, dir = quarantineDir_, item, trusted] {
+        [files = files_, held = held_, item, trusted] {
             if (!trusted) return Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false};
             size_t announced = 0;
-            return deleteStored(*files, dir, {item.id}, item, announced);
+            return deleteStored(*files, held, {item.id}, item, announced);
         },
         [this, item, done](Removal removal) {
             --journalPins_;
@@ -513,15 +516,17 @@ void QuarantineService::deleteNow(QuarantineItem item, std::function<void(bool)>
         });
 }
 
-QuarantineService::Removal QuarantineService::deleteStored(const QuarantineFileSystem& files, const std::string& dir,
+QuarantineService::Removal QuarantineService::deleteStored(const QuarantineFileSystem& files, const QuarantineHeldFolder& held,
                                                            const std::vector<QUuid>& unannounced, const QuarantineItem& item,
                                                            size_t& announced)
 {
     announced = 0;
+    // What the path names now is not the store's folder: its entries are not this store's to remove.
+    if (const QString why = held.unusableWhy(); !why.isEmpty()) return Removal{why, false};
     if (unannounced.empty()) return removeStored(files, item);
     // Written before anything goes: a stop part-way is finished at the next start, never undone.
     // On a full disk fewer are announced at a time.
-    QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName));
+    QuarantineJournal journal(Paths::join(held.path(), QuarantineManifest::kJournalFileName), held.fd());
     for (size_t take = unannounced.size();; take /= 2) {
         const auto end = unannounced.begin() + static_cast<std::ptrdiff_t>(take);
         const QString error = journal.appendPurge(std::vector<QUuid>(unannounced.begin(), end));
@@ -618,10 +623,10 @@ void QuarantineService::purgeAllNow(std::function<void(PurgeResult)> done)
                 size_t announced = 0;
             };
             runOffMain(
-                [files = files_, dir = quarantineDir_, item, trusted, chunk] {
+                [files = files_, held = held_, item, trusted, chunk] {
                     if (!trusted) return Step{Removal{kNotInStoreText.arg(Paths::display(item.quarantinePath)), false}};
                     Step step;
-                    step.removal = deleteStored(*files, dir, chunk, item, step.announced);
+                    step.removal = deleteStored(*files, held, chunk, item, step.announced);
                     return step;
                 },
                 [this, id = item.id, report, announced, at](Step step) {

@@ -10,14 +10,17 @@
 // from a screen runs on after the screen is gone. One process at a time owns the folder: a second
 // one (a start while a quitting run finishes its batch) loads it once the first lets go. Each batch
 // first makes the folder again where it has gone, and locks it; a folder that cannot be had is never
-// taken for another volume: what would go into it stays where it is, failed. Published state
-// changes on the main thread only.
+// taken for another volume: what would go into it stays where it is, failed. A batch then keeps to
+// the folder it holds (QuarantineHeldFolder) until its last item, and the list is saved only into
+// the folder the store holds: one moved, removed or replaced meanwhile takes nothing more, and one
+// that holds another store's list is never taken. Published state changes on the main thread only.
 // Loading (QuarantineLoading.cpp) and the moves in (QuarantineMoves.cpp) have files of their own.
 #pragma once
 
 #include "foundation/MainThread.h"
 #include "platform/UniqueFd.h"
 #include "quarantine/QuarantineFileSystem.h"
+#include "quarantine/QuarantineHeldFolder.h"
 #include "quarantine/QuarantineItem.h"
 #include "quarantine/QuarantineItemList.h"
 
@@ -175,7 +178,7 @@ private:
         int64_t unrecorded = 0;
         std::string realDir;
         // Held while the store is this process's: another process's start waits for it.
-        std::shared_ptr<UniqueFd> lock;
+        QuarantineHeldFolder held;
         // The lock was never had: the quit asked to stop, or the store went, while another process held it.
         bool abandoned = false;
     };
@@ -212,21 +215,24 @@ private:
     // The worker's part of loading: what stopped batches left settled, the manifest (or the one
     // before it) read and checked, a journal left behind merged into it with the deletions it
     // announced finished (and the manifest then saved), what no record names counted.
-    static Loaded loadStore(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays);
+    static Loaded loadStore(const QuarantineFileSystem& files, const QuarantineHeldFolder& held, int64_t purgeDays);
     // Takes the store's lock, waiting while another process holds it; nothing once `giveUp` is true.
     static std::shared_ptr<UniqueFd> waitForStore(const std::string& dir, const std::function<bool()>& giveUp);
-    // What a batch finds of the store's folder before anything moves.
+    // What a batch finds of the store's folder before anything moves, and keeps to until its end.
     struct StoreFolder {
-        std::shared_ptr<UniqueFd> lock;  // held: the folder takes items
-        QString error;                   // why it cannot
-        // A path on the folder's file system: the folder, else its nearest existing parent (a folder
-        // that is gone is no sign of another volume).
-        std::string volume;
-        bool usable() const { return lock != nullptr; }
+        QuarantineHeldFolder held;  // held: the folder takes items
+        QString error;              // why it cannot
+        // The device that decides each item's road, taken once: the held folder's, else its nearest
+        // existing parent's (a folder that is gone is no sign of another volume).
+        dev_t volume = 0;
+        // Set once the path no longer names the held folder: nothing more moves in this batch.
+        QString lost;
+        bool usable() const { return held.held(); }
     };
     // The folder the store holds locked, or, when it is gone or not that folder any more (removed
     // and made again, or never had), the folder made again as at the start and locked without
-    // waiting; when that fails nothing may move into it.
+    // waiting; a folder found there that holds a list is another store's and is not taken. When
+    // none can be had nothing may move into it.
     static StoreFolder holdStoreFolder(const QuarantineFileSystem& files, const std::string& dir);
     // The records of the manifest; when it is refused (set aside) or missing, of the previous one.
     static std::vector<QuarantineItem> readManifest(const QuarantineFileSystem& files, const std::string& dir, Loaded& loaded);
@@ -238,7 +244,7 @@ private:
                                 std::vector<QuarantineItem>& items, std::vector<QuarantineItem>& entries);
     // Turns the entries of a journal left behind into records, then saves the manifest and removes
     // the journal (or sets aside one with unreadable lines).
-    static void mergeJournal(const QuarantineFileSystem& files, const std::string& dir, int64_t purgeDays,
+    static void mergeJournal(const QuarantineFileSystem& files, const QuarantineHeldFolder& held, int64_t purgeDays,
                              std::vector<QuarantineItem> entries, std::vector<QuarantineItem>& items, Loaded& loaded);
     // A record, as loaded, whose item or companion is not in the store: a kill came between the two
     // moves. The companion still at its place follows its item in, or else the item goes back to
@@ -299,9 +305,9 @@ public:
 private:
     // Moves a journalled item to its stored path, journalling any new name before it moves under it;
     // then its companion, and when that cannot follow, the item back.
-    static void moveJournalled(const QuarantineFileSystem& files, const std::string& dir, QuarantineJournal& journal,
+    static void moveJournalled(const QuarantineFileSystem& files, const StoreFolder& folder, QuarantineJournal& journal,
                                RecoveryRecord& record, MoveOutcome& o, QString& journalError);
-    static FileOperations::MoveResult moveJournalledPart(const QuarantineFileSystem& files, const std::string& dir,
+    static FileOperations::MoveResult moveJournalledPart(const QuarantineFileSystem& files, const StoreFolder& folder,
                                                          QuarantineJournal& journal, RecoveryRecord& record, MoveOutcome& o,
                                                          bool companion, QString& journalError);
     // Removes a record's files: the companion first, then the item.
@@ -311,8 +317,9 @@ private:
     // need no line any more. When not even its own line fits, the record's files make the room:
     // they are removed whole, unannounced, and that is its deletion (a file that stays is never
     // emptied). A failed announcement leaves its files as they are.
-    static Removal deleteStored(const QuarantineFileSystem& files, const std::string& dir, const std::vector<QUuid>& unannounced,
-                                const QuarantineItem& item, size_t& announced);
+    // Nothing is announced or removed unless the path still names the folder the store holds.
+    static Removal deleteStored(const QuarantineFileSystem& files, const QuarantineHeldFolder& held,
+                                const std::vector<QUuid>& unannounced, const QuarantineItem& item, size_t& announced);
     // Applies a removal that failed after the companion went: the record stays, without it.
     void dropCompanion(const QUuid& id);
     void restoreNow(QuarantineItem item, std::function<void(bool)> done);
@@ -373,7 +380,8 @@ private:
     bool loaded_ = false;
     int64_t unrecorded_ = 0;
     std::string realDir_;
-    std::shared_ptr<UniqueFd> storeLock_;
+    // The folder the store holds: what it saves, and what its deletions announce, go only there.
+    QuarantineHeldFolder held_;
     std::vector<Waiting> waiting_;
     // The load gave up waiting for the store: nothing asked of it is done any more.
     bool gaveUp_ = false;

@@ -83,19 +83,20 @@ int readWhole(const QuarantineFileSystem& files, const std::string& path, std::s
 
 QString readError(int err) { return QString::fromStdString(FileReading::errorText(err)); }
 
-QString writeManifest(const std::string& dir, const QuarantineItemList& items, uint64_t& written)
+QString writeManifest(const QuarantineHeldFolder& folder, const QuarantineItemList& items, uint64_t& written)
 {
+    if (QString why = folder.unusableWhy(); !why.isEmpty()) return why;
     // Written a piece at a time: a list of a million records is never held as one text.
     uint64_t bytes = 0;
-    const QString error = AtomicFile::write(
-        Paths::join(dir, QuarantineManifest::kFileName),
+    const QString error = AtomicFile::writeAt(
+        folder.fd(), QuarantineManifest::kFileName, Paths::join(folder.path(), QuarantineManifest::kFileName),
         [&](int fd) {
             return QuarantineManifest::writeText(items, [fd](std::string_view piece) {
                 const int err = FileOperations::writeAll(fd, piece);
                 return err ? FileOperations::errnoText(err) : QString();
             }, bytes);
         },
-        kManifestMode, Paths::join(dir, QuarantineManifest::kPreviousFileName));
+        kManifestMode, QuarantineManifest::kPreviousFileName);
     if (error.isEmpty()) written = bytes;
     return error;
 }

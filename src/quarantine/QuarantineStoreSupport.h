@@ -5,6 +5,7 @@
 
 #include "foundation/AppLifetime.h"
 #include "quarantine/QuarantineFileSystem.h"
+#include "quarantine/QuarantineHeldFolder.h"
 #include "quarantine/QuarantineItem.h"
 #include "quarantine/QuarantineItemList.h"
 
@@ -31,10 +32,10 @@ QString makeStoreFolder(const QuarantineFileSystem& files, const std::string& di
 // also where the folder is not a folder).
 int readWhole(const QuarantineFileSystem& files, const std::string& path, std::string& out);
 QString readError(int err);
-// Writes the list as the manifest of the store `dir`, the one it replaces kept as the previous
-// manifest; `written` gets its size. Never a manifest its reader would refuse: the journal then
-// keeps what it holds.
-QString writeManifest(const std::string& dir, const QuarantineItemList& items, uint64_t& written);
+// Writes the list as the manifest of the store's folder, the one it replaces kept as the previous
+// manifest; `written` gets its size. Only into the folder held, while its path still names it.
+// Never a manifest its reader would refuse: the journal then keeps what it holds.
+QString writeManifest(const QuarantineHeldFolder& folder, const QuarantineItemList& items, uint64_t& written);
 // Whether the entry `name` of the store folder is one of the store's own files rather than an item:
 // the manifest, the previous manifest, the journal, one of them set aside, a save's temporary.
 bool isStoreFile(const std::string& name);

@@ -671,7 +671,9 @@ TEST(FileOperationsWalked, ItemsDeeperThanAPathCanNameAreSizedOnTheirDevice)
     ASSERT_GT(deepFile.path.size(), size_t{PATH_MAX});
     EXPECT_EQ(files.sizeOf(deepFile), 5u);
     EXPECT_EQ(files.sizeOf(folder), 5u);
-    EXPECT_TRUE(files.onSameDevice(deepFile, root));
+    struct stat rootSt {};
+    ASSERT_EQ(::stat(root.c_str(), &rootSt), 0);
+    EXPECT_TRUE(files.onSameDevice(deepFile, rootSt.st_dev));
     EXPECT_EQ(files.removeWalked(folder).status, Status::moved);
 }
 

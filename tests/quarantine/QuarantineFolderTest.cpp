@@ -3,7 +3,10 @@
 // and restorable, never sent to the Trash. Where it cannot be made (a full ext4 home, a home its user
 // cannot write), a folder that is gone is no other volume: items on the home's file system stay where
 // they are and fail, the log names why the folder cannot be made, and only an item truly on another
-// volume goes to that volume's Trash.
+// volume goes to that volume's Trash. A batch keeps to the folder it holds until its last item: one
+// moved aside mid-batch takes the items that reached it, with their records, and the rest stay
+// where they are; a folder put in its place takes nothing, and one holding another store's list is
+// never written over, also by the store's saves.
 #include "QuarantineTestSupport.h"
 
 #include "foundation/Paths.h"
@@ -14,9 +17,11 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -228,3 +233,127 @@ TEST(QuarantineFolder, AFolderThatCannotBeMadeTakesNothingAndOnlyAnotherVolumeGo
     });
     if (!mounted) GTEST_SKIP() << "mounting is not allowed here";
 }
+
+TEST(QuarantineFolder, ABatchKeepsToTheFolderItHoldsWhenItsPathChangesMidBatch)
+{
+    enum class Then { removed, emptyFolder, plainFile, anotherStore };
+    struct Case {
+        const char* name;
+        Then then;
+        bool nextBatchTakesIt;  // a later batch holds the folder at the path again
+    };
+    const Case cases[] = {
+        {"moved aside", Then::removed, true},
+        {"replaced by an empty folder", Then::emptyFolder, true},
+        {"replaced by a plain file", Then::plainFile, false},
+        {"replaced by another store's folder", Then::anotherStore, false},
+    };
+    // More than the first chunk of the journal, so that later chunks are prepared after the change.
+    constexpr int kItems = 300;
+    constexpr int kChangedAt = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = TestEnvironment::scratch(std::string("held ") + c.name);
+        const std::string dir = base + "/" + QuarantineService::kFolderName;
+        const std::string aside = base + "/quarantine moved aside";
+        const std::string otherList = "[]";
+        const std::string otherJournal = "{\"other\":\"store\"}\n";
+        const std::vector<std::string> ownFiles{QuarantineManifest::kJournalFileName, QuarantineManifest::kFileName};
+        std::vector<QuarantineService::WalkedUnit> units;
+        std::vector<std::string> paths;
+        for (int i = 0; i < kItems; ++i) {
+            paths.push_back(writeFile(base + "/cache/file-" + std::to_string(i), "bytes " + std::to_string(i)));
+            units.push_back({*WalkedItem::ofPath(paths.back()), false, {}});
+        }
+        const FullHome::Snapshot trashBefore = FullHome::snapshotOf(desktopTrash());
+
+        auto store = std::make_unique<QuarantineService>(dir);
+        ASSERT_TRUE(waitLoaded(*store));
+        // Once, as the item is checked and before it moves: the folder goes aside and something else
+        // may take its name.
+        std::atomic<int> checked{0};
+        FileOperations::setStepHookForTests([&](FileOperations::Step step, const std::string&) {
+            if (step != FileOperations::Step::checked || ++checked != kChangedAt) return;
+            EXPECT_EQ(::rename(dir.c_str(), aside.c_str()), 0);
+            switch (c.then) {
+            case Then::removed: break;
+            case Then::emptyFolder: EXPECT_EQ(::mkdir(dir.c_str(), 0700), 0); break;
+            case Then::plainFile: writeFile(dir, "not a folder"); break;
+            case Then::anotherStore:
+                writeFile(dir + "/" + QuarantineManifest::kFileName, otherList);
+                writeFile(dir + "/" + QuarantineManifest::kJournalFileName, otherJournal);
+                break;
+            }
+        });
+        LogCapture log;
+        const QuarantineService::QuarantineResult r = await(store->quarantineWalked(units, QStringLiteral("Smart Clean")));
+        FileOperations::setStepHookForTests({});
+        const QString sentence = store->lastResult().value_or(QString());
+
+        // The items that reached the held folder went into it, wherever it is now; the rest stay.
+        EXPECT_EQ(r.moved, kChangedAt);
+        EXPECT_EQ(r.moved, int64_t(r.movedPaths.size()));
+        const std::set<std::string> inHeld(paths.begin(), paths.begin() + kChangedAt);
+        EXPECT_EQ(r.movedPaths, inHeld);
+        auto notInPlace = [&](int from) {
+            std::vector<std::string> out;
+            for (int i = from; i < kItems; ++i)
+                if (readFile(paths[size_t(i)]) != "bytes " + std::to_string(i)) out.push_back(paths[size_t(i)]);
+            return out;
+        };
+        EXPECT_EQ(notInPlace(kChangedAt), std::vector<std::string>{});
+        EXPECT_EQ(FullHome::snapshotOf(desktopTrash()), trashBefore) << "an item went to the Trash";
+        EXPECT_TRUE(store->lastResultFailed());
+        EXPECT_TRUE(sentence.contains(QuarantineService::kFailedSuffixFormat.arg(kItems - kChangedAt))) << sentence.toStdString();
+        EXPECT_TRUE(sentence.endsWith(QuarantineService::kNotSavedSuffix)) << sentence.toStdString();
+        EXPECT_EQ(log.messages(kDeletion).filter(QStringLiteral("Quarantine stopped:")).size(), 1);
+        switch (c.then) {
+        case Then::removed: EXPECT_FALSE(Paths::exists(dir)); break;
+        case Then::emptyFolder: EXPECT_TRUE(entriesOf(dir).empty()); break;
+        case Then::plainFile: EXPECT_EQ(readFile(dir), "not a folder"); break;
+        case Then::anotherStore:
+            EXPECT_EQ(entriesOf(dir), ownFiles);
+            break;
+        }
+
+        // Deletions and saves keep to the folder the store holds: a purge there removes nothing, and
+        // says the list could not be saved.
+        const QuarantineService::PurgeResult purged = await(store->purgeAll());
+        EXPECT_EQ(purged.purged, 0);
+        EXPECT_EQ(store->items().size(), size_t(kChangedAt));
+        EXPECT_TRUE(store->lastResultFailed());
+        EXPECT_TRUE(store->lastResult()->endsWith(QuarantineService::kNotSavedSuffix)) << store->lastResult()->toStdString();
+
+        // A later batch holds the folder again only where it may: one with another store's list is not taken.
+        const std::string later = writeFile(base + "/later.log", "later");
+        const QuarantineService::QuarantineResult next =
+            await(store->quarantineWalked({{*WalkedItem::ofPath(later), false, {}}}, QStringLiteral("Smart Clean")));
+        EXPECT_EQ(next.moved, c.nextBatchTakesIt ? 1 : 0);
+        EXPECT_EQ(Paths::exists(later), !c.nextBatchTakesIt);
+        if (c.then == Then::anotherStore) {
+            EXPECT_TRUE(log.contains(kDeletion, QStringLiteral("holds another quarantine list")));
+            EXPECT_EQ(readFile(dir + "/" + QuarantineManifest::kFileName), otherList);
+            EXPECT_EQ(readFile(dir + "/" + QuarantineManifest::kJournalFileName), otherJournal);
+            EXPECT_EQ(entriesOf(dir), ownFiles);
+        }
+        EXPECT_EQ(FullHome::snapshotOf(desktopTrash()), trashBefore);
+        store.reset();
+
+        // The folder moved back: every item that reached it is recorded there, and restores.
+        if (c.then == Then::plainFile) {
+            ASSERT_EQ(::unlink(dir.c_str()), 0);
+        } else if (Paths::exists(dir)) {
+            ASSERT_EQ(::rename(dir.c_str(), (base + "/put aside").c_str()), 0);
+        }
+        ASSERT_EQ(::rename(aside.c_str(), dir.c_str()), 0);
+        QuarantineService back(dir);
+        ASSERT_TRUE(waitLoaded(back));
+        std::set<std::string> recorded;
+        for (const QuarantineItem& item : back.items()) recorded.insert(item.originalPath);
+        EXPECT_EQ(recorded, inHeld);
+        EXPECT_EQ(back.unrecordedItemCount(), 0);
+        for (const QuarantineItem& item : back.items().toVector()) EXPECT_TRUE(await(back.restore(item)));
+        EXPECT_EQ(notInPlace(0), std::vector<std::string>{});
+    }
+}
+

@@ -44,15 +44,15 @@ void selectEverything(CleanerService& engine)
 // the store's own look at it).
 class HookedStoreFiles : public QuarantineFileSystem {
 public:
-    bool onSameDevice(const std::string& path, const std::string& folder) const override
+    bool onSameDevice(const std::string& path, dev_t device) const override
     {
         if (beforeMove) beforeMove(path);
-        return QuarantineFileSystem::onSameDevice(path, folder);
+        return QuarantineFileSystem::onSameDevice(path, device);
     }
-    bool onSameDevice(const WalkedItem& item, const std::string& folder) const override
+    bool onSameDevice(const WalkedItem& item, dev_t device) const override
     {
         if (beforeMove) beforeMove(item.path);
-        return QuarantineFileSystem::onSameDevice(item, folder);
+        return QuarantineFileSystem::onSameDevice(item, device);
     }
     std::function<void(const std::string& path)> beforeMove;
 };

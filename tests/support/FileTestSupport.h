@@ -31,13 +31,13 @@ public:
     // An errno fails the flush of that open file or folder (0: flushed as usual).
     std::function<int(int fd)> flushFails;
 
-    bool onSameDevice(const std::string& path, const std::string& folder) const override
+    bool onSameDevice(const std::string& path, dev_t device) const override
     {
-        return sameDevice ? sameDevice(path) : Base::onSameDevice(path, folder);
+        return sameDevice ? sameDevice(path) : Base::onSameDevice(path, device);
     }
-    bool onSameDevice(const WalkedItem& item, const std::string& folder) const override
+    bool onSameDevice(const WalkedItem& item, dev_t device) const override
     {
-        return sameDevice ? sameDevice(item.path) : Base::onSameDevice(item, folder);
+        return sameDevice ? sameDevice(item.path) : Base::onSameDevice(item, device);
     }
     QString moveToTrash(const std::string& path, FileOperations::RecordSlot slot = {}) const override
     {
