@@ -19,8 +19,11 @@
 // the terminal, a closed terminal) take the order above, once quitOnSignals() runs; a signal
 // ignored when the process started (nohup) stays ignored, and one during the end changes nothing.
 // The children the app runs (pkexec, the administrator helper, tools) get such a signal from the
-// terminal or systemd themselves: the grace covers the app's own work. SIGKILL is a kill, which the
-// records finish at the next start.
+// terminal or systemd themselves: the grace covers the app's own work. A lost display (Qt's xcb
+// plugin calls exit(1) on the main thread) ends the process at once with status 1, as a kill does,
+// since the event loop cannot run again: the executable's own exit() (shell/ProcessExit.cpp)
+// flushes the standard streams and skips static destruction. SIGKILL, and Qt's Wayland plugin on a
+// lost compositor (_exit(1)), are kills too; the records finish what was in hand at the next start.
 #pragma once
 
 #include <QObject>
