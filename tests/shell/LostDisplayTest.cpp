@@ -41,7 +41,6 @@
 #include <QTest>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -187,36 +186,8 @@ bool clickUntil(const std::function<void()>& clicks, const std::function<bool()>
 
 size_t countOf(const std::string& folder) { return Paths::isDirectory(folder) ? FileTest::entriesOf(folder).size() : 0; }
 
-// The private names below `root`: what a removal had in hand.
-void findPrivateNames(const std::string& root, std::vector<std::string>& found)
-{
-    DIR* dir = ::opendir(root.c_str());
-    if (!dir) return;
-    std::vector<std::string> folders;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (n.starts_with(".tarnby-")) found.push_back(Paths::join(root, n));
-        if (e->d_type == DT_DIR) folders.push_back(Paths::join(root, n));
-    }
-    ::closedir(dir);
-    for (const std::string& f : folders) findPrivateNames(f, found);
-}
-
-std::vector<std::string> privateNames()
-{
-    std::vector<std::string> found;
-    findPrivateNames(home(), found);
-    return found;
-}
-
-// A removal's item in hand, renamed away beside the chosen folders.
-bool oneInHand()
-{
-    for (const std::string& name : FileTest::entriesOf(Paths::join(home(), ".cache")))
-        if (name.starts_with(".tarnby-")) return true;
-    return false;
-}
+// What a removal had in hand, renamed away beside the chosen folders.
+std::vector<std::string> inHand() { return FileTest::privateNamesIn(Paths::join(home(), ".cache")); }
 
 // --- Where the clicks go -------------------------------------------------------------------------
 
@@ -439,15 +410,15 @@ TEST(LostDisplay, ADeletePermanentlyLeavesWhatItHadInHandForTheNextStart)
         [&] { return says(CleanerService::kPermanentStartText); }));
     ASSERT_FALSE(session.run.ended()) << session.run.output();
     // The display goes while a folder is in hand, or at the latest when the cleanup is over.
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return oneInHand() || says(CleanerService::kPermanentDoneText); }));
-    const bool inHand = oneInHand();
+    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return !inHand().empty() || says(CleanerService::kPermanentDoneText); }));
+    const bool held = !inHand().empty();
     display.kill();
     session.expectEndedAsAKill();
-    if (!inHand) std::printf("the removal was over before the display went: nothing was in hand\n");
+    if (!held) std::printf("the removal was over before the display went: nothing was in hand\n");
 
     // The next start's settling finds the record of what was in hand and finishes it.
     RecoveryRecord::resolveLeftovers();
-    EXPECT_EQ(privateNames(), std::vector<std::string>{});
+    EXPECT_EQ(inHand(), std::vector<std::string>{});
     int removed = 0;
     for (int i = 0; i < kFolders; ++i) {
         const size_t left = Paths::exists(cacheFolder(i)) ? FileTest::entriesOf(cacheFolder(i)).size() : 0;
@@ -456,5 +427,7 @@ TEST(LostDisplay, ADeletePermanentlyLeavesWhatItHadInHandForTheNextStart)
     }
     EXPECT_GT(removed, 0);
     // Cut off as a kill cuts it: it never returned to the card that records it.
-    if (inHand) EXPECT_TRUE(CleanupHistory().loadAll().empty());
+    if (held) {
+        EXPECT_TRUE(CleanupHistory().loadAll().empty());
+    }
 }
