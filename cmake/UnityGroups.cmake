@@ -1,6 +1,8 @@
 # Which sources compile together as one unit (tarnby_unity in Tarnby.cmake). Written by
 # scripts/unity-groups, which keeps every assignment it can: no two sources of a group can change
 # how the other compiles. A source not listed here compiles alone; run the script after adding one.
+set("TARNBY_UNITY_GROUP_src/shell/ProcessExit.cpp" reradaz-1)
+set("TARNBY_UNITY_GROUP_src/shell/main.cpp" reradaz-1)
 set("TARNBY_UNITY_GROUP_tools/screenshot/CleanModePages.cpp" screenshot_pages-1)
 set("TARNBY_UNITY_GROUP_tools/screenshot/DashboardPages.cpp" screenshot_pages-1)
 set("TARNBY_UNITY_GROUP_tools/screenshot/FileListPages.cpp" screenshot_pages-1)
@@ -400,6 +402,7 @@ set("TARNBY_UNITY_GROUP_tests/scanner/SunburstRendererTest.cpp" tests_scanner-1)
 set("TARNBY_UNITY_GROUP_tests/settings/OnboardingTest.cpp" tests_settings-1)
 set("TARNBY_UNITY_GROUP_tests/settings/SettingsTabsTest.cpp" tests_settings-1)
 set("TARNBY_UNITY_GROUP_tests/settings/SettingsViewTest.cpp" tests_settings-1)
+set("TARNBY_UNITY_GROUP_tests/shell/AppRun.cpp" tests_shell-1)
 set("TARNBY_UNITY_GROUP_tests/shell/MainViewScanTest.cpp" tests_shell-1)
 set("TARNBY_UNITY_GROUP_tests/shell/QuitTest.cpp" tests_shell-1)
 set("TARNBY_UNITY_GROUP_tests/shell/RootStartTest.cpp" tests_shell-1)

@@ -5,11 +5,16 @@
 #include "foundation/SharedInstances.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <list>
 #include <mutex>
 #include <unistd.h>
@@ -36,9 +41,55 @@ State& state()
     return *s;
 }
 
+// Qt drops a quit asked before the event loop runs: it is asked again this often until it takes.
+constexpr int kQuitAgainMs = 10;
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 void followApplication()
 {
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { AppLifetime::beginQuit(); });
+}
+
+// The write end of the pipe that hands a signal to the main thread; set before any handler.
+int g_signalPipe = -1;
+
+void onEndSignal(int number)
+{
+    // Async-signal-safe: one write to a pipe that never blocks, errno kept for the code interrupted.
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe, &byte, 1);
+    errno = saved;
+}
+
+QString signalName(int number)
+{
+    switch (number) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    }
+    return QString::number(number);
+}
+
+// What the File menu's Quit does.
+void quitAsTheAppDoes()
+{
+    if (AppLifetime::isQuitting()) return;
+    QCoreApplication::quit();
+    if (!AppLifetime::isQuitting()) QTimer::singleShot(kQuitAgainMs, QCoreApplication::instance(), &quitAsTheAppDoes);
+}
+
+void readSignals(int fd)
+{
+    unsigned char bytes[16];
+    int first = 0;
+    for (ssize_t n; (n = ::read(fd, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0 && first == 0) first = bytes[0];
+    // A later one, during the end, changes nothing.
+    if (first == 0 || AppLifetime::isQuitting()) return;
+    Log::info(Log::launch(), QStringLiteral("Quitting on %1").arg(signalName(first)));
+    quitAsTheAppDoes();
 }
 }  // namespace
 
@@ -142,6 +193,36 @@ void AppLifetime::end(int status)
     finish();
     std::fflush(nullptr);
     ::_exit(status);
+}
+
+void AppLifetime::quitOnSignals()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int err = errno;
+        Log::error(Log::launch(), QStringLiteral("SIGTERM, SIGINT and SIGHUP will end the app at once: no pipe (%1)")
+                                      .arg(QString::fromLocal8Bit(std::strerror(err))));
+        return;
+    }
+    g_signalPipe = fds[1];
+    // Never destroyed, as the application object: a signal may come until the process has gone.
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [fd = fds[0]] { readSignals(fd); });
+
+    // Not signalfd: the blocked mask it needs would pass to every child the app starts.
+    struct sigaction action {};
+    action.sa_handler = &onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : kEndSignals) {
+        struct sigaction current {};
+        // Ignored by whoever started the app (nohup, a script's background start): it stays so.
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &action, nullptr);
+    }
 }
 
 void AppLifetime::resetForTests(std::chrono::milliseconds grace, std::chrono::milliseconds limit)

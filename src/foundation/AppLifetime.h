@@ -13,6 +13,17 @@
 // Qt's own. Whatever must be written at the end is written before that: when the quit begins (the
 // running app lets its lock and sockets go) or by a shared instance's destructor (the health
 // reports); no static's destructor writes anything that counts. Code that relies on this points here.
+//
+// Every end of the process is the app's own. The app's Quit (Ctrl+Q, the tray menu's Quit, the
+// last window closed with no tray) and SIGTERM, SIGINT and SIGHUP (a shutdown or logout, Ctrl+C in
+// the terminal, a closed terminal) take the order above, once quitOnSignals() runs; a signal
+// ignored when the process started (nohup) stays ignored, and one during the end changes nothing.
+// The children the app runs (pkexec, the administrator helper, tools) get such a signal from the
+// terminal or systemd themselves: the grace covers the app's own work. A lost display (Qt's xcb
+// plugin calls exit(1) on the main thread) ends the process at once with status 1, as a kill does,
+// since the event loop cannot run again: the executable's own exit() (shell/ProcessExit.cpp)
+// flushes the standard streams and skips static destruction. SIGKILL, and Qt's Wayland plugin on a
+// lost compositor (_exit(1)), are kills too; the records finish what was in hand at the next start.
 #pragma once
 
 #include <QObject>
@@ -64,6 +75,11 @@ public:
     // destroying a static or the application object (the C streams are flushed, then _exit). Main
     // thread only.
     [[noreturn]] static void end(int status);
+
+    // From now on SIGTERM, SIGINT and SIGHUP (unless ignored at the start) begin the quit as the
+    // app's Quit does, on the main thread; one that comes before the event loop runs ends it as soon
+    // as it runs. Called once, after the start's early returns. Main thread.
+    static void quitOnSignals();
 
     // Tests: a process that never quit; other limits for a quit staged in a test.
     static void resetForTests(std::chrono::milliseconds grace = kGrace, std::chrono::milliseconds limit = kLimit);

@@ -10,7 +10,7 @@ const QLoggingCategory& scanner();
 const QLoggingCategory& cleaner();
 const QLoggingCategory& deletion();  // category "delete"
 const QLoggingCategory& perf();      // category "performance"
-const QLoggingCategory& launch();    // the start: which run is the app of its home
+const QLoggingCategory& launch();    // the run: which one is the app of its home, and what ended it
 
 void info(const QLoggingCategory& category, const QString& message);
 void notice(const QLoggingCategory& category, const QString& message);

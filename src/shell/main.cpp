@@ -16,6 +16,8 @@ int main(int argc, char* argv[])
     // Before any window or service: a second start only asks the running app to come forward.
     RunningInstance instance;
     if (instance.start() == RunningInstance::Start::handedOver) return 0;
+    // From here on a shutdown, Ctrl+C or a closed terminal ends the run as its Quit does.
+    AppLifetime::quitOnSignals();
     TarnbyApp::prepareProcess();
 
     int code = 0;

@@ -1,13 +1,15 @@
 // The end of the process during each batch kind. A child process builds the app as main() does (the
-// main window with its screens, the shared instances) over the test's home, starts the batch from
-// its screen or its shared service, and begins the quit when the batch reaches a chosen file or
-// right after the confirm; it then ends as main() does (the event loop returns, the window goes,
+// running app of its home, the signals that quit it, the main window with its screens, the shared
+// instances) over the test's home, starts the batch from its screen or its shared service, and
+// begins the quit when the batch reaches a chosen file or right after the confirm, by the app's Quit
+// or by a signal; it then ends as main() does (the event loop returns, the window goes,
 // AppLifetime::end: the services go and the process ends). It keeps no owner of its own: a service
 // that a screen owns lives on only as the app keeps it. Another process may hold the store's lock
 // meanwhile, as a run that is quitting does. The parent checks that the child exited 0 (a sanitizer
-// report fails it), settles what was left as the next start would, and checks that every item is
-// there once: in place, at its target, or gone as chosen, with no private name left; a Smart Clean
-// cleanup that returned is in the cleanup history once, and one that was killed is not.
+// report fails it) with its sockets gone, settles what was left as the next start would, and checks
+// that every item is there once: in place, at its target, or gone as chosen, with no private name
+// left; a Smart Clean cleanup that returned is in the cleanup history once, and one that was killed
+// is not.
 //
 // With TARNBY_QUIT_REAL_LIMITS=1 in the environment the children keep the app's own grace and limit
 // (a cut then comes when the grace is over) and each row prints the time from the quit to the
@@ -24,6 +26,7 @@
 #include "largefiles/LargeFilesView.h"
 #include "platform/FileOperations.h"
 #include "platform/RecoveryRecord.h"
+#include "platform/RunningInstance.h"
 #include "platform/UserDefaults.h"
 #include "privacy/PrivacyService.h"
 #include "quarantine/QuarantineService.h"
@@ -37,6 +40,7 @@
 #include "support/FakeFeaturePrinter.h"
 #include "support/Gate.h"
 #include "support/HeldElsewhere.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "uninstaller/AppDetailPanel.h"
 #include "uninstaller/AppUninstallerView.h"
@@ -50,6 +54,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <functional>
@@ -81,6 +86,15 @@ enum class Kind {
 // over at once (the batch stops right after that file), or the grace outlasts the batch (it ends
 // whole); or the process is killed there.
 enum class Moment { cut, whole, kill };
+// How a signal begins the quit instead of the app's Quit.
+enum class Signalled {
+    no,
+    once,     // sent to the process where the Quit would be asked
+    twice,    // and once more when the quit has begun
+    atStart,  // sent before the window is built and handled before the event loop runs; the batch
+              // then starts all the same
+    hupIgnored,  // SIGHUP, ignored from the process's start as nohup leaves it, comes just before
+};
 
 struct Row {
     Kind kind;
@@ -89,6 +103,8 @@ struct Row {
     // Another process holds the store's lock from before the start: until the quit has begun for a
     // batch that ends whole, else until the child has gone.
     bool storeBusy = false;
+    int signal = 0;
+    Signalled signalled = Signalled::no;
 };
 
 constexpr int kItems = 6;
@@ -122,6 +138,22 @@ bool realLimits()
 {
     const char* real = std::getenv("TARNBY_QUIT_REAL_LIMITS");
     return real && *real;
+}
+
+std::string signalName(int signal)
+{
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation ? std::string("SIG") + abbreviation : std::to_string(signal);
+}
+
+// The running app of the test's home as main() makes it, off the session bus.
+RunningInstance::Config runningAppConfig()
+{
+    RunningInstance::Config c;
+    c.home = home();
+    c.dataFolder = Paths::join(home(), ".local/share/MirelsCleaner");
+    c.runtimeFolder = std::getenv("XDG_RUNTIME_DIR");
+    return c;
 }
 
 int64_t monotonicNs()
@@ -260,11 +292,12 @@ class QuitAt {
 public:
     explicit QuitAt(const Row& row)
     {
-        QObject::connect(&AppLifetime::notifier(), &AppLifetime::quitBegan, [] {
+        QObject::connect(&AppLifetime::notifier(), &AppLifetime::quitBegan, [this] {
             if (FILE* f = std::fopen(quitTimePath().c_str(), "w")) {
                 std::fprintf(f, "%lld\n", static_cast<long long>(monotonicNs()));
                 std::fclose(f);
             }
+            began_.open();
         });
         QObject::connect(&AppLifetime::notifier(), &AppLifetime::stopping, [this] { stopping_.open(); });
         const Step counted = countedStep(row.kind);
@@ -274,14 +307,26 @@ public:
                 writeFile(markerPath(), "");
                 for (;;) ::pause();
             }
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-            if (row.moment == Moment::cut && !MainThread::isMainThread()) stopping_.pass();
+            const bool worker = !MainThread::isMainThread();
+            if (row.signalled == Signalled::no) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+            } else {
+                // Handled on this thread before raise() returns, were it not ignored: first in the pipe.
+                if (row.signalled == Signalled::hupIgnored) ::raise(SIGHUP);
+                ::kill(::getpid(), row.signal);
+                if (row.signalled == Signalled::twice && worker) {
+                    began_.pass();
+                    ::kill(::getpid(), row.signal);
+                }
+            }
+            if (row.moment == Moment::cut && worker) stopping_.pass();
         });
     }
     ~QuitAt() { FileOperations::setStepHookForTests({}); }
 
 private:
     std::atomic<int> reached_{0};
+    Gate began_;
     Gate stopping_;
 };
 
@@ -454,16 +499,34 @@ void runChild(const Row& row)
     if (realLimits()) AppLifetime::resetForTests();
     // This machine's own desktop applications are not the uninstaller's here.
     ::setenv("XDG_DATA_DIRS", TestEnvironment::scratch("no-data-dirs").c_str(), 1);
+    std::optional<LogCapture> log;
+    if (row.signal) log.emplace();
+    RunningInstance instance(runningAppConfig());
+    ASSERT_EQ(instance.start(), RunningInstance::Start::running);
+    EXPECT_EQ(instance.roads().size(), 2u) << "the sockets whose end is checked";
+    AppLifetime::quitOnSignals();
+    const QString quitting = QStringLiteral("Quitting on %1").arg(QString::fromStdString(signalName(row.signal)));
+    if (row.signalled == Signalled::atStart) {
+        ::kill(::getpid(), row.signal);
+        ASSERT_TRUE(waitFor([&] { return log->contains(QStringLiteral("com.tarnby.app.launch"), quitting); }));
+    }
     const QuitAt quit(row);
     makeSharedInstances(row.kind);
     {
         TarnbyApp tarnby;
+        tarnby.follow(instance);
         tarnby.window().show();
         startBatch(row.kind, tarnby.window());
         if (::testing::Test::HasFatalFailure()) return;
         // Ctrl+Q right after the confirm, through the File menu's Quit.
-        if (row.at == 0) QMetaObject::invokeMethod(tarnby.window().fileMenu()->actions().last(), &QAction::trigger, Qt::QueuedConnection);
+        if (row.at == 0 && row.signalled == Signalled::no)
+            QMetaObject::invokeMethod(tarnby.window().fileMenu()->actions().last(), &QAction::trigger, Qt::QueuedConnection);
         QCoreApplication::exec();
+    }
+    // The signal sent began the quit, once; an ignored one did nothing.
+    if (log) {
+        const QStringList quits = log->messages(QStringLiteral("com.tarnby.app.launch")).filter(QStringLiteral("Quitting on"));
+        EXPECT_EQ(quits.join(u" | ").toStdString(), quitting.toStdString());
     }
     AppLifetime::end(::testing::Test::HasFailure() ? 1 : 0);
 }
@@ -473,14 +536,42 @@ void runChild(const Row& row)
 std::string role(const Row& row)
 {
     return std::to_string(int(row.kind)) + "/" + std::to_string(int(row.moment)) + "/" + std::to_string(row.at) + "/" +
-           std::to_string(int(row.storeBusy));
+           std::to_string(int(row.storeBusy)) + "/" + std::to_string(row.signal) + "/" + std::to_string(int(row.signalled));
 }
 
 Row rowOf(const std::string& role)
 {
-    int kind = 0, moment = 0, at = 0, busy = 0;
-    EXPECT_EQ(std::sscanf(role.c_str(), "%d/%d/%d/%d", &kind, &moment, &at, &busy), 4);
-    return {Kind(kind), Moment(moment), at, busy != 0};
+    int kind = 0, moment = 0, at = 0, busy = 0, signal = 0, signalled = 0;
+    EXPECT_EQ(std::sscanf(role.c_str(), "%d/%d/%d/%d/%d/%d", &kind, &moment, &at, &busy, &signal, &signalled), 6);
+    return {Kind(kind), Moment(moment), at, busy != 0, signal, Signalled(signalled)};
+}
+
+std::string rowTitle(const Row& row)
+{
+    std::string text = std::string(name(row.kind)) +
+                       (row.moment == Moment::cut ? ", cut" : row.moment == Moment::whole ? ", whole" : ", killed") +
+                       (row.at == 0 ? std::string(", quit at the confirm") : ", at file " + std::to_string(row.at)) +
+                       (row.storeBusy ? ", the store busy" : "");
+    switch (row.signalled) {
+    case Signalled::no: break;
+    case Signalled::once: text += ", by " + signalName(row.signal); break;
+    case Signalled::twice: text += ", by " + signalName(row.signal) + " twice"; break;
+    case Signalled::atStart: text = std::string(name(row.kind)) + ", whole, by " + signalName(row.signal) + " at the start"; break;
+    case Signalled::hupIgnored: text += ", by " + signalName(row.signal) + " after an ignored SIGHUP"; break;
+    }
+    return text;
+}
+
+// The child's end; one that never ends (the fault) is killed after the bound on a hang.
+int endOf(pid_t pid)
+{
+    int status = 0;
+    if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+        ADD_FAILURE() << "the child never ended";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    return status;
 }
 
 // Private names left anywhere below `root`.
@@ -569,9 +660,7 @@ int settleAndCount(const Row& row, const Fixture& f)
 
 void checkRow(const Row& row)
 {
-    SCOPED_TRACE(std::string(name(row.kind)) + (row.moment == Moment::cut ? ", cut" : row.moment == Moment::whole ? ", whole" : ", killed") +
-                 (row.at == 0 ? std::string(", quit at the confirm") : ", at file " + std::to_string(row.at)) +
-                 (row.storeBusy ? ", the store busy" : ""));
+    SCOPED_TRACE(rowTitle(row));
     const Fixture f = makeFixture(row.kind);
     ::unlink(markerPath().c_str());
     ::unlink(quitTimePath().c_str());
@@ -580,7 +669,12 @@ void checkRow(const Row& row)
         otherRun.emplace(storeDir());
         ASSERT_TRUE(otherRun->held());
     }
+    // As nohup starts a program: the child starts with SIGHUP ignored.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    if (row.signalled == Signalled::hupIgnored) ::sigaction(SIGHUP, &ignore, &before);
     const pid_t pid = TestEnvironment::spawnChild(role(row));
+    if (row.signalled == Signalled::hupIgnored) ::sigaction(SIGHUP, &before, nullptr);
     ASSERT_GT(pid, 0);
     if (row.moment == Moment::kill) {
         ASSERT_TRUE(waitFor([] { return Paths::exists(markerPath()); }));
@@ -590,8 +684,7 @@ void checkRow(const Row& row)
         EXPECT_TRUE(waitFor([] { return Paths::exists(quitTimePath()); }));
         otherRun->letGo();
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = endOf(pid);
     const int64_t exitedAt = monotonicNs();
     otherRun.reset();
     if (row.moment != Moment::kill) {
@@ -600,7 +693,11 @@ void checkRow(const Row& row)
             << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
         QFile began(QString::fromStdString(quitTimePath()));
         if (realLimits() && began.open(QIODevice::ReadOnly))
-            std::printf("quit to exit, %s: %.0f ms\n", name(row.kind), double(exitedAt - began.readAll().trimmed().toLongLong()) / 1e6);
+            std::printf("quit to exit, %s: %.0f ms\n", rowTitle(row).c_str(), double(exitedAt - began.readAll().trimmed().toLongLong()) / 1e6);
+        // A second start finds no running app to hand over to.
+        const RunningInstance ended(runningAppConfig());
+        for (const RunningInstance::Road road : {RunningInstance::Road::runtimeSocket, RunningInstance::Road::dataSocket})
+            EXPECT_FALSE(Paths::exists(ended.socketPath(road))) << "a socket left: " << ended.socketPath(road);
     }
 
     const int handled = settleAndCount(row, f);
@@ -656,6 +753,18 @@ const std::vector<Row> kAtTheConfirm = {
     {Kind::uninstall, Moment::cut, 0, true},
 };
 
+// SIGTERM, SIGINT and SIGHUP during a Delete Permanently: each ends it as the app's Quit does, also
+// when the signal comes before the event loop runs or comes again during the end; SIGHUP ignored
+// from the start (nohup) stays ignored.
+const std::vector<Row> kSignalled = {
+    {Kind::permanentCleanup, Moment::cut, 2, false, SIGTERM, Signalled::once},
+    {Kind::permanentCleanup, Moment::cut, 2, false, SIGINT, Signalled::once},
+    {Kind::permanentCleanup, Moment::cut, 2, false, SIGHUP, Signalled::once},
+    {Kind::permanentCleanup, Moment::whole, 0, false, SIGTERM, Signalled::atStart},
+    {Kind::permanentCleanup, Moment::whole, 2, false, SIGINT, Signalled::twice},
+    {Kind::permanentCleanup, Moment::cut, 2, false, SIGTERM, Signalled::hupIgnored},
+};
+
 // A child runs its row; the parent runs them all.
 void runRows(const std::vector<Row>& all)
 {
@@ -670,3 +779,5 @@ void runRows(const std::vector<Row>& all)
 TEST(EndOfProcess, EachBatchKindFinishesOrStopsBetweenTwoFilesAndTheProcessExitsCleanly) { runRows(rows()); }
 
 TEST(EndOfProcess, AQuitRightAfterTheConfirmLetsABatchOwnedByItsScreenEndCleanly) { runRows(kAtTheConfirm); }
+
+TEST(EndOfProcess, ASignalEndsTheRunAsItsQuitDoes) { runRows(kSignalled); }

@@ -2,6 +2,7 @@
 // why on the terminal and ends with its status, also where no display can be opened, that home
 // byte for byte as before; as root over root's own home it opens as before; a user's start over
 // stores a run as root left as root's says once how to give them back, and keeps them as they are.
+#include "AppRun.h"
 #include "foundation/Paths.h"
 #include "platform/HomeOwnership.h"
 #include "shell/RootStartRefusal.h"
@@ -12,21 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <map>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -40,9 +36,6 @@ using FileTest::readFile;
 using TestEnvironment::writeFile;
 
 namespace {
-// Only a hang runs into it.
-constexpr int kHangMs = 180000;
-
 // Every entry below `root`, itself included, as a change to it would show: its kind and mode, owner,
 // size, times of change, and its bytes (by their hash, so that a core file found there is shown
 // short) or link target.
@@ -72,94 +65,6 @@ std::vector<std::string> everything(const std::string& root)
     std::vector<std::string> out;
     describe(root, "", out);
     return out;
-}
-
-// A run of the built app with its own environment (an empty value leaves a variable out), as user
-// `uid`, its terminal output in a file. Given a folder, it starts there with no limit on core files,
-// so that a crash leaves one in that folder.
-class AppRun {
-public:
-    AppRun(const std::map<std::string, std::string>& environment, uid_t uid, const std::string& log,
-           const std::string& folder = {})
-        : log_(log)
-    {
-        std::map<std::string, std::string> all = {
-            {"PATH", "/usr/bin:/bin"},
-            {"LC_ALL", "C.UTF-8"},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"QT_FORCE_STDERR_LOGGING", "1"},
-            {"QT_LOGGING_RULES", "com.tarnby.app.launch.info=true"},
-            // No bus: a second start reaches the first over a socket.
-            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"},
-        };
-        for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* value = std::getenv(variable)) all[variable] = value;
-        for (const auto& [name, value] : environment) all[name] = value;
-        std::vector<std::string> entries;
-        for (const auto& [name, value] : all)
-            if (!value.empty()) entries.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& e : entries) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string app = TestEnvironment::buildDir() + "/reradaz";
-        char* argv[] = {app.data(), nullptr};
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const gid_t gid = uid == 0 ? 0 : nobodyGid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(folder.empty() ? "/" : folder.c_str()) != 0) ::_exit(97);
-            const rlimit cores{RLIM_INFINITY, RLIM_INFINITY};
-            if (!folder.empty() && ::setrlimit(RLIMIT_CORE, &cores) != 0) ::_exit(96);
-            if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(99);
-            ::execve(app.c_str(), argv, envp.data());
-            ::_exit(98);
-        }
-        ::close(out);
-    }
-    ~AppRun() { stop(); }
-    AppRun(const AppRun&) = delete;
-    AppRun& operator=(const AppRun&) = delete;
-
-    bool ended()
-    {
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            pid_ = -1;
-        }
-        return pid_ <= 0;
-    }
-    bool endsByItself() { return TestEnvironment::waitUntil([this] { return ended(); }, kHangMs); }
-    bool says(const std::string& text) const { return output().find(text) != std::string::npos; }
-    bool waitUntilItSays(const std::string& text)
-    {
-        return TestEnvironment::waitUntil([&] { return says(text) || ended(); }, kHangMs) && says(text);
-    }
-    void stop()
-    {
-        if (ended()) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    int status() const { return status_; }
-    std::string output() const { return readFile(log_); }
-
-private:
-    std::string log_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
-std::map<std::string, std::string> homeAt(const std::string& home, const std::string& runtime)
-{
-    return {{"HOME", home},
-            {"XDG_CONFIG_HOME", home + "/.config"},
-            {"XDG_DATA_HOME", home + "/.local/share"},
-            {"XDG_CACHE_HOME", home + "/.cache"},
-            {"XDG_STATE_HOME", home + "/.local/state"},
-            {"XDG_RUNTIME_DIR", runtime}};
 }
 
 void giveTo(const std::string& path, uid_t owner)
@@ -313,7 +218,7 @@ TEST(RootStart, AStartAsRootOverAnotherUsersHomeSaysWhyAndChangesNothingThere)
         std::string named;  // the folder the refusal names
     };
     auto withHome = [&](const std::string& home, std::map<std::string, std::string> more) {
-        std::map<std::string, std::string> all = homeAt(home, runtime);
+        std::map<std::string, std::string> all = AppRun::homeAt(home, runtime);
         for (auto& [name, value] : more) all[name] = value;
         return all;
     };
@@ -392,7 +297,7 @@ TEST(RootStart, AStartAsRootOverRootsOwnHomeOpensAsBefore)
 {
     const std::string home = TestEnvironment::scratch("root");
     ASSERT_EQ(FileOperations::shared().makeFolder(home + "/.config"), QString());
-    AppRun run(homeAt(home, runtimeFolderOf(TestEnvironment::scratch("runtime") + "/root", 0)), 0,
+    AppRun run(AppRun::homeAt(home, runtimeFolderOf(TestEnvironment::scratch("runtime") + "/root", 0)), 0,
                TestEnvironment::scratch("logs") + "/run");
     // Past the check: it took the running-app lock of its home.
     EXPECT_TRUE(run.waitUntilItSays("Running app of this home")) << run.output();
@@ -416,7 +321,7 @@ TEST(RootStart, AUsersStartOverStoresARunAsRootLeftSaysHowToMendThemAndKeepsThem
     const std::vector<std::string> quarantineBefore = everything(quarantine);
 
     const std::map<std::string, std::string> environment =
-        homeAt(home, runtimeFolderOf(TestEnvironment::scratch("runtime") + "/user", nobodyUid()));
+        AppRun::homeAt(home, runtimeFolderOf(TestEnvironment::scratch("runtime") + "/user", nobodyUid()));
     const std::string logs = TestEnvironment::scratch("logs");
     AppRun first(environment, nobodyUid(), logs + "/first");
     ASSERT_TRUE(first.waitUntilItSays("Running app of this home")) << first.output();
