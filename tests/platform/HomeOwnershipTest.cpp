@@ -70,7 +70,8 @@ TEST(HomeOwnership, AStartAsRootIsFoundOverEveryFolderOfAnotherUserItWouldWriteI
             const QString text = HomeOwnership::refusal(*found);
             EXPECT_TRUE(text.contains(Paths::display(c.found) + QStringLiteral(" belongs to nobody."))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("sudo -H"))) << text.toStdString();
-            EXPECT_FALSE(text.contains(QStringLiteral("-E"))) << text.toStdString();
+            // The folder's own name may hold those letters (a temporary folder's random part).
+            EXPECT_FALSE(QString(text).remove(Paths::display(c.found)).contains(QStringLiteral("-E"))) << text.toStdString();
         }
     }
     // Nothing is asked of a start that is not root's, over whoever's home.
