@@ -30,26 +30,18 @@ std::string temporaryPrefix(const std::string& path) { return "." + Paths::lastC
 QString errorText(const char* what, int err) { return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(err))); }
 }  // namespace
 
-QString write(const std::string& path, const QByteArray& bytes, unsigned mode, const std::string& previousPath)
-{
-    return write(
-        path,
-        [&](int fd) {
-            const int err = FileOperations::writeAll(fd, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-            return err ? errorText("cannot write", err) : QString();
-        },
-        mode, previousPath);
-}
-
-QString write(const std::string& path, const std::function<QString(int fd)>& writeBytes, unsigned mode, const std::string& previousPath)
+QString write(const std::string& path, const QByteArray& bytes, unsigned mode)
 {
     const std::string folder = Paths::parentPath(path).empty() ? std::string(".") : Paths::parentPath(path);
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return QStringLiteral("cannot create a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    // A previous file kept in another folder than the file's is named by its path.
-    const bool previousBeside = previousPath.empty() || Paths::parentPath(previousPath) == Paths::parentPath(path);
-    const QString e = writeAt(dir, Paths::lastComponent(path), path, writeBytes, mode,
-                              previousBeside ? Paths::lastComponent(previousPath) : previousPath);
+    const QString e = writeAt(
+        dir, Paths::lastComponent(path), path,
+        [&](int fd) {
+            const int err = FileOperations::writeAll(fd, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+            return err ? errorText("cannot write", err) : QString();
+        },
+        mode);
     ::close(dir);
     return e;
 }

@@ -11,15 +11,13 @@
 
 namespace AtomicFile {
 // Returns an empty string on success, else why the write failed (the old file is then untouched).
-// With `previousPath`, the file being replaced is kept there (renamed, not copied; an older one
-// there goes), so for a moment between the two renames only the previous one exists.
-QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 0644, const std::string& previousPath = {});
-// The same with the bytes written by `writeBytes` into the open temporary (empty, or why not).
-QString write(const std::string& path, const std::function<QString(int fd)>& writeBytes, unsigned mode = 0644,
-              const std::string& previousPath = {});
-// The same into the folder open as `folder` (a descriptor the caller holds), under `name` there, the
-// file replaced kept as `previousName` there when given: whatever folder its path names meanwhile,
-// nothing is written anywhere else. `path` names the file in messages and for the step hook.
+QString write(const std::string& path, const QByteArray& bytes, unsigned mode = 0644);
+// The same with the bytes written by `writeBytes` into the open temporary (empty, or why not), into
+// the folder open as `folder` (a descriptor the caller holds) under `name` there: whatever folder
+// its path names meanwhile, nothing is written anywhere else. `path` names the file in messages and
+// for the step hook. With `previousName`, the file being replaced is kept under that name beside it
+// (renamed, not copied; an older one there goes), so for a moment between the two renames only
+// the previous one exists.
 QString writeAt(int folder, const std::string& name, const std::string& path, const std::function<QString(int fd)>& writeBytes,
                 unsigned mode = 0644, const std::string& previousName = {});
 // Removes the temporaries of writes of `path` that a kill or a crash cut short: those no running
