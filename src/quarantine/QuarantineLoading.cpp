@@ -57,12 +57,8 @@ bool holdsAList(int folder)
 // than the lock's (removed and made again), or none was had.
 std::shared_ptr<UniqueFd> heldOn(HeldLocks& held, const std::string& dir)
 {
-    std::shared_ptr<UniqueFd> lock = held.byFolder[dir].lock();
-    struct stat locked, there;
-    if (!lock || !lock->valid() || ::fstat(lock->get(), &locked) != 0 || ::stat(dir.c_str(), &there) != 0 ||
-        locked.st_dev != there.st_dev || locked.st_ino != there.st_ino)
-        return nullptr;
-    return lock;
+    const QuarantineHeldFolder folder(dir, held.byFolder[dir].lock());
+    return folder.unusableWhy().isEmpty() ? folder.lock() : nullptr;
 }
 
 // The store is one process's at a time: a run that is quitting may still be moving items into it,

@@ -218,9 +218,10 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
             }
             // Right before each item moves: once the path no longer names the folder held, nothing
             // more moves, not even to the Trash, and no other folder is taken.
-            if (o.kind == MoveOutcome::Kind::pending && folder.usable() && folder.lost.isEmpty() &&
-                !(folder.lost = folder.held.unusableWhy()).isEmpty())
-                Log::error(Log::deletion(), kFolderLostText.arg(folder.lost));
+            if (o.kind == MoveOutcome::Kind::pending && folder.usable() && folder.lost.isEmpty()) {
+                folder.lost = folder.held.unusableWhy();
+                if (!folder.lost.isEmpty()) Log::error(Log::deletion(), kFolderLostText.arg(folder.lost));
+            }
             if (o.kind == MoveOutcome::Kind::pending && !folder.lost.isEmpty()) {
                 o.stayInPlace();
                 batch.outcomes.push_back(std::move(o));
