@@ -1,6 +1,5 @@
 #include "quarantine/QuarantineJournal.h"
 
-#include "foundation/Paths.h"
 #include "platform/FileOperations.h"
 #include "platform/RecoveryRecord.h"
 #include "quarantine/QuarantineManifest.h"
@@ -16,7 +15,7 @@ namespace {
 constexpr mode_t kJournalMode = 0600;
 }
 
-QuarantineJournal::QuarantineJournal(std::string path, int folder) : path_(std::move(path)), folder_(folder) {}
+QuarantineJournal::QuarantineJournal(QuarantineHeldFolder folder) : folder_(std::move(folder)) {}
 
 QuarantineJournal::~QuarantineJournal()
 {
@@ -26,20 +25,15 @@ QuarantineJournal::~QuarantineJournal()
 QString QuarantineJournal::open()
 {
     constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;  // read: the last byte of a journal left behind
-    const std::string name = folder_ >= 0 ? Paths::lastComponent(path_) : path_;
-    const int at = folder_ >= 0 ? folder_ : AT_FDCWD;
-    fd_ = ::openat(at, name.c_str(), kFlags | O_CREAT | O_EXCL, kJournalMode);
+    const char* name = QuarantineManifest::kJournalFileName.c_str();
+    fd_ = ::openat(folder_.fd(), name, kFlags | O_CREAT | O_EXCL, kJournalMode);
     if (fd_ >= 0) {
         // The new name must survive a crash as well as the entries written under it.
-        const int dir = folder_ >= 0 ? ::fcntl(folder_, F_DUPFD_CLOEXEC, 0)
-                                     : ::open(Paths::parentPath(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int err = dir < 0 || ::fsync(dir) != 0 ? errno : 0;
-        if (dir >= 0) ::close(dir);
-        return err ? FileOperations::errnoText(err) : QString();
+        return ::fsync(folder_.fd()) != 0 ? FileOperations::errnoText(errno) : QString();
     }
     if (errno != EEXIST) return FileOperations::errnoText(errno);
     // Left by a run that did not get to save the manifest: its entries are merged at the next start.
-    fd_ = ::openat(at, name.c_str(), kFlags);
+    fd_ = ::openat(folder_.fd(), name, kFlags);
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return FileOperations::errnoText(errno);
     if (!S_ISREG(st.st_mode)) return FileOperations::errnoText(EINVAL);

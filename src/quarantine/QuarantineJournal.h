@@ -7,6 +7,7 @@
 // journal when it loads.
 #pragma once
 
+#include "quarantine/QuarantineHeldFolder.h"
 #include "quarantine/QuarantineItem.h"
 
 #include <QString>
@@ -17,9 +18,9 @@
 
 class QuarantineJournal {
 public:
-    // With `folder`, a descriptor of the store's folder that the caller holds open, the journal is
-    // opened there under the path's last name, whatever folder the path names by then.
-    explicit QuarantineJournal(std::string path, int folder = -1);
+    // The journal of the folder held: opened through its descriptor, whatever folder its path names
+    // by then; with none held, nothing can be written.
+    explicit QuarantineJournal(QuarantineHeldFolder folder);
     ~QuarantineJournal();
     QuarantineJournal(const QuarantineJournal&) = delete;
     QuarantineJournal& operator=(const QuarantineJournal&) = delete;
@@ -39,8 +40,7 @@ private:
     QString open();
     QString write(QByteArray bytes);
 
-    std::string path_;
-    int folder_ = -1;
+    QuarantineHeldFolder folder_;
     int fd_ = -1;
     off_t size_ = 0;
     int lastError_ = 0;

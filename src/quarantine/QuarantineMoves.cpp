@@ -149,8 +149,8 @@ QuarantineService::BatchOutcome QuarantineService::moveIntoStore(const Quarantin
     StoreFolder folder = holdStoreFolder(files, dir);
     batch.held = folder.held;
     if (!folder.usable()) Log::error(Log::deletion(), kFolderUnavailableText.arg(folder.error));
-    // Into the held folder, whatever its path names later (with none held, nothing is journalled).
-    QuarantineJournal journal(Paths::join(dir, QuarantineManifest::kJournalFileName), folder.held.fd());
+    // Into the held folder, whatever its path names later (with none held, nothing can be).
+    QuarantineJournal journal(folder.held);
     std::deque<MoveOutcome> pending;
     size_t next = 0;
     // Cut off between two items when the process ends: each item not reached stays where it is

@@ -526,7 +526,7 @@ QuarantineService::Removal QuarantineService::deleteStored(const QuarantineFileS
     if (unannounced.empty()) return removeStored(files, item);
     // Written before anything goes: a stop part-way is finished at the next start, never undone.
     // On a full disk fewer are announced at a time.
-    QuarantineJournal journal(Paths::join(held.path(), QuarantineManifest::kJournalFileName), held.fd());
+    QuarantineJournal journal(held);
     for (size_t take = unannounced.size();; take /= 2) {
         const auto end = unannounced.begin() + static_cast<std::ptrdiff_t>(take);
         const QString error = journal.appendPurge(std::vector<QUuid>(unannounced.begin(), end));

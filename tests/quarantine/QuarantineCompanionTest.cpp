@@ -106,7 +106,7 @@ TEST(QuarantineCompanion, AStartPutsAnItemAndItsCompanionTogetherAgain)
         if (c.recordLeft) leaveRecord(entries);
         if (c.journalled) {
             writeFile(p.dir + "/" + QuarantineManifest::kFileName, "[]");
-            QuarantineJournal journal(p.dir + "/" + QuarantineManifest::kJournalFileName);
+            QuarantineJournal journal(heldFolder(p.dir));
             ASSERT_EQ(journal.append({p.record}), QString());
         } else {
             writeFile(p.dir + "/" + QuarantineManifest::kFileName, QuarantineManifest::encode({p.record}).toStdString());

@@ -414,7 +414,7 @@ TEST(QuarantineJournal, ALineCutShortIsDroppedBeforeTheNextAppend)
     writeFile(path, QuarantineManifest::encodeJournal({first}).toStdString() + "{\"id\":\"1B4E28BA-2FA1");
     const QuarantineItem item = entry(TestEnvironment::scratch("store"), "BBBBBBBB_x", "/somewhere/x");
     {
-        QuarantineJournal journal(path);
+        QuarantineJournal journal(heldFolder(TestEnvironment::scratch("store")));
         EXPECT_TRUE(journal.append({item}).isEmpty());
     }
     const QuarantineManifest::Journal read = QuarantineManifest::readJournal(readFile(path));

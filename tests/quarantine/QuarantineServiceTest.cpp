@@ -780,7 +780,7 @@ TEST_F(QuarantineStore, ABatchThatWouldTakeTheListPastWhatItsReaderTakesIsRefuse
     QuarantineService again(storeDir());
     waitLoaded(again);
     EXPECT_EQ(again.items().size(), 4u);
-    QuarantineJournal journal(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName);
+    QuarantineJournal journal(heldFolder(TestEnvironment::scratch("journal")));
     EXPECT_EQ(journal.append(std::vector<QuarantineItem>(20, store->items()[0])), FileOperations::errnoText(EFBIG));
     EXPECT_EQ(readFile(TestEnvironment::scratch("journal") + "/" + QuarantineManifest::kJournalFileName), "");
 }

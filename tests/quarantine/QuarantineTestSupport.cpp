@@ -4,6 +4,7 @@
 #include "quarantine/QuarantineService.h"
 #include "support/TestEnvironment.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace QuarantineTest {
@@ -18,6 +19,11 @@ bool waitUntilFinished(const std::function<bool()>& finished)
 bool waitLoaded(const QuarantineService& store)
 {
     return waitUntilFinished([&store] { return store.isLoaded(); });
+}
+
+QuarantineHeldFolder heldFolder(const std::string& dir)
+{
+    return QuarantineHeldFolder(dir, std::make_shared<UniqueFd>(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }
 
 PostCounter::PostCounter()

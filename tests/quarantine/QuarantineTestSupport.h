@@ -21,6 +21,9 @@ bool waitUntilFinished(const std::function<bool()>& finished);
 // Waits until the store has read its files (off the main thread).
 bool waitLoaded(const QuarantineService& store);
 
+// The folder `dir` open as a store holds it (not locked): what a journal writes into.
+QuarantineHeldFolder heldFolder(const std::string& dir);
+
 template <class T>
 bool waitFor(const QFuture<T>& future)
 {
