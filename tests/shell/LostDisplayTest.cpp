@@ -306,6 +306,13 @@ struct Session {
         all["QT_LOGGING_RULES"] = "com.tarnby.app.*.info=true";
         return all;
     }
+    // The program's main window once it shows; none when the program ended first.
+    std::optional<Window> mainWindow(const XServer& display)
+    {
+        std::optional<Window> window;
+        TestEnvironment::waitUntil([&] { return (window = mainWindowOf(display, run.pid())) || run.ended(); });
+        return window;
+    }
     // Ended at once with status 1, with nothing left of a crash.
     void expectEndedAsAKill()
     {
@@ -358,9 +365,7 @@ TEST(LostDisplay, ASimilarPhotosScanUnderWayEndsAtOnceWithStatusOne)
         XServer display;
         ASSERT_TRUE(display.running()) << display.log();
         Session session(display, "scan-" + std::to_string(round));
-        std::optional<Window> window;
-        ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (window = mainWindowOf(display, session.run.pid())) || session.run.ended(); }))
-            << session.run.output();
+        const std::optional<Window> window = session.mainWindow(display);
         ASSERT_TRUE(window) << session.run.output();
         const std::optional<Places> places = placesOn(*window, false);
         ASSERT_TRUE(places);
@@ -386,9 +391,7 @@ TEST(LostDisplay, ADeletePermanentlyLeavesWhatItHadInHandForTheNextStart)
     XServer display;
     ASSERT_TRUE(display.running()) << display.log();
     Session session(display, "delete");
-    std::optional<Window> window;
-    ASSERT_TRUE(TestEnvironment::waitUntil([&] { return (window = mainWindowOf(display, session.run.pid())) || session.run.ended(); }))
-        << session.run.output();
+    const std::optional<Window> window = session.mainWindow(display);
     ASSERT_TRUE(window) << session.run.output();
     const std::optional<Places> places = placesOn(*window, true);
     ASSERT_TRUE(places);
